@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <array>
+
+// The process-wide variables: the settings loaded at start and the state that windows, runs
+// and writers share. One place, so tests start every case from a fresh state.
+namespace data {
+
+inline constexpr int kListCount = 16;
+
+// Editions: 4 when "velkaron.vkr" lies in the program folder, else 0.
+inline constexpr int kEditionVelkaron = 4;
+inline constexpr int kEditionMirandex = 0;
+
+// An export-format menu item of the main window, as state the shell shows.
+struct ExportMenuItem {
+    QString name;     // menuexcel, menuamibroker, ...
+    QString caption;  // with the owner-drawn menu mark-up
+    bool checked = false;
+};
+inline constexpr int kExportMenuCount = 11;
+
+struct Globals {
+    // Edition and names.
+    int edition = 0;
+    QString appTitle;
+
+    // Settings store values.
+    QString amiGroupId;
+    QString amiMarketId;
+    QString quoteRegion;  // LandCode: US, EU, AU, SG
+    bool rejectZeroVolume = false;
+    std::array<QString, kListCount + 1> listNames{};  // 1..16
+    std::array<bool, kListCount + 1> listDownloadFlags{};
+    std::array<bool, kListCount + 1> scheduledListFlags{};
+    std::array<QDateTime, kListCount + 1> listStartTimes{};
+    std::array<QDateTime, kListCount + 1> listEndTimes{};
+    std::array<QDateTime, kListCount + 1> listIntervals{};
+    bool keepMetastockNames = false;
+    short adjustSplits = 0;
+    qint32 metastockFolderLimit = 0;
+    bool multipleLists = false;
+    qint32 requestDelayMs = 0;
+    bool useRequestDelay = false;
+    qint32 helpVersion = 0;
+    short noCurrentInHistory = 0;
+
+    // The settings row (globaal).
+    QString folderExcel, folderMetastock, folderPrn, folderStockguru, folderAscii, folderKbf,
+        folderVision, folderVikingen, folderEasyCharts, folderAdvancedGet;
+    QString prnOpenInterest;
+    QString prnExtension;
+    bool useExcel = false, useMetastock = false, useAmibroker = false, usePrn = false,
+         useStockguru = false, useAscii = false, useKbf = false, useVision = false,
+         useVikingen = false, useEasyCharts = false, useAdvancedGet = false;
+    bool stockguruLongNames = false, prnLongNames = false, asciiLongNames = false,
+         kbfLongNames = false, vikingenLongNames = false, easyChartsLongNames = false,
+         advancedGetLongNames = false;
+    short currentList = 0;
+    short requestTimeout = 0;
+    short requestRetries = 0;
+    short logToFile = 0;
+    short carriedCounter = 0;  // teller5, stored back unchanged
+
+    // The export-format menu marks (main window).
+    std::array<ExportMenuItem, kExportMenuCount> exportMenu{};
+
+    // Run state.
+    bool stopDownload = false;      // True = stop or idle
+    bool closeRefused = false;
+    bool autoRetryRunning = false;  // the historical run's one automatic retry
+    bool easyConfigRunning = false;
+    QString lastHistoryReply;
+    QDate defaultHistoryDate;
+
+    // MetaStock placement state, reset at the start of each run.
+    bool autoPlaceNewSymbols = false;
+    QString askStartFolder, askSymbol, askName, chosenSymbolFolder;
+    QString exportFormatCode;
+
+    // Bulk-file numbers of the current-quote family (also the package import) and the
+    // historical family; 0 when closed.
+    int currentVisionFileNo = 0, currentVikingenFileNo = 0, currentAmi1FileNo = 0,
+        currentAmi2FileNo = 0, currentAdvFileNo = 0;
+    int visionFileNo = 0, ami1FileNo = 0, ami2FileNo = 0, vikingenFileNo = 0, advFileNo = 0;
+};
+
+Globals& g();
+// Back to program-start values: every Boolean False, every number 0, every text empty, the
+// menu items with their designed captions.
+void resetGlobals();
+
+// The export-format menu items with their designed captions, in the settings load's order.
+std::array<ExportMenuItem, kExportMenuCount> designedExportMenu();
+
+}  // namespace data

@@ -1,0 +1,80 @@
+#include "data/errorlog.h"
+
+#include <QFile>
+
+#include "data/globals.h"
+#include "data/hosts.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/textfile.h"
+
+namespace data {
+
+namespace {
+// What the log shows in place of the maker's hosts: names of the public quote service.
+const QString kOwnServerNeutral = QStringLiteral("download.finance.yahoo.com");
+const QString kSupportNeutral = QStringLiteral("finance.yahoo");
+
+struct FileErrorText {
+    int number;
+    const char* text;
+};
+// The dialog's own texts for file and disk errors; every other error shows its description.
+const FileErrorText kFileErrorTexts[] = {
+    {platform::err::kBadFileName, "Illegal filename"},
+    {platform::err::kFileNotFound, "Can not open file"},
+    {platform::err::kFileAlreadyOpen, "Can not open file"},
+    {platform::err::kDiskFull, "Drive full"},
+    {platform::err::kPermissionDenied, "Can not open file"},
+    {platform::err::kPathNotFound, "Path dos not exist"},
+};
+}  // namespace
+
+QString errorDialogText(const platform::Status& error) {
+    if (error.number() == platform::err::kOutOfMemory) return QStringLiteral("Insuficient memory");
+    for (const FileErrorText& t : kFileErrorTexts)
+        if (t.number == error.number())
+            return QString::fromLatin1(t.text) +
+                   (error.description().isEmpty() ? QString() : "\r\n" + error.description());
+    return error.description();
+}
+
+ErrorAnswer fileErrorDialog(const platform::Status& error) {
+    platform::Answer a = platform::msgBox(errorDialogText(error), platform::Buttons::AbortRetryIgnore,
+                                          platform::Icon::None,
+                                          QStringLiteral("Error ") + QString::number(error.number()));
+    writeLog(QStringLiteral("error"));
+    switch (a) {
+        case platform::Answer::Retry: return ErrorAnswer::Retry;
+        case platform::Answer::Ignore: return ErrorAnswer::Ignore;
+        default: return ErrorAnswer::Abort;
+    }
+}
+
+void closeAllFiles() {
+    platform::OpenFiles::closeAll();
+    Globals& s = g();
+    s.currentVisionFileNo = s.currentVikingenFileNo = s.currentAmi1FileNo = s.currentAmi2FileNo =
+        s.currentAdvFileNo = 0;
+    s.visionFileNo = s.ami1FileNo = s.ami2FileNo = s.vikingenFileNo = s.advFileNo = 0;
+}
+
+QString logFilePath() { return platform::Folders::programFile(g().appTitle + QStringLiteral(".log")); }
+
+void writeLog(const QString& text) {
+    if (g().logToFile == 0) return;
+    QString line = text.toLower();
+    const QString own = hostOf(Host::OwnQuoteServer).toLower();
+    if (!own.isEmpty()) line.replace(own, kOwnServerNeutral);
+    line = line.toLower();
+    QString support = hostOf(Host::SupportSite).toLower();
+    // The fragment is the host's name without its top-level part.
+    int dot = support.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) support = support.left(dot);
+    if (!support.isEmpty()) line.replace(support, kSupportNeutral);
+    platform::appendLine(logFilePath(), line);  // a lost line is never reported
+}
+
+void clearLog() { QFile::remove(logFilePath()); }
+
+}  // namespace data

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <memory>
+
+namespace platform {
+
+// Today's date and the time of day come from here, so date logic is testable.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+};
+
+// A clock that stands still unless moved.
+class FixedClock : public Clock {
+public:
+    explicit FixedClock(QDateTime t) : t_(std::move(t)) {}
+    QDateTime now() const override { return t_; }
+    void set(QDateTime t) { t_ = std::move(t); }
+    void advanceSecs(qint64 s) { t_ = t_.addSecs(s); }
+
+private:
+    QDateTime t_;
+};
+
+const Clock& clock();
+// Installs a clock; nullptr restores the system clock. Returns the previous one.
+std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c);
+
+inline QDate today() { return clock().now().date(); }
+inline QTime timeOfDay() { return clock().now().time(); }
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+enum class Buttons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class Icon { None, Critical, Question, Exclamation, Information };
+enum class Answer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// What a message box showed, for tests and for the log.
+struct ShownMessage {
+    QString text;
+    QString title;
+    Buttons buttons = Buttons::Ok;
+    Icon icon = Icon::None;
+};
+
+// Every message box and prompt of the program goes through the one service, so that tests
+// script the answers and nothing ever blocks on a modal window.
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    virtual Answer message(const ShownMessage& msg) = 0;
+    // A text prompt; nullopt when cancelled.
+    virtual std::optional<QString> prompt(const QString& text, const QString& title,
+                                          const QString& defaultText) = 0;
+};
+
+// Qt message boxes, parented to the active window.
+class QtDialogService : public DialogService {
+public:
+    Answer message(const ShownMessage& msg) override;
+    std::optional<QString> prompt(const QString& text, const QString& title,
+                                  const QString& defaultText) override;
+};
+
+// Answers from a script, recording what was shown. When the script runs dry it answers the
+// first button (Ok, Abort, Yes, Retry) and cancels prompts.
+class ScriptedDialogs : public DialogService {
+public:
+    void answer(Answer a) { answers_.push_back(a); }
+    void answerPrompt(std::optional<QString> text) { prompts_.push_back(std::move(text)); }
+    Answer message(const ShownMessage& msg) override;
+    std::optional<QString> prompt(const QString& text, const QString& title,
+                                  const QString& defaultText) override;
+
+    const std::vector<ShownMessage>& shown() const { return shown_; }
+    const std::vector<QString>& promptsShown() const { return promptTexts_; }
+    void clear() { shown_.clear(); promptTexts_.clear(); }
+    size_t pendingAnswers() const { return answers_.size(); }
+
+private:
+    std::deque<Answer> answers_;
+    std::deque<std::optional<QString>> prompts_;
+    std::vector<ShownMessage> shown_;
+    std::vector<QString> promptTexts_;
+};
+
+// The process's dialog service. Defaults to Qt message boxes.
+DialogService& dialogs();
+// Installs a service (tests install ScriptedDialogs); returns the one installed before.
+std::unique_ptr<DialogService> setDialogService(std::unique_ptr<DialogService> service);
+
+// Shorthand for the common message box.
+Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title);
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Where the program keeps its files, and what the Windows folders of the original mean here.
+class Folders {
+public:
+    // The folder holding the database, the Excel template, the bulk files of a run, the log and
+    // the help files. VELKARON_HOME overrides it; otherwise the user's data folder. Created on
+    // first use. Tests set it to a temporary folder.
+    static QString programFolder();
+    static void setProgramFolder(const QString& path);
+
+    // The system's temporary folder.
+    static QString tempFolder();
+    static void setTempFolder(const QString& path);
+
+    // What "c:\" stands for here: the user's home folder, with a trailing separator.
+    static QString rootFolder();
+    static void setRootFolder(const QString& path);
+
+    // The wizard's package root ("c:\temp"): the temporary folder.
+    static QString packageRoot() { return tempFolder(); }
+
+    // A file of the program folder.
+    static QString programFile(const QString& name);
+};
+
+// The path with a separator at the end, as the original's folder texts carry a backslash.
+QString withTrailingSeparator(const QString& path);
+
+// Cuts a path at its last separator ("/" here, "\" in texts from old settings) and returns
+// what precedes it, separator included.
+QString folderOf(const QString& path);
+
+// True when the file exists; changes nothing, raises nothing.
+bool fileExists(const QString& path);
+
+}  // namespace platform

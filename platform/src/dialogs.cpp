@@ -1,0 +1,114 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<DialogService>& current() {
+    static std::unique_ptr<DialogService> service = std::make_unique<QtDialogService>();
+    return service;
+}
+
+Answer firstButton(Buttons b) {
+    switch (b) {
+        case Buttons::Ok:
+        case Buttons::OkCancel:
+            return Answer::Ok;
+        case Buttons::AbortRetryIgnore:
+            return Answer::Abort;
+        case Buttons::YesNoCancel:
+        case Buttons::YesNo:
+            return Answer::Yes;
+        case Buttons::RetryCancel:
+            return Answer::Retry;
+    }
+    return Answer::Ok;
+}
+
+}  // namespace
+
+DialogService& dialogs() { return *current(); }
+
+std::unique_ptr<DialogService> setDialogService(std::unique_ptr<DialogService> service) {
+    std::unique_ptr<DialogService> old = std::move(current());
+    current() = service ? std::move(service) : std::make_unique<QtDialogService>();
+    return old;
+}
+
+Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
+    return dialogs().message(ShownMessage{text, title, buttons, icon});
+}
+
+Answer QtDialogService::message(const ShownMessage& msg) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (msg.icon) {
+        case Icon::Critical: icon = QMessageBox::Critical; break;
+        case Icon::Question: icon = QMessageBox::Question; break;
+        case Icon::Exclamation: icon = QMessageBox::Warning; break;
+        case Icon::Information: icon = QMessageBox::Information; break;
+        case Icon::None: break;
+    }
+    QMessageBox::StandardButtons buttons;
+    switch (msg.buttons) {
+        case Buttons::Ok: buttons = QMessageBox::Ok; break;
+        case Buttons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case Buttons::AbortRetryIgnore:
+            buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+            break;
+        case Buttons::YesNoCancel:
+            buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+        case Buttons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+        case Buttons::RetryCancel: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
+    }
+    QMessageBox box(icon, msg.title, msg.text, buttons, QApplication::activeWindow());
+    switch (box.exec()) {
+        case QMessageBox::Ok: return Answer::Ok;
+        case QMessageBox::Cancel: return Answer::Cancel;
+        case QMessageBox::Abort: return Answer::Abort;
+        case QMessageBox::Retry: return Answer::Retry;
+        case QMessageBox::Ignore: return Answer::Ignore;
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: break;
+    }
+    // The close box answers like Cancel where there is one.
+    switch (msg.buttons) {
+        case Buttons::YesNo: return Answer::No;
+        case Buttons::AbortRetryIgnore: return Answer::Abort;
+        case Buttons::Ok: return Answer::Ok;
+        default: return Answer::Cancel;
+    }
+}
+
+std::optional<QString> QtDialogService::prompt(const QString& text, const QString& title,
+                                               const QString& defaultText) {
+    bool ok = false;
+    QString v = QInputDialog::getText(QApplication::activeWindow(), title, text, QLineEdit::Normal,
+                                      defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+Answer ScriptedDialogs::message(const ShownMessage& msg) {
+    shown_.push_back(msg);
+    if (answers_.empty()) return firstButton(msg.buttons);
+    Answer a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+std::optional<QString> ScriptedDialogs::prompt(const QString& text, const QString&,
+                                               const QString&) {
+    promptTexts_.push_back(text);
+    if (prompts_.empty()) return std::nullopt;
+    auto a = prompts_.front();
+    prompts_.pop_front();
+    return a;
+}
+
+}  // namespace platform
