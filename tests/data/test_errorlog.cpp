@@ -1,0 +1,99 @@
+#include <QFile>
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/settings.h"
+#include "platform/folders.h"
+#include "platform/textfile.h"
+#include "testenv.h"
+
+using data::g;
+
+namespace {
+
+class ErrorLog : public TestEnv {
+protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        g().appTitle = "Velkaron";
+    }
+    QByteArray log() {
+        QFile f(data::logFilePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(ErrorLog, LogIsNamedAfterTheProductAndOffByDefault) {
+    EXPECT_EQ(data::logFilePath(), path("Velkaron.log"));
+    data::writeLog("Nothing");
+    EXPECT_FALSE(QFile::exists(data::logFilePath()));
+}
+
+TEST_F(ErrorLog, LinesAreLowerCasedWithTheMakersHostsReplaced) {
+    g().logToFile = 1;
+    data::saveSetting("host.ownquoteserver", "10.1.2.3");
+    data::saveSetting("host.support", "Help.Maker-Site.com");
+    data::writeLog("GET http://10.1.2.3/x7715b/OWN.asp?s=ABN.AS");
+    data::writeLog("");
+    data::writeLog("see HELP.MAKER-SITE.com/faq");
+    EXPECT_EQ(log(),
+              "get http://download.finance.yahoo.com/x7715b/own.asp?s=abn.as\r\n"
+              "\r\n"
+              "see finance.yahoo.com/faq\r\n");
+    data::clearLog();
+    EXPECT_FALSE(QFile::exists(data::logFilePath()));
+    g().logToFile = 0;
+    platform::appendLine(data::logFilePath(), "kept");
+    data::clearLog();  // deletes even with logging off
+    EXPECT_FALSE(QFile::exists(data::logFilePath()));
+}
+
+TEST_F(ErrorLog, DialogTitlesTextsAndAnswers) {
+    g().logToFile = 1;
+    struct Case {
+        platform::Status error;
+        platform::Answer answer;
+        data::ErrorAnswer expected;
+        QString title;
+        QString text;
+    };
+    const Case cases[] = {
+        {platform::Status::error(7, "Out of memory"), platform::Answer::Retry,
+         data::ErrorAnswer::Retry, "Error 7", "Insuficient memory"},
+        {platform::Status::error(3146, "disk I/O error"), platform::Answer::Ignore,
+         data::ErrorAnswer::Ignore, "Error 3146", "disk I/O error"},
+        {platform::Status::error(61, "Disk full"), platform::Answer::Abort,
+         data::ErrorAnswer::Abort, "Error 61", "Drive full\r\nDisk full"},
+    };
+    for (const Case& c : cases) {
+        dialogs().clear();
+        dialogs().answer(c.answer);
+        EXPECT_EQ(data::fileErrorDialog(c.error), c.expected);
+        ASSERT_EQ(dialogs().shown().size(), 1u);
+        EXPECT_EQ(dialogs().shown()[0].title, c.title);
+        EXPECT_EQ(dialogs().shown()[0].text, c.text);
+        EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::AbortRetryIgnore);
+    }
+    EXPECT_EQ(log(), "error\r\nerror\r\nerror\r\n");
+}
+
+TEST_F(ErrorLog, RunStepRetriesUntilIgnoredAndAbortClosesEveryFile) {
+    int tries = 0;
+    dialogs().answer(platform::Answer::Retry);
+    dialogs().answer(platform::Answer::Retry);
+    dialogs().answer(platform::Answer::Ignore);
+    EXPECT_TRUE(data::runStep([&] {
+        ++tries;
+        return platform::Status::error(53, "File not found");
+    }));
+    EXPECT_EQ(tries, 3);
+
+    int no = platform::OpenFiles::open(path("ami1.txt"), platform::OpenFiles::Mode::Output);
+    g().currentAmi1FileNo = no;
+    dialogs().answer(platform::Answer::Abort);
+    EXPECT_FALSE(data::runStep([] { return platform::Status::error(61, "Disk full"); }));
+    EXPECT_FALSE(platform::OpenFiles::isOpen(no));
+    EXPECT_EQ(g().currentAmi1FileNo, 0);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include <QDir>
+
+#include "data/globals.h"
+#include "data/programdb.h"
+#include "data/settings.h"
+#include "platform/database.h"
+#include "platform/folders.h"
+#include "testenv.h"
+
+using data::g;
+using platform::Database;
+
+namespace {
+
+class StartupLoad : public TestEnv {
+protected:
+    Database open() {
+        Database db;
+        EXPECT_TRUE(data::openProgramDatabase(db).ok());
+        return db;
+    }
+    platform::DbRow settingsRow() {
+        Database db = open();
+        return db.query("SELECT * FROM globaal").at(0);
+    }
+    void setRow(const QString& column, const platform::DbParam& v) {
+        Database db = open();
+        ASSERT_TRUE(db.exec("UPDATE globaal SET " + column + " = ?", {v}).ok());
+    }
+};
+
+TEST_F(StartupLoad, FreshInstallLoadsEveryDefault) {
+    installDatabase(data::kEditionVelkaron);
+    data::openDatabaseAndLoadSettings();
+    const auto& s = g();
+    EXPECT_TRUE(dialogs().shown().empty());
+    EXPECT_EQ(s.amiGroupId, "1");
+    EXPECT_EQ(s.amiMarketId, "3");
+    EXPECT_EQ(s.quoteRegion, "US");
+    EXPECT_FALSE(s.rejectZeroVolume);
+    const QString root = platform::Folders::rootFolder();
+    for (const QString* f : {&s.folderExcel, &s.folderMetastock, &s.folderPrn, &s.folderStockguru,
+                             &s.folderAscii, &s.folderKbf, &s.folderVision, &s.folderVikingen,
+                             &s.folderEasyCharts, &s.folderAdvancedGet})
+        EXPECT_EQ(*f, root);
+    EXPECT_EQ(s.prnOpenInterest, "0");
+    EXPECT_EQ(s.prnExtension, "PRN");
+    EXPECT_FALSE(s.useExcel || s.useMetastock || s.usePrn || s.useAdvancedGet);
+    EXPECT_EQ(s.currentList, 1);
+    EXPECT_EQ(s.requestTimeout, 60);
+    EXPECT_EQ(s.requestRetries, 2);
+    EXPECT_EQ(s.logToFile, 0);
+    EXPECT_EQ(s.carriedCounter, 1);
+    EXPECT_EQ(s.adjustSplits, 1);
+    EXPECT_EQ(s.metastockFolderLimit, 2000);
+    EXPECT_EQ(s.requestDelayMs, 125);
+    EXPECT_TRUE(s.useRequestDelay);
+    EXPECT_FALSE(s.keepMetastockNames);
+    EXPECT_FALSE(s.multipleLists);
+    EXPECT_EQ(s.helpVersion, 0);
+    EXPECT_EQ(s.noCurrentInHistory, 1);
+    for (int n = 1; n <= data::kListCount; ++n) {
+        EXPECT_TRUE(s.listNames[n].isEmpty());
+        EXPECT_FALSE(s.listDownloadFlags[n]);
+        EXPECT_EQ(s.listStartTimes[n].time(), QTime(10, 30, 0));  // the time of the load
+        EXPECT_EQ(s.listEndTimes[n].time(), QTime(10, 30, 0));
+        EXPECT_EQ(s.listIntervals[n].time(), QTime(0, 0));
+    }
+    // The defaults of the PRN options and the checked folders are written back.
+    auto row = settingsRow();
+    EXPECT_EQ(row.text("h11"), "0");
+    EXPECT_EQ(row.text("h12"), "PRN");
+    EXPECT_EQ(row.text("excel"), root);
+    EXPECT_TRUE(row.isNull("teller5") == false);
+}
+
+TEST_F(StartupLoad, MirandexDefaultsToTheEuropeanRegion) {
+    installDatabase(data::kEditionMirandex);
+    data::openDatabaseAndLoadSettings();
+    EXPECT_EQ(g().quoteRegion, "EU");
+    data::saveSetting("landcode", "SG");  // keys without case
+    data::openDatabaseAndLoadSettings();
+    EXPECT_EQ(g().quoteRegion, "SG");
+}
+
+TEST_F(StartupLoad, LimitsAndWriteBacksOfTheSettingsRow) {
+    installDatabase();
+    struct Case {
+        QVariant teller2, teller3;
+        int timeout, retries;
+        QVariant storedTeller2, storedTeller3;
+    };
+    const Case cases[] = {
+        {10, 9, 30, 5, 30, 5},
+        {45, 3, 45, 3, 45, 3},
+        {QVariant(), QVariant(), 60, 2, QVariant(), QVariant()},  // Null stays Null
+    };
+    for (const Case& c : cases) {
+        setRow("teller2", c.teller2.isValid() ? platform::DbParam(c.teller2.toInt())
+                                              : platform::DbParam(platform::kNull));
+        setRow("teller3", c.teller3.isValid() ? platform::DbParam(c.teller3.toInt())
+                                              : platform::DbParam(platform::kNull));
+        data::openDatabaseAndLoadSettings();
+        EXPECT_EQ(g().requestTimeout, c.timeout);
+        EXPECT_EQ(g().requestRetries, c.retries);
+        auto row = settingsRow();
+        EXPECT_EQ(row.isNull("teller2"), !c.storedTeller2.isValid());
+        EXPECT_EQ(row.isNull("teller3"), !c.storedTeller3.isValid());
+        if (c.storedTeller2.isValid()) EXPECT_EQ(row.integer("teller2"), c.storedTeller2.toInt());
+        if (c.storedTeller3.isValid()) EXPECT_EQ(row.integer("teller3"), c.storedTeller3.toInt());
+    }
+}
+
+TEST_F(StartupLoad, FoldersSwitchesAndMenuMarks) {
+    installDatabase();
+    data::openDatabaseAndLoadSettings();  // the upgrade adds select10 ... select14
+    const QString existing = dir_.filePath("exports/");
+    QDir().mkpath(existing);
+    setRow("excel", "  " + existing + "  ");
+    setRow("metastock", dir_.filePath("gone/"));
+    setRow("prn", "d:");
+    setRow("selectexcel", true);
+    setRow("select13", true);
+    setRow("selectmetastock", false);
+    g().useAmibroker = true;  // a Null column leaves the variable as it was
+    data::openDatabaseAndLoadSettings();
+    EXPECT_EQ(g().folderExcel, existing);
+    EXPECT_EQ(g().folderMetastock, platform::Folders::rootFolder());
+    EXPECT_EQ(g().folderPrn, "d:");
+    EXPECT_TRUE(g().useExcel);
+    EXPECT_TRUE(g().advancedGetLongNames);
+    EXPECT_FALSE(g().useMetastock);
+    EXPECT_TRUE(g().useAmibroker);
+    EXPECT_EQ(g().exportMenu[0].caption, "{img:13}&Excel XLS");
+    EXPECT_EQ(g().exportMenu[2].caption, "{img:12}&Metastock");
+    auto row = settingsRow();
+    EXPECT_EQ(row.text("metastock"), platform::Folders::rootFolder());
+    EXPECT_EQ(row.text("excel"), existing);
+
+    // A second load keeps a mark already made, even when the switch is now off.
+    setRow("selectexcel", false);
+    data::openDatabaseAndLoadSettings();
+    EXPECT_EQ(g().exportMenu[0].caption, "{img:13}&Excel XLS");
+}
+
+TEST_F(StartupLoad, SettingsTextsConvertOrLeaveTheVariable) {
+    installDatabase();
+    data::saveSetting("IntervalDownload", "250.6ms");
+    data::saveSetting("Isdelay", "False");
+    data::saveSetting("Metaversion", "six thousand");
+    data::saveSetting("List3", "  Favourites ");
+    data::saveSetting("DList3", "True");
+    data::saveSetting("TList3", "09:15:00");
+    data::saveSetting("IList3", "0.0104166666666667");  // 15 minutes as a day fraction
+    data::openDatabaseAndLoadSettings();
+    EXPECT_EQ(g().requestDelayMs, 251);
+    EXPECT_FALSE(g().useRequestDelay);
+    EXPECT_EQ(g().metastockFolderLimit, 0);  // unconvertible: left as it was
+    EXPECT_EQ(g().listNames[3], "Favourites");
+    EXPECT_TRUE(g().listDownloadFlags[3]);
+    EXPECT_EQ(g().listStartTimes[3].time(), QTime(9, 15));
+    EXPECT_EQ(g().listEndTimes[3].time(), QTime(9, 15));  // defaults to the start time
+    EXPECT_EQ(g().listIntervals[3].time(), QTime(0, 15));
+}
+
+TEST_F(StartupLoad, IndexFixRemovesOmxs30AndAddsTheIndexOnce) {
+    installDatabase();
+    {
+        Database db = open();
+        ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, list1) VALUES (?, ?)", {"OMXS30.ST", true}).ok());
+    }
+    data::openDatabaseAndLoadSettings();
+    data::openDatabaseAndLoadSettings();
+    Database db = open();
+    EXPECT_TRUE(db.query("SELECT * FROM fondsen WHERE codeyahoo = 'omxs30.st'").empty());
+    auto rows = db.query("SELECT codeyahoo, naamyahoo, marktid, typeyahoo FROM fondsen WHERE codeyahoo = '^OMX'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text(1), "OMXS30");
+    EXPECT_EQ(rows[0].integer(2), 89);
+    EXPECT_EQ(rows[0].text(3), "Index");
+    EXPECT_EQ(db.query("SELECT Market FROM markt WHERE id = 89").at(0).text(0), "Indices");
+}
+
+TEST_F(StartupLoad, MissingDatabaseSaysSoAndLoadsNothingFurther) {
+    g().edition = data::kEditionVelkaron;
+    g().appTitle = "Velkaron";
+    data::saveSetting("List1", "Mine");
+    data::openDatabaseAndLoadSettings();
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text, "unable to open database");
+    EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
+    EXPECT_EQ(g().quoteRegion, "US");  // read before the database
+    EXPECT_TRUE(g().listNames[1].isEmpty());
+    EXPECT_EQ(g().requestTimeout, 0);
+    EXPECT_FALSE(QFile::exists(data::databasePath()));  // nothing written
+
+    // saveCurrentList: the error dialog for the open, then the message when ignored.
+    dialogs().clear();
+    dialogs().answer(platform::Answer::Ignore);
+    data::saveCurrentList();
+    ASSERT_EQ(dialogs().shown().size(), 2u);
+    EXPECT_EQ(dialogs().shown()[0].title, "Error 53");
+    EXPECT_EQ(dialogs().shown()[1].text, "unable to open database");
+}
+
+TEST_F(StartupLoad, SaveCurrentListStoresTheList) {
+    installDatabase();
+    g().currentList = 7;
+    data::saveCurrentList();
+    EXPECT_EQ(settingsRow().integer("lijst"), 7);
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST(CheckFolder, ShortTextsAreKeptAndMissingFoldersBecomeTheRoot) {
+    QTemporaryDir dir;
+    platform::Folders::setRootFolder(dir.path());
+    EXPECT_EQ(data::checkFolder(""), "");
+    EXPECT_EQ(data::checkFolder("c:\\"), "c:\\");
+    EXPECT_EQ(data::checkFolder(dir.path()), dir.path());
+    EXPECT_EQ(data::checkFolder(dir.filePath("nope/")), platform::Folders::rootFolder());
+    EXPECT_EQ(data::folderState(dir.filePath("nope")), 2);
+    platform::Folders::setRootFolder(QString());
+}
+
+}  // namespace
