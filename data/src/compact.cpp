@@ -12,6 +12,7 @@
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/programdb.h"
+#include "data/shellroutines.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -143,7 +144,7 @@ void CompactWindow::start() {
     close();
 }
 
-void CompactWindow::showCompactHelp() { emit helpRequested(50); }
+void CompactWindow::showCompactHelp() { Showhelp(QString(), this, 50); }
 
 void CompactWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {

@@ -8,6 +8,18 @@ namespace {
 const HostSetting kHosts[] = {
     {Host::OwnQuoteServer, "host.ownquoteserver", "quotes.velkaron.com"},
     {Host::SupportSite, "host.support", "support.velkaron.com"},
+    {Host::ProductSite, "host.product", "www.velkaron.com"},
+    {Host::SecondSite, "host.second", "www.mirandex.com"},
+    {Host::MakerSite, "host.maker", "www.velkaronsoftware.com"},
+    {Host::QuotesUS, "host.quotes.us", "download.finance.yahoo.com"},
+    {Host::QuotesUK, "host.quotes.uk", "uk.old.finance.yahoo.com"},
+    {Host::QuotesAU, "host.quotes.au", "au.finance.yahoo.com"},
+    {Host::QuotesSG, "host.quotes.sg", "sg.finance.yahoo.com"},
+    {Host::QuotesHK, "host.quotes.hk", "hk.finance.yahoo.com"},
+    {Host::QuotesIT, "host.quotes.it", "it.finance.yahoo.com"},
+    {Host::QuotePages, "host.quotepages", "finance.yahoo.com"},
+    {Host::QuotePagesSG, "host.quotepages.sg", "sg.finance.yahoo.com"},
+    {Host::GoogleFinance, "host.googlefinance", "www.google.com"},
 };
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -92,6 +93,18 @@ std::optional<QString> QtDialogService::prompt(const QString& text, const QStrin
                                       defaultText, &ok);
     if (!ok) return std::nullopt;
     return v;
+}
+
+QString QtDialogService::pickFolder(const QString& title) {
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+}
+
+QString ScriptedDialogs::pickFolder(const QString& title) {
+    folderTitles_.push_back(title);
+    if (folders_.empty()) return {};
+    QString f = folders_.front();
+    folders_.pop_front();
+    return f;
 }
 
 Answer ScriptedDialogs::message(const ShownMessage& msg) {

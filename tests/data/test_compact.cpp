@@ -6,6 +6,7 @@
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "platform/database.h"
+#include "platform/shell.h"
 #include "testenv.h"
 
 using platform::Database;
@@ -86,12 +87,18 @@ TEST_F(Compact, ADamagedDatabaseIsReportedAndKept) {
     EXPECT_FALSE(QFile::exists(data::compactWorkFilePath()));
 }
 
-TEST_F(Compact, WindowRunsOnStartAndAsksForHelpTopic50) {
+TEST_F(Compact, WindowRunsOnStartAndOpensHelpTopic50) {
+    QFile help(path("help.chm"));
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    auto shell = std::make_unique<platform::RecordingShell>();
+    auto* recorded = shell.get();
+    auto previous = platform::setShellService(std::move(shell));
     data::CompactWindow w;
-    int topic = 0;
-    QObject::connect(&w, &data::CompactWindow::helpRequested, [&](int t) { topic = t; });
     w.showCompactHelp();
-    EXPECT_EQ(topic, 50);
+    ASSERT_EQ(recorded->helpOpened().size(), 1u);
+    EXPECT_EQ(recorded->helpOpened()[0].topic, 50);
+    platform::setShellService(std::move(previous));
     w.start();
     EXPECT_EQ(dialogs().shown().back().text, "Database Compact/Repair Succeeded");
 }

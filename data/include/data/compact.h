@@ -28,10 +28,7 @@ class CompactWindow : public QDialog {
 public:
     explicit CompactWindow(QWidget* parent = nullptr);
     void start();  // Command1 "&Start"
-    void showCompactHelp();
-
-signals:
-    void helpRequested(int topic);
+    void showCompactHelp();  // help topic 50
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,8 +2,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <array>
+#include <functional>
 
 // The process-wide variables: the settings loaded at start and the state that windows, runs
 // and writers share. One place, so tests start every case from a fresh state.
@@ -62,6 +64,11 @@ struct Globals {
     short currentList = 0;
     short requestTimeout = 0;
     short requestRetries = 0;
+    // Each engine's own request time-out, lengthened after its time-outs (current quotes up to 60
+    // seconds, history up to 240); 0 until the first time-out: then `requestTimeout` applies.
+    // Kept apart so that one engine's lengthening and cap do not change the other's.
+    short currentRequestTimeout = 0;
+    short historyRequestTimeout = 0;
     short logToFile = 0;
     short carriedCounter = 0;  // teller5, stored back unchanged
 
@@ -75,6 +82,18 @@ struct Globals {
     bool easyConfigRunning = false;
     QString lastHistoryReply;
     QDate defaultHistoryDate;
+
+    // The Excel workbooks of a run: those an `ewriter` is appending to now (other writers of
+    // the same workbook wait their turn), and for a full workbook the one its rows go on in.
+    QHash<QString, bool> excelWorkbooksInUse;
+    QHash<QString, QString> excelNextWorkbook;
+
+    // The two symbol alias tables (symbol -> symbol to request); nothing fills them yet.
+    QHash<QString, QString> symbolAliases, symbolAliases2;
+    // The dial-up connection to hang up after a download; nothing assigns it.
+    QString dialUpName;
+    // Shows the program-update window modally (installed by the shell; empty: nothing).
+    std::function<void()> showProgramUpdate;
 
     // MetaStock placement state, reset at the start of each run.
     bool autoPlaceNewSymbols = false;

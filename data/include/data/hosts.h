@@ -9,6 +9,18 @@ namespace data {
 enum class Host {
     OwnQuoteServer,  // the maker's quote server ("/x7715b/..." paths)
     SupportSite,     // the maker's support host
+    ProductSite,     // the product's web site (help file download, edition 4)
+    SecondSite,      // the maker's second web site (help file download, edition 0)
+    MakerSite,       // the maker's web site (program version file)
+    QuotesUS,        // the quote service's default current-quote CSV endpoint
+    QuotesUK,        // its UK endpoint (older UK site; region "EU")
+    QuotesAU,        // its Australian endpoint
+    QuotesSG,        // its Singapore endpoint
+    QuotesHK,        // its Hong Kong endpoint (second endpoint pass)
+    QuotesIT,        // its Italian endpoint (third endpoint pass)
+    QuotePages,      // the quote service's page host ("/q?s=", "/q/hp?s=")
+    QuotePagesSG,    // its Singapore page host
+    GoogleFinance,   // the Google Finance quote page host ("/finance?q=")
 };
 
 struct HostSetting {

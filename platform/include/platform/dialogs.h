@@ -31,6 +31,8 @@ public:
     // A text prompt; nullopt when cancelled.
     virtual std::optional<QString> prompt(const QString& text, const QString& title,
                                           const QString& defaultText) = 0;
+    // The folder picker (file-system folders only); "" when cancelled.
+    virtual QString pickFolder(const QString& title) = 0;
 };
 
 // Qt message boxes, parented to the active window.
@@ -39,6 +41,7 @@ public:
     Answer message(const ShownMessage& msg) override;
     std::optional<QString> prompt(const QString& text, const QString& title,
                                   const QString& defaultText) override;
+    QString pickFolder(const QString& title) override;
 };
 
 // Answers from a script, recording what was shown. When the script runs dry it answers the
@@ -50,6 +53,10 @@ public:
     Answer message(const ShownMessage& msg) override;
     std::optional<QString> prompt(const QString& text, const QString& title,
                                   const QString& defaultText) override;
+    // The folder picker answers from its own queue; dry, it cancels ("").
+    void answerFolder(QString folder) { folders_.push_back(std::move(folder)); }
+    QString pickFolder(const QString& title) override;
+    const std::vector<QString>& folderTitles() const { return folderTitles_; }
 
     const std::vector<ShownMessage>& shown() const { return shown_; }
     const std::vector<QString>& promptsShown() const { return promptTexts_; }
@@ -61,6 +68,8 @@ private:
     std::deque<std::optional<QString>> prompts_;
     std::vector<ShownMessage> shown_;
     std::vector<QString> promptTexts_;
+    std::deque<QString> folders_;
+    std::vector<QString> folderTitles_;
 };
 
 // The process's dialog service. Defaults to Qt message boxes.

@@ -1,0 +1,205 @@
+#include "data/shellroutines.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <exception>
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/hosts.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/folders.h"
+#include "platform/shell.h"
+
+namespace data {
+
+namespace {
+
+// The program's own title, which a few messages carry instead of `appTitle`.
+const QLatin1String kApplicationTitle("Velkaron");
+
+// Folder texts from old settings and the wizard carry backslashes.
+QString folderPathOf(const QString& text) {
+    QString path = text;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
+}
+
+// The folders a delete must never take away, nor any folder that holds one of them.
+QStringList protectedFolders() {
+    QStringList out;
+    for (const QString& f : {QDir::homePath(), platform::Folders::rootFolder(),
+                             platform::Folders::programFolder(), platform::Folders::tempFolder()}) {
+        const QString canonical = QFileInfo(f).canonicalFilePath();
+        if (!canonical.isEmpty()) out << canonical;
+    }
+    return out;
+}
+
+bool holdsOrIs(const QString& folder, const QString& other) {
+    return other == folder || other.startsWith(folder + QLatin1Char('/'));
+}
+
+// Why the folder must not be deleted; empty when it may.
+QString refusalReason(const QString& absolute, const QString& canonical) {
+    if (canonical != absolute) return QStringLiteral("it is reached through a link");
+    if (QDir(canonical).isRoot()) return QStringLiteral("it is a file-system root");
+    for (const QString& p : protectedFolders())
+        if (holdsOrIs(canonical, p)) return QStringLiteral("it holds ") + p;
+    return {};
+}
+
+// Removes the tree of a folder known to be no link. Links inside are removed, not followed;
+// what cannot be removed stays.
+void removeTree(const QString& folder) {
+    QFile::setPermissions(folder, QFile::permissions(folder) | QFileDevice::ReadOwner |
+                                      QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QStringList entries;
+    const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QString& name : QDir(folder).entryList(filters, QDir::NoSort)) {
+        entries << folder + QLatin1Char('/') + name;
+        platform::yieldEvents();
+    }
+    for (const QString& entry : entries) {
+        const QFileInfo info(entry);
+        if (info.isSymLink()) {
+            QFile::remove(entry);
+        } else if (info.isDir()) {
+            removeTree(entry);
+        } else {
+            QFile::setPermissions(entry, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::remove(entry);
+        }
+        platform::yieldEvents();
+    }
+    QDir().rmdir(folder);
+}
+
+}  // namespace
+
+bool fileExistsSafe(const QString& path) {
+    try {
+        return platform::fileExists(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+QString browseFolder(QWidget*, const QString& title) {
+    return platform::dialogs().pickFolder(title);
+}
+
+bool deleteFolderTree(const QString& path) {
+    const QString folder = folderPathOf(path);
+    if (folder.isEmpty()) return true;
+    const QFileInfo info(folder);
+    if (info.isSymLink()) {
+        // The link is the caller's entry; what it points to is not.
+        QFile::remove(folder);
+        return true;
+    }
+    // A relative text would be taken from wherever the program happens to run.
+    if (!info.isDir() || info.isRelative()) return true;
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    const QString reason = refusalReason(absolute, info.canonicalFilePath());
+    if (!reason.isEmpty()) {
+        writeLog(QStringLiteral("not deleting folder ") + absolute + QStringLiteral(": ") + reason);
+        return true;
+    }
+    removeTree(absolute);
+    return true;
+}
+
+QString helpFilePath() { return platform::Folders::programFile(QStringLiteral("help.chm")); }
+
+QString helpDownloadUrl() {
+    const Host site = g().edition == kEditionVelkaron ? Host::ProductSite : Host::SecondSite;
+    return baseUrlOf(site) + QStringLiteral("/help.chm");
+}
+
+void openHelpTopic(qint32 topic, QWidget*) { platform::shell().openHelp(helpFilePath(), topic); }
+
+void Showhelp(const QString&, QWidget* owner, qint32 topic) {
+    try {
+        if (fileExistsSafe(helpFilePath())) {
+            openHelpTopic(topic, owner);
+            return;
+        }
+        // The update normally ends the program; it returns only when it failed.
+        const auto update = g().showProgramUpdate;
+        if (update) update();
+        if (!fileExistsSafe(helpFilePath())) {
+            platform::msgBox(QStringLiteral("Updating of new help files failed\r\n"
+                                            "Pleased update them manual"),
+                             platform::Buttons::Ok, platform::Icon::Critical, g().appTitle);
+            platform::msgBox(QStringLiteral("Your browser will download the file now\r\n"
+                                            "Please save the file in the folder of ") +
+                                 g().appTitle,
+                             platform::Buttons::Ok, platform::Icon::None, kApplicationTitle);
+        }
+        shellOpen(helpDownloadUrl());
+    } catch (const std::exception& e) {
+        platform::msgBox(QStringLiteral("Error 0 (") + QString::fromLocal8Bit(e.what()) +
+                             QStringLiteral(") in procedure Showhelp of Module diverseroutines"),
+                         platform::Buttons::Ok, platform::Icon::None, kApplicationTitle);
+    }
+}
+
+void shellOpen(const QString& target) {
+    if (target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:")))
+        platform::shell().openUrl(target);
+    else
+        platform::shell().openFile(target);
+}
+
+void setBusyCursor() {
+    setNormalCursor();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void setNormalCursor() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+void hangUpDialUp() {
+    const auto connections = platform::shell().dialUpConnections();
+    if (!connections) return;
+    const QString wanted = g().dialUpName.trimmed();
+    for (const QString& name : *connections)
+        if (name.trimmed() == wanted) platform::shell().hangUp(name);
+}
+
+bool anyExportFormatSelected() {
+    const Globals& v = g();
+    const bool switches[] = {v.useExcel,     v.useMetastock,  v.usePrn,        v.useAmibroker,
+                             v.useStockguru, v.useAscii,      v.useKbf,        v.useVision,
+                             v.useVikingen,  v.useEasyCharts, v.useAdvancedGet};
+    for (bool on : switches)
+        if (on) return true;
+    return false;
+}
+
+namespace {
+void warnNoExportFormat(const std::function<void()>& clearStatusPanels) {
+    if (clearStatusPanels) clearStatusPanels();
+    platform::msgBox(QStringLiteral("No export format selected\r\n"
+                                    "Select a format in the menu Export format"),
+                     platform::Buttons::Ok, platform::Icon::None, g().appTitle);
+}
+}  // namespace
+
+void warnNoExportFormatCurrent(const std::function<void()>& clearStatusPanels) {
+    warnNoExportFormat(clearStatusPanels);
+}
+
+void warnNoExportFormatHistory(const std::function<void()>& clearStatusPanels) {
+    warnNoExportFormat(clearStatusPanels);
+}
+
+}  // namespace data

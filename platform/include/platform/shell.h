@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// The desktop's services for opening things: web addresses in the browser, files (the help
+// file among them) with the program associated with them, and the dial-up connections that
+// the program may hang up after a download. One service, replaceable in tests.
+class ShellService {
+  public:
+    virtual ~ShellService() = default;
+    // Opens a web address in the browser. False when the desktop refused.
+    virtual bool openUrl(const QString& url) = 0;
+    // Opens a file with its associated program. False when the desktop refused.
+    virtual bool openFile(const QString& path) = 0;
+    // Opens the help file at a numeric topic. Viewers of the desktop take no topic ids, so
+    // the real service opens the file at its start.
+    virtual bool openHelp(const QString& helpFile, qint32 topic) = 0;
+    // The entry names of the active dial-up connections; nullopt when they cannot be listed.
+    virtual std::optional<std::vector<QString>> dialUpConnections() = 0;
+    virtual void hangUp(const QString& entryName) = 0;
+};
+
+// QDesktopServices. There is no dial-up service to ask here, so it reports no connection.
+class QtShellService : public ShellService {
+  public:
+    bool openUrl(const QString& url) override;
+    bool openFile(const QString& path) override;
+    bool openHelp(const QString& helpFile, qint32 topic) override;
+    std::optional<std::vector<QString>> dialUpConnections() override;
+    void hangUp(const QString& entryName) override;
+};
+
+// Records what it was asked to open and hang up; the dial-up connections are scripted.
+class RecordingShell : public ShellService {
+  public:
+    struct HelpOpened {
+        QString file;
+        qint32 topic = 0;
+    };
+    bool openUrl(const QString& url) override;
+    bool openFile(const QString& path) override;
+    bool openHelp(const QString& helpFile, qint32 topic) override;
+    std::optional<std::vector<QString>> dialUpConnections() override { return connections_; }
+    void hangUp(const QString& entryName) override { hungUp_.push_back(entryName); }
+
+    void setDialUpConnections(std::optional<std::vector<QString>> c) {
+        connections_ = std::move(c);
+    }
+
+    const std::vector<QString>& urlsOpened() const { return urls_; }
+    const std::vector<QString>& filesOpened() const { return files_; }
+    const std::vector<HelpOpened>& helpOpened() const { return help_; }
+    const std::vector<QString>& hungUp() const { return hungUp_; }
+
+  private:
+    std::vector<QString> urls_, files_, hungUp_;
+    std::vector<HelpOpened> help_;
+    std::optional<std::vector<QString>> connections_ = std::vector<QString>{};
+};
+
+// The process's shell service. Defaults to QtShellService.
+ShellService& shell();
+// Installs a service (tests install RecordingShell); returns the one installed before.
+std::unique_ptr<ShellService> setShellService(std::unique_ptr<ShellService> service);
+
+}  // namespace platform

@@ -1,0 +1,239 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+#include "data/globals.h"
+#include "data/shellroutines.h"
+#include "platform/folders.h"
+#include "platform/shell.h"
+#include "testenv.h"
+
+using platform::Buttons;
+using platform::Icon;
+
+namespace {
+
+class ShellRoutines : public TestEnv {
+  protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        auto s = std::make_unique<platform::RecordingShell>();
+        shell_ = s.get();
+        platform::setShellService(std::move(s));
+        data::g().edition = data::kEditionVelkaron;
+        data::g().appTitle = "Velkaron";
+    }
+    void TearDown() override {
+        platform::setShellService(nullptr);
+        TestEnv::TearDown();
+    }
+
+    QString work(const QString& rel) const { return dir_.filePath("work/" + rel); }
+    static void makeFile(const QString& p) {
+        QDir().mkpath(QFileInfo(p).path());
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    static bool exists(const QString& p) {
+        return QFileInfo(p).exists() || QFileInfo(p).isSymLink();
+    }
+
+    platform::RecordingShell* shell_ = nullptr;
+};
+
+TEST_F(ShellRoutines, FileExistsSafeIsTrueOnlyForAFile) {
+    makeFile(work("a.prn"));
+    EXPECT_TRUE(data::fileExistsSafe(work("a.prn")));
+    EXPECT_FALSE(data::fileExistsSafe(work("b.prn")));
+    EXPECT_FALSE(data::fileExistsSafe(work("")));
+    EXPECT_FALSE(data::fileExistsSafe(""));
+}
+
+TEST_F(ShellRoutines, BrowseFolderGivesThePickedFolderOrEmptyWhenCancelled) {
+    dialogs().answerFolder("/data/export");
+    EXPECT_EQ(data::browseFolder(nullptr, "Choose folder"), "/data/export");
+    EXPECT_EQ(data::browseFolder(nullptr, "Choose folder"), "");
+    EXPECT_EQ(dialogs().folderTitles(), (std::vector<QString>{"Choose folder", "Choose folder"}));
+}
+
+// A tree with hidden, read-only and nested entries, in a read-only sub-folder too.
+void makeTree(const QString& root) {
+    for (const char* f : {"a.txt", ".hidden", "sub/b.txt", "sub/deeper/c.txt", "locked/d.txt"}) {
+        QDir().mkpath(QFileInfo(root + "/" + f).path());
+        QFile file(root + "/" + f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFile::setPermissions(root + "/a.txt", QFileDevice::ReadOwner);
+    QFile::setPermissions(root + "/locked/d.txt", QFileDevice::ReadOwner);
+    QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(ShellRoutines, DeleteFolderTreeRemovesEverythingWithOrWithoutATrailingSeparator) {
+    for (const QString& suffix : {QString(), QString("/"), QString("\\")}) {
+        makeTree(work("pkg"));
+        EXPECT_TRUE(data::deleteFolderTree(work("pkg") + suffix)) << suffix.toStdString();
+        EXPECT_FALSE(exists(work("pkg"))) << suffix.toStdString();
+        EXPECT_TRUE(QDir(work("")).exists());
+    }
+    EXPECT_TRUE(data::deleteFolderTree(work("missing")));
+}
+
+TEST_F(ShellRoutines, DeleteFolderTreeRemovesLinksWithoutFollowingThem) {
+    makeFile(dir_.filePath("outside/keep.txt"));
+    makeTree(work("pkg"));
+    ASSERT_TRUE(QFile::link(dir_.filePath("outside"), work("pkg/sub/to-outside")));
+    ASSERT_TRUE(QFile::link(dir_.filePath("outside/keep.txt"), work("pkg/to-file")));
+    EXPECT_TRUE(data::deleteFolderTree(work("pkg")));
+    EXPECT_FALSE(exists(work("pkg")));
+    EXPECT_TRUE(QFile::exists(dir_.filePath("outside/keep.txt")));
+}
+
+TEST_F(ShellRoutines, DeleteFolderTreeGivenALinkRemovesOnlyTheLink) {
+    makeFile(dir_.filePath("outside/keep.txt"));
+    QDir().mkpath(work(""));
+    ASSERT_TRUE(QFile::link(dir_.filePath("outside"), work("pkg")));
+    EXPECT_TRUE(data::deleteFolderTree(work("pkg") + "/"));
+    EXPECT_FALSE(exists(work("pkg")));
+    EXPECT_TRUE(QFile::exists(dir_.filePath("outside/keep.txt")));
+}
+
+TEST_F(ShellRoutines, DeleteFolderTreeRefusesAFolderReachedThroughALink) {
+    makeFile(dir_.filePath("outside/inner/keep.txt"));
+    QDir().mkpath(work(""));
+    ASSERT_TRUE(QFile::link(dir_.filePath("outside"), work("via")));
+    EXPECT_TRUE(data::deleteFolderTree(work("via/inner")));
+    EXPECT_TRUE(QFile::exists(dir_.filePath("outside/inner/keep.txt")));
+}
+
+TEST_F(ShellRoutines, DeleteFolderTreeRefusesTheProgramsOwnFoldersAndTheirParents) {
+    makeFile(platform::Folders::rootFolder() + "keep.txt");
+    makeFile(path("keep.txt"));
+    makeFile(platform::Folders::tempFolder() + "/keep.txt");
+    for (const QString& folder :
+         {platform::Folders::rootFolder(), programFolder(), platform::Folders::tempFolder(),
+          dir_.path(), dir_.path() + "/program/../home"}) {
+        EXPECT_TRUE(data::deleteFolderTree(folder));
+    }
+    EXPECT_TRUE(QFile::exists(platform::Folders::rootFolder() + "keep.txt"));
+    EXPECT_TRUE(QFile::exists(path("keep.txt")));
+    EXPECT_TRUE(QFile::exists(platform::Folders::tempFolder() + "/keep.txt"));
+}
+
+TEST_F(ShellRoutines, ShowhelpOpensTheTopicWhenTheHelpFileIsPresent) {
+    makeFile(path("help.chm"));
+    int updates = 0;
+    data::g().showProgramUpdate = [&] { ++updates; };
+    data::Showhelp("", nullptr, 70);
+    ASSERT_EQ(shell_->helpOpened().size(), 1u);
+    EXPECT_EQ(shell_->helpOpened()[0].file, path("help.chm"));
+    EXPECT_EQ(shell_->helpOpened()[0].topic, 70);
+    EXPECT_EQ(updates, 0);
+    EXPECT_TRUE(dialogs().shown().empty());
+    EXPECT_TRUE(shell_->urlsOpened().empty());
+}
+
+TEST_F(ShellRoutines, ShowhelpWithoutHelpFileRunsTheUpdateWarnsAndOpensTheDownload) {
+    const struct {
+        int edition;
+        const char* title;
+        const char* url;
+    } cases[] = {
+        {data::kEditionVelkaron, "Velkaron", "http://www.velkaron.com/help.chm"},
+        {data::kEditionMirandex, "Mirandex", "http://www.mirandex.com/help.chm"},
+    };
+    for (const auto& c : cases) {
+        dialogs().clear();
+        data::g().edition = c.edition;
+        data::g().appTitle = c.title;
+        int updates = 0;
+        data::g().showProgramUpdate = [&] { ++updates; };
+        data::Showhelp("", nullptr, 50);
+        EXPECT_EQ(updates, 1);
+        ASSERT_EQ(dialogs().shown().size(), 2u);
+        const auto& first = dialogs().shown()[0];
+        EXPECT_EQ(first.text, "Updating of new help files failed\r\nPleased update them manual");
+        EXPECT_EQ(first.icon, Icon::Critical);
+        EXPECT_EQ(first.title, c.title);
+        const auto& second = dialogs().shown()[1];
+        EXPECT_EQ(second.text, QString("Your browser will download the file now\r\n"
+                                       "Please save the file in the folder of ") +
+                                   c.title);
+        EXPECT_EQ(second.icon, Icon::None);
+        EXPECT_EQ(second.title, "Velkaron");
+        EXPECT_EQ(shell_->urlsOpened().back(), c.url);
+    }
+    EXPECT_TRUE(shell_->helpOpened().empty());
+}
+
+TEST_F(ShellRoutines, ShowhelpAfterAnUpdateThatBroughtTheFileStillOpensOnlyTheDownload) {
+    data::g().showProgramUpdate = [this] { makeFile(path("help.chm")); };
+    data::Showhelp("", nullptr, 50);
+    EXPECT_TRUE(dialogs().shown().empty());
+    EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"http://www.velkaron.com/help.chm"}));
+    EXPECT_TRUE(shell_->helpOpened().empty());
+}
+
+TEST_F(ShellRoutines, ShowhelpReportsAFailingUpdateInOneMessage) {
+    data::g().showProgramUpdate = [] { throw std::runtime_error("no network"); };
+    data::Showhelp("", nullptr, 50);
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "Error 0 (no network) in procedure Showhelp of Module diverseroutines");
+    EXPECT_TRUE(shell_->urlsOpened().empty());
+}
+
+TEST_F(ShellRoutines, ShellOpenHandsAddressesToTheBrowserAndFilesToTheirProgram) {
+    data::shellOpen("http://www.velkaron.com/pages/english/metastock.htm");
+    data::shellOpen(path("report.txt"));
+    EXPECT_EQ(shell_->urlsOpened(),
+              (std::vector<QString>{"http://www.velkaron.com/pages/english/metastock.htm"}));
+    EXPECT_EQ(shell_->filesOpened(), (std::vector<QString>{path("report.txt")}));
+}
+
+TEST_F(ShellRoutines, HangUpDialUpHangsUpOnlyTheNamedConnection) {
+    data::hangUpDialUp();                        // none active
+    shell_->setDialUpConnections(std::nullopt);  // cannot be listed
+    data::hangUpDialUp();
+    EXPECT_TRUE(shell_->hungUp().empty());
+
+    shell_->setDialUpConnections(std::vector<QString>{"Work ", "Home"});
+    data::g().dialUpName = " Work";
+    data::hangUpDialUp();
+    EXPECT_EQ(shell_->hungUp(), (std::vector<QString>{"Work "}));
+}
+
+TEST_F(ShellRoutines, AnyExportFormatSelectedSeesEachOfTheElevenSwitches) {
+    bool data::Globals::*switches[] = {
+        &data::Globals::useExcel,      &data::Globals::useMetastock,   &data::Globals::usePrn,
+        &data::Globals::useAmibroker,  &data::Globals::useStockguru,   &data::Globals::useAscii,
+        &data::Globals::useKbf,        &data::Globals::useVision,      &data::Globals::useVikingen,
+        &data::Globals::useEasyCharts, &data::Globals::useAdvancedGet,
+    };
+    EXPECT_FALSE(data::anyExportFormatSelected());
+    for (auto s : switches) {
+        data::g().*s = true;
+        EXPECT_TRUE(data::anyExportFormatSelected());
+        data::g().*s = false;
+    }
+}
+
+TEST_F(ShellRoutines, NoExportFormatWarningsClearTheStatusPanelsFirst) {
+    for (auto warn : {&data::warnNoExportFormatCurrent, &data::warnNoExportFormatHistory}) {
+        dialogs().clear();
+        size_t shownWhenCleared = 99;
+        warn([&] { shownWhenCleared = dialogs().shown().size(); });
+        EXPECT_EQ(shownWhenCleared, 0u);
+        ASSERT_EQ(dialogs().shown().size(), 1u);
+        const auto& m = dialogs().shown()[0];
+        EXPECT_EQ(m.text, "No export format selected\r\nSelect a format in the menu Export format");
+        EXPECT_EQ(m.title, "Velkaron");
+        EXPECT_EQ(m.buttons, Buttons::Ok);
+        EXPECT_EQ(m.icon, Icon::None);
+    }
+    data::warnNoExportFormatCurrent();  // without a window to clear
+    EXPECT_EQ(dialogs().shown().size(), 2u);
+}
+
+}  // namespace
