@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "platform/database.h"
+#include "platform/status.h"
+
+// The program's database class: symbols, markets, list flags, the bookkeeping tables of a run,
+// the history ranges, the Forex symbols and the request settings, and the list export.
+namespace data {
+
+// The membership column of list n ("list1" ... "list16"), or empty text when n is not 1 to 16.
+// Column names in statements come only from this table.
+QString listColumn(int n);
+// The list number of a column name such as "list3" (any letter case), or 0 when it names none.
+int listNumberOfColumn(const QString& column);
+
+class clsData {
+  public:
+    // Opens the instance's own connection; a failure goes to the shared error dialog (Retry
+    // repeats, Ignore and Abort leave the instance without a usable connection).
+    clsData();
+    clsData(const clsData&) = delete;
+    clsData& operator=(const clsData&) = delete;
+
+    platform::Database db;  // other objects may run their own statements through it
+    QString symbolID;       // the Forex symbol deleteSymbol removes
+
+    // ---- Symbols and markets ----------------------------------------------------------------
+
+    // Inputs of go; go may replace MarktNaam by the market it derives.
+    QString tickercode;
+    QString fondsnaam;
+    QString MarktNaam;
+    QString fondstype;
+    bool geentype = false;  // true: compare the type; false: hand the stored type back
+
+    // Checks one search result against the database, corrects a known symbol's name, type and
+    // market and notes new symbols and changes in the search-result tables. An error reaches
+    // the caller.
+    platform::Status go();
+
+    qint32 marketid() const { return marketid_; }
+    const QString& fondstypedatabase() const { return fondstypedatabase_; }
+    bool marketchanged() const { return marketchanged_; }
+    bool namechanged() const { return namechanged_; }
+    bool typechanged() const { return typechanged_; }
+    bool notfound() const { return notfound_; }
+
+    // Inserts a new symbol; a known symbol (in any letter case) is refused. Returns addgelukt.
+    bool addtodatabase2(const QString& symbol, const QString& name, qint32 marketId,
+                        const QString& type);
+    // Puts the symbol into list 1 to 16, inserting it in the given market when missing.
+    // Returns addgelukt.
+    bool addtodatabase3(const QString& symbol, const QString& name, qint32 marketId, int list);
+    bool addgelukt() const { return addgelukt_; }
+
+    // The id of the market "Unknown", created when missing; 0 with the error in *error.
+    qint32 markt0(platform::Status* error = nullptr);
+
+    // Renames a symbol and records the rename for the download report. Returns true when a
+    // row was renamed; only then is the rename recorded.
+    bool changeticker(const QString& oldSymbol, const QString& newSymbol);
+    // Stores the name unless it is blank.
+    void changeName(const QString& symbol, const QString& name);
+    void removeticker(const QString& symbol);
+
+    // ---- Run bookkeeping (each returns false when the user aborted) -------------------------
+
+    // Empties vervallen and, unless blAgain, tbAgain, tbAgain2 and verworpen; with blNoOwn the
+    // rows of Amsterdam, Brussels, Lisbon and Paris stay.
+    bool leegvervallen(bool blAgain, bool blNoOwn);
+    bool leegnewtickers();
+    bool leegnietgelukt();
+    bool leegtijdelijk();
+    bool leegmetastock();
+    // A symbol not found: into vervallen and tbAgain, and into tbAgain2 when blAgain2.
+    bool voegvervallentoe(const QString& symbol, const QString& name, bool blAgain2);
+    // A quote rejected for lack of trade or volume.
+    bool voegverWorpentoe(const QString& symbol);
+    // Symbols not downloaded; blank symbols are left out.
+    void tickersmislukt(const QStringList& symbols);
+    void tickermislukt(const QString& symbol);
+
+    // ---- History ranges -----------------------------------------------------------------------
+
+    // Inputs of writehistory; they keep their values between calls.
+    QString historyTicker;
+    QString historynaam;
+    QDate historystartdate;
+    QDate historyenddate;
+    bool historygelukt = false;
+    bool historymislukt = false;
+    bool historytimeout = false;
+
+    // Empties the history table, or during the automatic retry only its failed and timed-out
+    // rows. False when the user aborted.
+    bool leeghistory();
+    // Records the range of the inputs, merged with the symbol's rows where it meets them.
+    void writehistory();
+
+    // ---- Forex symbols and the request settings ------------------------------------------------
+
+    void addsymbol(const QString& symbol, const QString& server);
+    void editsymbol(const QString& symbol, const QString& factor, const QString& factortype);
+    void deleteSymbol();  // every row of symbolID
+    // Writes the request settings into globaal and "split"/"dcurrent" into the settings store.
+    platform::Status schrijftimeout();
+
+    // ---- List export ----------------------------------------------------------------------------
+
+    // Shows a progress text (the export window's status bar).
+    using StatusText = std::function<void(const QString&)>;
+    // Writes list 1 to 16 into the file, one line per symbol with the chosen columns
+    // ("Symbol", "Name", "Market") in order. An empty list only shows "List n is empty".
+    platform::Status Export(const QString& bestandsnaam, int lijst, const QStringList& formaat,
+                            const StatusText& statusBar = {});
+
+  private:
+    bool upsert(const QString& updateSql, const platform::DbParams& updateParams,
+                const QString& insertSql, const platform::DbParams& insertParams);
+    bool fitsColumn(const QString& table, const QString& symbol) const;
+    platform::Status lookUpMarket(const QString& name, std::optional<qint32>* id);
+    platform::Status insertSearchRow(const char* table);
+    void writeHistoryRange();
+
+    qint32 marketid_ = 0;
+    QString fondstypedatabase_;
+    bool marketchanged_ = false;
+    bool namechanged_ = false;
+    bool typechanged_ = false;
+    bool notfound_ = false;
+    bool addgelukt_ = false;
+};
+
+}  // namespace data

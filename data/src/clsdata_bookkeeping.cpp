@@ -1,0 +1,88 @@
+#include "clsdata_internal.h"
+#include "data/clsdata.h"
+
+namespace data {
+
+using clsdata_detail::execChanged;
+using clsdata_detail::isBlank;
+using clsdata_detail::runChanged;
+
+namespace {
+
+// The symbols of the four exchanges whose rows the scheduler and the later endpoint passes keep
+// (LIKE disregards letter case).
+const QString kKeepOwnExchanges = QStringLiteral(
+    " WHERE codeyahoo NOT LIKE '%.as' AND codeyahoo NOT LIKE '%.br' AND codeyahoo NOT LIKE "
+    "'%.ls' AND codeyahoo NOT LIKE '%.pa'");
+
+// Runs fixed statements in order under the error dialog; false when the user aborted.
+bool runAll(platform::Database& db, std::initializer_list<QString> statements) {
+    for (const QString& sql : statements)
+        if (!runChanged(db, sql, {})) return false;
+    return true;
+}
+
+}  // namespace
+
+bool clsData::leegvervallen(bool blAgain, bool blNoOwn) {
+    const QString filter = blNoOwn ? kKeepOwnExchanges : QString();
+    if (!blAgain && !runAll(db, {QStringLiteral("DELETE FROM tbAgain") + filter,
+                                 QStringLiteral("DELETE FROM tbAgain2") + filter,
+                                 QStringLiteral("DELETE FROM verworpen") + filter}))
+        return false;
+    return runAll(db, {QStringLiteral("DELETE FROM vervallen") + filter});
+}
+
+bool clsData::leegnewtickers() { return runAll(db, {QStringLiteral("DELETE FROM newtickers")}); }
+
+bool clsData::leegnietgelukt() { return runAll(db, {QStringLiteral("DELETE FROM nietgelukt")}); }
+
+bool clsData::leegtijdelijk() {
+    return runAll(db,
+                  {QStringLiteral("DELETE FROM newname"), QStringLiteral("DELETE FROM newmarket"),
+                   QStringLiteral("DELETE FROM newtype"), QStringLiteral("DELETE FROM newticker")});
+}
+
+bool clsData::leegmetastock() {
+    return runAll(db,
+                  {QStringLiteral("DELETE FROM metastock"), QStringLiteral("DELETE FROM mappen")});
+}
+
+bool clsData::voegvervallentoe(const QString& symbol, const QString& name, bool blAgain2) {
+    if (isBlank(symbol)) return true;  // nothing to record
+    if (!upsert(QStringLiteral("UPDATE vervallen SET codeyahoo = ? WHERE codeyahoo = ?"),
+                {symbol, symbol}, QStringLiteral("INSERT INTO vervallen (codeyahoo) VALUES (?)"),
+                {symbol}))
+        return false;
+    // The queues of the later endpoint passes carry the name to request again.
+    auto queue = [&](const QString& table) {
+        if (!fitsColumn(table, symbol)) return true;
+        return upsert(
+            QStringLiteral("UPDATE %1 SET codeyahoo = ?, naamyahoo = ? WHERE codeyahoo = ?")
+                .arg(table),
+            {symbol, name, symbol},
+            QStringLiteral("INSERT INTO %1 (codeyahoo, naamyahoo) VALUES (?, ?)").arg(table),
+            {symbol, name});
+    };
+    if (!queue(QStringLiteral("tbAgain"))) return false;
+    return !blAgain2 || queue(QStringLiteral("tbAgain2"));
+}
+
+bool clsData::voegverWorpentoe(const QString& symbol) {
+    if (isBlank(symbol) || !fitsColumn(QStringLiteral("verworpen"), symbol)) return true;
+    return upsert(QStringLiteral("UPDATE verworpen SET codeyahoo = ? WHERE codeyahoo = ?"),
+                  {symbol, symbol}, QStringLiteral("INSERT INTO verworpen (codeyahoo) VALUES (?)"),
+                  {symbol});
+}
+
+void clsData::tickersmislukt(const QStringList& symbols) {
+    for (const QString& symbol : symbols) tickermislukt(symbol);
+}
+
+void clsData::tickermislukt(const QString& symbol) {
+    // The batch arrays have empty slots beyond their symbols; those are no failures.
+    if (isBlank(symbol)) return;
+    execChanged(db, QStringLiteral("INSERT INTO nietgelukt (ticker) VALUES (?)"), {symbol});
+}
+
+}  // namespace data

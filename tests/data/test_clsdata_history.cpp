@@ -1,0 +1,172 @@
+#include "clsdata_fixture.h"
+
+using data::clsData;
+
+namespace {
+
+enum Outcome { kDownloaded, kFailed, kTimedOut };
+
+struct Range {
+    const char* ticker;
+    const char* start;
+    const char* end;
+    Outcome outcome;
+};
+
+// Rows read back as "ticker|start|end|gelukt|nietgelukt|timeout".
+struct MergeCase {
+    const char* name;
+    std::vector<QString> before;
+    std::vector<Range> ranges;
+    ClsDataTest::Rows after;
+};
+
+class HistoryTest : public ClsDataTest {
+  protected:
+    void record(clsData& d, const Range& r, const QString& name = {}) {
+        d.historyTicker = r.ticker;
+        d.historynaam = name.isEmpty() ? QStringLiteral("Name of ") + r.ticker : name;
+        d.historystartdate = QDate::fromString(r.start, Qt::ISODate);
+        d.historyenddate = QDate::fromString(r.end, Qt::ISODate);
+        d.historygelukt = r.outcome == kDownloaded;
+        d.historymislukt = r.outcome == kFailed;
+        d.historytimeout = r.outcome == kTimedOut;
+        d.writehistory();
+    }
+    void storeRow(const QString& row) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        exec(
+            "INSERT INTO history (ticker, naam, startdatum, einddatum, gelukt, nietgelukt, "
+            "timeout) VALUES (?, 'n', ?, ?, ?, ?, ?)",
+            {f[0], f[1], f[2], f[3].toInt(), f[4].toInt(), f[5].toInt()});
+    }
+    Rows history() {
+        return rows(
+            "SELECT ticker, startdatum, einddatum, gelukt, nietgelukt, timeout FROM "
+            "history ORDER BY rowid");
+    }
+};
+
+TEST_F(HistoryTest, RangesMergeWithTheSymbolsRows) {
+    const MergeCase cases[] = {
+        {"one weekend day is not recorded",
+         {},
+         {{"ABC", "2012-01-28", "2012-01-28", kDownloaded}},
+         {}},
+        {"a weekend of two days is",
+         {},
+         {{"ABC", "2012-01-28", "2012-01-29", kFailed}},
+         {"ABC|2012-01-28|2012-01-29|0|-1|0"}},
+        {"a download pulls a failed row's end up to it",
+         {"ABC.AS|2010-01-01|2010-03-31|0|-1|0"},
+         {{"ABC.AS", "2010-06-01", "2010-06-30", kDownloaded}},
+         {"ABC.AS|2010-01-01|2010-05-31|0|-1|0", "ABC.AS|2010-06-01|2010-06-30|-1|0|0"}},
+        {"not when the failed row ends on the look-back's first day",
+         {"ABC.AS|2010-01-01|2010-04-15|0|-1|0"},
+         {{"ABC.AS", "2010-11-01", "2010-11-30", kDownloaded}},
+         {"ABC.AS|2010-01-01|2010-04-15|0|-1|0", "ABC.AS|2010-11-01|2010-11-30|-1|0|0"}},
+        {"but a day later",
+         {"ABC.AS|2010-01-01|2010-04-16|0|-1|0"},
+         {{"ABC.AS", "2010-11-01", "2010-11-30", kDownloaded}},
+         {"ABC.AS|2010-01-01|2010-10-31|0|-1|0", "ABC.AS|2010-11-01|2010-11-30|-1|0|0"}},
+        {"a symbol without suffix looks back 3000 days",
+         {"ABC|2010-01-01|2010-03-31|0|-1|0"},
+         {{"ABC", "2010-11-01", "2010-11-30", kDownloaded}},
+         {"ABC|2010-01-01|2010-10-31|0|-1|0", "ABC|2010-11-01|2010-11-30|-1|0|0"}},
+        {"other symbols' rows are left alone",
+         {"XYZ|2010-01-01|2010-03-31|0|-1|0"},
+         {{"ABC", "2010-04-01", "2010-04-30", kDownloaded}},
+         {"XYZ|2010-01-01|2010-03-31|0|-1|0", "ABC|2010-04-01|2010-04-30|-1|0|0"}},
+        {"consecutive downloads grow one row",
+         {"ABC|2010-01-01|2010-06-30|-1|0|0"},
+         {{"abc", "2010-07-01", "2010-07-31", kDownloaded}},
+         {"ABC|2010-01-01|2010-07-31|-1|0|0"}},
+        {"a download inside a row never moves its end back",
+         {"ABC|2010-01-01|2010-12-31|-1|0|0"},
+         {{"ABC", "2010-07-01", "2010-07-31", kDownloaded}},
+         {"ABC|2010-01-01|2010-12-31|-1|0|0"}},
+        {"a row ending ten days before the start is not continued",
+         {"ABC|2010-06-01|2010-06-21|-1|0|0"},
+         {{"ABC", "2010-07-01", "2010-07-31", kDownloaded}},
+         {"ABC|2010-06-01|2010-06-21|-1|0|0", "ABC|2010-07-01|2010-07-31|-1|0|0"}},
+        {"a row ending nine days before it is",
+         {"ABC|2010-06-01|2010-06-22|-1|0|0"},
+         {{"ABC", "2010-07-01", "2010-07-31", kDownloaded}},
+         {"ABC|2010-06-01|2010-07-31|-1|0|0"}},
+        {"a download that starts earlier pulls the row's start back",
+         {"ABC|2010-06-01|2010-06-30|-1|0|0"},
+         {{"ABC", "2010-05-01", "2010-06-10", kDownloaded}},
+         {"ABC|2010-05-01|2010-06-30|-1|0|0"}},
+        {"a download before a row's start is not recorded",
+         {"ABC|2010-06-01|2010-06-30|-1|0|0"},
+         {{"ABC", "2010-05-01", "2010-05-20", kDownloaded}},
+         {"ABC|2010-06-01|2010-06-30|-1|0|0"}},
+        {"a one-day download replaces a one-day failure",
+         {"ABC|2010-05-03|2010-05-03|0|-1|0"},
+         {{"ABC", "2010-05-04", "2010-05-04", kDownloaded}},
+         {"ABC|2010-05-04|2010-05-04|-1|0|0"}},
+        {"consecutive failed chunks grow one row",
+         {},
+         {{"ABC", "2010-01-01", "2010-03-31", kFailed},
+          {"ABC", "2010-04-01", "2010-06-30", kFailed}},
+         {"ABC|2010-01-01|2010-06-30|0|-1|0"}},
+        {"a failed chunk inside a failed row never moves its end back",
+         {"ABC|2010-06-01|2010-12-31|0|-1|0"},
+         {{"ABC", "2010-07-01", "2010-07-31", kFailed}},
+         {"ABC|2010-06-01|2010-12-31|0|-1|0"}},
+        {"a failed chunk just before a failed row pulls its start back",
+         {"ABC|2010-06-01|2010-12-31|0|-1|0"},
+         {{"ABC", "2010-05-25", "2010-05-31", kFailed}},
+         {"ABC|2010-05-25|2010-12-31|0|-1|0"}},
+        {"time-outs always get rows of their own",
+         {},
+         {{"ABC", "2010-01-01", "2010-03-31", kTimedOut},
+          {"ABC", "2010-04-01", "2010-06-30", kTimedOut}},
+         {"ABC|2010-01-01|2010-03-31|0|0|-1", "ABC|2010-04-01|2010-06-30|0|0|-1"}},
+        {"a blank symbol is not recorded", {}, {{" ", "2010-01-04", "2010-01-08", kFailed}}, {}},
+    };
+    for (const MergeCase& c : cases) {
+        exec("DELETE FROM history");
+        for (const QString& row : c.before) storeRow(row);
+        clsData d;
+        for (const Range& r : c.ranges) record(d, r);
+        EXPECT_EQ(history(), c.after) << c.name;
+    }
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST_F(HistoryTest, NamesAreStoredAsGiven) {
+    clsData d;
+    record(d, {"O'RLY", "2010-01-04", "2010-01-08", kFailed});
+    record(d, {"MCD", "2010-01-04", "2010-01-08", kDownloaded}, "McDonald's, Inc.");
+    EXPECT_EQ(rows("SELECT ticker, naam FROM history ORDER BY rowid"),
+              (Rows{"O'RLY|Name of O'RLY", "MCD|McDonald's, Inc."}));
+}
+
+TEST_F(HistoryTest, LeeghistoryKeepsDownloadedRowsDuringTheRetry) {
+    for (const char* row : {"A|2010-01-01|2010-01-31|-1|0|0", "A|2010-02-01|2010-02-28|0|-1|0",
+                            "B|2010-01-01|2010-01-31|0|0|-1"})
+        storeRow(row);
+    clsData d;
+    data::g().autoRetryRunning = true;
+    EXPECT_TRUE(d.leeghistory());
+    EXPECT_EQ(history(), Rows{"A|2010-01-01|2010-01-31|-1|0|0"});
+    data::g().autoRetryRunning = false;
+    EXPECT_TRUE(d.leeghistory());
+    EXPECT_EQ(history(), Rows{});
+}
+
+// A failed range is recorded silently even when the database refuses it; a downloaded range
+// asks, and Abort leaves.
+TEST_F(HistoryTest, FailuresAreSilentOnlyForFailedRanges) {
+    refuse("history", "INSERT");
+    clsData d;
+    record(d, {"ABC", "2010-01-04", "2010-01-08", kFailed});
+    EXPECT_TRUE(dialogs().shown().empty());
+    dialogs().answer(platform::Answer::Abort);
+    record(d, {"ABC", "2010-01-04", "2010-01-08", kDownloaded});
+    EXPECT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(history(), Rows{});
+}
+
+}  // namespace
