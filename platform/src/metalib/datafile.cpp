@@ -1,0 +1,116 @@
+#include "metalib/datafile.h"
+
+#include <fcntl.h>
+
+#include <QByteArray>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace platform::metalib::detail {
+
+namespace {
+
+constexpr int kHeaderMax = 65535;
+constexpr int kChunkRecords = 4096;  // records encoded per write
+
+QByteArray headerBytes(const Layout& l, int count) {
+    QByteArray h(l.size(), '\0');
+    putU16(h.data() + 2, static_cast<uint16_t>(std::min(count + 1, kHeaderMax)));
+    return h;
+}
+
+}  // namespace
+
+int recordCountOf(qint64 size, int recordSize, int header) {
+    if (recordSize <= 0 || size < recordSize) return 0;
+    const qint64 held = size / recordSize - 1;
+    if (held < kHeaderMax - 1 && header >= 1 && header - 1 <= held) return header - 1;
+    return static_cast<int>(std::min<qint64>(held, INT32_MAX));
+}
+
+Status DataFile::open(const QString& path, const Layout& layout, bool writable) {
+    path_ = path;
+    layout_ = layout;
+    size_ = 0;
+    count_ = 0;
+    Status st = openFile(path, writable ? O_RDWR | O_CREAT : O_RDONLY, &fd_);
+    if (!st) return !writable && st.number() == err::kFileNotFound ? Status() : st;
+    if (st = fileSize(fd_, path, &size_); !st) return st;
+    qint64 got = 0;
+    if (st = readAt(fd_, 0, head_, 2 * layout.size(), &got, path); !st) return st;
+    count_ = got >= 4 ? recordCountOf(size_, layout.size(), getU16(head_ + 2)) : 0;
+    return {};
+}
+
+Status DataFile::ends(Record* first, Record* last) const {
+    *first = decodeRecord(layout_, head_ + layout_.size());
+    char rec[32];
+    qint64 got = 0;
+    if (Status st = readAt(fd_, qint64(count_) * layout_.size(), rec, layout_.size(), &got, path_);
+        !st)
+        return st;
+    *last = decodeRecord(layout_, rec);
+    return {};
+}
+
+Status DataFile::readAll(std::vector<Record>* records) const {
+    records->clear();
+    if (count_ == 0) return {};
+    const int size = layout_.size();
+    QByteArray bytes(qsizetype(count_) * size, Qt::Uninitialized);
+    qint64 got = 0;
+    if (Status st = readAt(fd_, size, bytes.data(), bytes.size(), &got, path_); !st) return st;
+    const qint64 n = got / size;
+    records->reserve(static_cast<size_t>(n));
+    for (qint64 i = 0; i < n; ++i)
+        records->push_back(decodeRecord(layout_, bytes.constData() + i * size));
+    return {};
+}
+
+Status DataFile::append(const std::vector<Record>& rows) {
+    if (rows.empty()) return {};
+    const int size = layout_.size();
+    const qint64 at = qint64(count_ + 1) * size;
+    if (size_ < size) {
+        // A missing or cut header: one that counts nothing yet.
+        const QByteArray h = headerBytes(layout_, 0);
+        if (Status st = writeAt(fd_, 0, h.constData(), h.size(), path_); !st) return st;
+    } else if (size_ > at) {
+        // Bytes of a write that never got counted.
+        if (Status st = truncateTo(fd_, at, path_); !st) return st;
+    }
+    // One buffer for the thread: neither the stack nor the heap grows for a long history.
+    thread_local std::array<char, kChunkRecords * 32> chunk;
+    char* buffer = chunk.data();
+    for (size_t done = 0; done < rows.size();) {
+        const size_t n = std::min<size_t>(kChunkRecords, rows.size() - done);
+        for (size_t i = 0; i < n; ++i) encodeRecord(layout_, rows[done + i], buffer + i * size);
+        if (Status st = writeAt(fd_, at + qint64(done) * size, buffer, qint64(n) * size, path_);
+            !st)
+            return st;
+        done += n;
+    }
+    const QByteArray h = headerBytes(layout_, count_ + static_cast<int>(rows.size()));
+    if (Status st = writeAt(fd_, 2, h.constData() + 2, 2, path_); !st) return st;
+    count_ += static_cast<int>(rows.size());
+    size_ = qint64(count_ + 1) * size;
+    return {};
+}
+
+Status DataFile::overwrite(int index, const Record& r) const {
+    char rec[32];
+    encodeRecord(layout_, r, rec);
+    return writeAt(fd_, qint64(index + 1) * layout_.size(), rec, layout_.size(), path_);
+}
+
+Status DataFile::rewrite(const QString& dir, const QString& name, const Layout& l,
+                         const std::vector<Record>& records) {
+    QByteArray bytes = headerBytes(l, static_cast<int>(records.size()));
+    bytes.resize(qsizetype(records.size() + 1) * l.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        encodeRecord(l, records[i], bytes.data() + (i + 1) * l.size());
+    return replaceWhole(dir, name, bytes);
+}
+
+}  // namespace platform::metalib::detail

@@ -1,0 +1,45 @@
+#pragma once
+
+// The data file of one security (F<n>.DAT or F<n>.MWD): a header record whose bytes 2-3 count
+// the records plus one, then the records.
+
+#include <QString>
+#include <vector>
+
+#include "metalib/fileio.h"
+#include "metalib/format.h"
+#include "platform/status.h"
+
+namespace platform::metalib::detail {
+
+// Records held, from the file size and the header. A header that counts more than the file
+// holds is not believed; nor is one beyond 16 bits, which long intraday files overflow.
+int recordCountOf(qint64 size, int recordSize, int header);
+
+class DataFile {
+  public:
+    // Opens the file of a security; a missing file holds no records (and is created when
+    // writable).
+    Status open(const QString& path, const Layout& layout, bool writable);
+    int count() const { return count_; }
+    // The first and the last record; only when count() > 0.
+    Status ends(Record* first, Record* last) const;
+    Status readAll(std::vector<Record>* records) const;
+    // Writes the records after the counted ones, then counts them in the header: a stop
+    // between the two leaves records that no reader counts, and the next append drops them.
+    Status append(const std::vector<Record>& rows);
+    Status overwrite(int index, const Record& r) const;
+    // The whole file anew, written aside and renamed into place.
+    static Status rewrite(const QString& dir, const QString& name, const Layout& layout,
+                          const std::vector<Record>& records);
+
+  private:
+    QString path_;
+    Layout layout_;
+    Fd fd_;
+    qint64 size_ = 0;
+    int count_ = 0;
+    char head_[64] = {};  // the header and the first record, read with the header
+};
+
+}  // namespace platform::metalib::detail

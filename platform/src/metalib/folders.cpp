@@ -1,0 +1,189 @@
+// The process's view of MetaStock folders: the index last seen of each, and the folders its
+// writers hold.
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <map>
+
+#include "metalib/index.h"
+#include "platform/metalib.h"
+
+namespace platform::metalib::detail {
+
+namespace {
+
+struct CacheEntry {
+    Snapshot snap;
+    int holders = 0;  // writers' holds of this process: the entry stays while there are any
+    quint64 used = 0;
+};
+
+std::map<QString, CacheEntry>& cache() {
+    static std::map<QString, CacheEntry> c;
+    return c;
+}
+
+quint64 nextUse() {
+    static quint64 n = 0;
+    return ++n;
+}
+
+// Keeps the folders used last; the folders a writer holds always stay.
+void trimCache() {
+    constexpr size_t kKeep = 32;
+    auto& c = cache();
+    while (c.size() > kKeep) {
+        auto oldest = c.end();
+        for (auto it = c.begin(); it != c.end(); ++it)
+            if (it->second.holders == 0 &&
+                (oldest == c.end() || it->second.used < oldest->second.used))
+                oldest = it;
+        if (oldest == c.end()) return;
+        c.erase(oldest);
+    }
+}
+
+// The process id, kept: asking the system costs a call each time. A forked child learns its own.
+long& ownPid() {
+    static long pid = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { ownPid() = ::getpid(); });
+        return static_cast<long>(::getpid());
+    }();
+    return pid;
+}
+
+// True when the index files are those the snapshot was made of. A directory whose stamp is
+// unchanged holds the same files, so only they need a look.
+bool unchanged(const Snapshot& s, const QString& dir, const Stamp& dirStamp) {
+    if (s.broken || s.dir.isEmpty()) return false;
+    const bool sameEntries = dirStamp == s.dirStamp;
+    for (int f = 0; f < 3; ++f) {
+        if (sameEntries) {
+            if (!s.names[f].isEmpty() && !(stampOf(dir + '/' + s.names[f]) == s.stamps[f]))
+                return false;
+            continue;
+        }
+        Stamp stamp;
+        const QString name = existingName(dir, QString::fromLatin1(indexFileName(f)), &stamp);
+        if (name != s.names[f] || !(stamp == s.stamps[f])) return false;
+    }
+    return true;
+}
+
+std::map<QString, std::weak_ptr<HeldFolder>>& holds() {
+    static std::map<QString, std::weak_ptr<HeldFolder>> h;
+    return h;
+}
+
+}  // namespace
+
+Status currentSnapshot(const FolderId& id, Snapshot* out) {
+    auto& c = cache();
+    auto it = c.find(id.key);
+    if (it == c.end() || !unchanged(it->second.snap, id.dir, id.stamp)) {
+        Snapshot fresh;
+        if (Status st = loadSnapshot(id.dir, &fresh); !st) return st;
+        it = c.try_emplace(id.key).first;
+        it->second.snap = std::move(fresh);
+    }
+    it->second.used = nextUse();
+    *out = it->second.snap;
+    out->dir = id.dir;
+    trimCache();
+    return {};
+}
+
+HeldFolder::~HeldFolder() {
+    if (pid_ == ownPid()) {
+        if (auto it = cache().find(key_); it != cache().end()) --it->second.holders;
+    }
+    if (fd_ >= 0) ::close(fd_);  // which ends the lock
+}
+
+Snapshot& HeldFolder::index() { return cache()[key_].snap; }
+
+Status HeldFolder::refresh(const Stamp& dirStamp) {
+    CacheEntry& e = cache()[key_];
+    e.used = nextUse();
+    if (unchanged(e.snap, dir_, dirStamp)) return {};
+    indexFds_ = {};
+    return loadSnapshot(dir_, &e.snap);
+}
+
+void HeldFolder::reload() {
+    indexFds_ = {};
+    Snapshot fresh;
+    if (loadSnapshot(dir_, &fresh).ok())
+        index() = std::move(fresh);
+    else
+        index().broken = true;  // nothing more is written on a picture that may be wrong
+}
+
+void HeldFolder::noteWritten(bool dirChanged) {
+    Snapshot& s = index();
+    if (dirChanged) s.dirStamp = stampOf(fd_);
+    for (size_t f = 0; f < 3; ++f) {
+        if (s.names[f].isEmpty())
+            s.stamps[f] = Stamp();
+        else if (indexFds_[f].valid())
+            s.stamps[f] = stampOf(indexFds_[f].get());
+        else if (dirChanged)
+            s.stamps[f] = stampOf(dir_ + '/' + s.names[f]);
+    }
+}
+
+Status HeldFolder::indexFd(int file, const Fd** fd) {
+    Fd& f = indexFds_[static_cast<size_t>(file)];
+    if (!f.valid()) {
+        const QString path = dir_ + '/' + index().names[static_cast<size_t>(file)];
+        if (Status st = openFile(path, O_WRONLY, &f); !st) return st;
+    }
+    *fd = &f;
+    return {};
+}
+
+std::shared_ptr<HeldFolder> HeldFolder::hold(const FolderId& id, Status* status) {
+    auto& h = holds();
+    if (auto it = h.find(id.key); it != h.end()) {
+        // A forked child inherits this map but not the lock.
+        if (auto held = it->second.lock(); held && held->pid_ == ownPid()) {
+            *status = held->refresh(id.stamp);
+            return status->ok() ? held : nullptr;
+        }
+        h.erase(it);
+    }
+    const int fd =
+        ::open(QFile::encodeName(id.dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *status = errnoStatus(errno, id.dir);
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        *status = e == EWOULDBLOCK
+                      ? Status::error(kFolderInUse,
+                                      QStringLiteral("The MetaStock data is in use by another "
+                                                     "program: ") +
+                                          id.dir)
+                      : errnoStatus(e, id.dir);
+        return nullptr;
+    }
+    std::shared_ptr<HeldFolder> held(new HeldFolder());
+    held->dir_ = id.dir;
+    held->key_ = id.key;
+    held->fd_ = fd;
+    held->pid_ = ownPid();
+    ++cache()[id.key].holders;
+
+    if (*status = held->refresh(id.stamp); !status->ok()) return nullptr;
+    h[id.key] = held;
+    return held;
+}
+
+}  // namespace platform::metalib::detail

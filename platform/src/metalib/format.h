@@ -1,0 +1,59 @@
+#pragma once
+
+// The byte layouts of the MetaStock files: little-endian integers, IEEE and MBF reals, the
+// record layouts of the data files and the fields of the index records.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <cstdint>
+
+#include "platform/metalib.h"
+
+namespace platform::metalib::detail {
+
+inline constexpr int kMasterSize = 53;    // MASTER header and records
+inline constexpr int kEmasterSize = 192;  // EMASTER header and records
+inline constexpr int kXmasterSize = 150;  // XMASTER header and records
+inline constexpr int kLastFileNumber = 65535;
+
+uint16_t getU16(const char* p);
+void putU16(char* p, uint16_t v);
+uint32_t getU32(const char* p);
+void putU32(char* p, uint32_t v);
+float getIeee(const char* p);
+void putIeee(char* p, float v);
+float getMbf(const char* p);
+void putMbf(char* p, float v);
+
+// Index and data files keep dates as reals of yymmdd with a century digit (1yymmdd from 2000).
+float dateToReal(qint32 yyyymmdd);
+qint32 realToDate(float v);
+bool validDate(qint32 yyyymmdd);
+bool validTime(qint32 hhmmss);
+
+// Where each column sits in a record of a data file; -1 when the file lacks the column.
+struct Layout {
+    bool valid = false;
+    int fields = 0;
+    int time = -1, open = -1, high = -1, low = -1, close = -1, volume = -1, openInterest = -1;
+    int size() const { return fields * 4; }
+    bool hasTime() const { return time >= 0; }
+};
+
+// The columns from the field count, the periodicity and, when known, the EMASTER/XMASTER field
+// bits (bit 7 time, bit 6 open interest).
+Layout layoutFor(int fields, char periodicity, int fieldBits);
+// What this library gives the securities it creates: daily 7 fields, intraday 8.
+int newFieldCount(bool daily);
+int newFieldBits(bool daily);
+
+void encodeRecord(const Layout& layout, const Record& r, char* out);
+Record decodeRecord(const Layout& layout, const char* in);
+
+// Text fields: MASTER pads with blanks, EMASTER and XMASTER with NULs; both are read up to the
+// first NUL without trailing blanks. Text is Windows-1252.
+QString readText(const char* p, int size);
+void writeText(char* p, int size, const QByteArray& text, char pad);
+
+}  // namespace platform::metalib::detail

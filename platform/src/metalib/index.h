@@ -1,0 +1,147 @@
+#pragma once
+
+// The index of a MetaStock folder: the bytes of MASTER, EMASTER and XMASTER as they are on
+// disk, and a list of the securities they describe. Readers take a copy (cheap: the bytes are
+// shared until written); the writers of this process change one copy kept per folder, and
+// write every change to disk as they make it.
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "metalib/fileio.h"
+#include "metalib/format.h"
+#include "platform/status.h"
+
+namespace platform::metalib::detail {
+
+enum IndexFile { kMaster = 0, kEmaster = 1, kXmaster = 2 };
+
+// The name under which the folder holds a file, whatever its case ("MASTER", "Master",
+// "master"; "F1.DAT", "f1.dat", ...); empty when it holds none. *stamp, when given, is the
+// file's stamp.
+QString existingName(const QString& dir, const QString& upperName, Stamp* stamp = nullptr);
+// A text field without its padding, in place.
+std::pair<const char*, int> fieldBytes(const char* p, int size);
+
+// A folder: its path as the caller spelled it (cleaned) and the key of the directory itself,
+// the same for every spelling and link.
+struct FolderId {
+    QString dir;
+    QString key;
+    Stamp stamp;  // of the directory, when identified
+};
+// Error 76 when the path is no folder.
+Status identifyFolder(const QString& path, FolderId* id);
+// True when the folder holds a MetaStock index file long enough for its header.
+bool hasIndexFiles(const QString& dir);
+
+// One security: where its index records lie (1-based record slots).
+struct EntryRef {
+    bool extended = false;  // described by XMASTER, data file F<n>.MWD
+    int slot = 0;           // in XMASTER, else in MASTER (or EMASTER when there is no MASTER)
+    int emSlot = 0;         // EMASTER record of the same file number; 0 when none
+};
+
+// A symbol upper-cased in a fixed field, so that a lookup is one pass over a flat array.
+struct SymbolKey {
+    char upper[15];
+    unsigned char length;
+};
+
+struct Snapshot {
+    QString dir;
+    std::array<QString, 3> names;  // actual file names; empty when the file is missing
+    std::array<QByteArray, 3> bytes;
+    std::array<Stamp, 3> stamps;
+    Stamp dirStamp;                 // when unchanged, no file was added, removed or renamed
+    std::array<int, 3> counted{};   // records that the header counts and the file holds
+    std::array<bool, 3> clean{};    // header, size and records agree: records may be appended
+    bool emasterParallel = false;   // EMASTER record i describes MASTER record i, for all i
+    bool fromEmaster = false;       // no MASTER: the EMASTER records are the index
+    bool broken = false;            // a failed change left it unknown what the disk holds
+    std::vector<EntryRef> entries;  // MASTER (or EMASTER) order, then XMASTER order
+    std::shared_ptr<std::vector<SymbolKey>> keys;  // one per entry
+
+    int masterEntries() const;                 // securities with .DAT files
+    int find(const QByteArray& symbol) const;  // exact first, then regardless of case; -1
+    int findNumber(int number) const;
+
+    int number(const EntryRef& e) const;
+    QString symbol(const EntryRef& e) const;
+    std::pair<const char*, int> symbolField(const EntryRef& e) const;  // unpadded, in place
+    QString name(const EntryRef& e) const;
+    char periodicity(const EntryRef& e) const;
+    Layout layout(const EntryRef& e) const;
+    QString dataFileName(const EntryRef& e) const;  // found on disk whatever its case
+    QString dataFilePath(const EntryRef& e) const { return dir + '/' + dataFileName(e); }
+
+    const char* record(int file, int slot) const {
+        return bytes[file].constData() + slot * recordSize(file);
+    }
+    static int recordSize(int file);
+};
+
+// Reads the index files of dir. A folder without them gives an empty index; an index file
+// too short for its header is error 1657.
+Status loadSnapshot(const QString& dir, Snapshot* out);
+// Rebuilds entries, keys, counts and flags from the bytes.
+void scanSnapshot(Snapshot& s);
+// The symbol key of one entry, after a rename.
+void updateKey(Snapshot& s, int entry);
+
+// The index as this process saw it last, reread when the files changed since. The copy's dir
+// is the caller's spelling.
+Status currentSnapshot(const FolderId& id, Snapshot* out);
+const char* indexFileName(int file);  // "MASTER", "EMASTER", "XMASTER"
+
+// A folder held for writing by this process: the advisory lock on the directory, and the one
+// index copy that all its writers change.
+class HeldFolder {
+  public:
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    const QString& dir() const { return dir_; }
+    const QString& key() const { return key_; }
+    Snapshot& index();
+    // Rereads the index when the files changed since this process saw them.
+    Status refresh(const Stamp& dirStamp);
+    // After a failed change: takes the index from disk again, so that memory matches it.
+    void reload();
+    // Records what is now on disk after a change of the index files; dirChanged when a file
+    // was added or renamed in the folder.
+    void noteWritten(bool dirChanged);
+    // An index file open for writing, opened at first use.
+    Status indexFd(int file, const Fd** fd);
+    // After the file was replaced: the next write opens the new one.
+    void forgetIndexFd(int file) { indexFds_[static_cast<size_t>(file)] = Fd(); }
+
+    // Takes the folder; shares the hold of another writer of this process. 1652 when another
+    // process holds it.
+    static std::shared_ptr<HeldFolder> hold(const FolderId& id, Status* status);
+
+  private:
+    HeldFolder() = default;
+    QString dir_, key_;
+    int fd_ = -1;
+    long pid_ = 0;
+    std::array<Fd, 3> indexFds_;
+};
+
+// Index changes. Each writes its bytes in an order that leaves the folder readable when it
+// stops halfway, and updates the held index.
+Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& name, bool daily,
+                int* number);
+Status renameEntry(HeldFolder& folder, int entry, const QByteArray& symbol, const QByteArray& name);
+// First and last date (and time) of the data, as the index records show them.
+struct DataSpan {
+    qint32 firstDate = 0, lastDate = 0, firstTime = 0, lastTime = 0;
+};
+Status setEntrySpan(HeldFolder& folder, int entry, const DataSpan& span);
+
+}  // namespace platform::metalib::detail

@@ -1,0 +1,319 @@
+#include <QDir>
+#include <algorithm>
+
+#include "metalib/datafile.h"
+#include "metalib/index.h"
+#include "platform/metalib.h"
+#include "platform/textfile.h"
+
+namespace platform::metalib {
+
+using namespace detail;
+
+namespace {
+
+Status invalid(const QString& what) { return Status::error(kInvalidArgument, what); }
+
+// A symbol as the index files hold it: Windows-1252, without blanks around it, 1 to 14 bytes,
+// no control characters.
+Status symbolBytes(const QString& symbol, QByteArray* out) {
+    const QString s = symbol.trimmed();
+    if (s.isEmpty() || s.size() > kMaxSymbolLength)
+        return invalid(QStringLiteral("Not a MetaStock symbol: ") + symbol);
+    for (QChar c : s)
+        if (c.unicode() < 0x20) return invalid(QStringLiteral("Not a MetaStock symbol: ") + symbol);
+    *out = toCp1252(s);
+    return {};
+}
+
+QByteArray nameBytes(const QString& name) {
+    QString n = name.trimmed().left(kMaxNameLength);
+    for (QChar& c : n)
+        if (c.unicode() < 0x20) c = ' ';
+    return toCp1252(n);
+}
+
+bool recordFits(const Record& r) { return validDate(r.date) && validTime(r.time); }
+
+Status badRecord(const Record& r) {
+    return invalid(
+        QStringLiteral("Not a date and time MetaStock holds: %1 %2").arg(r.date).arg(r.time));
+}
+
+Record makeRecord(qint32 date, qint32 time, double open, double high, double low, double close,
+                  double volume, double openInterest) {
+    return Record{date,       time,         float(open),   float(high),
+                  float(low), float(close), float(volume), float(openInterest)};
+}
+
+QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// Records of daily data are told apart by their date, intraday ones by date and time.
+qint64 key(const Layout& l, const Record& r) {
+    return qint64(r.date) * 1000000 + (l.hasTime() ? r.time : 0);
+}
+
+// Sorted by date (and time), one record per key: of equal keys the last given wins.
+void normalise(const Layout& l, std::vector<Record>& rows) {
+    for (Record& r : rows)
+        if (!l.hasTime()) r.time = 0;
+    const auto before = [&](const Record& a, const Record& b) { return key(l, a) < key(l, b); };
+    if (std::adjacent_find(rows.begin(), rows.end(), [&](const Record& a, const Record& b) {
+            return !before(a, b);
+        }) == rows.end())
+        return;  // already in order without repeats, as histories come
+    std::stable_sort(rows.begin(), rows.end(), before);
+    std::vector<Record> out;
+    out.reserve(rows.size());
+    for (const Record& r : rows) {
+        if (!out.empty() && key(l, out.back()) == key(l, r))
+            out.back() = r;
+        else
+            out.push_back(r);
+    }
+    rows = std::move(out);
+}
+
+}  // namespace
+
+struct metaWriter::Impl {
+    std::shared_ptr<HeldFolder> folder;
+    int selected = 0;       // file number of the selected security; 0: none
+    mutable int hint = -1;  // where it stood in the index last; additions may move it
+
+    Status ready() const {
+        if (!folder)
+            return Status::error(kNothingCurrent, QStringLiteral("No MetaStock folder is open"));
+        if (folder->index().broken)
+            return Status::error(kBadFolder, QStringLiteral("The MetaStock index could not be "
+                                                            "read again: ") +
+                                                 folder->dir());
+        return {};
+    }
+
+    // The selected security's place in the index; its data file and layout.
+    Status target(int* entry, QString* path, Layout* layout) const {
+        if (Status st = ready(); !st) return st;
+        const Snapshot& s = folder->index();
+        const bool hintHolds = hint >= 0 && hint < static_cast<int>(s.entries.size()) &&
+                               s.number(s.entries[static_cast<size_t>(hint)]) == selected;
+        *entry = selected <= 0 ? -1 : hintHolds ? hint : s.findNumber(selected);
+        hint = *entry;
+        if (*entry < 0)
+            return Status::error(kNothingCurrent, QStringLiteral("No security is selected"));
+        const EntryRef& e = s.entries[static_cast<size_t>(*entry)];
+        *path = s.dataFilePath(e);
+        *layout = s.layout(e);
+        if (!layout->valid)
+            return Status::error(kBadFolder, QStringLiteral("Unknown record layout: ") + *path);
+        return {};
+    }
+
+    // Shows the first and last record of the data in the index, as MetaStock lists them.
+    Status noteSpan(int entry, const Record* first, const Record* last) {
+        DataSpan span;
+        if (first && last) span = {first->date, last->date, first->time, last->time};
+        return setEntrySpan(*folder, entry, span);
+    }
+
+    Status upsert(std::vector<Record> rows);
+};
+
+Status metaWriter::Impl::upsert(std::vector<Record> rows) {
+    int entry = -1;
+    QString path;
+    Layout layout;
+    if (Status st = target(&entry, &path, &layout); !st) return st;
+    for (const Record& r : rows)
+        if (!recordFits(r)) return badRecord(r);
+    if (rows.empty()) return {};
+    normalise(layout, rows);
+
+    DataFile file;
+    if (Status st = file.open(path, layout, true); !st) return st;
+    Record first, last;
+    if (file.count() > 0)
+        if (Status st = file.ends(&first, &last); !st) return st;
+    if (file.count() == 0 || key(layout, rows.front()) > key(layout, last)) {
+        if (Status st = file.append(rows); !st) return st;
+        const bool wasEmpty = file.count() == static_cast<int>(rows.size());
+        return noteSpan(entry, wasEmpty ? &rows.front() : &first, &rows.back());
+    }
+    // Rows among or before the stored ones: merge, and write the file anew.
+    std::vector<Record> stored, merged;
+    if (Status st = file.readAll(&stored); !st) return st;
+    merged.reserve(stored.size() + rows.size());
+    size_t i = 0, j = 0;
+    while (i < stored.size() || j < rows.size()) {
+        if (j == rows.size() ||
+            (i < stored.size() && key(layout, stored[i]) < key(layout, rows[j]))) {
+            merged.push_back(stored[i++]);
+        } else {
+            if (i < stored.size() && key(layout, stored[i]) == key(layout, rows[j])) ++i;
+            merged.push_back(rows[j++]);
+        }
+    }
+    if (Status st = DataFile::rewrite(folder->dir(), fileNameOf(path), layout, merged); !st)
+        return st;
+    return noteSpan(entry, &merged.front(), &merged.back());
+}
+
+metaWriter::metaWriter() : d_(std::make_unique<Impl>()) {}
+metaWriter::~metaWriter() = default;
+
+Status metaWriter::addSecurity(const QString& symbol, const QString& name, int periodicity) {
+    if (Status st = d_->ready(); !st) return st;
+    QByteArray sym;
+    if (Status st = symbolBytes(symbol, &sym); !st) return st;
+    if (d_->folder->index().find(sym) >= 0)
+        return Status::error(kSecurityExists,
+                             QStringLiteral("The folder already holds ") + symbol.trimmed());
+    int number = 0;
+    if (Status st = addEntry(*d_->folder, sym, nameBytes(name), periodicity != kIntraday, &number);
+        !st)
+        return st;
+    d_->selected = number;
+    return {};
+}
+
+Status metaWriter::appendRecord(qint32 date, qint32 time, double open, double high, double low,
+                                double close, double volume, double openInterest) {
+    return d_->upsert({makeRecord(date, time, open, high, low, close, volume, openInterest)});
+}
+
+Status metaWriter::appendRecords(const std::vector<qint32>& dates, const std::vector<qint32>& times,
+                                 const std::vector<float>& opens, const std::vector<float>& highs,
+                                 const std::vector<float>& lows, const std::vector<float>& closes,
+                                 const std::vector<float>& volumes,
+                                 const std::vector<float>& openInterests) {
+    const size_t n = dates.size();
+    for (size_t size : {times.size(), opens.size(), highs.size(), lows.size(), closes.size(),
+                        volumes.size(), openInterests.size()})
+        if (size != n) return invalid(QStringLiteral("The record arrays differ in length"));
+    std::vector<Record> rows(n);
+    for (size_t i = 0; i < n; ++i)
+        rows[i] = Record{dates[i], times[i],  opens[i],   highs[i],
+                         lows[i],  closes[i], volumes[i], openInterests[i]};
+    return d_->upsert(std::move(rows));
+}
+
+Status metaWriter::appendRecords(std::vector<Record> rows) { return d_->upsert(std::move(rows)); }
+
+Status metaWriter::closeFolder() {
+    d_->folder.reset();
+    d_->selected = 0;
+    return {};
+}
+
+Status metaWriter::createFolder(const QString& path) {
+    if (path.trimmed().isEmpty()) return invalid(QStringLiteral("No folder given"));
+    if (isDirectory(path)) return {};
+    if (!QDir().mkpath(path))
+        return Status::error(err::kPathFileAccess,
+                             QStringLiteral("Path/File access error: ") + path);
+    return {};
+}
+
+Status metaWriter::openFolder(const QString& path) {
+    FolderId id;
+    if (Status st = identifyFolder(path, &id); !st) return st;
+    if (d_->folder && d_->folder->key() == id.key) return d_->folder->refresh(id.stamp);
+    closeFolder();
+    Status st;
+    d_->folder = HeldFolder::hold(id, &st);
+    return st;
+}
+
+Status metaWriter::selectSecurity(const QString& symbol) {
+    if (Status st = d_->ready(); !st) return st;
+    const Snapshot& s = d_->folder->index();
+    const int i = s.find(toCp1252(symbol.trimmed()));
+    if (i < 0)
+        return Status::error(kSecurityNotFound,
+                             QStringLiteral("The folder holds no security ") + symbol.trimmed());
+    d_->selected = s.number(s.entries[static_cast<size_t>(i)]);
+    d_->hint = i;
+    return {};
+}
+
+Status metaWriter::changeRecord(qint32 oldDate, qint32 date, qint32 time, double open, double high,
+                                double low, double close, double volume, double openInterest) {
+    int entry = -1;
+    QString path;
+    Layout layout;
+    if (Status st = d_->target(&entry, &path, &layout); !st) return st;
+    Record r =
+        makeRecord(date, layout.hasTime() ? time : 0, open, high, low, close, volume, openInterest);
+    if (!recordFits(r)) return badRecord(r);
+    DataFile file;
+    std::vector<Record> stored;
+    if (Status st = file.open(path, layout, true); !st) return st;
+    if (Status st = file.readAll(&stored); !st) return st;
+    const Record old{oldDate, r.time};
+    auto it = std::find_if(stored.begin(), stored.end(),
+                           [&](const Record& s) { return key(layout, s) == key(layout, old); });
+    if (it == stored.end())
+        return Status::error(kNothingCurrent, QStringLiteral("No record of %1").arg(oldDate));
+    Status st;
+    if (key(layout, r) == key(layout, old)) {
+        st = file.overwrite(static_cast<int>(it - stored.begin()), r);
+        *it = r;
+    } else {
+        *it = r;
+        normalise(layout, stored);
+        st = DataFile::rewrite(d_->folder->dir(), fileNameOf(path), layout, stored);
+    }
+    if (!st) return st;
+    return d_->noteSpan(entry, &stored.front(), &stored.back());
+}
+
+Status metaWriter::renameSecurity(const QString& oldSymbol, const QString& name,
+                                  const QString& newSymbol) {
+    if (Status st = d_->ready(); !st) return st;
+    const Snapshot& s = d_->folder->index();
+    const int i = s.find(toCp1252(oldSymbol.trimmed()));
+    if (i < 0)
+        return Status::error(kSecurityNotFound,
+                             QStringLiteral("The folder holds no security ") + oldSymbol.trimmed());
+    QByteArray sym;
+    if (Status st = symbolBytes(newSymbol, &sym); !st) return st;
+    const int other = s.find(sym);
+    if (other >= 0 && other != i)
+        return Status::error(kSecurityExists,
+                             QStringLiteral("The folder already holds ") + newSymbol.trimmed());
+    return renameEntry(*d_->folder, i, sym, nameBytes(name));
+}
+
+Status metaWriter::completeAppend() { return d_->ready(); }
+
+Status metaWriter::commit() { return d_->ready(); }
+
+Status metaWriter::flushRecords() { return d_->ready(); }
+
+bool metaWriter::hasDate(qint32 date, Status* status) {
+    Status local;
+    Status& st = status ? *status : local;
+    int entry = -1;
+    QString path;
+    Layout layout;
+    if (st = d_->target(&entry, &path, &layout); !st) return false;
+    DataFile file;
+    Record first, last;
+    if (st = file.open(path, layout, false); !st || file.count() == 0) return false;
+    if (st = file.ends(&first, &last); !st) return false;
+    // Quotes arrive after the stored data nearly always: the last record answers most calls.
+    if (date > last.date || date < first.date) return false;
+    if (date == last.date || date == first.date) return true;
+    std::vector<Record> stored;
+    if (st = file.readAll(&stored); !st) return false;
+    return std::any_of(stored.begin(), stored.end(),
+                       [&](const Record& r) { return r.date == date; });
+}
+
+Status metaWriter::writeIntradayRecord(qint32 date, qint32 time, double open, double high,
+                                       double low, double price, double volume,
+                                       double openInterest) {
+    return d_->upsert({makeRecord(date, time, open, high, low, price, volume, openInterest)});
+}
+
+}  // namespace platform::metalib

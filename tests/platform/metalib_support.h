@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+// The MetaStock folders of other programs that the tests read, kept beside the tests.
+inline QString metastockFixture(const QString& name) {
+    return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                           QStringLiteral("/../fixtures/metastock/") + name);
+}
+
+// Copies a fixture folder with its subfolders into target, writable, so a test may change it.
+inline bool copyFolder(const QString& from, const QString& target) {
+    if (!QDir().mkpath(target)) return false;
+    const QDir src(from);
+    for (const QFileInfo& fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString to = target + '/' + fi.fileName();
+        if (fi.isDir()) {
+            if (!copyFolder(fi.filePath(), to)) return false;
+            continue;
+        }
+        // Plain copies: QFile::copy forces every file to disk, which makes a big folder slow.
+        QFile in(fi.filePath()), out(to);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+        if (out.write(in.readAll()) != in.size()) return false;
+    }
+    return true;
+}
+
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Bytes from hex text; blanks are ignored, so expected bytes can be laid out by field.
+inline QByteArray hexBytes(const char* hex) {
+    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}
