@@ -1,5 +1,6 @@
 #include "data/hosts.h"
 
+#include "data/errorlog.h"
 #include "data/settings.h"
 
 namespace data {
@@ -20,6 +21,7 @@ const HostSetting kHosts[] = {
     {Host::QuotePages, "host.quotepages", "finance.yahoo.com"},
     {Host::QuotePagesSG, "host.quotepages.sg", "sg.finance.yahoo.com"},
     {Host::GoogleFinance, "host.googlefinance", "www.google.com"},
+    {Host::QuoteHistory, "host.quotehistory", "ichart.finance.yahoo.com"},
 };
 }  // namespace
 
@@ -41,6 +43,16 @@ QString baseUrlOf(Host host) {
     if (h.startsWith(QStringLiteral("http://")) || h.startsWith(QStringLiteral("https://")))
         return h;
     return QStringLiteral("http://") + h;
+}
+
+QString hostUrl(Host host, const QString& pathAndQuery) {
+    const QString base = baseUrlOf(host);
+    if (base.isEmpty()) {
+        writeLog(QStringLiteral("no server set in the setting ") +
+                 QString::fromLatin1(hostSetting(host).key) + QStringLiteral(": request not sent"));
+        return {};
+    }
+    return base + pathAndQuery;
 }
 
 }  // namespace data

@@ -94,6 +94,9 @@ struct Globals {
     QString dialUpName;
     // Shows the program-update window modally (installed by the shell; empty: nothing).
     std::function<void()> showProgramUpdate;
+    // How often the downloaders' Go asked for a newer program version in this run (only the
+    // first asks the web site).
+    int newVersionChecks = 0;
 
     // MetaStock placement state, reset at the start of each run.
     bool autoPlaceNewSymbols = false;

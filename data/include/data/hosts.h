@@ -21,6 +21,7 @@ enum class Host {
     QuotePages,      // the quote service's page host ("/q?s=", "/q/hp?s=")
     QuotePagesSG,    // its Singapore page host
     GoogleFinance,   // the Google Finance quote page host ("/finance?q=")
+    QuoteHistory,    // the quote service's historical CSV endpoint ("/table.csv?s=")
 };
 
 struct HostSetting {
@@ -33,6 +34,9 @@ struct HostSetting {
 QString hostOf(Host host);
 // "http://" + host, without a trailing "/"; empty when the host has no value.
 QString baseUrlOf(Host host);
+// baseUrlOf(host) + path. Empty when the host has no value: the log then names the setting
+// that is missing, and the caller sends nothing (the request counts as failed).
+QString hostUrl(Host host, const QString& pathAndQuery);
 const HostSetting& hostSetting(Host host);
 
 }  // namespace data

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringView>
+
+// Numbers read from texts of files, replies and settings.
+namespace data {
+
+// The number a text begins with: blanks skipped, an optional sign, "." as the only decimal
+// point, an optional exponent ("E" or "D"); 0 when the text does not begin with a number.
+// "12.5abc" gives 12.5, "N/A" gives 0, " 1e3" gives 1000.
+double leadingNumber(QStringView text);
+
+// The leading number rounded to a whole number (halves to even); 0 when it does not fit.
+int leadingWholeNumber(QStringView text);
+
+}  // namespace data

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Small files from the maker's web sites: the plain text GET, the program-version and
+// help-version checks, and the MetaStock access library files.
+namespace data {
+
+// The program's own version; the maker's version file announces a newer one above it.
+inline constexpr double kProgramVersion = 6.35;
+// The version of the MetaStock access library that is part of this program.
+inline constexpr char kBuiltInMetaLibVersion[] = "4.8.0.0";
+
+// `httpGetText`: GET of a url into text (agent "VB OpenUrl", never from a cache), "" when
+// nothing could be read; a transfer that breaks off gives what arrived until then. An HTTP error
+// page and an answer beyond the text bound give "". Progress, when given, gets the byte count
+// after each read (the wizard's progress label shows it with a leading blank).
+QString httpGetText(const QString& url, const std::function<void(qint64)>& progress = {});
+
+// `checkNewVersion`: asks the maker's version file; when it announces a version above
+// kProgramVersion and the user answers Yes, shows the program-update window and gives true.
+bool checkNewVersion();
+// `checkNewVersionOnce`: checkNewVersion on the first call of the program run only.
+void checkNewVersionOnce();
+// `checkHelpVersion`: the announced help-file version, rounded (halves to even), when it is above
+// `helpVersion`; otherwise 0. Shows nothing.
+qint32 checkHelpVersion();
+
+// `downloadMetaLib`: fetches "metalib.dll" from the product's web site and writes it into the
+// system folder and the program folder (each copy replaced whole, or left as it was). False for
+// a failed transfer, an empty body or an HTML page. The copies are files only: this program never
+// loads or registers them. Progress gets the byte count after each read.
+bool downloadMetaLib(const std::function<void(qint64)>& progress = {});
+// `ensureMetaLibRegistered`: the start-up check. The library is part of this program, so it is
+// found present and usable and nothing is registered or started; only an unusable built-in
+// version would open the download window (when given). Returns whether it is usable.
+bool ensureMetaLibRegistered(const std::function<void()>& openDownloadWindow = {});
+
+// A usable library: the version text without its dots begins with a number above 47 in its
+// first two characters ("4.8.0.0" yes, "4.7.9.9" and "10.0.0.0" no, "N/A" no).
+bool isUsableMetaLib(const QString& versionText);
+// `fileVersion`: the file version of a Windows program file (major.minor.build.revision, each a
+// signed 16-bit number), read from its version resource; "N/A" without one (a missing file too).
+QString fileVersion(const QString& path);
+// `systemFolder`: what stands for the Windows system folder here: the folder "system" in the
+// program folder, without a trailing separator.
+QString systemFolder();
+
+}  // namespace data

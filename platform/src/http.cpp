@@ -1,0 +1,281 @@
+#include "platform/http.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+
+#include "platform/textfile.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<int> g_secondMs{1000};
+
+// What a reply may hold unread; a dropped reply that is still receiving cannot grow past it.
+constexpr qint64 kReplyBufferBytes = 1024 * 1024;
+
+// One manager per thread, owned by the application so it goes before the application does.
+QNetworkAccessManager* manager() {
+    thread_local QPointer<QNetworkAccessManager> nam;
+    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    return nam;
+}
+
+void waitEventsWith(int maxMs, QEventLoop::ProcessEventsFlags flags) {
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(static_cast<unsigned long>(std::clamp(maxMs, 1, 5)));
+        return;
+    }
+    QTimer wake;  // bounds the sleep when no event arrives
+    wake.setSingleShot(true);
+    wake.start(std::max(maxMs, 1));
+    QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+}
+
+struct ErrorCode {
+    QNetworkReply::NetworkError error;
+    int code;
+};
+const ErrorCode kErrorCodes[] = {
+    {QNetworkReply::ConnectionRefusedError, kTransferCannotConnect},
+    {QNetworkReply::HostNotFoundError, kTransferNameNotResolved},
+    {QNetworkReply::RemoteHostClosedError, kTransferConnectionAborted},
+    {QNetworkReply::OperationCanceledError, kTransferCancelled},
+    {QNetworkReply::TimeoutError, kTransferTimedOut},
+    {QNetworkReply::ProtocolUnknownError, kTransferInvalidUrl},
+};
+
+int codeOf(QNetworkReply::NetworkError e) {
+    for (const ErrorCode& c : kErrorCodes)
+        if (c.error == e) return c.code;
+    return kTransferFailed;
+}
+
+int httpStatusOf(const QNetworkReply* reply) {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// Only plain web addresses are fetched; anything else fails before a request is made.
+bool usableUrl(const QUrl& u) {
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && !u.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QNetworkRequest requestFor(const QUrl& url, const QByteArray& agent) {
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setRawHeader("Cache-Control", "no-cache");
+    req.setRawHeader("Pragma", "no-cache");
+    req.setHeader(QNetworkRequest::UserAgentHeader, agent);
+    req.setMaximumRedirectsAllowed(5);
+    return req;
+}
+
+// Deletes a reply that is no longer listened to, whatever state it is in.
+void dropReply(QPointer<QNetworkReply>& reply) {
+    if (!reply) return;
+    QNetworkReply* r = reply;
+    reply = nullptr;
+    QObject::disconnect(r, nullptr, nullptr, nullptr);
+    r->deleteLater();  // deleting a running reply ends its transfer
+}
+
+}  // namespace
+
+int httpSecondMs() { return g_secondMs.load(); }
+void setHttpSecondMs(int ms) { g_secondMs.store(std::max(ms, 1)); }
+
+void waitEvents(int maxMs) { waitEventsWith(maxMs, QEventLoop::AllEvents); }
+
+// ---------------------------------------------------------------------------------------------
+
+struct TransferControl::Impl {
+    QPointer<QNetworkReply> reply;
+    QByteArray body;
+    QElapsedTimer started;
+    int timeoutSecs = 60;
+    qint64 maxBytes = kMaxTextAnswerBytes;
+    bool running = false;
+    int code = 0;
+    QString info;
+    int status = 0;
+
+    qint64 deadlineMs() const { return qint64(timeoutSecs) * httpSecondMs(); }
+
+    void fail(int c, const QString& why) {
+        dropReply(reply);
+        running = false;
+        code = c;
+        info = why;
+    }
+
+    void onReadyRead() {
+        if (!reply) return;
+        body += reply->readAll();
+        if (body.size() > maxBytes) fail(kTransferTooLarge, QStringLiteral("answer too large"));
+    }
+
+    void onFinished() {
+        if (!reply) return;
+        body += reply->readAll();
+        status = httpStatusOf(reply);
+        const QNetworkReply::NetworkError e = reply->error();
+        const QString why = reply->errorString();
+        dropReply(reply);
+        running = false;
+        if (body.size() > maxBytes) {
+            code = kTransferTooLarge;
+            info = QStringLiteral("answer too large");
+        } else if (status >= 400) {
+            code = status;
+            info = QString::number(status) + QStringLiteral(" http error");
+        } else if (e != QNetworkReply::NoError) {
+            code = codeOf(e);
+            info = why;
+        } else {
+            code = 0;
+            info = QString::number(status) + QStringLiteral(" ok");
+        }
+    }
+};
+
+TransferControl::TransferControl() : d_(std::make_unique<Impl>()) {}
+
+TransferControl::~TransferControl() { dropReply(d_->reply); }
+
+void TransferControl::setRequestTimeout(int seconds) { d_->timeoutSecs = std::max(seconds, 1); }
+int TransferControl::requestTimeout() const { return d_->timeoutSecs; }
+void TransferControl::setMaxBytes(qint64 bytes) { d_->maxBytes = std::max<qint64>(bytes, 1); }
+
+void TransferControl::start(const QString& url) {
+    dropReply(d_->reply);
+    d_->body.clear();
+    d_->status = 0;
+    d_->code = 0;
+    d_->info.clear();
+    d_->running = false;
+    const QUrl u(url, QUrl::TolerantMode);
+    if (!usableUrl(u)) {
+        d_->code = kTransferInvalidUrl;
+        d_->info = QStringLiteral("invalid address");
+        return;
+    }
+    Impl* d = d_.get();
+    d->reply = manager()->get(requestFor(u, QByteArrayLiteral("Velkaron")));
+    d->reply->setReadBufferSize(kReplyBufferBytes);
+    QObject::connect(d->reply, &QNetworkReply::readyRead, d->reply, [d] { d->onReadyRead(); });
+    QObject::connect(d->reply, &QNetworkReply::finished, d->reply, [d] { d->onFinished(); });
+    d->running = true;
+    d->started.start();
+}
+
+bool TransferControl::stillExecuting() {
+    if (d_->running && d_->started.elapsed() >= d_->deadlineMs())
+        d_->fail(kTransferTimedOut, QStringLiteral("request timed out"));
+    return d_->running;
+}
+
+void TransferControl::wait() {
+    while (stillExecuting()) {
+        const qint64 left = d_->deadlineMs() - d_->started.elapsed();
+        waitEvents(static_cast<int>(std::clamp<qint64>(left, 1, 50)));
+    }
+}
+
+QString TransferControl::openUrl(const QString& url, Status* error) {
+    start(url);
+    wait();
+    if (d_->code != 0) {
+        if (error) *error = Status::error(d_->code, d_->info);
+        return {};
+    }
+    if (error) *error = Status();
+    return fromCp1252(d_->body);
+}
+
+void TransferControl::cancel() {
+    if (d_->running) d_->fail(kTransferCancelled, QStringLiteral("cancelled"));
+}
+
+int TransferControl::responseCode() const { return d_->code; }
+QString TransferControl::responseInfo() const { return d_->info; }
+int TransferControl::httpStatus() const { return d_->status; }
+QByteArray TransferControl::body() const { return d_->body; }
+
+// ---------------------------------------------------------------------------------------------
+
+Status httpGetStream(const QString& url, const HttpSink& sink, const HttpGetOptions& options) {
+    const QUrl u(url, QUrl::TolerantMode);
+    if (!usableUrl(u)) return Status::error(kTransferInvalidUrl, QStringLiteral("invalid address"));
+    QPointer<QNetworkReply> reply = manager()->get(requestFor(u, options.userAgent));
+    reply->setReadBufferSize(kReplyBufferBytes);
+    const QEventLoop::ProcessEventsFlags flags =
+        options.excludeUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
+    const qint64 idleMs = qint64(std::max(options.idleTimeoutSecs, 1)) * httpSecondMs();
+    const qint64 readSize = std::max(options.readSize, 1);
+    QElapsedTimer idle;
+    idle.start();
+    qint64 total = 0;
+    Status result;
+    while (reply && result.ok()) {
+        while (reply && reply->bytesAvailable() > 0) {
+            const QByteArray piece = reply->read(readSize);
+            total += piece.size();
+            idle.restart();
+            if (total > options.maxBytes) {
+                result = Status::error(kTransferTooLarge, QStringLiteral("answer too large"));
+                break;
+            }
+            if (sink && !sink(piece, total)) {
+                result = Status::error(kTransferCancelled, QStringLiteral("cancelled"));
+                break;
+            }
+        }
+        if (!result.ok() || !reply || reply->isFinished()) break;
+        if (idle.elapsed() >= idleMs) {
+            result = Status::error(kTransferTimedOut, QStringLiteral("request timed out"));
+            break;
+        }
+        waitEventsWith(50, flags);
+    }
+    if (result.ok() && !reply)
+        result = Status::error(kTransferFailed, QStringLiteral("transfer lost"));
+    if (result.ok()) {
+        const int status = httpStatusOf(reply);
+        if (status >= 400)
+            result = Status::error(status, QString::number(status) + QStringLiteral(" http error"));
+        else if (reply->error() != QNetworkReply::NoError)
+            result = Status::error(codeOf(reply->error()), reply->errorString());
+    }
+    dropReply(reply);
+    return result;
+}
+
+Status httpGetBytes(const QString& url, QByteArray* body, const HttpGetOptions& options,
+                    const std::function<void(qint64)>& progress) {
+    QByteArray received;
+    Status st = httpGetStream(
+        url,
+        [&](const QByteArray& piece, qint64 total) {
+            received += piece;
+            if (progress) progress(total);
+            return true;
+        },
+        options);
+    if (body) *body = std::move(received);
+    return st;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#include <QDate>
+
+#include "data/dates.h"
+#include "data/numbers.h"
+#include "testenv.h"
+
+namespace {
+
+class TwoDigitYears : public TestEnv {};
+
+TEST_F(TwoDigitYears, FollowTheCurrentYearNotAFixedPivot) {
+    // The clock stands in 2026: up to 27 is this century.
+    const struct {
+        int yy, year;
+    } cases[] = {{0, 2000}, {19, 2019}, {20, 2020}, {26, 2026}, {27, 2027}, {28, 1928}, {99, 1999}};
+    for (const auto& c : cases) EXPECT_EQ(data::expandTwoDigitYear(c.yy), c.year) << c.yy;
+}
+
+TEST_F(TwoDigitYears, MoveWithTheClock) {
+    clock().set(QDateTime(QDate(2049, 6, 1), QTime(12, 0)));
+    EXPECT_EQ(data::expandTwoDigitYear(50), 2050);
+    EXPECT_EQ(data::expandTwoDigitYear(51), 1951);
+    EXPECT_EQ(data::expandTwoDigitYear(0, 2100), 2100);  // across the turn of the century
+    EXPECT_EQ(data::expandTwoDigitYear(50, 2100), 2050);
+    EXPECT_EQ(data::expandTwoDigitYear(99, 2098), 2099);
+    EXPECT_EQ(data::expandTwoDigitYear(100), 100);  // not a two-digit year
+}
+
+TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"12.5", 12.5},
+        {"  12.5abc", 12.5},
+        {"N/A", 0},
+        {"", 0},
+        {"-3", -3},
+        {"+4.25", 4.25},
+        {".5", 0.5},
+        {"1e3", 1000},
+        {"2E-2x", 0.02},
+        {"7e", 7},
+        {"12,5", 12},
+        {"1 234", 1234},
+        {"20120827", 20120827},
+        {"-", 0},
+        {"1.2.3", 1.2},
+        {"1D2", 100},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(data::leadingNumber(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+TEST(LeadingNumber, PricesReadExactlyAsTheNearestDouble) {
+    EXPECT_EQ(data::leadingNumber(u"12.34"), 12.34);
+    EXPECT_EQ(data::leadingNumber(u"0.07"), 0.07);
+    EXPECT_EQ(data::leadingNumber(u"1234567890.12345"), 1234567890.12345);
+    EXPECT_EQ(data::leadingNumber(u"12345678901234567"), 12345678901234567.0);
+}
+
+TEST(LeadingNumber, WholeNumberRoundsHalvesToEvenAndRefusesWhatDoesNotFit) {
+    EXPECT_EQ(data::leadingWholeNumber(u"2.5"), 2);
+    EXPECT_EQ(data::leadingWholeNumber(u"3.5"), 4);
+    EXPECT_EQ(data::leadingWholeNumber(u"99999999999"), 0);
+    EXPECT_EQ(data::leadingWholeNumber(u"20261214"), 20261214);
+}
+
+}  // namespace
