@@ -1,0 +1,148 @@
+// Fetches and parses current quotes for N symbols from a local server on 127.0.0.1 and prints:
+// the parse-and-classify throughput, and the run's wall time with pacing off divided by the time
+// of the same requests fetched bare through the same HTTP layer (last line: "ratio <value>").
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "data/globals.h"
+#include "data/settings.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/http.h"
+#include "platform/settingsstore.h"
+#include "quotes/loader.h"
+#include "quotes/quotereply.h"
+#include "testhttpserver.h"
+
+namespace {
+
+int symbolCount(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (QByteArray(argv[i]) == "--symbols") return std::max(1, QByteArray(argv[i + 1]).toInt());
+    return 10000;
+}
+
+// One answer line per requested symbol, as the quote service writes them.
+QByteArray answerFor(const QStringList& symbols, const QDate& day) {
+    const QByteArray date = day.toString("M/d/yyyy").toLatin1();
+    QByteArray body;
+    int i = 0;
+    for (const QString& s : symbols) {
+        const QByteArray sym = s.toLatin1();
+        const QByteArray price = QByteArray::number(10 + (i++ % 500) * 0.25, 'f', 2);
+        body += "\"" + sym + "\",\"" + date + "\",\"4:00pm\"," + price + "," + price + "," + price +
+                "," + price + ",12500,\"NYSE\",\"Company " + sym + "\"\r\n";
+    }
+    return body;
+}
+
+QStringList requested(const TestHttpRequest& r) {
+    return r.query.section('&', 0, 0).mid(2).split('+', Qt::SkipEmptyParts);
+}
+
+double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int n = symbolCount(argc, argv);
+    QTemporaryDir dir;
+    platform::Folders::setProgramFolder(dir.path());
+    platform::SettingsStore::setFile(dir.filePath("settings.ini"));
+    data::resetGlobals();
+    data::Globals& s = data::g();
+    s.appTitle = "Velkaron";
+    s.quoteRegion = "US";
+    s.requestTimeout = 30;
+    s.requestRetries = 2;
+    s.useRequestDelay = false;  // pacing off
+    s.logToFile = 0;
+
+    const QDate today = platform::today();
+    TestHttpServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    server.routeHandler("/d/quotes.csv", [&](const TestHttpRequest& r) {
+        return TestHttpResponse::text(answerFor(requested(r), today));
+    });
+    data::saveSetting("host.quotes.us", server.hostPort());
+
+    std::vector<QStringList> batches;
+    for (int i = 0; i < n; ++i) {
+        if (i % quotes::kBatchSlots == 0) batches.emplace_back();
+        batches.back() << QString("S%1.X").arg(i, 6, 10, QChar('0'));
+    }
+    std::vector<QString> urls;
+    for (const QStringList& b : batches) {
+        quotes::loader l;
+        l.setTickers(b);
+        urls.push_back(l.batchUrl());
+    }
+
+    // Parse and classify alone, on the answers the server gives.
+    std::vector<QString> answers;
+    for (const QStringList& b : batches)
+        answers.push_back(QString::fromLatin1(answerFor(b, today)));
+    quotes::ReplyOptions options;
+    options.today = today;
+    long long rows = 0;
+    QElapsedTimer parseTime;
+    parseTime.start();
+    while (parseTime.elapsed() < 500) {
+        for (size_t i = 0; i < batches.size(); ++i) {
+            quotes::QuoteBatch batch;
+            for (int k = 0; k < batches[i].size(); ++k) batch.symbols[k] = batches[i][k];
+            quotes::parseQuoteAnswer(answers[i], batch, options);
+            rows += batch.foundCount();
+        }
+    }
+    const double rowsPerSecond = double(rows) / seconds(parseTime);
+
+    // The run: every batch requested, parsed and classified by a loader, pacing off. As in the
+    // downloader, a free loader element takes the next batch.
+    int found = 0;
+    const auto run = [&] {
+        found = 0;
+        QElapsedTimer t;
+        t.start();
+        quotes::loader l;
+        for (const QStringList& b : batches) {
+            l.setTickers(b);
+            l.startnu();
+            found += l.batch().foundCount();
+        }
+        return seconds(t);
+    };
+    // The same requests, bare.
+    const auto bare = [&] {
+        QElapsedTimer t;
+        t.start();
+        platform::TransferControl inet;
+        for (const QString& url : urls) inet.openUrl(url);
+        return seconds(t);
+    };
+    run();
+    bare();  // warm-up
+    // Interleaved, and the best of each: what the work costs when the machine is not busy
+    // with something else.
+    double runTime = 1e9, bareTime = 1e9;
+    for (int rep = 0; rep < 15; ++rep) {
+        runTime = std::min(runTime, run());
+        bareTime = std::min(bareTime, bare());
+    }
+
+    std::printf("symbols %d, batches %zu, found %d\n", n, batches.size(), found);
+    std::printf("parse and classify: %.0f rows per second\n", rowsPerSecond);
+    std::printf("run with pacing off: %.4f s (best of 15)\n", runTime);
+    std::printf("bare requests: %.4f s (best of 15)\n", bareTime);
+    std::printf("ratio %.3f\n", runTime / bareTime);
+    return found == n ? 0 : 1;
+}

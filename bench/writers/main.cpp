@@ -1,0 +1,267 @@
+// writers_bench --symbols N --days D --out DIR
+//
+// Writes a synthetic history of N symbols x D trading days through the real writers into the
+// StockGuru PRN, ASCII, Advanced GET and KBF files and the bulk files of a historical run, then
+// merges a second history that overlaps the first by half into the same files. The same bytes
+// are then written with plain sequential writes; the last line is the ratio of the writers'
+// time to the plain writes' time. The output folder is left in place.
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "export/bulkfiles.h"
+#include "export/clsschrijfstock.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+
+namespace {
+
+struct Options {
+    int symbols = 1000;
+    int days = 5000;
+    QString out;
+};
+
+bool parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QString key = QString::fromLocal8Bit(argv[i]);
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (key == QLatin1String("--symbols"))
+            o->symbols = value.toInt();
+        else if (key == QLatin1String("--days"))
+            o->days = value.toInt();
+        else if (key == QLatin1String("--out"))
+            o->out = value;
+        else
+            return false;
+    }
+    return o->symbols > 0 && o->days > 0 && !o->out.isEmpty();
+}
+
+// The trading days (Monday to Friday) that end today.
+std::vector<QDate> tradingDays(int count) {
+    std::vector<QDate> days;
+    for (QDate d = platform::today(); static_cast<int>(days.size()) < count; d = d.addDays(-1))
+        if (d.dayOfWeek() <= 5) days.push_back(d);
+    return {days.rbegin(), days.rend()};
+}
+
+QString symbolOf(int i) { return QStringLiteral("S%1.AS").arg(i, 4, 10, QLatin1Char('0')); }
+
+// One symbol's history over days [from, from + count) as raw history text and bulk quotes.
+void history(int symbol, const std::vector<QDate>& days, size_t from, size_t count, int variant,
+             QString* raw, std::vector<xport::BulkQuote>* quotes) {
+    raw->clear();
+    quotes->clear();
+    const QString sym = symbolOf(symbol);
+    for (size_t k = from; k < from + count; ++k) {
+        const double base = 10 + symbol % 50 + 0.01 * static_cast<double>((k * 7 + variant) % 300);
+        const QString date = days[k].toString(QStringLiteral("yyyyMMdd"));
+        const QString o = QString::number(base, 'f', 2), h = QString::number(base + 0.5, 'f', 2),
+                      l = QString::number(base - 0.5, 'f', 2),
+                      c = QString::number(base + 0.25, 'f', 2),
+                      v = QString::number(1000 + (k * 37 + symbol) % 900000);
+        *raw += sym + u',' + date + u',' + o + u',' + h + u',' + l + u',' + c + u',' + v +
+                QStringLiteral("\r\n");
+        quotes->push_back({sym, QStringLiteral("Company ") + QString::number(symbol), date, o, h, l,
+                           c, v, QString()});
+    }
+}
+
+QByteArray readAll(const QString& path, qint64 from = 0) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(from)) return {};
+    return f.readAll();
+}
+
+// The plain writes: the same bytes, written with stdio.
+struct Plain {
+    QString folder;
+    qint64 nanos = 0;
+    std::vector<std::FILE*> bulk;
+
+    void writeFile(const QString& name, const QByteArray& bytes) {
+        const QByteArray path = QFile::encodeName(folder + u'/' + name);
+        QElapsedTimer t;
+        t.start();
+        if (std::FILE* f = std::fopen(path.constData(), "wb")) {
+            std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), f);
+            std::fclose(f);
+        }
+        nanos += t.nsecsElapsed();
+    }
+    void openBulk(const QStringList& names) {
+        QElapsedTimer t;
+        t.start();
+        for (const QString& n : names)
+            bulk.push_back(std::fopen(QFile::encodeName(folder + u'/' + n).constData(), "wb"));
+        nanos += t.nsecsElapsed();
+    }
+    void appendBulk(size_t i, const QByteArray& bytes) {
+        QElapsedTimer t;
+        t.start();
+        if (bulk[i]) std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), bulk[i]);
+        nanos += t.nsecsElapsed();
+    }
+    void closeBulk() {
+        QElapsedTimer t;
+        t.start();
+        for (std::FILE* f : bulk)
+            if (f) std::fclose(f);
+        bulk.clear();
+        nanos += t.nsecsElapsed();
+    }
+};
+
+struct Format {
+    const char* folder;
+    const char* extension;
+    bool ascii, kbf, get;
+};
+const Format kFormats[] = {
+    {"stockguru", ".prn", false, false, false},
+    {"ascii", ".asc", true, false, false},
+    {"get", ".prn", false, false, true},
+    {"kbf", ".kbf", false, true, false},
+};
+
+struct StepTimes {
+    qint64 perSymbol = 0, bulk = 0, plain = 0;
+};
+
+double secs(qint64 nanos) { return static_cast<double>(nanos) / 1e9; }
+
+StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>& days, size_t from,
+                  size_t count, int variant) {
+    StepTimes times;
+    Plain plain{out + QStringLiteral("/plain")};
+    QElapsedTimer t;
+
+    t.start();
+    xport::startBulkFiles(xport::BulkWriter::History);
+    const xport::RunFiles files{xport::newVisionFile(true), xport::newVikingenFile(true)};
+    times.bulk += t.nsecsElapsed();
+    const QStringList bulkPaths = {
+        xport::bulkFilePath(xport::BulkFile::Ami1), xport::bulkFilePath(xport::BulkFile::Adv),
+        xport::bulkFilePath(xport::BulkFile::Ami2), files.vision, files.vikingen};
+    // The bulk files' headers count as written bytes too; afterwards each symbol's lines.
+    std::vector<qint64> bulkSizes;
+    for (const QString& p : bulkPaths) bulkSizes.push_back(QFileInfo(p).size());
+    plain.openBulk({QStringLiteral("ami1.txt"), QStringLiteral("adv.txt"),
+                    QStringLiteral("ami2.txt"), QStringLiteral("vision.vsn"),
+                    QStringLiteral("vikingen.txt")});
+    for (size_t i = 0; i < bulkPaths.size(); ++i) plain.appendBulk(i, readAll(bulkPaths[i]));
+
+    QString raw;
+    std::vector<xport::BulkQuote> quotes;
+    for (int s = 0; s < o.symbols; ++s) {
+        history(s, days, from, count, variant, &raw, &quotes);
+        const QString name = QStringLiteral("Company ") + QString::number(s);
+
+        t.restart();
+        for (const Format& f : kFormats) {
+            xport::clsschrijfstock w;
+            w.schrijfascii(f.ascii);
+            w.schrijfkbf(f.kbf);
+            w.schrijfGET(f.get);
+            w.tname(name);
+            w.raw(raw);
+            w.goraw();
+        }
+        times.perSymbol += t.nsecsElapsed();
+
+        t.restart();
+        xport::appendBulkQuotes(xport::BulkWriter::History, quotes, files);
+        times.bulk += t.nsecsElapsed();
+
+        // The same bytes, plainly.
+        const QString base = symbolOf(s).replace(u'.', u'_');
+        for (const Format& f : kFormats) {
+            const QString file =
+                QString::fromLatin1(f.folder) + u'/' + base + QLatin1String(f.extension);
+            plain.writeFile(
+                QString::fromLatin1(f.folder) + u'_' + base + QLatin1String(f.extension),
+                readAll(out + u'/' + file));
+        }
+        for (size_t i = 0; i < bulkPaths.size(); ++i) {
+            const QByteArray added = readAll(bulkPaths[i], bulkSizes[i]);
+            bulkSizes[i] += added.size();
+            plain.appendBulk(i, added);
+        }
+    }
+    t.restart();
+    xport::closeBulkFiles(xport::BulkFamily::History);
+    times.bulk += t.nsecsElapsed();
+    plain.closeBulk();
+    times.plain = plain.nanos;
+    return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // the writers yield to a real message loop
+    Options o;
+    if (!parse(argc, argv, &o)) {
+        std::fprintf(stderr, "usage: writers_bench --symbols N --days D --out DIR\n");
+        return 2;
+    }
+    const QString out = QDir(o.out).absolutePath();
+    // Only the folders this program writes are emptied.
+    for (const char* sub :
+         {"program", "stockguru", "ascii", "get", "kbf", "vision", "vikingen", "plain"}) {
+        QDir(out + u'/' + QLatin1String(sub)).removeRecursively();
+        QDir().mkpath(out + u'/' + QLatin1String(sub));
+    }
+    platform::Folders::setProgramFolder(out + QStringLiteral("/program"));
+    platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
+    auto* dialogs = static_cast<platform::ScriptedDialogs*>(&platform::dialogs());
+    data::Globals& g = data::g();
+    g.appTitle = QStringLiteral("Velkaron");
+    g.prnOpenInterest = QStringLiteral("0");
+    g.prnExtension = QStringLiteral("PRN");
+    g.amiGroupId = QStringLiteral("1");
+    g.amiMarketId = QStringLiteral("3");
+    g.folderStockguru = out + QStringLiteral("/stockguru/");
+    g.folderAscii = out + QStringLiteral("/ascii/");
+    g.folderAdvancedGet = out + QStringLiteral("/get/");
+    g.folderKbf = out + QStringLiteral("/kbf/");
+    g.folderVision = out + QStringLiteral("/vision/");
+    g.folderVikingen = out + QStringLiteral("/vikingen/");
+    g.usePrn = g.useAmibroker = g.useEasyCharts = g.useVision = g.useVikingen = true;
+
+    // The second history ends today and starts halfway through the first.
+    const size_t days = static_cast<size_t>(o.days);
+    const std::vector<QDate> calendar = tradingDays(o.days + o.days / 2);
+    std::printf("writers_bench: %d symbols x %d days into %s\n", o.symbols, o.days,
+                qPrintable(out));
+
+    const StepTimes first = runStep(o, out, calendar, 0, days, 0);
+    std::printf(
+        "history written:  per-symbol files %.3f s, bulk files %.3f s, plain writes %.3f s\n",
+        secs(first.perSymbol), secs(first.bulk), secs(first.plain));
+    const StepTimes second = runStep(o, out, calendar, days / 2, days, 1);
+    std::printf(
+        "history merged:   per-symbol files %.3f s, bulk files %.3f s, plain writes %.3f s\n",
+        secs(second.perSymbol), secs(second.bulk), secs(second.plain));
+
+    const qint64 writers = first.perSymbol + first.bulk + second.perSymbol + second.bulk;
+    const qint64 plain = first.plain + second.plain;
+    std::printf("total: writers %.3f s, plain writes %.3f s\n", secs(writers), secs(plain));
+    if (!dialogs->shown().empty())
+        std::printf("messages shown: %zu (first: %s)\n", dialogs->shown().size(),
+                    qPrintable(dialogs->shown().front().text));
+    std::printf("ratio %.3f\n",
+                plain > 0 ? static_cast<double>(writers) / static_cast<double>(plain) : 0.0);
+    return 0;
+}

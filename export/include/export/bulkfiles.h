@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The one-file exports of a download run: the bulk files "ami1.txt" (one-file PRN), "adv.txt"
+// (EasyCharts/StockEasy/Maus) and "ami2.txt" (AmiBroker import) in the program folder, the
+// run's Vision 2000 and Vikingen files in their export folders, the numbered names of these
+// files and the copies at the end of a run.
+namespace xport {
+
+// ---- numbered file names ----------------------------------------------------------------------
+
+// The one-file exports that get numbered names: folder, prefix, (current runs) date, "-", n.
+enum class NumberedFile { Vision2000, Vikingen, PrnCopy, EasyChartsCopy, Excel };
+inline constexpr int kNumberedFileLimit = 5000;
+
+// The name with number n (1 to 5000) for a current run (history false, with today's date) or
+// a historical run or package import (history true); empty when the format's folder is not set.
+// Vision 2000: quotes20120827-1.vsn / history-1.vsn; Vikingen: C0827-1.txt / H-1.txt;
+// PRN copy: Quotes20120827-1.PRN / History-1.PRN (the prnExtension setting); EasyCharts copy:
+// EZYQuotes20120827-1.PRN / EZYHistory-1.PRN; Excel: quotes20120827-1.xls / history-1.xls.
+QString numberedFileName(NumberedFile file, bool history, int number);
+
+// The first numbered name no file has. When all 5000 are taken (or no folder is set) the run
+// is refused: the user is told, the stop flag is set and the result is empty; no existing
+// file is ever overwritten.
+QString newNumberedFileName(NumberedFile file, bool history);
+
+// ---- the writers and their files ----------------------------------------------------------------
+
+// Who appends bulk lines; their lines differ in small, fixed ways.
+enum class BulkWriter { CurrentQuotes, History, PackageImport };
+// The open-file numbers (data::g()) of a run: the current-quote run and the package import
+// share the current family.
+enum class BulkFamily { CurrentQuotes, History };
+BulkFamily familyOf(BulkWriter writer);
+
+enum class BulkFile { Ami1, Ami2, Adv, Vision, Vikingen };
+
+// The run's open file number in data::g(); 0 while the file is not open.
+int& bulkFileNo(BulkFamily family, BulkFile file);
+// "ami1.txt", "ami2.txt" and "adv.txt" of the program folder; empty for Vision and Vikingen,
+// whose paths the run keeps.
+QString bulkFilePath(BulkFile file);
+
+// First line of "ami1.txt" (and of the package import's "ami2.txt").
+QString bulkHeaderLine();
+// The 13 lines before the AmiBroker lines of "ami2.txt": format directives, the group and
+// market settings (amiGroupId, amiMarketId) as numbers, and the header line.
+QStringList amiBrokerPreamble();
+// The first line of a Vision 2000 file and of a Vikingen file.
+QString visionHeaderLine();
+QString vikingenHeaderLine();
+
+// One quote or day as the bulk lines take it; the date is yyyymmdd, prices and volume are
+// decimal texts with "." as the caller made them.
+struct BulkQuote {
+    QString symbol, name, date, open, high, low, close, volume;
+    QString time;  // current quotes only
+};
+
+// The lines. Symbols and names lose (or, in names, have replaced by a blank) the characters
+// that would break the line: the line's delimiter, the quote character, CR, LF and other
+// control characters, and a leading "$" that AmiBroker would read as a directive.
+QString ami1Line(BulkWriter writer, const BulkQuote& q);
+// Whether the writer writes an adv line for the quote (not for a close of 0, except the
+// package import).
+bool writesAdvLine(BulkWriter writer, const BulkQuote& q);
+QString advLine(BulkWriter writer, const BulkQuote& q);
+QString ami2Line(BulkWriter writer, const BulkQuote& q);
+QString vision2000Line(const BulkQuote& q);
+// Three lines: "+" symbol "," name; "#" date; symbol "," high "," low "," close "," volume
+// ",," open. The symbol with "." turned into "_", cut to 11 characters.
+QStringList vikingenRecord(BulkWriter writer, const BulkQuote& q);
+
+// ---- the life of a run's files -----------------------------------------------------------------
+
+// At a run's start: closes its family's bulk files and creates "ami1.txt" with its header,
+// an empty "adv.txt" and "ami2.txt" with the AmiBroker preamble (package import: with the
+// header line alone), replacing earlier ones. False when the user aborted a failing step.
+bool startBulkFiles(BulkWriter writer);
+
+// The run's Vision 2000 / Vikingen file: the first free numbered name, created with its
+// header line. Empty when no name is free or the user aborted a failing step.
+QString newVisionFile(bool history);
+QString newVikingenFile(bool history);
+
+// The paths of the run's Vision 2000 and Vikingen files.
+struct RunFiles {
+    QString vision;
+    QString vikingen;
+};
+
+// Appends lines to a bulk file through its family's number, opening the file for appending
+// at its first line; it stays open for the run. A number that no longer names this file
+// (closed by an earlier Abort) is never written through: the file is opened again. Failures
+// go to the error dialog: Retry, Ignore (the lines are lost) or Abort (every file is closed,
+// false is returned).
+bool appendBulkLines(BulkFamily family, BulkFile file, const QString& path,
+                     const QStringList& lines);
+
+// Appends the lines of the quotes to every bulk file that the switched-on exports need, as
+// the writer's rules say. False when the user aborted.
+bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
+                      const RunFiles& files);
+
+// Closes the family's bulk files and forgets their numbers.
+void closeBulkFiles(BulkFamily family);
+
+// After a run: copies "adv.txt" (easyCharts) or "ami1.txt" to the first free numbered name in
+// the EasyCharts or one-file PRN folder, after closing every open file.
+void saveBulkExportFile(bool history, bool easyCharts);
+
+}  // namespace xport

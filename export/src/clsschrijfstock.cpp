@@ -1,0 +1,224 @@
+#include "export/clsschrijfstock.h"
+
+#include <QFile>
+#include <algorithm>
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/numbers.h"
+#include "data/shellroutines.h"
+#include "data/symbols.h"
+#include "export/kbf.h"
+#include "historywriter.h"
+#include "platform/clock.h"
+#include "platform/textfile.h"
+
+namespace xport {
+
+clsschrijfstock::clsschrijfstock() = default;
+clsschrijfstock::~clsschrijfstock() = default;
+
+void clsschrijfstock::ticker(const QString& value) {
+    ticker_ = value;
+    data::writeLog(QStringLiteral("Ticker: ") + value);
+}
+
+void clsschrijfstock::tDate(const QString& value) {
+    date_ = data::leadingWholeNumber(value);
+    data::writeLog(QStringLiteral("Date: ") + value);
+}
+
+void clsschrijfstock::topen(const QString& value) {
+    open_ = value;
+    data::writeLog(QStringLiteral("Open: ") + value);
+}
+
+void clsschrijfstock::thigh(const QString& value) {
+    high_ = value;
+    data::writeLog(QStringLiteral("High: ") + value);
+}
+
+void clsschrijfstock::tlow(const QString& value) {
+    low_ = value;
+    data::writeLog(QStringLiteral("Low: ") + value);
+}
+
+void clsschrijfstock::tclose(const QString& value) {
+    close_ = value;
+    data::writeLog(QStringLiteral("Close: ") + value);
+}
+
+void clsschrijfstock::tvolume(const QString& value) {
+    volume_ = data::leadingNumber(value);
+    data::writeLog(QStringLiteral("volume: ") + value);
+}
+
+void clsschrijfstock::tname(const QString& value) {
+    name_ = value;
+    data::writeLog(QStringLiteral("Name: ") + value);
+}
+
+void clsschrijfstock::go() {
+    if (date_ == 0) return;
+    const QuoteFormat fmt = currentFormat();
+    ticker_ = symbolBaseName(ticker_);
+    const bool byName = data::g().*formatFiles(fmt).longNames;
+    const QString base = safeBaseName(byName ? data::alphanumericOnly(name_) : ticker_);
+    const QString path = quoteFilePath(fmt, base);
+    if (path.isEmpty()) {
+        data::writeLog(QStringLiteral("quote not written: no file name for ") + ticker_);
+        return;
+    }
+    if (fmt == QuoteFormat::Kbf) {
+        writeKbf(path);
+        return;
+    }
+    const QString date = QString::number(date_);
+    mergeText(path, quoteLine(fmt, base, date, priceField(open_), priceField(high_),
+                              priceField(low_), priceField(close_), decimalText(volume_)));
+}
+
+void clsschrijfstock::writeKbf(const QString& path) {
+    QString why;
+    const QString date = QString::number(date_);
+    std::optional<KbfRecord> record =
+        makeKbfRecord(date, detail::priceValue(high_), detail::priceValue(low_),
+                      detail::priceValue(close_), volume_, &why);
+    if (!why.isEmpty()) data::writeLog(ticker_ + QLatin1Char(' ') + date + QLatin1Char(' ') + why);
+    if (!record) return;
+    platform::Status st = writeKbfRecord(path, *record);
+    if (st.number() == kKbfBadRecordLength)
+        reportCorruptFile(path);
+    else if (!st.ok())
+        reportUnwritableFile(path, data::errorDialogText(st));
+}
+
+namespace {
+
+// The end of a text file: whether it has lines, its last line and whether a line break ends it.
+struct FileTail {
+    bool empty = true;
+    bool finalBreak = true;
+    QString lastLine;
+};
+
+// Reads only as much of the end of the file as the last line needs, so the common append
+// does not read the whole file.
+bool readTail(const QString& path, FileTail* tail) {
+    constexpr qint64 kTailBytes = 4096;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = f.size();
+    if (size == 0) return true;
+    qint64 from = std::max<qint64>(0, size - kTailBytes);
+    if (!f.seek(from)) return false;
+    QString text = platform::fromCp1252(f.read(size - from));
+    tail->empty = false;
+    tail->finalBreak = text.endsWith(QLatin1Char('\n'));
+    if (tail->finalBreak) text.chop(text.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
+    qsizetype cut = text.lastIndexOf(QLatin1Char('\n'));
+    if (cut < 0 && from > 0) {  // a last line longer than the tail: read it all
+        if (!f.seek(0)) return false;
+        text = platform::fromCp1252(f.readAll());
+        if (tail->finalBreak) text.chop(text.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
+        cut = text.lastIndexOf(QLatin1Char('\n'));
+    }
+    tail->lastLine = text.mid(cut + 1);
+    if (tail->lastLine.endsWith(QLatin1Char('\r'))) tail->lastLine.chop(1);
+    return true;
+}
+
+}  // namespace
+
+void clsschrijfstock::mergeText(const QString& path, const QString& line) {
+    if (!data::fileExistsSafe(path)) {
+        if (platform::Status st = platform::appendLine(path, line); !st.ok())
+            reportUnwritableFile(path, data::errorDialogText(st));
+        return;
+    }
+    FileTail tail;
+    if (!readTail(path, &tail)) {
+        reportCorruptFile(path);
+        return;
+    }
+    const int year = platform::today().year();
+    const QuoteFormat fmt = currentFormat();
+
+    // Newer than the last day: append, the existing text stays as it is.
+    if (tail.empty || lineDate(fmt, tail.lastLine, year) < date_) {
+        QStringList out;
+        if (!tail.finalBreak) out << QString();  // the last line gets its break first
+        out << line;
+        if (platform::Status st = platform::appendLines(path, out); !st.ok())
+            reportUnwritableFile(path, data::errorDialogText(st));
+        return;
+    }
+    QString text;
+    if (!platform::readTextFile(path, &text).ok()) {
+        reportCorruptFile(path);
+        return;
+    }
+    QStringList lines = platform::splitLines(text);
+    qsizetype at = lines.size() - 1;
+    while (at >= 0 && lineDate(fmt, lines[at], year) > date_) --at;
+    if (at >= 0 && lineDate(fmt, lines[at], year) == date_)
+        lines[at] = line;
+    else
+        lines.insert(at + 1, line);
+    if (platform::Status st = platform::replaceFileLines(path, lines); !st.ok())
+        reportUnwritableFile(path, data::errorDialogText(st));
+}
+
+void clsschrijfstock::raw(const QString& text) {
+    rows_.clear();
+    rawTickers_.clear();
+    rawText_ = text;
+    rows_.reserve(static_cast<size_t>(rawText_.size() / 32 + 1));  // lines run 40 and more
+    const bool logging = data::g().logToFile != 0;
+    QStringView lastSymbol, lastTicker;
+    const QStringView all(rawText_);
+    qsizetype start = 0;
+    while (start < all.size()) {
+        qsizetype end = all.indexOf(u'\n', start);
+        if (end < 0) end = all.size();
+        QStringView line = all.mid(start, end - start);
+        start = end + 1;
+        if (line.endsWith(u'\r')) line.chop(1);
+        // Seven comma-separated fields; more are ignored.
+        QStringView fields[7];
+        int count = 0;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= line.size() && count < 7; ++i) {
+            if (i == line.size() || line[i] == u',') {
+                fields[count++] = line.mid(from, i - from);
+                from = i + 1;
+            }
+        }
+        detail::HistoryRow row;
+        if (count == 7 && !fields[0].trimmed().isEmpty()) {
+            if (fields[0] != lastSymbol) {
+                lastSymbol = lastTicker = fields[0];
+                if (lastSymbol.contains(u"prn") || lastSymbol.contains(u"PRN")) {
+                    QString ticker = lastSymbol.toString();
+                    ticker.replace(QStringLiteral("prn"), QStringLiteral("pr1"), Qt::CaseSensitive);
+                    ticker.replace(QStringLiteral("PRN"), QStringLiteral("PR1"), Qt::CaseSensitive);
+                    rawTickers_.append(ticker);  // its characters stay put as the list grows
+                    lastTicker = rawTickers_.back();
+                }
+            }
+            row = {lastTicker, fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
+            if (logging)
+                for (int i = 1; i < 7; ++i) data::writeLog(fields[i].toString());
+        }
+        rows_.push_back(std::move(row));
+    }
+}
+
+void clsschrijfstock::goraw() {
+    detail::HistoryTarget target;
+    target.format = currentFormat();
+    target.tname = name_;
+    detail::writeHistoryRows(rows_, target);
+}
+
+}  // namespace xport

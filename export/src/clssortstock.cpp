@@ -1,0 +1,204 @@
+#include "export/clssortstock.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "bytetext.h"
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/shellroutines.h"
+#include "platform/clock.h"
+#include "platform/textfile.h"
+
+namespace xport {
+
+namespace {
+
+// A line (without its CR LF) and its date. The bytes are written back as they were read, so
+// the merge never changes a character of an old line.
+struct Entry {
+    int date;
+    const char* text;
+    qsizetype size;
+};
+
+// Cuts Windows-1252 text into lines at LF (a CR before it belongs to the break).
+template <typename Visit>
+void forEachLine(const QByteArray& bytes, Visit&& visit) {
+    const char* p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    while (start < n) {
+        const char* lf = static_cast<const char*>(std::memchr(p + start, '\n', n - start));
+        qsizetype end = lf ? lf - p : n;
+        qsizetype size = end - start;
+        if (size > 0 && p[start + size - 1] == '\r') --size;
+        if (!visit(p + start, size)) return;
+        start = end + 1;
+    }
+}
+
+bool isBlank(const char* p, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] != ' ' && p[i] != '\t' && p[i] != '\r') return false;
+    return true;
+}
+
+// Empty lines, lines beginning with "0," or "<" (the marks of other programs' headers and
+// bad days) are dropped from the merged file.
+bool droppedOldLine(const char* p, qsizetype n) {
+    return isBlank(p, n) || (n >= 2 && p[0] == '0' && p[1] == ',') || (n >= 1 && p[0] == '<');
+}
+
+// One line per date, of the lines of a date the last one: already so when the dates ascend.
+// False when the entries had to be changed.
+bool oneLinePerDate(std::vector<Entry>& entries) {
+    const bool ascending =
+        std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.date >= b.date;
+        }) == entries.end();
+    if (ascending) return true;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.date < b.date; });
+    std::vector<Entry> kept;
+    kept.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (i + 1 == entries.size() || entries[i + 1].date != entries[i].date)
+            kept.push_back(entries[i]);
+    entries.swap(kept);
+    return false;
+}
+
+// Where the new lines that follow the old file's last day begin, when every earlier new line
+// repeats the old line of its day byte for byte: then the file needs only those appended.
+// fresh.size() + 1 when the file must be written anew.
+size_t repeatsUpTo(const std::vector<Entry>& old, const std::vector<Entry>& fresh) {
+    const int last = old.back().date;
+    size_t j = 0;
+    for (; j < fresh.size() && fresh[j].date <= last; ++j) {
+        auto it = std::lower_bound(old.begin(), old.end(), fresh[j].date,
+                                   [](const Entry& e, int date) { return e.date < date; });
+        if (it == old.end() || it->date != fresh[j].date || it->size != fresh[j].size ||
+            std::memcmp(it->text, fresh[j].text, static_cast<size_t>(it->size)) != 0)
+            return fresh.size() + 1;
+    }
+    return j;
+}
+
+MergeOutcome appendTail(const QString& path, const std::vector<Entry>& fresh, size_t from) {
+    if (from == fresh.size()) return MergeOutcome::Written;
+    QStringList lines;
+    for (size_t j = from; j < fresh.size(); ++j) {
+        lines << platform::fromCp1252(QByteArray(fresh[j].text, fresh[j].size));
+        data::writeLog(lines.back());
+    }
+    if (platform::Status st = platform::appendLines(path, lines); !st.ok()) {
+        reportUnwritableFile(path, data::errorDialogText(st));
+        return MergeOutcome::WriteFailed;
+    }
+    return MergeOutcome::Written;
+}
+
+platform::Status readBytes(const QString& path, QByteArray* bytes) {
+    QFile f(path);
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly)) return platform::fileError(f, path);
+    *bytes = f.readAll();
+    return {};
+}
+
+}  // namespace
+
+QuoteFormat clsSortstock::format() const { return formatFromFlags(ascii_, /*kbf=*/false, get_); }
+
+void clsSortstock::geefTicker(const QString& path) {
+    const QuoteFormat fmt = format();
+    const int year = platform::today().year();
+
+    std::vector<Entry> fresh;
+    fresh.reserve(dates_.size());
+    size_t index = 0;
+    forEachLine(lines_, [&](const char* p, qsizetype n) {
+        if (index >= dates_.size()) return false;
+        if (n > 0) fresh.push_back({dates_[index], p, n});
+        ++index;
+        return true;
+    });
+
+    std::vector<Entry> old;
+    QByteArray oldBytes;
+    bool oldIsClean = false;  // ascending lines, one per day, each ended by CR LF
+    if (data::fileExistsSafe(path)) {
+        if (!readBytes(path, &oldBytes).ok()) {
+            outcome_ = MergeOutcome::ReadFailed;
+            reportCorruptFile(path);
+            return;
+        }
+        int lineNumber = 0, badLine = 0, dropped = 0;
+        bool bareLineFeeds = false;
+        const char* end = oldBytes.constData() + oldBytes.size();
+        old.reserve(oldBytes.size() / 40);
+        forEachLine(oldBytes, [&](const char* p, qsizetype n) {
+            ++lineNumber;
+            if (droppedOldLine(p, n)) {
+                ++dropped;
+                return true;
+            }
+            const int date = detail::lineDateOf(fmt, p, n, year);
+            if (date == 0) {
+                badLine = lineNumber;
+                return false;
+            }
+            old.push_back({date, p, n});
+            if (p + n >= end || p[n] != '\r') bareLineFeeds = true;
+            return true;
+        });
+        if (badLine != 0) {
+            outcome_ = MergeOutcome::Unrecognised;
+            reportUnrecognisedFile(path, badLine);
+            return;
+        }
+        oldIsClean = dropped == 0 && !bareLineFeeds && oldBytes.endsWith("\r\n");
+    }
+    oldIsClean = oneLinePerDate(old) && oldIsClean && !old.empty();
+    oneLinePerDate(fresh);
+
+    // A history that repeats the stored days (a catch-up that overlaps them) leaves the file as
+    // it is and appends only the days after its last one.
+    if (oldIsClean) {
+        const size_t tail = repeatsUpTo(old, fresh);
+        if (tail <= fresh.size()) {
+            outcome_ = appendTail(path, fresh, tail);
+            return;
+        }
+    }
+
+    // Both ascend: one pass, a new line taking the place of an old one of its day.
+    detail::ByteBuffer merged;
+    merged.ensure(oldBytes.size() + lines_.size() + 2 * static_cast<qsizetype>(fresh.size()));
+    const bool logging = data::g().logToFile != 0;
+    auto put = [&](const Entry& e) {
+        merged.put(e.text, e.size);
+        merged.putCrLf();
+        if (logging) data::writeLog(platform::fromCp1252(QByteArray(e.text, e.size)));
+    };
+    size_t i = 0, j = 0;
+    while (i < old.size() || j < fresh.size()) {
+        if (j == fresh.size() || (i < old.size() && old[i].date < fresh[j].date)) {
+            put(old[i++]);
+        } else {
+            if (i < old.size() && old[i].date == fresh[j].date) ++i;
+            put(fresh[j++]);
+        }
+    }
+    if (platform::Status st = platform::replaceFile(path, merged.take()); !st.ok()) {
+        outcome_ = MergeOutcome::WriteFailed;
+        reportUnwritableFile(path, data::errorDialogText(st));
+        return;
+    }
+    outcome_ = MergeOutcome::Written;
+}
+
+}  // namespace xport

@@ -1,0 +1,159 @@
+#include "historywriter.h"
+
+#include <memory>
+
+#include "bytetext.h"
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/numbers.h"
+#include "data/symbols.h"
+#include "export/clssortstock.h"
+#include "export/kbf.h"
+#include "platform/events.h"
+
+namespace xport::detail {
+
+namespace {
+
+// The message loop gets its turn every so many rows: often enough for the Stop button, rare
+// enough not to dominate a long history.
+constexpr int kRowsPerYield = 256;
+
+struct TextFile {
+    QString base;
+    std::unique_ptr<ByteBuffer> lines = std::make_unique<ByteBuffer>();  // each ended by CR LF
+    std::vector<int> dates;
+};
+
+struct KbfFile {
+    QString path;
+    std::vector<KbfRecord> records;
+};
+
+template <typename File>
+File& fileFor(std::vector<File>& files, const QString& key, QString File::*field) {
+    for (auto it = files.rbegin(); it != files.rend(); ++it)
+        if ((*it).*field == key) return *it;
+    files.push_back({});
+    files.back().*field = key;
+    return files.back();
+}
+
+void writeKbfFiles(const std::vector<KbfFile>& files) {
+    for (const KbfFile& f : files) {
+        platform::Status st = writeKbfRecords(f.path, f.records);
+        if (st.number() == kKbfBadRecordLength)
+            reportCorruptFile(f.path);
+        else if (!st.ok())
+            reportUnwritableFile(f.path, data::errorDialogText(st));
+    }
+}
+
+void mergeTextFiles(std::vector<TextFile>& files, QuoteFormat format) {
+    for (TextFile& f : files) {
+        const QString path = quoteFilePath(format, f.base);
+        if (path.isEmpty()) {
+            data::writeLog(QStringLiteral("history not written: no file name for ") + f.base);
+            continue;
+        }
+        clsSortstock merger;
+        merger.asciijn(format == QuoteFormat::Ascii);
+        merger.GETiijn(format == QuoteFormat::AdvancedGet);
+        merger.geefgegevens(f.lines->take());
+        merger.geefdatums(std::move(f.dates));
+        merger.geefTicker(path);
+    }
+}
+
+// The base names of one symbol, worked out once for its run of rows.
+struct Names {
+    QString symbol;
+    QString textBase;  // the text formats' base name (the PRN line's first field)
+    QString kbfPath;
+};
+
+}  // namespace
+
+double priceValue(QStringView text) {
+    if (!text.contains(u',')) return data::leadingNumber(text);
+    QString copy = text.toString();
+    copy.replace(QLatin1Char(','), QLatin1Char('.'));
+    return data::leadingNumber(copy);
+}
+
+void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& target) {
+    const data::Globals& g = data::g();
+    const QuoteFormat format = target.format;
+    const bool byName =
+        g.*formatFiles(format).longNames && !(target.tname.isEmpty() && target.symbolWhenNoName);
+    const bool logging = g.logToFile != 0;
+    std::vector<TextFile> texts;
+    std::vector<KbfFile> kbfs;
+    Names names;
+    bool haveNames = false;
+    TextFile* text = nullptr;
+    int sinceYield = 0;
+
+    for (const HistoryRow& row : rows) {
+        if (data::g().stopDownload) {
+            writeKbfFiles(kbfs);
+            return;
+        }
+        if (row.symbol.trimmed().isEmpty()) continue;
+        const int date = data::leadingWholeNumber(row.date);
+        if (date == 0) continue;
+        if (!haveNames || row.symbol != names.symbol) {
+            names.symbol = row.symbol.toString();
+            // "." and "?" go here; the history text has turned "prn" into "pr1" already, the
+            // package import keeps it.
+            const QString ticker = byName ? target.tname : symbolBaseName(names.symbol, false);
+            names.textBase = safeBaseName(ticker);
+            if (format == QuoteFormat::Kbf) {
+                names.kbfPath = quoteFilePath(
+                    format, byName ? data::alphanumericOnly(target.tname) : symbolBaseName(ticker));
+                if (names.kbfPath.isEmpty())
+                    data::writeLog(QStringLiteral("history not written: no file name for ") +
+                                   names.symbol);
+            }
+            haveNames = true;
+            text = nullptr;
+        }
+        if (format == QuoteFormat::Kbf) {
+            QString why;
+            std::optional<KbfRecord> record =
+                makeKbfRecord(date, priceValue(row.high), priceValue(row.low),
+                              priceValue(row.close), data::leadingNumber(row.volume), &why);
+            if (!why.isEmpty())
+                data::writeLog(names.symbol + QLatin1Char(' ') + QString::number(date) +
+                               QLatin1Char(' ') + why);
+            if (record && !names.kbfPath.isEmpty())
+                fileFor(kbfs, names.kbfPath, &KbfFile::path).records.push_back(*record);
+            if (logging)
+                data::writeLog(prnQuoteLine(names.textBase, row.date, row.open, row.high, row.low,
+                                            row.close, row.volume));
+        } else {
+            if (!text) text = &fileFor(texts, names.textBase, &TextFile::base);
+            TextFile& file = *text;
+            if (file.lines->isEmpty()) file.lines->ensure(static_cast<qsizetype>(rows.size()) * 64);
+            const qsizetype at = file.lines->size();
+            appendQuoteLine(*file.lines, format, names.textBase, row.date, row.open, row.high,
+                            row.low, row.close, row.volume);
+            if (logging)
+                data::writeLog(platform::fromCp1252(
+                    QByteArray(file.lines->data() + at, file.lines->size() - at)));
+            file.lines->ensure(2);
+            file.lines->putCrLf();
+            file.dates.push_back(date);
+        }
+        if (++sinceYield == kRowsPerYield) {
+            sinceYield = 0;
+            platform::yieldEvents();
+        }
+    }
+    if (format == QuoteFormat::Kbf)
+        writeKbfFiles(kbfs);
+    else
+        mergeTextFiles(texts, format);
+}
+
+}  // namespace xport::detail

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+#include "export/quotefiles.h"
+
+// The history path shared by clsschrijfstock::goraw and clsschrijfstock2::goraw.
+namespace xport::detail {
+
+// One row of a history; the views point into texts the writer keeps.
+struct HistoryRow {
+    QStringView symbol;  // empty: the row is skipped
+    QStringView date, open, high, low, close, volume;
+};
+
+struct HistoryTarget {
+    QuoteFormat format = QuoteFormat::StockguruPrn;
+    QString tname;                  // the base name while the format's long-names setting is on
+    bool symbolWhenNoName = false;  // without a name, name the file after the symbol anyway
+};
+
+// Writes the rows into the format's files: KBF record by record in date order, the text
+// formats through one merge per file. Rows without symbol or date are skipped; the stop flag
+// ends the work (the KBF records placed so far stay).
+void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& target);
+
+// The leading number of a price text, "," read as ".".
+double priceValue(QStringView text);
+
+}  // namespace xport::detail

@@ -1,0 +1,263 @@
+#include "export/kbf.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "data/dates.h"
+#include "platform/clock.h"
+#include "platform/textfile.h"
+
+namespace xport {
+
+namespace {
+
+unsigned char capped(int value) { return static_cast<unsigned char>(std::clamp(value, 0, 255)); }
+
+int digitsValue(QStringView s) {
+    int v = 0;
+    for (QChar c : s) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return s.isEmpty() ? -1 : v;
+}
+
+// Bytes 0-1: yy + 128 * month + 2048 * day; a month outside 1-12 gives yy and 0.
+void putDate(KbfRecord& r, int yy, int month, int day) {
+    if (month < 1 || month > 12) {
+        r.bytes[0] = capped(yy);
+        r.bytes[1] = 0;
+        return;
+    }
+    r.bytes[0] = capped(yy + (month % 2 == 1 ? 128 : 0));
+    r.bytes[1] = capped(8 * day + month / 2);
+}
+
+// A price as whole part (16 bits) and a fraction in 1/256, rounded to cents first.
+bool putPrice(KbfRecord& r, int at, double price, const char* field, QString* why) {
+    const double whole = std::trunc(price);
+    if (!(price >= 0.0) || whole > 65535.0) {
+        if (why)
+            *why = QStringLiteral("kbf: %1 %2 does not fit the record")
+                       .arg(QLatin1String(field), QString::number(price));
+        return false;
+    }
+    const int f = static_cast<int>(whole);
+    const double cents = std::floor(100.0 * (price - whole) + 0.5);
+    const int fraction = static_cast<int>(std::floor(cents / 100.0 * 256.0 + 0.5));
+    r.bytes[at] = static_cast<unsigned char>(f % 256);
+    r.bytes[at + 1] = static_cast<unsigned char>(f / 256);
+    r.bytes[at + 2] = capped(fraction);  // .995 and more: 255/256, the nearest the byte holds
+    return true;
+}
+
+bool putVolume(KbfRecord& r, double volume, QString* why) {
+    if (!(volume >= 0.0)) {
+        if (why) *why = QStringLiteral("kbf: volume %1 does not fit the record").arg(volume);
+        return false;
+    }
+    double v = std::nearbyint(volume);
+    if (v > kKbfMaxVolume) {
+        // The three bytes cannot hold it; their largest value marks the overflow instead of
+        // wrapping into a small, wrong volume.
+        if (why)
+            *why =
+                QStringLiteral("kbf: volume %1 stored as %2")
+                    .arg(QString::number(volume, 'f', 0), QString::number(kKbfMaxVolume, 'f', 0));
+        v = kKbfMaxVolume;
+    }
+    const auto n = static_cast<qint64>(v);
+    r.bytes[11] = static_cast<unsigned char>((n % 65536) / 256);
+    r.bytes[12] = static_cast<unsigned char>(n / 65536);
+    r.bytes[13] = static_cast<unsigned char>(n % 256);
+    return true;
+}
+
+// yyyymmdd; month code 7 gives yyyy00 (the day left out), below any real date.
+int recordDate(unsigned char byte0, unsigned char byte1, int currentYear) {
+    const bool oddMonth = byte0 >= 128 && byte0 <= 227;
+    const int yy = oddMonth ? byte0 - 128 : byte0;
+    const int year = data::expandTwoDigitYear(yy, currentYear);
+    const int code = byte1 % 8;
+    if (code == 7) return year * 100;
+    int month;
+    if (code == 0)
+        month = 1;
+    else if (code == 6)
+        month = 12;
+    else
+        month = 2 * code + (oddMonth ? 1 : 0);
+    return year * 10000 + month * 100 + byte1 / 8;
+}
+
+int recordDate(const KbfRecord& r, int currentYear) {
+    return recordDate(r.bytes[0], r.bytes[1], currentYear);
+}
+
+KbfRecord recordAt(const QByteArray& bytes, qsizetype index) {
+    KbfRecord r;
+    std::memcpy(r.bytes.data(), bytes.constData() + index * kKbfRecordSize, kKbfRecordSize);
+    return r;
+}
+
+platform::Status badLength(const QString& path) {
+    return platform::Status::error(kKbfBadRecordLength,
+                                   QStringLiteral("Bad record length: ") + path);
+}
+
+// The records of a file as they stand, with their dates.
+struct KbfFile {
+    std::vector<KbfRecord> records;
+    std::vector<int> dates;
+    bool ascending = true;  // strictly ascending dates: places can be found by halving
+};
+
+platform::Status readKbfFile(const QString& path, int currentYear, KbfFile* file) {
+    QFile f(path);
+    if (!f.exists()) return {};
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly)) return platform::fileError(f, path);
+    const QByteArray bytes = f.readAll();
+    if (bytes.size() % kKbfRecordSize != 0) return badLength(path);
+    const qsizetype n = bytes.size() / kKbfRecordSize;
+    file->records.reserve(n);
+    file->dates.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        file->records.push_back(recordAt(bytes, i));
+        file->dates.push_back(recordDate(file->records.back(), currentYear));
+        if (i > 0 && file->dates[i] <= file->dates[i - 1]) file->ascending = false;
+    }
+    return {};
+}
+
+// Places one record as the file routine does: from the last record backwards, the first one
+// of the same day is overwritten, else the new one follows the first earlier one. Returns the
+// index it wrote; *inserted tells whether later records moved up.
+qsizetype place(KbfFile& file, const KbfRecord& record, int date, bool* inserted) {
+    auto& dates = file.dates;
+    qsizetype slot;  // index of the last record whose date is not later, or -1
+    if (dates.empty() || dates.back() < date) {
+        slot = static_cast<qsizetype>(dates.size()) - 1;
+    } else if (file.ascending) {
+        slot = std::upper_bound(dates.begin(), dates.end(), date) - dates.begin() - 1;
+    } else {
+        slot = static_cast<qsizetype>(dates.size()) - 1;
+        while (slot >= 0 && dates[slot] > date) --slot;
+    }
+    *inserted = false;
+    if (slot >= 0 && dates[slot] == date) {
+        file.records[slot] = record;
+        return slot;
+    }
+    *inserted = slot + 1 < static_cast<qsizetype>(dates.size());
+    file.records.insert(file.records.begin() + (slot + 1), record);
+    dates.insert(dates.begin() + (slot + 1), date);
+    return slot + 1;
+}
+
+QByteArray bytesOf(const std::vector<KbfRecord>& records) {
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(records.size()) * kKbfRecordSize);
+    for (size_t i = 0; i < records.size(); ++i)
+        std::memcpy(bytes.data() + i * kKbfRecordSize, records[i].bytes.data(), kKbfRecordSize);
+    return bytes;
+}
+
+// Writes records [from, end) over the file's bytes from record `at` on (by default `from`):
+// overwritten days and new days after the last one need no rewrite of the file.
+platform::Status writeRecordsFrom(const QString& path, const std::vector<KbfRecord>& records,
+                                  size_t from, qint64 at = -1) {
+    QFile f(path);
+    errno = 0;
+    if (!f.open(QIODevice::ReadWrite)) return platform::fileError(f, path);
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(records.size() - from) * kKbfRecordSize);
+    for (size_t i = from; i < records.size(); ++i)
+        std::memcpy(bytes.data() + (i - from) * kKbfRecordSize, records[i].bytes.data(),
+                    kKbfRecordSize);
+    if (!f.seek((at < 0 ? static_cast<qint64>(from) : at) * kKbfRecordSize) ||
+        f.write(bytes) != bytes.size() || !f.flush())
+        return platform::fileError(f, path);
+    return {};
+}
+
+std::optional<KbfRecord> makeRecord(int yy, int month, int day, double high, double low,
+                                    double close, double volume, QString* why) {
+    if (why) why->clear();
+    KbfRecord r;
+    putDate(r, yy, month, day);
+    if (!putPrice(r, 2, high, "high", why) || !putPrice(r, 5, low, "low", why) ||
+        !putPrice(r, 8, close, "close", why) || !putVolume(r, volume, why))
+        return std::nullopt;
+    return r;
+}
+
+}  // namespace
+
+std::optional<KbfRecord> makeKbfRecord(QStringView date, double high, double low, double close,
+                                       double volume, QString* why) {
+    // yy is the year text's last two characters; month and day the next four.
+    const QStringView year = date.left(std::max<qsizetype>(0, date.size() - 4));
+    const int month = digitsValue(date.mid(std::max<qsizetype>(0, date.size() - 4), 2));
+    return makeRecord(std::max(0, digitsValue(year.right(2))), month,
+                      std::max(0, digitsValue(date.right(2))), high, low, close, volume, why);
+}
+
+std::optional<KbfRecord> makeKbfRecord(int date, double high, double low, double close,
+                                       double volume, QString* why) {
+    return makeRecord(date / 10000 % 100, date / 100 % 100, date % 100, high, low, close, volume,
+                      why);
+}
+
+QString kbfRecordDate(unsigned char byte0, unsigned char byte1) {
+    return QString::number(recordDate(byte0, byte1, platform::today().year()));
+}
+
+int kbfRecordDateNumber(const KbfRecord& record) {
+    return recordDate(record, platform::today().year());
+}
+
+platform::Status writeKbfRecord(const QString& path, const KbfRecord& record) {
+    // A day after the last stored one, the common case, reads that one record and appends.
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return writeKbfRecords(path, {record});
+    const qint64 size = f.size();
+    if (size % kKbfRecordSize != 0) return badLength(path);
+    if (size > 0) {
+        KbfRecord last;
+        errno = 0;
+        if (!f.seek(size - kKbfRecordSize) ||
+            f.read(reinterpret_cast<char*>(last.bytes.data()), kKbfRecordSize) != kKbfRecordSize)
+            return platform::fileError(f, path);
+        const int year = platform::today().year();
+        if (recordDate(last, year) >= recordDate(record, year))
+            return writeKbfRecords(path, {record});
+    }
+    f.close();
+    return writeRecordsFrom(path, {record}, 0, size / kKbfRecordSize);
+}
+
+platform::Status writeKbfRecords(const QString& path, const std::vector<KbfRecord>& records) {
+    if (records.empty()) return {};
+    const int year = platform::today().year();
+    KbfFile file;
+    if (platform::Status st = readKbfFile(path, year, &file); !st.ok()) return st;
+    size_t firstChanged = file.records.size();
+    bool moved = false;
+    for (const KbfRecord& r : records) {
+        bool inserted = false;
+        const auto at = static_cast<size_t>(place(file, r, recordDate(r, year), &inserted));
+        firstChanged = std::min(firstChanged, at);
+        moved = moved || inserted;
+    }
+    // A day put between stored days moves the later records: the file is written anew beside
+    // the old one. Otherwise only the changed records and the new last days are written.
+    if (moved) return platform::replaceFile(path, bytesOf(file.records));
+    return writeRecordsFrom(path, file.records, firstChanged);
+}
+
+}  // namespace xport

@@ -1,0 +1,185 @@
+#include "export/quotefiles.h"
+
+#include <cmath>
+
+#include "bytetext.h"
+#include "data/dates.h"
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+
+namespace xport {
+
+namespace {
+
+using data::Globals;
+
+const QuoteFormatFiles kFormatFiles[] = {
+    {QuoteFormat::StockguruPrn, &Globals::stockguruLongNames, &Globals::folderStockguru, ".prn"},
+    {QuoteFormat::Ascii, &Globals::asciiLongNames, &Globals::folderAscii, ".asc"},
+    {QuoteFormat::AdvancedGet, &Globals::advancedGetLongNames, &Globals::folderAdvancedGet, ".prn"},
+    {QuoteFormat::Kbf, &Globals::kbfLongNames, &Globals::folderKbf, ".kbf"},
+};
+
+bool isControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
+
+// Characters a base name never keeps: they would leave the folder, upset Windows file names
+// or split the PRN line whose first field is the base name.
+bool isRefusedInName(QChar c) { return isControl(c) || QStringView(u"/\\:*?\"<>|,").contains(c); }
+
+QString messageTitle() { return data::g().appTitle; }
+
+}  // namespace
+
+QuoteFormat formatFromFlags(bool ascii, bool kbf, bool get) {
+    if (kbf) return QuoteFormat::Kbf;
+    if (get) return QuoteFormat::AdvancedGet;
+    if (ascii) return QuoteFormat::Ascii;
+    return QuoteFormat::StockguruPrn;
+}
+
+const QuoteFormatFiles& formatFiles(QuoteFormat format) {
+    for (const QuoteFormatFiles& f : kFormatFiles)
+        if (f.format == format) return f;
+    return kFormatFiles[0];
+}
+
+QString symbolBaseName(const QString& symbol, bool replacePrn) {
+    QString base = symbol;
+    base.replace(QLatin1Char('.'), QLatin1Char('_'));
+    base.remove(QLatin1Char('?'));
+    if (replacePrn) {
+        base.replace(QStringLiteral("prn"), QStringLiteral("pr1"), Qt::CaseSensitive);
+        base.replace(QStringLiteral("PRN"), QStringLiteral("PR1"), Qt::CaseSensitive);
+    }
+    return base;
+}
+
+QString safeBaseName(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (QChar c : name)
+        if (!isRefusedInName(c)) out += c;
+    qsizetype from = 0, to = out.size();
+    auto trimmable = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('.'); };
+    while (from < to && trimmable(out[from])) ++from;
+    while (to > from && trimmable(out[to - 1])) --to;
+    return out.mid(from, to - from);
+}
+
+QString quoteFilePath(QuoteFormat format, const QString& baseName) {
+    const QuoteFormatFiles& f = formatFiles(format);
+    const QString base = safeBaseName(baseName);
+    const QString folder = (data::g().*f.folder).trimmed();
+    if (base.isEmpty() || folder.isEmpty()) return QString();
+    return platform::withTrailingSeparator(folder) + base + QLatin1String(f.extension);
+}
+
+QString decimalText(double value) {
+    if (!std::isfinite(value) || value == 0.0) return QStringLiteral("0");
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qint64>(value));
+    QString text = QString::number(value, 'f', 10);
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}
+
+QString priceField(const QString& text) {
+    QString out = text.trimmed();
+    out.replace(QLatin1Char(','), QLatin1Char('.'));
+    out.removeIf(isControl);
+    return out;
+}
+
+void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, QStringView base,
+                             QStringView date, QStringView open, QStringView high, QStringView low,
+                             QStringView close, QStringView volume) {
+    sink.ensure(base.size() + date.size() + open.size() + high.size() + low.size() + close.size() +
+                volume.size() + 16);
+    auto field = [&sink](QStringView text) {
+        sink.put(',');
+        sink.put(text);
+    };
+    switch (format) {
+        case QuoteFormat::Ascii:
+            sink.put(date);
+            break;
+        case QuoteFormat::AdvancedGet:
+            sink.put(date.mid(4, 2));
+            sink.put('/');
+            sink.put(date.right(2));
+            sink.put('/');
+            sink.put(date.mid(2, 2));
+            break;
+        default:
+            sink.put(base);
+            sink.put(",D", 2);
+            field(date.right(6));
+            break;
+    }
+    field(open);
+    field(high);
+    field(low);
+    field(close);
+    field(volume);
+    if (format == QuoteFormat::AdvancedGet) sink.put(",0", 2);
+    if (format == QuoteFormat::StockguruPrn || format == QuoteFormat::Kbf) sink.put(",1", 2);
+}
+
+QString quoteLine(QuoteFormat format, QStringView base, QStringView date, QStringView open,
+                  QStringView high, QStringView low, QStringView close, QStringView volume) {
+    detail::ByteBuffer bytes;
+    detail::appendQuoteLine(bytes, format, base, date, open, high, low, close, volume);
+    return platform::fromCp1252(bytes.take());
+}
+
+QString prnQuoteLine(QStringView base, QStringView date, QStringView open, QStringView high,
+                     QStringView low, QStringView close, QStringView volume) {
+    return quoteLine(QuoteFormat::StockguruPrn, base, date, open, high, low, close, volume);
+}
+
+QString asciiQuoteLine(QStringView date, QStringView open, QStringView high, QStringView low,
+                       QStringView close, QStringView volume) {
+    return quoteLine(QuoteFormat::Ascii, {}, date, open, high, low, close, volume);
+}
+
+QString getQuoteLine(QStringView date, QStringView open, QStringView high, QStringView low,
+                     QStringView close, QStringView volume) {
+    return quoteLine(QuoteFormat::AdvancedGet, {}, date, open, high, low, close, volume);
+}
+
+int lineDate(QuoteFormat format, QStringView line) {
+    return lineDate(format, line, platform::today().year());
+}
+
+int lineDate(QuoteFormat format, QStringView line, int currentYear) {
+    return detail::lineDateOf(format, line.utf16(), line.size(), currentYear);
+}
+
+void reportCorruptFile(const QString& path) {
+    const QString text =
+        QStringLiteral("The file ") + path.trimmed() + QStringLiteral(" is corrupt");
+    data::writeLog(text);
+    platform::msgBox(text, platform::Buttons::Ok, platform::Icon::None, messageTitle());
+}
+
+void reportUnwritableFile(const QString& path, const QString& why) {
+    const QString text = QStringLiteral("The file ") + path.trimmed() +
+                         QStringLiteral(" could not be written: ") + why;
+    data::writeLog(text);
+    platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Exclamation, messageTitle());
+}
+
+void reportUnrecognisedFile(const QString& path, int lineNumber) {
+    const QString text = QStringLiteral("The file ") + path.trimmed() +
+                         QStringLiteral(" was left unchanged: its line ") +
+                         QString::number(lineNumber) +
+                         QStringLiteral(" is not a quote line this program writes");
+    data::writeLog(text);
+    platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Exclamation, messageTitle());
+}
+
+}  // namespace xport

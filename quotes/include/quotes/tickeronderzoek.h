@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+#include "platform/http.h"
+
+namespace quotes {
+
+// The symbol check: whether the quote service replaced a symbol by a new one (`go`), and the
+// first date with daily prices (`examine`). The hosts create one object per symbol. Each object
+// makes its requests through a transfer control of its own, so checks that run inside each other
+// never share one.
+class clsTickeronderzoek {
+  public:
+    void setTicker(const QString& symbol) { ticker_ = symbol; }
+    QString ticker() const { return ticker_; }
+
+    // Sets changed() and newticker(); returns at once while the stop flag is set.
+    void go();
+    bool changed() const { return changed_; }
+    QString newticker() const { return newticker_; }
+
+    // True when the first date was read into the three date members.
+    bool examine();
+    int startDatumDay = 0;
+    int startDatumMonth = 0;  // 1 to 12
+    int startDatumYear = 0;
+
+  private:
+    QString fetchPage(const QString& url);
+    bool examineOwnServer();
+    bool examineQuoteService();
+    bool readStartDate(const QString& page);
+
+    QString ticker_;
+    bool changed_ = false;
+    QString newticker_;
+    platform::TransferControl inet_;
+};
+
+// What a quote page says of a replaced symbol: the new symbol, or nullopt when the page names
+// none (or names something that is not a symbol).
+std::optional<QString> replacedSymbol(const QString& page);
+
+// The start-date form of a history page (month counted from 0 on the page), checked to be a real
+// date no later than today; nullopt when the form is missing or unreadable.
+std::optional<QDate> historyStartDate(const QString& page, const QDate& today);
+
+// The own server's first-date answer: exactly eight digits forming a date no later than today.
+std::optional<QDate> ownServerStartDate(const QString& answer, const QDate& today);
+
+// True for a text that can stand as a symbol: at most 30 characters of letters, digits and
+// ". ^ = - _ &". Symbols read from pages go on to file names and the database only when so.
+bool isPlausibleSymbol(const QString& text);
+
+}  // namespace quotes

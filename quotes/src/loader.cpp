@@ -1,0 +1,127 @@
+#include "quotes/loader.h"
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "platform/clock.h"
+#include "quotes/googlequote.h"
+
+namespace quotes {
+
+namespace {
+
+// The quote service's endpoint by region setting; other regions use the default one.
+struct RegionEndpoint {
+    const char* region;
+    data::Host host;
+};
+const RegionEndpoint kRegionEndpoints[] = {
+    {"US", data::Host::QuotesUS},
+    {"EU", data::Host::QuotesUK},
+    {"AU", data::Host::QuotesAU},
+    {"SG", data::Host::QuotesSG},
+};
+
+bool isIndexPage(const QString& symbol) { return symbol.startsWith(QLatin1String("^DJ")); }
+
+}  // namespace
+
+loader::loader(QObject* parent) : QObject(parent) {
+    Timer1.setSingleShot(true);
+    connect(&Timer1, &QTimer::timeout, this, &loader::onTimer);
+}
+
+platform::Status loader::setTickers(const QStringList& symbols) {
+    if (symbols.size() > kBatchSlots)
+        return platform::Status::error(9, QStringLiteral("Subscript out of range"));
+    batch_.clear();
+    for (int i = 0; i < symbols.size(); ++i) batch_.symbols[i] = symbols[i];
+    return {};
+}
+
+void loader::setYahoonames(const QStringList& names) {
+    for (int i = 0; i < names.size() && i < kBatchSlots; ++i) batch_.names[i] = names[i];
+}
+
+void loader::go() {
+    busy_ = true;
+    Timer1.setInterval(1);
+    Timer1.start();
+}
+
+void loader::onTimer() {
+    Timer1.stop();
+    if (historyD) return;
+    startnu();
+    busy_ = false;
+    emit ready();
+}
+
+qint32 loader::cvdatum(const QString& text, const QString& delimiter) {
+    return quotes::cvdatum(text, delimiter, platform::today());
+}
+
+data::Host loader::endpoint() const {
+    if (ownDatabase) return data::Host::OwnQuoteServer;
+    const QString region = data::g().quoteRegion;
+    if (blAgain2_)
+        return region == QLatin1String("EU") ? data::Host::QuotesUS : data::Host::QuotesIT;
+    if (blAgain_) return data::Host::QuotesHK;
+    for (const RegionEndpoint& e : kRegionEndpoints)
+        if (region == QLatin1String(e.region)) return e.host;
+    return data::Host::QuotesUS;
+}
+
+QString loader::batchUrl() const {
+    const data::Host host = endpoint();
+    QString url = data::hostUrl(host, host == data::Host::OwnQuoteServer
+                                          ? QStringLiteral("/x7715b/own.asp?s=")
+                                          : QStringLiteral("/d/quotes.csv?s="));
+    if (url.isEmpty()) return {};
+    url.reserve(url.size() + 16 * kBatchSlots + 32);
+    for (const QString& s : batch_.symbols)
+        if (!s.isEmpty() && !isIndexPage(s)) url += s + QLatin1Char('+');
+    return url + QStringLiteral("&f=sd1t1ohgl1vxn&e=.csv");
+}
+
+QString loader::fetchQuotes(QString& url) {
+    return quotes::fetchQuotes(Inet1, url, {pacing_, historyD, false}, &requestTimedOut_);
+}
+
+QString loader::scrapeGoogleQuote(const QString& symbol) {
+    QString url = data::hostUrl(data::Host::GoogleFinance, QStringLiteral("/finance?q=") + symbol);
+    bool timedOut = false;
+    const QString page = quotes::fetchQuotes(Inet1, url, {pacing_, historyD, true}, &timedOut);
+    return googleQuoteLine(symbol, page, platform::today());
+}
+
+void loader::startnu() {
+    if (historyD) Timer1.stop();
+    QString url = batchUrl();
+    QString answer;
+    const int retries = data::g().requestRetries;
+    for (int attempt = 1;; ++attempt) {
+        data::writeLog(QStringLiteral("get : ") + url);
+        answer = fetchQuotes(url);
+        if (!requestTimedOut_ || attempt >= retries) break;
+    }
+    if (answer.startsWith(QLatin1String("Mis"))) answer.clear();
+    if (requestTimedOut_) timeout_ = true;
+    const bool lastTimedOut = requestTimedOut_;
+    for (const QString& s : batch_.symbols) {
+        if (!isIndexPage(s)) continue;
+        const QString line = scrapeGoogleQuote(s);
+        if (!line.isEmpty()) answer += QLatin1Char('\n') + line;
+    }
+    if (answer.isEmpty() || lastTimedOut) {
+        classifyEmptyAnswer(batch_, blAgain2_);
+        return;
+    }
+    ReplyOptions o;
+    o.historyMode = historyD;
+    o.ownServer = ownDatabase;
+    o.rejectZeroVolume = data::g().rejectZeroVolume;
+    o.today = platform::today();
+    parseQuoteAnswer(answer, batch_, o);
+}
+
+}  // namespace quotes

@@ -1,0 +1,249 @@
+#include <QFile>
+
+#include "data/errorlog.h"
+#include "export/bulkfiles.h"
+#include "exportenv.h"
+#include "platform/textfile.h"
+
+using namespace xport;
+using data::g;
+
+namespace {
+
+class BulkFiles : public ExportEnv {
+  protected:
+    static BulkQuote abn() {
+        return {"ABN.AS", "ABN AMRO", "20120827", "12.1", "12.5",
+                "12.05",  "12.3",     "1234567",  "17:35"};
+    }
+    void touch(const QString& path) { put(path, "old"); }
+};
+
+TEST_F(BulkFiles, NumberedNames) {
+    g().prnExtension = "TXT";
+    const struct {
+        NumberedFile file;
+        bool history;
+        int n;
+        QString name;
+    } cases[] = {
+        {NumberedFile::Vision2000, false, 1, folder("vision") + "quotes20261214-1.vsn"},
+        {NumberedFile::Vision2000, true, 2, folder("vision") + "history-2.vsn"},
+        {NumberedFile::Vikingen, false, 1, folder("vikingen") + "C1214-1.txt"},
+        {NumberedFile::Vikingen, true, 1, folder("vikingen") + "H-1.txt"},
+        {NumberedFile::PrnCopy, false, 12, folder("prn") + "Quotes20261214-12.TXT"},
+        {NumberedFile::PrnCopy, true, 2, folder("prn") + "History-2.TXT"},
+        {NumberedFile::EasyChartsCopy, false, 1, folder("ezy") + "EZYQuotes20261214-1.PRN"},
+        {NumberedFile::EasyChartsCopy, true, 1, folder("ezy") + "EZYHistory-1.PRN"},
+        {NumberedFile::Excel, false, 5000, folder("excel") + "quotes20261214-5000.xls"},
+        {NumberedFile::Excel, true, 1, folder("excel") + "history-1.xls"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numberedFileName(c.file, c.history, c.n), c.name);
+    g().prnExtension = "/../x";  // a typed extension cannot carry the file elsewhere
+    EXPECT_EQ(numberedFileName(NumberedFile::PrnCopy, true, 1), folder("prn") + "History-1.x");
+}
+
+TEST_F(BulkFiles, TheFirstFreeNumberIsTakenAndNoFileIsEverOverwritten) {
+    touch(folder("vision") + "quotes20261214-1.vsn");
+    touch(folder("vision") + "quotes20261214-3.vsn");
+    EXPECT_EQ(newNumberedFileName(NumberedFile::Vision2000, false),
+              folder("vision") + "quotes20261214-2.vsn");
+    for (int n = 1; n < kNumberedFileLimit; ++n)
+        touch(numberedFileName(NumberedFile::Vision2000, false, n));
+    EXPECT_EQ(newVisionFile(false), folder("vision") + "quotes20261214-5000.vsn");
+    EXPECT_EQ(bytes(folder("vision") + "quotes20261214-5000.vsn"), "0|8|precq\r\n");
+    EXPECT_FALSE(g().stopDownload);
+
+    // All 5000 taken: the run is refused and file 5000 keeps what it holds.
+    put(folder("vision") + "quotes20261214-5000.vsn", "earlier run");
+    EXPECT_EQ(newVisionFile(false), QString());
+    EXPECT_EQ(bytes(folder("vision") + "quotes20261214-5000.vsn"), "earlier run");
+    EXPECT_TRUE(g().stopDownload);
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(
+        dialogs().shown()[0].text,
+        "All 5000 file names " + folder("vision") + "quotes20261214-1.vsn to " + folder("vision") +
+            "quotes20261214-5000.vsn are taken. Please move or delete old files and start again.");
+    EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
+}
+
+TEST_F(BulkFiles, TheRunFilesAreCreatedWithTheirHeaders) {
+    g().amiGroupId = "4";
+    g().amiMarketId = " 7 ";
+    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
+    EXPECT_EQ(bytes(path("ami1.txt")),
+              "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n");
+    EXPECT_EQ(bytes(path("adv.txt")), "");
+    EXPECT_EQ(bytes(path("ami2.txt")),
+              "$FORMAT Ticker,FullName,Close,Date_MDY,Skip,Skip,Open,High,Low,Volume\r\n"
+              "$SKIPLINES 0\r\n"
+              "$SEPARATOR ,\r\n"
+              "$DEBUG 1\r\n"
+              "$CONT 1\r\n"
+              "$CONT 1\r\n"
+              "$GROUP 4\r\n"
+              "$MARKET 7\r\n"
+              "$BREAKONERR 0\r\n"
+              "$STRICT 1\r\n"
+              "$VOLFACTOR 0.01\r\n"
+              "$AUTOADD 1\r\n"
+              "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n");
+    ASSERT_TRUE(startBulkFiles(BulkWriter::PackageImport));
+    EXPECT_EQ(bytes(path("ami2.txt")),
+              "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n");
+    EXPECT_EQ(bytes(newVikingenFile(true)), "%I2\r\n");
+    EXPECT_EQ(filesIn("vikingen"), QStringList{"H-1.txt"});
+}
+
+TEST_F(BulkFiles, LinesOfEachWriter) {
+    const BulkQuote q = abn();
+    using W = BulkWriter;
+    EXPECT_EQ(ami1Line(W::CurrentQuotes, q), "ABN.AS,20120827,12.1,12.5,12.05,12.3,1234567");
+    EXPECT_EQ(advLine(W::CurrentQuotes, q), "ABNAS,120827,12.1000,12.5000,12.0500,12.3000,1234567");
+    EXPECT_EQ(advLine(W::History, q), "ABNAS,20120827,12.1000,12.5000,12.0500,12.3000,1234567");
+    EXPECT_EQ(advLine(W::PackageImport, q), "ABNAS,120827,12.1,12.5,12.05,12.3,1234567");
+    EXPECT_EQ(ami2Line(W::CurrentQuotes, q),
+              "\"ABN.AS\",\"ABN AMRO\",12.3,\"08/27/2012\",\"17:35\",0.00,12.1,12.5,12.05,1234567");
+    EXPECT_EQ(ami2Line(W::History, q),
+              "\"ABN.AS\",\"ABN AMRO\",12.3,\"08/27/2012\",\"\",0.00,12.1,12.5,12.05,1234567");
+    BulkQuote package = q;
+    package.name.clear();
+    EXPECT_EQ(ami2Line(W::PackageImport, package),
+              "\"ABN.AS\",\"\",12.3,\"08/27/2012\",\"0.00\",0.00,12.1,12.5,12.05,1234567");
+    EXPECT_EQ(vision2000Line(q), "7|VKAS|ABN.AS|ABN AMRO||20120827|12.1|12.5|12.05|12.3|1234567");
+    EXPECT_EQ(
+        vikingenRecord(W::CurrentQuotes, q),
+        (QStringList{"+ABN_AS,ABN AMRO", "#20120827", "ABN_AS,12.5,12.05,12.3,1234567,,12.1"}));
+
+    g().prnOpenInterest = "1";  // ",0" for every ami1 line, and the ami2 lines but a history's
+    EXPECT_EQ(ami1Line(W::History, q), "ABN.AS,20120827,12.1,12.5,12.05,12.3,1234567,0");
+    EXPECT_TRUE(ami2Line(W::CurrentQuotes, q).endsWith("1234567,0"));
+    EXPECT_TRUE(ami2Line(W::PackageImport, q).endsWith("1234567,0"));
+    EXPECT_TRUE(ami2Line(W::History, q).endsWith("12.05,1234567"));
+}
+
+TEST_F(BulkFiles, VikingenSymbolsAndNames) {
+    BulkQuote q = abn();
+    q.symbol = " ABCDEFGHIJKL.AS";
+    q.name = "A name of forty characters, more or less";
+    EXPECT_EQ(vikingenRecord(BulkWriter::CurrentQuotes, q)[0],
+              "+ABCDEFGHIJK,A name of forty characters  mo");
+    EXPECT_EQ(vikingenRecord(BulkWriter::History, q)[0],
+              "+ ABCDEFGHIJ,A name of forty characters  mo");
+    EXPECT_EQ(vikingenRecord(BulkWriter::PackageImport, q)[0],
+              "+ABCDEFGHIJK,A name of forty characters  more or less");
+}
+
+TEST_F(BulkFiles, FieldsCannotBreakALineOrInjectADirective) {
+    BulkQuote q = abn();
+    q.symbol = "$EVIL,\"X\r\n$GROUP 9";
+    q.name = "Bad \"Co\", Inc|X\r\n$AUTOADD 0";
+    for (BulkWriter w :
+         {BulkWriter::CurrentQuotes, BulkWriter::History, BulkWriter::PackageImport}) {
+        const QStringList amiBroker = {ami1Line(w, q), advLine(w, q), ami2Line(w, q)};
+        for (const QString& line :
+             amiBroker + vikingenRecord(w, q) + QStringList{vision2000Line(q)})
+            EXPECT_FALSE(line.contains('\r') || line.contains('\n')) << line.toStdString();
+        for (const QString& line : amiBroker)
+            EXPECT_FALSE(line.startsWith('$')) << line.toStdString();
+    }
+    EXPECT_EQ(ami1Line(BulkWriter::History, q),
+              "EVILX$GROUP 9,20120827,12.1,12.5,12.05,12.3,1234567");
+    EXPECT_EQ(ami2Line(BulkWriter::History, q),
+              "\"$EVILX$GROUP 9\",\"Bad Co  Inc|X  $AUTOADD 0\",12.3,\"08/27/2012\",\"\",0.00,"
+              "12.1,12.5,12.05,1234567");
+    EXPECT_EQ(
+        vision2000Line(q),
+        "7|VKUS|$EVIL,X$GROUP 9|Bad Co, Inc X  $AUTOADD 0||20120827|12.1|12.5|12.05|12.3|1234567");
+    EXPECT_EQ(vikingenRecord(BulkWriter::History, q)[2],
+              "$EVILX$GROU,12.5,12.05,12.3,1234567,,12.1");
+}
+
+TEST_F(BulkFiles, EachWriterFillsTheFilesItsExportsNeed) {
+    g().useEasyCharts = true;
+    g().useVision = true;
+    BulkQuote zero = abn();
+    zero.close = "0";
+    const RunFiles files{newVisionFile(false), QString()};
+    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
+    ASSERT_TRUE(appendBulkQuotes(BulkWriter::CurrentQuotes, {abn(), zero}, files));
+    EXPECT_NE(g().currentAmi1FileNo, 0);  // open until the run closes them
+    EXPECT_NE(g().currentVisionFileNo, 0);
+    EXPECT_EQ(g().ami1FileNo, 0);
+    closeBulkFiles(BulkFamily::CurrentQuotes);
+    EXPECT_EQ(g().currentAmi1FileNo, 0);
+    EXPECT_EQ(g().currentVisionFileNo, 0);
+    EXPECT_EQ(bytes(path("ami1.txt")),
+              "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n"
+              "ABN.AS,20120827,12.1,12.5,12.05,12.3,1234567\r\n"
+              "ABN.AS,20120827,12.1,12.5,12.05,0,1234567\r\n");
+    EXPECT_EQ(bytes(path("adv.txt")), "ABNAS,120827,12.1000,12.5000,12.0500,12.3000,1234567\r\n");
+    EXPECT_EQ(platform::splitLines(QString::fromLatin1(bytes(path("ami2.txt")))).size(), 15);
+    EXPECT_EQ(platform::splitLines(QString::fromLatin1(bytes(files.vision))).size(), 3);
+
+    // A historical run with only EasyCharts on fills "adv.txt" alone; the package import
+    // writes the adv line of a zero close.
+    ASSERT_TRUE(startBulkFiles(BulkWriter::History));
+    ASSERT_TRUE(appendBulkQuotes(BulkWriter::History, {abn()}, {}));
+    closeBulkFiles(BulkFamily::History);
+    EXPECT_EQ(bytes(path("ami1.txt")),
+              "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n");
+    EXPECT_EQ(bytes(path("adv.txt")), "ABNAS,20120827,12.1000,12.5000,12.0500,12.3000,1234567\r\n");
+    ASSERT_TRUE(startBulkFiles(BulkWriter::PackageImport));
+    ASSERT_TRUE(appendBulkQuotes(BulkWriter::PackageImport, {zero}, {}));
+    closeBulkFiles(BulkFamily::CurrentQuotes);
+    EXPECT_EQ(bytes(path("adv.txt")), "ABNAS,120827,12.1,12.5,12.05,0,1234567\r\n");
+}
+
+TEST_F(BulkFiles, AbortClosesTheFilesAndALaterWriteOpensThemAgain) {
+    ASSERT_TRUE(startBulkFiles(BulkWriter::History));
+    ASSERT_TRUE(appendBulkLines(BulkFamily::History, BulkFile::Ami1, path("ami1.txt"), {"first"}));
+    // The run's Vikingen folder has gone: the dialog answers Abort.
+    dialogs().answer(platform::Answer::Abort);
+    EXPECT_FALSE(appendBulkLines(BulkFamily::History, BulkFile::Vikingen,
+                                 folder("gone") + "H-1.txt", {"+X"}));
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::AbortRetryIgnore);
+    EXPECT_EQ(g().ami1FileNo, 0);
+    EXPECT_FALSE(platform::OpenFiles::isOpen(1));
+
+    ASSERT_TRUE(appendBulkLines(BulkFamily::History, BulkFile::Ami1, path("ami1.txt"), {"second"}));
+    EXPECT_EQ(dialogs().shown().size(), 1u);  // no second dialog
+    closeBulkFiles(BulkFamily::History);
+    EXPECT_EQ(bytes(path("ami1.txt")),
+              "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\nfirst\r\nsecond\r\n");
+}
+
+TEST_F(BulkFiles, AStaleNumberNeverWritesIntoAnotherFile) {
+    const QString other = path("other.txt");
+    const int otherNo = platform::OpenFiles::open(other, platform::OpenFiles::Mode::Output);
+    ASSERT_NE(otherNo, 0);
+    g().currentAmi1FileNo = otherNo;  // left behind by files closed elsewhere
+    ASSERT_TRUE(
+        appendBulkLines(BulkFamily::CurrentQuotes, BulkFile::Ami1, path("ami1.txt"), {"line"}));
+    EXPECT_NE(g().currentAmi1FileNo, otherNo);
+    platform::OpenFiles::close(otherNo);
+    closeBulkFiles(BulkFamily::CurrentQuotes);
+    EXPECT_EQ(bytes(other), "");
+    EXPECT_EQ(bytes(path("ami1.txt")), "line\r\n");
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST_F(BulkFiles, TheCopiesGetNumberedNamesAfterEveryFileIsClosed) {
+    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
+    ASSERT_TRUE(
+        appendBulkLines(BulkFamily::CurrentQuotes, BulkFile::Ami1, path("ami1.txt"), {"a"}));
+    saveBulkExportFile(false, false);
+    EXPECT_EQ(g().currentAmi1FileNo, 0);
+    saveBulkExportFile(false, false);
+    saveBulkExportFile(true, true);
+    EXPECT_EQ(filesIn("prn"), (QStringList{"Quotes20261214-1.PRN", "Quotes20261214-2.PRN"}));
+    const QByteArray ami1 = "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\na\r\n";
+    EXPECT_EQ(bytes(folder("prn") + "Quotes20261214-1.PRN"), ami1);
+    EXPECT_EQ(bytes(folder("prn") + "Quotes20261214-2.PRN"), ami1);
+    EXPECT_EQ(filesIn("ezy"), QStringList{"EZYHistory-1.PRN"});
+    EXPECT_EQ(bytes(folder("ezy") + "EZYHistory-1.PRN"), "");
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include <QFile>
+
+#include "export/clsschrijfstock.h"
+#include "export/kbf.h"
+#include "exportenv.h"
+
+using namespace xport;
+
+namespace {
+
+struct Quote {
+    const char* date;
+    const char* close;
+};
+
+class OneQuote : public ExportEnv {
+  protected:
+    // Sets the properties in the order the current-quote run sets them, then merges.
+    void write(QuoteFormat format, const QString& symbol, const char* date,
+               const char* close = "12.3", const QString& name = "ABN AMRO") {
+        clsschrijfstock w;
+        w.schrijfascii(format == QuoteFormat::Ascii);
+        w.schrijfkbf(format == QuoteFormat::Kbf);
+        w.schrijfGET(format == QuoteFormat::AdvancedGet);
+        w.tname(name);
+        w.ticker(symbol);
+        w.tDate(QString::fromLatin1(date));
+        w.topen("12.10");
+        w.thigh("12.5");
+        w.tlow("12,05");
+        w.tclose(QString::fromLatin1(close));
+        w.tvolume("1234567");
+        w.go();
+    }
+    QString ascii() const { return folder("ascii") + "ABN_AS.asc"; }
+};
+
+TEST_F(OneQuote, ANewFileHoldsOneLineOfItsLayout) {
+    const struct {
+        QuoteFormat format;
+        const char* folder;
+        const char* file;
+        const char* content;
+    } cases[] = {
+        {QuoteFormat::StockguruPrn, "stockguru", "ABN_AS.prn",
+         "ABN_AS,D,120827,12.10,12.5,12.05,12.3,1234567,1\r\n"},
+        {QuoteFormat::Ascii, "ascii", "ABN_AS.asc", "20120827,12.10,12.5,12.05,12.3,1234567\r\n"},
+        {QuoteFormat::AdvancedGet, "get", "ABN_AS.prn",
+         "08/27/12,12.10,12.5,12.05,12.3,1234567,0\r\n"},
+    };
+    for (const auto& c : cases) {
+        write(c.format, "ABN.AS", "20120827");
+        EXPECT_EQ(bytes(folder(c.folder) + c.file), QByteArray(c.content)) << c.file;
+    }
+    write(QuoteFormat::Kbf, "ABN.AS", "20120827");
+    EXPECT_EQ(bytes(folder("kbf") + "ABN_AS.kbf").size(), kKbfRecordSize);
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST_F(OneQuote, DateZeroWritesNothing) {
+    write(QuoteFormat::Ascii, "ABN.AS", "0");
+    write(QuoteFormat::Ascii, "ABN.AS", "N/A");
+    EXPECT_TRUE(filesIn("ascii").isEmpty());
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST_F(OneQuote, MergesByDateInEveryTextFormat) {
+    // Days written out of order end up ascending, one line per day, the latest quote of a
+    // day in place of the earlier one.
+    const struct {
+        QuoteFormat format;
+        QString file;
+        const char* expected;
+    } cases[] = {
+        {QuoteFormat::Ascii, folder("ascii") + "ABN_AS.asc",
+         "20120801,12.10,12.5,12.05,1,1234567\r\n"
+         "20120802,12.10,12.5,12.05,2,1234567\r\n"
+         "20120803,12.10,12.5,12.05,33,1234567\r\n"
+         "20120806,12.10,12.5,12.05,6,1234567\r\n"},
+        {QuoteFormat::StockguruPrn, folder("stockguru") + "ABN_AS.prn",
+         "ABN_AS,D,120801,12.10,12.5,12.05,1,1234567,1\r\n"
+         "ABN_AS,D,120802,12.10,12.5,12.05,2,1234567,1\r\n"
+         "ABN_AS,D,120803,12.10,12.5,12.05,33,1234567,1\r\n"
+         "ABN_AS,D,120806,12.10,12.5,12.05,6,1234567,1\r\n"},
+        {QuoteFormat::AdvancedGet, folder("get") + "ABN_AS.prn",
+         "08/01/12,12.10,12.5,12.05,1,1234567,0\r\n"
+         "08/02/12,12.10,12.5,12.05,2,1234567,0\r\n"
+         "08/03/12,12.10,12.5,12.05,33,1234567,0\r\n"
+         "08/06/12,12.10,12.5,12.05,6,1234567,0\r\n"},
+    };
+    for (const auto& c : cases) {
+        write(c.format, "ABN.AS", "20120803", "3");
+        write(c.format, "ABN.AS", "20120806", "6");   // newer: appended
+        write(c.format, "ABN.AS", "20120801", "1");   // older than all: first
+        write(c.format, "ABN.AS", "20120802", "2");   // between: after the earlier day
+        write(c.format, "ABN.AS", "20120803", "33");  // same day: replaced
+        EXPECT_EQ(bytes(c.file), QByteArray(c.expected)) << c.file.toStdString();
+    }
+}
+
+TEST_F(OneQuote, DaysSince2020KeepTheirPlaceInTwoDigitYearFormats) {
+    // A fixed 00-19 pivot read 2021 and 2026 as 1921 and 1926: a same-day quote was appended
+    // a second time instead of replacing its line.
+    for (QuoteFormat format : {QuoteFormat::AdvancedGet, QuoteFormat::StockguruPrn}) {
+        write(format, "X", "20211231", "1");
+        write(format, "X", "20261211", "2");
+        write(format, "X", "20261211", "3");
+        write(format, "X", "20240102", "4");
+    }
+    EXPECT_EQ(bytes(folder("get") + "X.prn"),
+              "12/31/21,12.10,12.5,12.05,1,1234567,0\r\n"
+              "01/02/24,12.10,12.5,12.05,4,1234567,0\r\n"
+              "12/11/26,12.10,12.5,12.05,3,1234567,0\r\n");
+    EXPECT_EQ(bytes(folder("stockguru") + "X.prn"),
+              "X,D,211231,12.10,12.5,12.05,1,1234567,1\r\n"
+              "X,D,240102,12.10,12.5,12.05,4,1234567,1\r\n"
+              "X,D,261211,12.10,12.5,12.05,3,1234567,1\r\n");
+}
+
+TEST_F(OneQuote, AFileWithoutFinalBreakOrWithAnEmptyLastLine) {
+    put(ascii(), "20120801,1,1,1,1,1");
+    write(QuoteFormat::Ascii, "ABN.AS", "20120802", "2");
+    EXPECT_EQ(bytes(ascii()), "20120801,1,1,1,1,1\r\n20120802,12.10,12.5,12.05,2,1234567\r\n");
+
+    put(ascii(), "20120801,1,1,1,1,1\r\n20120803,3,3,3,3,3");
+    write(QuoteFormat::Ascii, "ABN.AS", "20120802", "2");  // a rewrite ends every line
+    EXPECT_EQ(bytes(ascii()),
+              "20120801,1,1,1,1,1\r\n20120802,12.10,12.5,12.05,2,1234567\r\n"
+              "20120803,3,3,3,3,3\r\n");
+
+    put(ascii(), "20120803,3,3,3,3,3\r\n\r\n");  // the empty line reads as an early day
+    write(QuoteFormat::Ascii, "ABN.AS", "20120802", "2");
+    EXPECT_EQ(bytes(ascii()), "20120803,3,3,3,3,3\r\n\r\n20120802,12.10,12.5,12.05,2,1234567\r\n");
+
+    put(ascii(), "");  // an empty file takes the line as its first
+    write(QuoteFormat::Ascii, "ABN.AS", "20120802", "2");
+    EXPECT_EQ(bytes(ascii()), "20120802,12.10,12.5,12.05,2,1234567\r\n");
+}
+
+TEST_F(OneQuote, AHeaderLineStaysFirst) {
+    put(ascii(), "Date,Open,High,Low,Close,Volume\r\n20120803,3,3,3,3,3\r\n");
+    write(QuoteFormat::Ascii, "ABN.AS", "20120801", "1");
+    EXPECT_EQ(bytes(ascii()),
+              "Date,Open,High,Low,Close,Volume\r\n"
+              "20120801,12.10,12.5,12.05,1,1234567\r\n20120803,3,3,3,3,3\r\n");
+}
+
+TEST_F(OneQuote, FileNames) {
+    write(QuoteFormat::Ascii, "PRN.AS", "20120827");
+    write(QuoteFormat::Ascii, "A?B", "20120827");
+    write(QuoteFormat::Ascii, "Prn.X", "20120827");
+    EXPECT_EQ(filesIn("ascii"), (QStringList{"AB.asc", "PR1_AS.asc", "Prn_X.asc"}));
+
+    clsschrijfstock w;
+    w.ticker("PRN.AS");
+    w.tDate("20120827");
+    w.go();
+    EXPECT_EQ(w.tickerText(), "PR1_AS");  // the replaced form is kept
+}
+
+TEST_F(OneQuote, LongNamesUseTheReducedSecurityName) {
+    data::g().asciiLongNames = true;
+    data::g().stockguruLongNames = true;
+    write(QuoteFormat::Ascii, "ABN.AS", "20120827", "12.3", "Alpha & Omega N.V.");
+    write(QuoteFormat::StockguruPrn, "ABN.AS", "20120827", "12.3", "Alpha & Omega N.V.");
+    EXPECT_EQ(filesIn("ascii"), QStringList{"AlphaOmegaNV.asc"});
+    EXPECT_EQ(bytes(folder("stockguru") + "AlphaOmegaNV.prn"),
+              "AlphaOmegaNV,D,120827,12.10,12.5,12.05,12.3,1234567,1\r\n");
+}
+
+TEST_F(OneQuote, NamesFromOutsideNeverLeaveTheFolderOrMakeAnEmptyName) {
+    write(QuoteFormat::Ascii, "../../evil", "20120827");
+    write(QuoteFormat::StockguruPrn, "..\\x,y\r\n", "20120827");
+    EXPECT_EQ(filesIn("ascii"), QStringList{"____evil.asc"});
+    EXPECT_EQ(bytes(folder("stockguru") + "__xy.prn"),
+              "__xy,D,120827,12.10,12.5,12.05,12.3,1234567,1\r\n");
+    data::g().asciiLongNames = true;
+    write(QuoteFormat::Ascii, "ABN.AS", "20120828", "1", "---");  // nothing left of the name
+    EXPECT_EQ(filesIn("ascii"), QStringList{"____evil.asc"});
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST_F(OneQuote, AKbfFileWithABrokenRecordIsReportedAndKept) {
+    put(folder("kbf") + "ABN_AS.kbf", QByteArray(15, 'x'));
+    write(QuoteFormat::Kbf, "ABN.AS", "20120827");
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text, "The file " + folder("kbf") + "ABN_AS.kbf is corrupt");
+    EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
+    EXPECT_EQ(bytes(folder("kbf") + "ABN_AS.kbf"), QByteArray(15, 'x'));
+}
+
+TEST_F(OneQuote, AFailedAppendIsReportedNotLostSilently) {
+    QFile::link("/dev/full", ascii());  // every write fails as on a full disk
+    write(QuoteFormat::Ascii, "ABN.AS", "20120827");
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_TRUE(
+        dialogs().shown()[0].text.startsWith("The file " + ascii() + " could not be written"));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QFile>
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/hosts.h"
+#include "data/settings.h"
+#include "platform/http.h"
+#include "platform/textfile.h"
+#include "testenv.h"
+#include "testhttpserver.h"
+
+// Every server host points at a local test server; a second of the time-outs lasts 5 ms; the
+// settings are the program's defaults with logging on.
+class QuotesTestEnv : public TestEnv {
+  protected:
+    void SetUp() override {
+        TestEnv::SetUp();
+        ASSERT_TRUE(server.start());
+        for (data::Host h : kAllHosts)
+            data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
+        platform::setHttpSecondMs(5);
+        data::Globals& s = data::g();
+        s.edition = data::kEditionVelkaron;
+        s.appTitle = QStringLiteral("Velkaron");
+        s.quoteRegion = QStringLiteral("US");
+        s.requestTimeout = 30;
+        s.requestRetries = 2;
+        s.requestDelayMs = 125;
+        s.useRequestDelay = false;
+        s.logToFile = -1;
+        s.stopDownload = false;
+    }
+    void TearDown() override {
+        platform::setHttpSecondMs(1000);
+        TestEnv::TearDown();
+    }
+
+    void clearHost(data::Host h) {
+        data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), QString());
+    }
+    QString log() const {
+        QString text;
+        platform::readTextFile(data::logFilePath(), &text);
+        return text;
+    }
+    int logCount(const QString& start) const {
+        int n = 0;
+        for (const QString& line : platform::splitLines(log()))
+            if (line.startsWith(start)) ++n;
+        return n;
+    }
+
+    static constexpr data::Host kAllHosts[] = {
+        data::Host::OwnQuoteServer, data::Host::QuotesUS,   data::Host::QuotesUK,
+        data::Host::QuotesAU,       data::Host::QuotesSG,   data::Host::QuotesHK,
+        data::Host::QuotesIT,       data::Host::QuotePages, data::Host::QuotePagesSG,
+        data::Host::GoogleFinance,  data::Host::MakerSite,  data::Host::ProductSite};
+
+    TestHttpServer server;
+};

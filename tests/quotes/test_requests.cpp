@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "quotes/requests.h"
+#include "quotestestenv.h"
+
+using namespace quotes;
+
+namespace {
+
+class RequestTest : public QuotesTestEnv {
+  protected:
+    QString fetch(QString url, const QuoteFetchOptions& o = {}) {
+        return fetchQuotes(inet, url, o, &timedOut);
+    }
+    TestHttpResponse slow() {
+        TestHttpResponse r = TestHttpResponse::text("IBM,late\r\n");
+        r.delayMs = 2000;
+        return r;
+    }
+    platform::TransferControl inet;
+    bool timedOut = false;
+};
+
+TEST_F(RequestTest, PacedRequestsWaitForTheTimerThatThePreviousRequestStarted) {
+    PacingTimer pacing(400);
+    std::vector<bool> timerRunningAtRequest;
+    server.routeHandler("/d/quotes.csv", [&](const TestHttpRequest&) {
+        timerRunningAtRequest.push_back(pacing.enabled());
+        return TestHttpResponse::text("IBM,1\r\n");
+    });
+    data::g().useRequestDelay = true;
+    EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing}), "IBM,1\r\n");
+    EXPECT_TRUE(pacing.enabled());  // the pause before the next request starts now
+    fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing});
+    EXPECT_EQ(timerRunningAtRequest, (std::vector<bool>{false, false}));
+
+    data::g().useRequestDelay = false;  // without the delay the next request goes at once
+    fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing});
+    EXPECT_EQ(timerRunningAtRequest.back(), true);
+}
+
+TEST_F(RequestTest, TheStopFlagEndsThePacingWaitWithoutARequest) {
+    PacingTimer pacing(60000);
+    pacing.enable();
+    data::g().useRequestDelay = true;
+    QTimer::singleShot(20, [] { data::g().stopDownload = true; });
+    EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing}), QString());
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(RequestTest, AexIsAskedAsAexAsAndComesBackAsAex) {
+    server.route("/d/quotes.csv", TestHttpResponse::text("\"AEX.AS\",\"12/14/2026\"\r\n"));
+    QString url = server.url("/d/quotes.csv?s=^AEX+IBM+");
+    EXPECT_EQ(fetchQuotes(inet, url, {}, &timedOut), "\"^AEX\",\"12/14/2026\"\r\n");
+    EXPECT_EQ(url, server.url("/d/quotes.csv?s=AEX.AS+IBM+"));
+    EXPECT_EQ(server.requests()[0].query, "s=AEX.AS+IBM+");
+}
+
+TEST_F(RequestTest, AnHtmlPageIsNoCsvAnswerButTheGooglePageIsKept) {
+    server.route("/d/quotes.csv", TestHttpResponse::html("<html>sorry</html>"));
+    server.route("/finance", TestHttpResponse::html("<html>quote</html>"));
+    EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+")), QString());
+    QuoteFetchOptions page;
+    page.acceptHtml = true;
+    EXPECT_EQ(fetch(server.url("/finance?q=^DJI"), page), "<html>quote</html>");
+}
+
+TEST_F(RequestTest, TimeOutsLengthenTheCurrentQuoteTimeOutUpTo60Only) {
+    platform::setHttpSecondMs(1);
+    server.route("/d/quotes.csv", slow());
+    data::g().requestRetries = 1;
+    for (int expected : {40, 50, 60, 60}) {
+        EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+")), QString());
+        EXPECT_TRUE(timedOut);
+        EXPECT_EQ(requestTimeoutOf(Engine::CurrentQuotes), expected);
+    }
+    // The history engine's time-out is its own.
+    EXPECT_EQ(requestTimeoutOf(Engine::History), 30);
+    data::g().historyRequestTimeout = 230;
+    lengthenRequestTimeout(Engine::History);
+    lengthenRequestTimeout(Engine::History);
+    EXPECT_EQ(requestTimeoutOf(Engine::History), 240);
+    EXPECT_EQ(requestTimeoutOf(Engine::CurrentQuotes), 60);
+    // A setting above the cap is never shortened by a time-out.
+    data::g().currentRequestTimeout = 0;
+    data::g().requestTimeout = 90;
+    lengthenRequestTimeout(Engine::CurrentQuotes);
+    EXPECT_EQ(requestTimeoutOf(Engine::CurrentQuotes), 90);
+}
+
+TEST_F(RequestTest, FailedTransfersAreAttemptedAgainWithinTheRetries) {
+    server.route("/d/quotes.csv", TestHttpResponse::html("<html>busy</html>", 503));
+    platform::setHttpSecondMs(1);
+    server.route("/slow", slow());
+    struct Case {
+        const char* path;
+        int retries;
+        int requests;
+    };
+    const Case cases[] = {{"/d/quotes.csv", 0, 1},
+                          {"/d/quotes.csv", 1, 1},
+                          {"/d/quotes.csv", 2, 2},
+                          {"/d/quotes.csv", 5, 5},
+                          {"/slow", 3, 1}};  // a time-out is asked again by the batch only
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.retries);
+        server.clearRequests();
+        data::g().requestRetries = static_cast<short>(c.retries);
+        EXPECT_EQ(fetch(server.url(QString::fromLatin1(c.path) + "?s=IBM+")), QString());
+        EXPECT_EQ(server.requestCount(), c.requests);
+    }
+    EXPECT_EQ(logCount("downloading: "), 10);
+}
+
+TEST_F(RequestTest, AHostWithoutValueIsLoggedAndNothingIsSent) {
+    clearHost(data::Host::QuotesHK);
+    const QString url = data::hostUrl(data::Host::QuotesHK, "/d/quotes.csv?s=");
+    EXPECT_EQ(url, QString());
+    EXPECT_EQ(fetch(url), QString());
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_TRUE(log().contains("no server set in the setting host.quotes.hk: request not sent"));
+    EXPECT_EQ(data::hostUrl(data::Host::QuotesUS, "/x"), server.url("/x"));
+}
+
+TEST_F(RequestTest, APageRequestHasItsOwnShortTimeOutAndHonoursTheStopFlag) {
+    platform::setHttpSecondMs(2);  // the page's 10 seconds are 20 ms
+    TestHttpResponse s = slow();
+    s.delayMs = 500;
+    server.route("/q", s);
+    server.route("/fast", TestHttpResponse::text("page"));
+    data::g().requestRetries = 1;
+    EXPECT_EQ(fetchPage(inet, server.url("/q?s=IBM&d=v1")), QString());
+    EXPECT_EQ(requestTimeoutOf(Engine::CurrentQuotes), 30);  // not lengthened by pages
+    EXPECT_EQ(fetchPage(inet, server.url("/fast")), "page");
+    data::g().stopDownload = true;
+    EXPECT_EQ(fetchPage(inet, server.url("/fast")), QString());
+    EXPECT_EQ(logCount("downloading: "), 0);  // pages are not logged
+}
+
+}  // namespace
