@@ -6,6 +6,7 @@
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "data/settings.h"
+#include "export/excel.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
 
     data::resetGlobals();
     data::installDatabaseIfMissing();
+    xport::installExcelTemplate();  // the template every new workbook is copied from
     data::g().edition = data::decideEdition();
     data::g().appTitle = data::g().edition == data::kEditionVelkaron ? QStringLiteral("Velkaron")
                                                                      : QStringLiteral("Mirandex");
