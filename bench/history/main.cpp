@@ -1,0 +1,309 @@
+// history_bench --symbols N --days D [--rounds R]
+//
+// Serves N symbols of D trading days each (the quote service's CSV layout, newest day first)
+// from a local server on 127.0.0.1 that runs on a thread of its own, and downloads them through
+// the history engine into raw history text and the bulk files "ami1.txt", "ami2.txt" and
+// "adv.txt", the history bookkeeping included. The baseline fetches the same bodies bare through
+// the same HTTP layer. Prints the decode throughput and, last, "ratio <engine / bare fetch>".
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <numeric>
+
+#include "data/clsdata.h"
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/hosts.h"
+#include "data/programdb.h"
+#include "data/settings.h"
+#include "export/bulkfiles.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/http.h"
+#include "platform/settingsstore.h"
+#include "quotes/clshistory.h"
+#include "quotes/historydecode.h"
+
+namespace {
+
+struct Options {
+    int symbols = 200;
+    int days = 5000;
+    int rounds = 3;
+};
+
+bool parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QByteArray key = argv[i];
+        const int value = QByteArray(argv[i + 1]).toInt();
+        if (key == "--symbols")
+            o->symbols = value;
+        else if (key == "--days")
+            o->days = value;
+        else if (key == "--rounds")
+            o->rounds = value;
+        else
+            return false;
+    }
+    return o->symbols > 0 && o->days > 0 && o->rounds > 0;
+}
+
+QString symbolOf(int i) { return QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0')); }
+
+// The last `count` weekdays up to `end`, newest first.
+std::vector<QDate> weekdays(QDate end, int count) {
+    std::vector<QDate> days;
+    for (QDate d = end; static_cast<int>(days.size()) < count; d = d.addDays(-1))
+        if (d.dayOfWeek() <= 5) days.push_back(d);
+    return days;
+}
+
+// One symbol's answer: header and days, newest first, prices varying by symbol and day.
+QByteArray answerFor(int symbol, const std::vector<QDate>& days) {
+    QByteArray body = "Date,Open,High,Low,Close,Volume,Adj Close\n";
+    body.reserve(static_cast<qsizetype>(days.size()) * 56 + 64);
+    for (size_t k = 0; k < days.size(); ++k) {
+        const double base = 10 + symbol % 90 + 0.01 * static_cast<double>((k * 7 + symbol) % 500);
+        const QByteArray close = QByteArray::number(base + 0.25, 'f', 2);
+        body += days[k].toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + ',' +
+                QByteArray::number(base, 'f', 2) + ',' + QByteArray::number(base + 0.5, 'f', 2) +
+                ',' + QByteArray::number(base - 0.5, 'f', 2) + ',' + close + ',' +
+                QByteArray::number(static_cast<qulonglong>(1000 + (k * 37 + symbol) % 900000)) +
+                ',' + close + '\n';
+    }
+    return body;
+}
+
+// A small HTTP/1.1 server with keep-alive that answers "/table.csv?s=<symbol>..." from the
+// prepared bodies (symbols looked up in lower case, as the engine asks them).
+class BodyServer : public QTcpServer {
+  public:
+    explicit BodyServer(const QHash<QByteArray, QByteArray>* bodies) : bodies_(bodies) {}
+
+  protected:
+    void incomingConnection(qintptr handle) override {
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(handle);
+        auto pending = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, pending] {
+            *pending += socket->readAll();
+            for (;;) {
+                const qsizetype end = pending->indexOf("\r\n\r\n");
+                if (end < 0) return;
+                const QByteArray head = pending->left(end);
+                pending->remove(0, end + 4);
+                answer(socket, head);
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+  private:
+    void answer(QTcpSocket* socket, const QByteArray& head) {
+        const QByteArray target = head.split(' ').value(1);
+        const QByteArray query = target.mid(target.indexOf('?') + 1);
+        QByteArray symbol;
+        for (const QByteArray& pair : query.split('&'))
+            if (pair.startsWith("s=")) symbol = pair.mid(2).toLower();
+        const auto it = bodies_->constFind(symbol);
+        const QByteArray body = it == bodies_->constEnd() ? QByteArray() : *it;
+        const QByteArray status = it == bodies_->constEnd() ? "404 Not Found" : "200 OK";
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n");
+        socket->write(body);
+    }
+
+    const QHash<QByteArray, QByteArray>* bodies_;
+};
+
+// The server on a thread of its own, so that serving costs the measured loop nothing.
+class ServerThread : public QThread {
+  public:
+    explicit ServerThread(const QHash<QByteArray, QByteArray>* bodies) : bodies_(bodies) {}
+    quint16 port() const { return port_.load(); }
+
+  protected:
+    void run() override {
+        BodyServer server(bodies_);
+        if (server.listen(QHostAddress::LocalHost, 0))
+            port_.store(server.serverPort());
+        else
+            port_.store(1);
+        exec();
+    }
+
+  private:
+    const QHash<QByteArray, QByteArray>* bodies_;
+    std::atomic<quint16> port_{0};
+};
+
+double secs(qint64 nanos) { return static_cast<double>(nanos) / 1e9; }
+
+// Processor time of the calling thread, which other work on the machine does not inflate.
+qint64 cpuNanos() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options o;
+    if (!parse(argc, argv, &o)) {
+        std::fprintf(stderr, "usage: history_bench --symbols N --days D [--rounds R]\n");
+        return 2;
+    }
+
+    // A program folder of its own with the installed database and the settings of a user
+    // who exports one-file PRN, AmiBroker and EasyCharts.
+    QTemporaryDir dir;
+    platform::Folders::setProgramFolder(dir.path());
+    platform::Folders::setTempFolder(dir.path());
+    platform::SettingsStore::setFile(dir.filePath(QStringLiteral("settings.ini")));
+    platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
+    data::resetGlobals();
+    data::Globals& g = data::g();
+    g.edition = data::kEditionVelkaron;
+    g.appTitle = QStringLiteral("Velkaron");
+    if (!data::createInstalledDatabase(data::databasePath()).ok()) {
+        std::fprintf(stderr, "cannot create the database\n");
+        return 1;
+    }
+    g.requestTimeout = 30;
+    g.requestRetries = 2;
+    g.useRequestDelay = false;
+    g.usePrn = g.useAmibroker = g.useEasyCharts = true;
+    g.prnOpenInterest = QStringLiteral("0");
+
+    const std::vector<QDate> days = weekdays(QDate(2026, 12, 11), o.days);
+    QHash<QByteArray, QByteArray> bodies;
+    for (int s = 0; s < o.symbols; ++s)
+        bodies.insert(symbolOf(s).toLower().toLatin1(), answerFor(s, days));
+    ServerThread thread(&bodies);
+    thread.start();
+    while (thread.port() == 0) QThread::msleep(1);
+    if (thread.port() == 1) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return 1;
+    }
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(thread.port());
+    data::saveSetting(QString::fromLatin1(data::hostSetting(data::Host::QuoteHistory).key), host);
+    const QDate first = days.back(), last = days.front();
+    std::vector<QString> urls;
+    for (int s = 0; s < o.symbols; ++s)
+        urls.push_back(quotes::historyUrls(symbolOf(s), first, last).requested);
+
+    platform::TransferControl inet;
+    auto bare = [&] {
+        QElapsedTimer t;
+        t.start();
+        for (const QString& url : urls) inet.openUrl(url);
+        return t.nsecsElapsed();
+    };
+    // The engine, as the historical downloader drives it; the raw history lines it gave.
+    data::clsData bookkeeping;
+    auto engine = [&](qint64* lines) {
+        xport::startBulkFiles(xport::BulkWriter::History);
+        g.lastHistoryReply.clear();
+        g.stopDownload = false;
+        *lines = 0;
+        qint64 nanos = 0;
+        QElapsedTimer t;
+        for (int s = 0; s < o.symbols; ++s) {
+            t.start();
+            quotes::clsHistory h;
+            h.HTicker(symbolOf(s));
+            h.HName(QStringLiteral("Company ") + QString::number(s));
+            h.startDate({first});
+            h.enddate({last});
+            h.geefinet(&inet);
+            h.dataklasse = &bookkeeping;
+            h.go();
+            nanos += t.nsecsElapsed();
+            *lines += std::count(h.Halles().begin(), h.Halles().end(), QLatin1Char('\n'));
+        }
+        data::closeAllFiles();
+        return nanos;
+    };
+
+    for (int i = 0; i < std::min(o.symbols, 5); ++i) inet.openUrl(urls[static_cast<size_t>(i)]);
+    // Rounds of both, taking the best of each: other work on the machine only ever adds.
+    qint64 bareNanos = 0, engineNanos = 0, hallesLines = 0;
+    for (int round = 0; round < o.rounds; ++round) {
+        const qint64 b = bare();
+        qint64 lines = 0;
+        const qint64 e = engine(&lines);
+        bareNanos = round == 0 ? b : std::min(bareNanos, b);
+        engineNanos = round == 0 ? e : std::min(engineNanos, e);
+        hallesLines = lines;
+        std::printf("round %d: bare fetch %.3f s, engine %.3f s\n", round + 1, secs(b), secs(e));
+    }
+    QFile ami1(platform::Folders::programFile(QStringLiteral("ami1.txt")));
+    qint64 ami1Lines = 0;
+    if (ami1.open(QIODevice::ReadOnly)) ami1Lines = ami1.readAll().count("\r\n") - 1;
+
+    // The decoder and the bulk writers apart, in processor time of this thread.
+    std::vector<QString> answers;
+    for (const QString& url : urls) answers.push_back(inet.openUrl(url).mid(32));
+    xport::startBulkFiles(xport::BulkWriter::History);
+    qint64 decodedRows = 0, decode = 0, writers = 0;
+    for (int s = 0; s < o.symbols; ++s) {
+        quotes::HistoryDecodeArgs args;
+        args.symbol = symbolOf(s);
+        args.hasVolume = true;
+        args.headerFields = 7;
+        QDate a = last, b = first;
+        qint64 t0 = cpuNanos();
+        const quotes::DecodedHistory d =
+            quotes::decodeHistoryCsv(answers[static_cast<size_t>(s)], args, a, b);
+        const qint64 t1 = cpuNanos();
+        decode += t1 - t0;
+        decodedRows += d.daysRead;
+        std::vector<xport::BulkQuote> chunk;
+        for (size_t from = 0; from < d.spans.size(); from += 256) {
+            d.bulkDays(from, 256, args.symbol, args.name, &chunk);
+            xport::appendBulkQuotes(xport::BulkWriter::History, chunk, {});
+        }
+        writers += cpuNanos() - t1;
+    }
+    data::closeAllFiles();
+
+    thread.quit();
+    thread.wait();
+
+    const qint64 expected = qint64(o.symbols) * o.days;
+    std::printf("symbols %d, days %d, %lld bytes\n", o.symbols, o.days,
+                static_cast<long long>(
+                    std::accumulate(answers.begin(), answers.end(), qint64(0),
+                                    [](qint64 n, const QString& a) { return n + a.size() + 32; })));
+    std::printf(
+        "best bare fetch %.3f s, best engine %.3f s: %lld raw history lines, %lld lines "
+        "in ami1.txt\n",
+        secs(bareNanos), secs(engineNanos), static_cast<long long>(hallesLines),
+        static_cast<long long>(ami1Lines));
+    std::printf("processor time: decoder %.3f s, bulk writers %.3f s\n", secs(decode),
+                secs(writers));
+    std::printf("decode throughput: %.0f rows/s (decoder alone), %.0f rows/s (engine)\n",
+                static_cast<double>(decodedRows) / secs(decode),
+                static_cast<double>(hallesLines) / secs(engineNanos));
+    if (hallesLines != expected || ami1Lines != expected || decodedRows != expected) {
+        std::printf("error: expected %lld rows\n", static_cast<long long>(expected));
+        return 1;
+    }
+    std::printf("ratio %.3f\n", static_cast<double>(engineNanos) / static_cast<double>(bareNanos));
+    return 0;
+}

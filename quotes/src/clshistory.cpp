@@ -1,0 +1,334 @@
+#include "quotes/clshistory.h"
+
+#include <QElapsedTimer>
+#include <QLocale>
+#include <algorithm>
+
+#include "data/clsdata.h"
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/hosts.h"
+#include "data/symbols.h"
+#include "historytext.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+
+namespace quotes {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kCsvTail = QStringLiteral("&y=0&g=d&ignore=.csv");
+
+// The request must have ended this long after it was made, or it is cancelled.
+constexpr int kHistoryWatchdogSeconds = 20;
+// An answer this short (or shorter) is asked again within the retries.
+constexpr int kShortAnswer = 40;
+// A CSV answer shorter than this holds no day.
+constexpr int kMinimumAnswer = 50;
+// The header cut: "Date,Open,High,Low,Close,Volume" with its LF, or the same without Volume.
+constexpr int kHeaderWithVolume = 32;
+constexpr int kHeaderWithoutVolume = 25;
+// Days missing at a range's end beyond this many are recorded as failed.
+constexpr int kMissingTailDays = 10;
+// Days handed to the bulk-file writers at a time.
+constexpr size_t kBulkChunkDays = 256;
+// The window's progress dots give way to this text once the panel is this long.
+constexpr int kProgressPanelLimit = 50;
+
+bool isWeekend(const QDate& d) {
+    return d.dayOfWeek() == Qt::Saturday || d.dayOfWeek() == Qt::Sunday;
+}
+
+bool isDowJonesIndex(const QString& symbol) {
+    return symbol.toUpper().startsWith(QLatin1String("^DJ"));
+}
+
+// An HTML page in place of CSV, also when blanks come before its first tag.
+bool looksLikeHtml(const QString& answer) {
+    for (QChar c : answer) {
+        if (c.isSpace()) continue;
+        return c == QLatin1Char('<');
+    }
+    return false;
+}
+
+// The endpoint table: each later row that applies replaces the url of the earlier ones.
+struct HistoryEndpoint {
+    bool (*applies)(const QString& symbol);
+    data::Host host;
+    QString (*path)(const QString& symbol);
+    bool csvTail;
+};
+
+const HistoryEndpoint kEndpoints[] = {
+    {[](const QString&) { return true; }, data::Host::QuoteHistory,
+     [](const QString& s) { return QStringLiteral("/table.csv?s=") + data::symbolAlias(s); }, true},
+    {[](const QString& s) { return s.toUpper().endsWith(QLatin1String("=X")); },
+     data::Host::OwnQuoteServer,
+     [](const QString& s) { return QStringLiteral("/x7715b/ownhist.asp?s=") + s; }, true},
+    {[](const QString& s) { return data::isOwnServerSymbol(s); }, data::Host::OwnQuoteServer,
+     [](const QString& s) { return QStringLiteral("/x7715b/ownhist.asp?s=") + s; }, true},
+    {[](const QString& s) { return s == QLatin1String("^AEX"); }, data::Host::OwnQuoteServer,
+     [](const QString&) { return QStringLiteral("/x7715b/ownhist.asp?s=AEX.AS"); }, true},
+    // The HTML price page: the last row, for "^DJ" indices only.
+    {[](const QString& s) { return isDowJonesIndex(s); }, data::Host::QuotePages,
+     [](const QString& s) { return QStringLiteral("/q/hp?s=") + s; }, false},
+};
+
+QString dateKeys(const QDate& start, const QDate& end) {
+    return QStringLiteral("&a=%1&b=%2&c=%3&d=%4&e=%5&f=%6")
+        .arg(start.month() - 1)
+        .arg(start.day())
+        .arg(start.year())
+        .arg(end.month() - 1)
+        .arg(end.day())
+        .arg(end.year());
+}
+
+QString urlOf(const HistoryEndpoint& e, const QString& symbol, const QDate& start,
+              const QDate& end) {
+    const QString url = data::hostUrl(
+        e.host, e.path(symbol) + dateKeys(start, end) + (e.csvTail ? kCsvTail : QString()));
+    return url.toLower();
+}
+
+// The fields the CSV header names, when the answer begins with one.
+int headerFieldCount(const QString& answer) {
+    if (!answer.startsWith(QLatin1String("Date"), Qt::CaseInsensitive)) return 0;
+    const qsizetype lf = answer.indexOf(QLatin1Char('\n'));
+    const QStringView header = QStringView(answer).left(lf < 0 ? answer.size() : lf).trimmed();
+    return static_cast<int>(header.count(QLatin1Char(',')) + 1);
+}
+
+QString logDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
+
+qint32 yyyymmdd(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
+
+}  // namespace
+
+HistoryUrls historyUrls(const QString& symbol, const QDate& start, const QDate& end) {
+    const HistoryEndpoint* csv = nullptr;
+    const HistoryEndpoint* chosen = nullptr;
+    for (const HistoryEndpoint& e : kEndpoints) {
+        if (!e.applies(symbol)) continue;
+        chosen = &e;
+        if (e.csvTail) csv = &e;
+    }
+    return {urlOf(*csv, symbol, start, end), urlOf(*chosen, symbol, start, end)};
+}
+
+platform::TransferControl& clsHistory::inet() {
+    if (inet_) return *inet_;
+    if (!ownInet_) ownInet_ = std::make_unique<platform::TransferControl>();
+    return *ownInet_;
+}
+
+void clsHistory::status1(int panel, const QString& text) {
+    if (panel == 2) panel2_ = text;
+    if (window_.statusBar1) window_.statusBar1(panel, text);
+}
+
+void clsHistory::record(const QDate& start, const QDate& end, Outcome outcome) {
+    if (!dataklasse) return;
+    dataklasse->historyTicker = ticker_;
+    dataklasse->historynaam = name_;
+    dataklasse->historystartdate = start;
+    dataklasse->historyenddate = end;
+    dataklasse->historygelukt = outcome == Outcome::Downloaded;
+    dataklasse->historymislukt = outcome == Outcome::Failed;
+    dataklasse->historytimeout = outcome == Outcome::TimedOut;
+    dataklasse->writehistory();
+}
+
+QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool acceptHtml) {
+    data::Globals& g = data::g();
+    requestTimedOut_ = false;
+    if (g.useRequestDelay) {
+        do {
+            platform::yieldEvents();
+            if (g.stopDownload) return {};
+            if (window_.pacing && window_.pacing->enabled()) platform::waitEvents(5);
+        } while (window_.pacing && window_.pacing->enabled());
+    }
+    if (url.isEmpty()) return {};  // no host set: logged already, nothing to ask
+
+    platform::TransferControl& control = inet();
+    const int attemptsAllowed = std::max<int>(g.requestRetries, 1);
+    QString answer;
+    for (int attempts = 0;;) {
+        platform::yieldEvents();
+        control.cancel();
+        control.setRequestTimeout(requestTimeoutOf(Engine::History));
+        status1(3, QStringLiteral("Request: ") + QString::number(attempts + 1));
+        answer.clear();
+        if (g.stopDownload) return {};
+
+        platform::Status error;
+        answer = control.openUrl(url, &error);
+        if (!error.ok()) {
+            data::writeLog(QStringLiteral("timeout!"));
+            if (error.number() == platform::kTransferTimedOut) {
+                lengthenRequestTimeout(Engine::History);
+                requestTimedOut_ = true;
+            }
+        }
+        if (window_.pacing) window_.pacing->enable();
+        if (!allowSameAsLast && !answer.isEmpty() && answer == g.lastHistoryReply) answer.clear();
+        data::writeLog(QStringLiteral("timeout: ") +
+                       QString::number(requestTimeoutOf(Engine::History)));
+        data::writeLog(control.responseInfo());
+        data::writeLog(answer);
+
+        QElapsedTimer since;
+        since.start();
+        const qint64 limit = qint64(kHistoryWatchdogSeconds) * platform::httpSecondMs();
+        while (control.stillExecuting()) {
+            platform::waitEvents(20);
+            if (g.stopDownload) return {};
+            if (since.elapsed() >= limit) control.cancel();
+        }
+        ++attempts;
+        if (control.responseCode() != 0 && attempts < attemptsAllowed) continue;
+
+        if (!acceptHtml && looksLikeHtml(answer)) {
+            if (answer.toUpper().contains(QLatin1String("NOT FOUND"))) return {};
+            answer.clear();
+        }
+        data::writeLog(QStringLiteral("Teller :") + QString::number(attempts));
+        if (attempts < attemptsAllowed &&
+            (control.responseCode() != 0 || answer.size() <= kShortAnswer))
+            continue;
+        break;
+    }
+    if (control.responseCode() != 0) return {};
+    if (answer.size() > kShortAnswer) {
+        requestTimedOut_ = false;
+        g.lastHistoryReply = answer;
+    }
+    return answer;
+}
+
+void clsHistory::go() {
+    halles_.clear();
+    if (ends_.size() < starts_.size())
+        data::writeLog(QStringLiteral("history of ") + ticker_ +
+                       QStringLiteral(": ranges without an end date are not downloaded"));
+    const size_t count = std::min(starts_.size(), ends_.size());
+    QDate lastDate;  // the last day of the last range that reached decoding
+    bool anyRange = false;
+    for (size_t i = 0; i < count; ++i) {
+        QDate& start = starts_[i];
+        QDate& end = ends_[i];
+        if (!start.isValid() || !end.isValid()) continue;
+        while (isWeekend(start)) start = start.addDays(1);
+        while (isWeekend(end)) end = end.addDays(-1);
+        if (end < start) {
+            // Only a weekend: nothing to ask, but the later ranges still are.
+            data::writeLog(QStringLiteral("no weekday from ") + logDate(starts_[i]) +
+                           QStringLiteral(" to ") + logDate(ends_[i]) + QStringLiteral(": ") +
+                           ticker_);
+            continue;
+        }
+        anyRange = true;
+        if (!runRange(start, end, &lastDate)) return;
+    }
+    if (anyRange) EindDatumAlles = lastDate.isValid() ? yyyymmdd(lastDate) : 18991230;
+}
+
+bool clsHistory::appendBulkLines(const DecodedHistory& days) {
+    if (days.spans.empty() || !historytext::bulkLinesWanted()) return true;
+    const data::Globals& g = data::g();
+    const bool vikingen = g.useVikingen && !files_.vikingen.isEmpty();
+    const bool vision = g.useVision && !files_.vision.isEmpty();
+    if (vikingen) data::writeLog(QStringLiteral("Writing to Vikingen"));
+    if (vision) data::writeLog(QStringLiteral("Writing to Vision2000"));
+    // A few hundred days at a time: the lines stay in small buffers instead of one that grows
+    // with the whole history.
+    bool written = true;
+    std::vector<xport::BulkQuote> chunk;
+    chunk.reserve(kBulkChunkDays);
+    for (size_t from = 0; written && from < days.spans.size(); from += kBulkChunkDays) {
+        days.bulkDays(from, kBulkChunkDays, ticker_, name_, &chunk);
+        written = xport::appendBulkQuotes(xport::BulkWriter::History, chunk, files_);
+    }
+    if (vikingen) data::writeLog(QStringLiteral("End writing to Vikingen"));
+    if (vision) data::writeLog(QStringLiteral("End writing to Vision2000"));
+    return written;
+}
+
+bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate) {
+    data::Globals& g = data::g();
+    data::writeLog(QStringLiteral("downloading ") + ticker_ + QLatin1Char(' ') + logDate(start) +
+                   QLatin1Char(' ') + logDate(end));
+    if (window_.statusBar2) window_.statusBar2(start, end);
+    platform::yieldEvents();
+    if (g.stopDownload) return false;
+
+    const HistoryUrls urls = historyUrls(ticker_, start, end);
+    data::writeLog(QStringLiteral("Url: ") + urls.logged);
+    status1(2, QStringLiteral("Downloading ") + ticker_);
+    const bool page = isDowJonesIndex(ticker_);
+    const QString answer =
+        fetchHistory(urls.requested, data::symbolAlias(ticker_) != ticker_, page);
+    if (g.logToFile != 0) data::writeLog(QStringLiteral("Response from Yahoo :") + answer);
+    if (g.stopDownload) return false;
+    status1(2, QStringLiteral("Decoding data...."));
+    status1(3, QString());
+
+    if (!page && (answer.contains(QLatin1String("No Prices")) || answer.size() < kMinimumAnswer ||
+                  requestTimedOut_ || looksLikeHtml(answer))) {
+        record(start, end, requestTimedOut_ ? Outcome::TimedOut : Outcome::Failed);
+        return true;
+    }
+
+    HistoryDecodeArgs args;
+    args.symbol = ticker_;
+    args.name = name_;
+    args.hasVolume = answer.indexOf(QLatin1String("Volume")) > 0;
+    args.headerFields = headerFieldCount(answer);
+    args.progress = [this] {
+        QString text = panel2_ + QLatin1Char('.');
+        if (text.size() > kProgressPanelLimit) text = ticker_ + QStringLiteral("Decoding...");
+        status1(2, text);
+    };
+    const QStringView body = QStringView(answer).mid(std::min<qsizetype>(
+        answer.size(), args.hasVolume ? kHeaderWithVolume : kHeaderWithoutVolume));
+    QDate firstDate = end;
+    *lastDate = start;
+    DecodedHistory days = page ? decodeHistoryHtml(body, args, firstDate, *lastDate)
+                               : decodeHistoryCsv(body, args, firstDate, *lastDate);
+
+    if (!days.broken.isEmpty()) {
+        // Nothing of an unsound answer is used: no day of it reaches a file.
+        data::writeLog(QStringLiteral("answer rejected for ") + ticker_ + QStringLiteral(": ") +
+                       days.broken);
+        *lastDate = end;
+        GeenKoersen = true;
+        record(start, end, Outcome::Failed);
+        return true;
+    }
+    const bool written = appendBulkLines(days);
+    if (days.daysRead == 0 || !written) {
+        firstDate = start;
+        *lastDate = end;
+        GeenKoersen = true;
+        // Today's prices may simply not be there yet.
+        const QDate today = platform::today();
+        if (firstDate != today && *lastDate != today) record(start, end, Outcome::Failed);
+        return true;
+    }
+    // The bulk files have their lines: the days' texts may now move on without a copy.
+    days.result.clear();
+    if (halles_.isEmpty())
+        halles_ = std::move(days.decoded);
+    else
+        halles_.append(days.decoded);
+    halles_.append(kCrLf);
+    if (*lastDate < end.addDays(-kMissingTailDays))
+        record(lastDate->addDays(1), end, Outcome::Failed);
+    if (firstDate <= *lastDate) record(firstDate, *lastDate, Outcome::Downloaded);
+    return true;
+}
+
+}  // namespace quotes

@@ -1,0 +1,424 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "data/dates.h"
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/numbers.h"
+#include "export/quotefiles.h"
+#include "historytext.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "quotes/historydecode.h"
+
+namespace quotes {
+
+namespace ht = historytext;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The fields of a line without copying them; more than seven are counted, not kept.
+struct Fields {
+    std::array<QStringView, 7> at;
+    int count = 0;
+};
+
+// One pass over the line's characters: the answers are long, and a search call per field
+// would cost more than the reading.
+Fields splitFields(QStringView line) {
+    Fields out;
+    const char16_t* p = line.utf16();
+    const qsizetype n = line.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && p[i] != u',') continue;
+        if (out.count < static_cast<int>(out.at.size()))
+            out.at[out.count] = QStringView(p + start, i - start);
+        ++out.count;
+        start = i + 1;
+    }
+    return out;
+}
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// Blanks off both ends; most fields have none, so the common case stays a test of two ends.
+QStringView trimmedView(QStringView t) {
+    const char16_t* p = t.utf16();
+    qsizetype b = 0, e = t.size();
+    while (b < e && isBlank(p[b])) ++b;
+    while (e > b && isBlank(p[e - 1])) --e;
+    return QStringView(p + b, e - b);
+}
+
+bool holdsDash(QStringView t) {
+    const char16_t* p = t.utf16();
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (p[i] == u'-') return true;
+    return false;
+}
+
+// The position of the last LF before `end`, or -1.
+qsizetype lastLineFeed(QStringView text, qsizetype end) {
+    const char16_t* p = text.utf16();
+    while (end > 0)
+        if (p[--end] == u'\n') return end;
+    return -1;
+}
+
+bool allDigits(QStringView t) {
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) {
+        return c.unicode() >= u'0' && c.unicode() <= u'9';
+    });
+}
+
+int number(QStringView digits) { return digits.toInt(); }
+
+std::optional<QDate> validDate(int y, int m, int d) {
+    const QDate date(y, m, d);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+// A price cut (not rounded) to four decimals. The small allowance keeps a quotient such as
+// 2899.99999999996 (binary noise for 2900) from losing its last unit.
+double cutToFourDecimals(double value) { return std::floor(value * 10000.0 + 1e-6) / 10000.0; }
+
+// Why a line is not a day.
+enum class LineVerdict { Day, NotADay, TooFewFields, UnreadableDate, NoClose };
+
+// One day as read from its line: views into the answer, or into the decoder's own texts where
+// it changed a field (a volume put in whole-number form, a split adjustment).
+struct DayFields {
+    int date = 0;  // yyyymmdd
+    QStringView open, high, low, close, volume;
+    int fieldCount = 0;
+    QStringView adjustedClose, rawClose;
+};
+
+// The "yyyy-mm-dd" fast path, else the other forms; 0 when the field is no date.
+int dateNumber(QStringView f, int currentYear) {
+    auto d = [&](qsizetype i) { return f[i].unicode() - u'0'; };
+    auto isDigit = [&](qsizetype i) { return f[i].unicode() >= u'0' && f[i].unicode() <= u'9'; };
+    if (f.size() == 10 && f[4] == QLatin1Char('-') && f[7] == QLatin1Char('-') && isDigit(0) &&
+        isDigit(1) && isDigit(2) && isDigit(3) && isDigit(5) && isDigit(6) && isDigit(8) &&
+        isDigit(9)) {
+        const int y = d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3);
+        const int m = d(5) * 10 + d(6), day = d(8) * 10 + d(9);
+        return QDate::isValid(y, m, day) ? y * 10000 + m * 100 + day : 0;
+    }
+    const std::optional<QDate> date = csvHistoryDate(f, currentYear);
+    return date ? date->year() * 10000 + date->month() * 100 + date->day() : 0;
+}
+
+QDate dateOfNumber(int n) { return QDate(n / 10000, n / 100 % 100, n % 100); }
+int numberOfDate(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
+
+// A text written through a plain pointer: a decoded answer has thousands of lines of seven
+// short fields, and a checked append per field would cost more than reading them.
+class TextSink {
+  public:
+    explicit TextSink(QString& text) : text_(text) {}
+    ~TextSink() { text_.resize(used_); }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+
+    // Makes room for n more characters; every put must lie within room made before it.
+    void ensure(qsizetype n) {
+        if (text_.size() - used_ < n) {
+            text_.resize(std::max<qsizetype>(2 * text_.size(), used_ + n + 4096));
+            data_ = reinterpret_cast<char16_t*>(text_.data());
+        }
+    }
+    void put(char16_t c) { data_[used_++] = c; }
+    void put(QStringView t) {
+        std::copy(t.utf16(), t.utf16() + t.size(), data_ + used_);
+        used_ += t.size();
+    }
+    char16_t& at(qsizetype i) { return data_[i]; }
+    void skip(qsizetype n) { used_ += n; }
+    qsizetype size() const { return used_; }
+    void reserve(qsizetype n) { ensure(n); }
+
+  private:
+    QString& text_;
+    char16_t* data_ = nullptr;
+    qsizetype used_ = 0;
+};
+
+class CsvDecoder {
+  public:
+    CsvDecoder(const HistoryDecodeArgs& args, QDate& first, QDate& last)
+        : args_(args),
+          first_(first),
+          last_(last),
+          currentYear_(platform::today().year()),
+          adjustSplits_(data::g().adjustSplits != 0),
+          rejectZeroVolume_(data::g().rejectZeroVolume),
+          keepsZeroVolume_(ht::keepsZeroVolume(args.symbol)),
+          logging_(data::g().logToFile != 0),
+          required_(std::max({5, args.hasVolume ? 6 : 5, args.headerFields})) {}
+
+    DecodedHistory run(QStringView answer);
+
+  private:
+    LineVerdict read(QStringView line, DayFields* day);
+    void take(DayFields& day);
+    void writeLine(TextSink& text, const DayFields& day, DaySpan* span) const;
+    bool readLines(QStringView answer, qsizetype lineGuess, QString* broken);
+
+    const HistoryDecodeArgs& args_;
+    QDate& first_;
+    QDate& last_;
+    const int currentYear_;
+    const bool adjustSplits_, rejectZeroVolume_, keepsZeroVolume_, logging_;
+    const int required_;
+    int firstDay_ = 0, lastDay_ = 0;  // yyyymmdd of the earliest and latest day read
+    QString volumeScratch_;
+    QString adjusted_[5];  // open, high, low, close, volume after a split adjustment
+    QString full_;         // every day read, when the zero-volume rule may drop some
+    TextSink* decodedSink_ = nullptr;
+    TextSink* fullSink_ = nullptr;
+    DecodedHistory out_;
+};
+
+LineVerdict CsvDecoder::read(QStringView line, DayFields* day) {
+    const Fields f = splitFields(line);
+    if (!holdsDash(f.at[0])) return LineVerdict::NotADay;
+    if (f.count < required_) return LineVerdict::TooFewFields;
+    day->date = dateNumber(trimmedView(f.at[0]), currentYear_);
+    if (day->date == 0) return LineVerdict::UnreadableDate;
+    day->close = trimmedView(f.at[4]);
+    if (ht::isZeroValue(day->close)) return LineVerdict::NoClose;
+
+    auto priceOrClose = [&](QStringView text) {
+        const QStringView t = trimmedView(text);
+        return ht::isZeroValue(t) ? day->close : t;
+    };
+    day->open = priceOrClose(f.at[1]);
+    day->high = priceOrClose(f.at[2]);
+    day->low = priceOrClose(f.at[3]);
+    day->volume = u"0";
+    if (args_.hasVolume) {
+        const QStringView v = trimmedView(f.at[5]);
+        const bool plain = !v.isEmpty() && v[0] != QLatin1Char('0') &&
+                           std::all_of(v.begin(), v.end(), [](QChar c) {
+                               return c.unicode() >= u'0' && c.unicode() <= u'9';
+                           });
+        if (plain) {
+            day->volume = v;
+        } else {
+            volumeScratch_ = ht::wholeNumberText(v);
+            day->volume = volumeScratch_;
+        }
+    }
+    day->fieldCount = f.count;
+    day->rawClose = f.at[4];
+    day->adjustedClose = f.count == 7 ? f.at[6] : QStringView();
+    return LineVerdict::Day;
+}
+
+void CsvDecoder::writeLine(TextSink& text, const DayFields& day, DaySpan* span) const {
+    text.ensure(args_.symbol.size() + 9 + day.open.size() + day.high.size() + day.low.size() +
+                day.close.size() + day.volume.size() + 7);
+    text.put(args_.symbol);
+    text.put(u',');
+    span->key = static_cast<qint32>(text.size());
+    for (int i = 7, n = day.date; i >= 0; --i, n /= 10)
+        text.at(span->key + i) = static_cast<char16_t>(u'0' + n % 10);
+    text.skip(8);
+    text.put(u',');
+    span->open = static_cast<qint32>(text.size());
+    text.put(day.open);
+    text.put(u',');
+    span->high = static_cast<qint32>(text.size());
+    text.put(day.high);
+    text.put(u',');
+    span->low = static_cast<qint32>(text.size());
+    text.put(day.low);
+    text.put(u',');
+    span->close = static_cast<qint32>(text.size());
+    text.put(day.close);
+    text.put(u',');
+    span->volume = static_cast<qint32>(text.size());
+    text.put(day.volume);
+    span->end = static_cast<qint32>(text.size());
+    text.put(u'\r');
+    text.put(u'\n');
+}
+
+void CsvDecoder::take(DayFields& day) {
+    if (adjustSplits_ && day.fieldCount == 7) {
+        QString adjusted = day.adjustedClose.toString();
+        adjusted.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+        if (day.rawClose != adjusted) {
+            QStringView* fields[] = {&day.open, &day.high, &day.low, &day.close, &day.volume};
+            for (int i = 0; i < 5; ++i) adjusted_[i] = fields[i]->toString();
+            adjustForSplit(adjusted_[0], adjusted_[1], adjusted_[2], adjusted_[3], adjusted_[4],
+                           adjusted.trimmed());
+            for (int i = 0; i < 5; ++i) *fields[i] = adjusted_[i];
+        }
+    }
+    ++out_.daysRead;
+    if (firstDay_ == 0 || day.date < firstDay_) firstDay_ = day.date;
+    if (day.date > lastDay_) lastDay_ = day.date;
+    if (args_.progress && out_.daysRead % ht::kProgressEveryDays == 0) args_.progress();
+
+    // Days without trade go no further when the user rejects them; they still count above.
+    const bool kept = !rejectZeroVolume_ || keepsZeroVolume_ || !ht::isZeroValue(day.volume);
+    DaySpan span{};
+    if (rejectZeroVolume_) writeLine(*fullSink_, day, &span);
+    if (kept) writeLine(*decodedSink_, day, &span);
+    if (logging_) {
+        const QString& text = kept ? out_.decoded : full_;
+        data::writeLog(QStringLiteral("Decoded ") +
+                       QStringView(text)
+                           .mid(span.key - args_.symbol.size() - 1,
+                                span.end - span.key + args_.symbol.size() + 1)
+                           .toString());
+    }
+    if (kept) out_.spans.push_back(span);
+}
+
+// Reads the lines from the last to the first; false when the answer is unsound.
+bool CsvDecoder::readLines(QStringView answer, qsizetype lineGuess, QString* broken) {
+    TextSink decoded(out_.decoded);
+    TextSink full(full_);
+    decoded.reserve(answer.size() + lineGuess * (args_.symbol.size() + 2));
+    if (rejectZeroVolume_) full.reserve(answer.size() + lineGuess * (args_.symbol.size() + 2));
+    decodedSink_ = &decoded;
+    fullSink_ = &full;
+    // An answer that stops without its line end may have been cut off inside its last line.
+    const bool unterminated = !answer.endsWith(QLatin1Char('\n'));
+    // Newest day first in the answer: read from the end so that the days come out ascending.
+    qsizetype end = answer.size();
+    if (!unterminated) --end;  // the empty piece after the final line end
+    for (int count = 1;; ++count) {
+        const qsizetype lf = lastLineFeed(answer, end);
+        const QStringView line = answer.mid(lf + 1, end - lf - 1);
+        const bool lastLine = end == answer.size() && unterminated;
+        if (logging_) data::writeLog(line.toString());
+        DayFields day;
+        const bool blank = trimmedView(line).isEmpty();
+        const LineVerdict verdict = blank ? LineVerdict::NotADay : read(line, &day);
+        const bool cutLine = lastLine && lf >= 0 && !blank;
+        if (verdict == LineVerdict::TooFewFields || (cutLine && verdict != LineVerdict::Day)) {
+            *broken =
+                (cutLine ? QStringLiteral("the answer ends inside a line: ")
+                         : QStringLiteral("a line has fewer fields than the header named: ")) +
+                line.trimmed().toString();
+            return false;
+        }
+        if (verdict == LineVerdict::UnreadableDate) {
+            ++out_.unreadableLines;
+            data::writeLog(QStringLiteral("line passed over, its date cannot be read: ") +
+                           line.trimmed().toString());
+        }
+        if (verdict == LineVerdict::Day) take(day);
+        if (count % ht::kYieldEveryLines == 0) platform::yieldEvents();
+        if (lf < 0) break;
+        end = lf;
+    }
+
+    return true;
+}
+
+DecodedHistory CsvDecoder::run(QStringView answer) {
+    data::writeLog(QStringLiteral("Decoding raw data"));
+    platform::yieldEvents();
+    if (answer.isEmpty()) return {};
+
+    // About one line per 40 characters of the answer; the decoded lines add the symbol.
+    const qsizetype lineGuess = answer.size() / 40 + 1;
+    out_.spans.reserve(static_cast<size_t>(lineGuess));
+    if (QString broken; !readLines(answer, lineGuess, &broken)) {
+        DecodedHistory refused;
+        refused.broken = broken;
+        return refused;
+    }
+    if (out_.daysRead == 0) return {};
+
+    auto finish = [](QString& text) {
+        if (text.endsWith(kCrLf)) text.chop(2);
+        while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+    };
+    finish(out_.decoded);
+    if (rejectZeroVolume_) {
+        finish(full_);
+        out_.result = std::move(full_);
+    } else {
+        out_.result = out_.decoded;  // the same days: shared, not copied
+    }
+    if (!first_.isValid() || firstDay_ < numberOfDate(first_)) first_ = dateOfNumber(firstDay_);
+    if (!last_.isValid() || lastDay_ > numberOfDate(last_)) last_ = dateOfNumber(lastDay_);
+    return std::move(out_);
+}
+
+}  // namespace
+
+std::optional<QDate> csvHistoryDate(QStringView field, int currentYear) {
+    const QStringView f = field.trimmed();
+    if (f.size() == 10 && allDigits(f.mid(0, 4)) && f[4] == QLatin1Char('-') &&
+        allDigits(f.mid(5, 2)) && f[7] == QLatin1Char('-') && allDigits(f.mid(8, 2)))
+        return validDate(number(f.mid(0, 4)), number(f.mid(5, 2)), number(f.mid(8, 2)));
+    // d-Mon-yy
+    const qsizetype dash = f.indexOf(QLatin1Char('-'));
+    if (dash < 1 || dash > 2 || !allDigits(f.left(dash))) return std::nullopt;
+    const QStringView rest = f.mid(dash + 1);
+    if (rest.size() < 5 || rest[3] != QLatin1Char('-')) return std::nullopt;
+    const int month = ht::monthNumber(rest.left(3));
+    const QStringView year = rest.mid(4);
+    if (month == 0 || !allDigits(year)) return std::nullopt;
+    int y = 0;
+    if (year.size() == 2)
+        y = data::expandTwoDigitYear(number(year), currentYear);
+    else if (year.size() == 4)
+        y = number(year);
+    else
+        return std::nullopt;
+    return validDate(y, month, number(f.left(dash)));
+}
+
+void adjustForSplit(QString& open, QString& high, QString& low, QString& close, QString& volume,
+                    const QString& adjustedClose) {
+    const double adjusted = data::leadingNumber(adjustedClose);
+    if (adjustedClose == close || adjusted == 0.0) return;
+    const double ratio = data::leadingNumber(close) / adjusted;
+    if (ratio == 0.0 || !std::isfinite(ratio)) return;
+    for (QString* price : {&open, &high, &low, &close})
+        *price = xport::decimalText(cutToFourDecimals(data::leadingNumber(*price) / ratio));
+    volume = xport::decimalText(std::floor(data::leadingNumber(volume) * ratio + 1e-6));
+}
+
+DecodedHistory decodeHistoryCsv(QStringView answer, const HistoryDecodeArgs& args, QDate& firstDate,
+                                QDate& lastDate) {
+    return CsvDecoder(args, firstDate, lastDate).run(answer);
+}
+
+void DecodedHistory::bulkDays(size_t from, size_t count, const QString& symbol, const QString& name,
+                              std::vector<xport::BulkQuote>* out) const {
+    out->clear();
+    const QChar* base = decoded.constData();
+    auto view = [&](qint32 begin, qint32 end) {
+        return QString::fromRawData(base + begin, end - begin);
+    };
+    const size_t last = std::min(spans.size(), from + count);
+    for (size_t i = from; i < last; ++i) {
+        const DaySpan& d = spans[i];
+        out->push_back({symbol, name, view(d.key, d.open - 1), view(d.open, d.high - 1),
+                        view(d.high, d.low - 1), view(d.low, d.close - 1),
+                        view(d.close, d.volume - 1), view(d.volume, d.end), QString()});
+    }
+}
+
+std::vector<xport::BulkQuote> DecodedHistory::bulkDays(const QString& symbol,
+                                                       const QString& name) const {
+    std::vector<xport::BulkQuote> out;
+    bulkDays(0, spans.size(), symbol, name, &out);
+    return out;
+}
+
+}  // namespace quotes
