@@ -1,0 +1,350 @@
+// metastock_bench --symbols N --days D --out DIR
+//
+// Writes N securities of D daily records through `metaclass` into a fresh MetaStock folder tree
+// under DIR (folder limit 2000: past it the folder prompt, scripted here, opens a second
+// folder), then appends one current quote to each, then rebuilds the folder table. Each step's
+// time is printed; the last line is the ratio of the total time to plain sequential writes of
+// the same bytes (every file of the tree written whole with stdio, as the writers' benchmark
+// does; the time of one single stream of them is printed too). The folders stay in DIR for
+// inspection. With --per-quote 1 the writes go without a run context, each opening and closing its
+// folder, for comparison.
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "data/globals.h"
+#include "data/programdb.h"
+#include "export/folderprompt.h"
+#include "export/metaclass.h"
+#include "export/metastockrun.h"
+#include "export/msdatabaseload.h"
+#include "platform/clock.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/metalib.h"
+#include "platform/settingsstore.h"
+
+namespace {
+
+struct Options {
+    int symbols = 3000;
+    int days = 2500;
+    QString out;
+    bool perQuote = false;  // --per-quote 1: no run context, each write opens its own folder
+};
+
+bool parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QString key = QString::fromLocal8Bit(argv[i]);
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (key == QLatin1String("--symbols"))
+            o->symbols = value.toInt();
+        else if (key == QLatin1String("--days"))
+            o->days = value.toInt();
+        else if (key == QLatin1String("--out"))
+            o->out = value;
+        else if (key == QLatin1String("--per-quote"))
+            o->perQuote = value != QLatin1String("0");
+        else
+            return false;
+    }
+    return o->symbols > 0 && o->days > 0 && !o->out.isEmpty();
+}
+
+qint32 dateNumber(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
+
+// The trading days (Monday to Friday) that end yesterday, oldest first.
+std::vector<qint32> tradingDays(int count) {
+    std::vector<qint32> days;
+    for (QDate d = platform::today().addDays(-1); static_cast<int>(days.size()) < count;
+         d = d.addDays(-1))
+        if (d.dayOfWeek() <= 5) days.push_back(dateNumber(d));
+    return {days.rbegin(), days.rend()};
+}
+
+QString symbolOf(int i) { return QStringLiteral("S%1.AS").arg(i, 5, 10, QLatin1Char('0')); }
+QString nameOf(int i) { return QStringLiteral("Company number %1 Holding").arg(i); }
+
+// The folder prompt as the user answers it when a folder is full: a new folder beside the
+// full one, chosen with the dialog's OK.
+class NewFolderPrompt : public xport::FolderPrompt {
+  public:
+    void askFolder() override {
+        const QString root = data::g().folderMetastock;
+        QString folder;
+        for (int n = 2;; ++n) {
+            folder = QDir(root).filePath(QString::number(n));
+            if (!QDir(folder).exists()) break;
+        }
+        platform::metalib::metaWriter().createFolder(folder);
+        xport::promptAccept(folder);
+    }
+};
+
+void startRun() {
+    data::Globals& g = data::g();
+    g.stopDownload = false;
+    g.autoPlaceNewSymbols = true;
+    g.askStartFolder = g.folderMetastock;
+}
+
+double seconds(qint64 ns) { return static_cast<double>(ns) / 1e9; }
+
+// The records of both steps written straight through the library's writer into a scratch
+// folder tree, without lookups, placement or folder table: what the export costs at least.
+qint64 libraryOnly(const QString& root, int symbols, const std::vector<qint32>& days,
+                   qint32 today) {
+    namespace ml = platform::metalib;
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    std::vector<ml::Record> rows(days.size());
+    ::sync();
+    QElapsedTimer t;
+    qint64 ns = 0;
+    {
+        ml::metaWriter w;
+        t.start();
+        w.openFolder(root);
+        ns += t.nsecsElapsed();
+        for (int s = 0; s < symbols; ++s) {
+            if (s > 0 && s % 2000 == 0) {
+                t.restart();
+                const QString folder = QDir(root).filePath(QString::number(s / 2000 + 1));
+                w.createFolder(folder);
+                w.openFolder(folder);
+                ns += t.nsecsElapsed();
+            }
+            for (size_t k = 0; k < days.size(); ++k) {
+                const float base =
+                    10.0f + static_cast<float>(s % 50) + 0.01f * static_cast<float>((k * 7) % 300);
+                rows[k] = {days[k],
+                           0,
+                           base,
+                           base + 0.5f,
+                           base - 0.5f,
+                           base + 0.25f,
+                           static_cast<float>(1000 + (k * 37 + s) % 900000),
+                           0};
+            }
+            t.restart();
+            w.addSecurity(symbolOf(s), nameOf(s), ml::kDaily);
+            w.appendRecords(rows);
+            w.appendRecord(today, 0, 20.0, 21.0, 19.5, 20.5, 123456.0, 0);
+            ns += t.nsecsElapsed();
+        }
+    }
+    QDir(root).removeRecursively();
+    return ns;
+}
+
+// The files of the tree (index and data files), by path.
+QStringList metaFiles(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    files.sort();
+    return files;
+}
+
+// The same bytes in the same number of files, each written whole with stdio, as the other
+// writers' benchmark measures its plain writes; with oneStream, all of them in one file.
+qint64 plainWrite(const QString& root, const QString& target, bool oneStream, qint64* bytes) {
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+    ::sync();
+    qint64 ns = 0;
+    *bytes = 0;
+    QElapsedTimer t;
+    std::FILE* stream = nullptr;
+    if (oneStream) {
+        t.start();
+        stream = std::fopen(QFile::encodeName(target + QStringLiteral("/all")).constData(), "wb");
+        ns += t.nsecsElapsed();
+    }
+    int n = 0;
+    for (const QString& path : metaFiles(root)) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) continue;
+        const QByteArray content = in.readAll();
+        *bytes += content.size();
+        t.restart();
+        std::FILE* f =
+            stream ? stream
+                   : std::fopen(QFile::encodeName(target + QLatin1Char('/') + QString::number(++n))
+                                    .constData(),
+                                "wb");
+        if (f) {
+            std::fwrite(content.constData(), 1, static_cast<size_t>(content.size()), f);
+            if (!stream) std::fclose(f);
+        }
+        ns += t.nsecsElapsed();
+    }
+    if (stream) {
+        t.restart();
+        std::fclose(stream);
+        ns += t.nsecsElapsed();
+    }
+    QDir(target).removeRecursively();
+    return ns;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options o;
+    if (!parse(argc, argv, &o)) {
+        std::fprintf(stderr,
+                     "usage: metastock_bench --symbols N --days D --out DIR [--per-quote 1]\n");
+        return 2;
+    }
+    const QDir out(o.out);
+    QDir(out.filePath(QStringLiteral("metastock"))).removeRecursively();
+    QDir(out.filePath(QStringLiteral("program"))).removeRecursively();
+    QDir().mkpath(out.filePath(QStringLiteral("metastock")));
+    QDir().mkpath(out.filePath(QStringLiteral("program")));
+    platform::Folders::setProgramFolder(out.filePath(QStringLiteral("program")));
+    platform::Folders::setTempFolder(out.filePath(QStringLiteral("program")));
+    platform::SettingsStore::setFile(out.filePath(QStringLiteral("program/settings.ini")));
+    platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
+    xport::setFolderPrompt(std::make_unique<NewFolderPrompt>());
+
+    data::resetGlobals();
+    data::Globals& g = data::g();
+    g.edition = data::kEditionVelkaron;
+    g.appTitle = QStringLiteral("Velkaron");
+    {
+        // The installed database, brought up to date as every start does.
+        platform::Database db;
+        if (!data::createInstalledDatabase(data::databasePath()).ok() ||
+            !data::openProgramDatabase(db).ok()) {
+            std::fprintf(stderr, "cannot create the program database\n");
+            return 1;
+        }
+        data::upgradeSchema(db);
+    }
+    g.folderMetastock = out.filePath(QStringLiteral("metastock")) + QLatin1Char('/');
+    g.metastockFolderLimit = 2000;
+    g.useMetastock = true;
+    if (qEnvironmentVariableIsSet("METASTOCK_BENCH_LOG")) g.logToFile = 1;
+
+    const std::vector<qint32> days = tradingDays(o.days);
+    const qint32 today = dateNumber(platform::today());
+    std::printf("%d securities x %d days into %s\n", o.symbols, o.days, qPrintable(o.out));
+
+    // 1. The histories, one package of rows per security.
+    ::sync();
+    qint64 historyNs = 0;
+    {
+        startRun();
+        QElapsedTimer t;
+        t.start();
+        xport::MetaStockRun run;
+        historyNs += t.nsecsElapsed();
+        for (int s = 0; s < o.symbols; ++s) {
+            std::vector<float> opens(days.size()), highs(days.size()), lows(days.size()),
+                closes(days.size()), volumes(days.size()), ois(days.size(), 0.0f);
+            std::vector<qint32> times(days.size(), 0);
+            for (size_t k = 0; k < days.size(); ++k) {
+                const float base =
+                    10.0f + static_cast<float>(s % 50) + 0.01f * static_cast<float>((k * 7) % 300);
+                opens[k] = base;
+                highs[k] = base + 0.5f;
+                lows[k] = base - 0.5f;
+                closes[k] = base + 0.25f;
+                volumes[k] = static_cast<float>(1000 + (k * 37 + s) % 900000);
+            }
+            t.restart();
+            xport::metaclass m(o.perQuote ? nullptr : &run);
+            m.Isymbool({symbolOf(s)});
+            m.Inaam({nameOf(s)});
+            m.Idatum(days);
+            m.Itime(std::move(times));
+            m.Iopen(std::move(opens));
+            m.Ihigh(std::move(highs));
+            m.Ilow(std::move(lows));
+            m.Iclose(std::move(closes));
+            m.Ivolume(std::move(volumes));
+            m.Ioi(std::move(ois));
+            m.goraw();
+            historyNs += t.nsecsElapsed();
+        }
+        t.restart();
+        run.releaseFolders();
+        historyNs += t.nsecsElapsed();
+    }
+    std::printf("history   %.3f s\n", seconds(historyNs));
+
+    // 2. One current quote per security, one metaclass per quote as the downloader makes them.
+    ::sync();
+    QElapsedTimer t;
+    t.start();
+    {
+        startRun();
+        xport::MetaStockRun run;
+        for (int s = 0; s < o.symbols; ++s) {
+            xport::metaclass m(o.perQuote ? nullptr : &run);
+            m.tname(nameOf(s));
+            m.ticker(symbolOf(s));
+            m.tDate(today);
+            m.topen(20.0);
+            m.thigh(21.0);
+            m.tlow(19.5);
+            m.tclose(20.5);
+            m.tvolume(123456.0);
+            m.go();
+        }
+        run.releaseFolders();
+    }
+    const qint64 currentNs = t.nsecsElapsed();
+    std::printf("current   %.3f s\n", seconds(currentNs));
+
+    // 3. The folder table, rebuilt as before every run.
+    ::sync();
+    t.restart();
+    startRun();
+    xport::FolderTableRebuild rebuild;
+    rebuild.run();
+    const qint64 tableNs = t.nsecsElapsed();
+    std::printf("table     %.3f s\n", seconds(tableNs));
+
+    // What landed: the table's rows and the folders.
+    platform::Database db;
+    qint64 rows = 0;
+    if (data::openProgramDatabase(db).ok())
+        if (auto v = db.scalar(QStringLiteral("SELECT count(*) FROM metastock")))
+            rows = std::get<std::int64_t>(*v);
+    qint64 bytes = 0;
+    const qint64 streamNs =
+        plainWrite(g.folderMetastock, out.filePath(QStringLiteral("plain")), true, &bytes);
+    std::printf("folders %lld, table rows %lld, bytes %lld in %lld files\n",
+                static_cast<long long>(rebuild.folders().size()), static_cast<long long>(rows),
+                static_cast<long long>(bytes),
+                static_cast<long long>(metaFiles(g.folderMetastock).size()));
+    if (rows != o.symbols) std::printf("warning: %d securities expected\n", o.symbols);
+
+    const qint64 libraryNs =
+        libraryOnly(out.filePath(QStringLiteral("library-only")), o.symbols, days, today);
+    std::printf("library   %.3f s (the same records through the library's writer alone)\n",
+                seconds(libraryNs));
+    std::printf("stream    %.3f s (the same bytes as one plain file)\n", seconds(streamNs));
+    const qint64 plainNs =
+        plainWrite(g.folderMetastock, out.filePath(QStringLiteral("plain")), false, &bytes);
+    std::printf("plain     %.3f s (the same bytes as the same number of plain files)\n",
+                seconds(plainNs));
+    const qint64 totalNs = historyNs + currentNs + tableNs;
+    std::printf("total     %.3f s\n", seconds(totalNs));
+    std::printf("ratio %.2f\n", plainNs > 0 ? static_cast<double>(totalNs) / plainNs : 0.0);
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+// The folder prompt of the MetaStock placement: the export-location dialog in its mode "T",
+// which asks in which folder one new symbol goes. The dialog belongs to the application shell;
+// the MetaStock lookup reaches it through this service, which the shell installs.
+namespace xport {
+
+class FolderPrompt {
+  public:
+    virtual ~FolderPrompt() = default;
+    // Shows the prompt modally for `askSymbol` / `askName`, starting at `askStartFolder`. It
+    // creates the security in the folder the user picks and leaves that folder in
+    // `chosenSymbolFolder`, or leaves `chosenSymbolFolder` empty when the user stopped (and then
+    // sets `stopDownload` when the user chose to stop the download).
+    virtual void askFolder() = 0;
+};
+
+// The installed prompt. The default shows nothing and answers as a cancelled prompt: no folder.
+FolderPrompt& folderPrompt();
+// Installs a prompt (the shell its dialog, tests a script); returns the one installed before.
+// nullptr puts the default back.
+std::unique_ptr<FolderPrompt> setFolderPrompt(std::unique_ptr<FolderPrompt> prompt);
+
+// Shows the installed prompt, unless it is showing already (a lookup that runs inside its
+// message loop): then nothing is shown and the answer is false.
+bool showFolderPrompt();
+
+// What the dialog's buttons decide in this mode, for the dialog and for scripted prompts.
+enum class PromptAnswer {
+    Stays,   // the dialog stays open (a message told the user why)
+    Closes,  // the dialog closes
+};
+
+// OK with the chosen folder: refuses a folder outside `folderMetastock` and a folder that
+// already holds `metastockFolderLimit` securities (which also turns automatic placement off);
+// otherwise creates the security `askSymbol` (name: the first 44 characters of `askName`) in
+// it, sets `chosenSymbolFolder` to the folder (with a separator at its end) and closes.
+PromptAnswer promptAccept(const QString& folder);
+// Cancel: asks "Do you want to stop downloading"; Yes sets `stopDownload`, empties
+// `chosenSymbolFolder` and closes; No stays.
+PromptAnswer promptCancel();
+
+}  // namespace xport

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QStatusBar;
+
+// The MetaStock library download window `metalib`. The library is part of this program, so the
+// start-up check finds it usable and never opens this window; it stays for the day the check
+// says otherwise. It downloads the library files as soon as it opens, reports the outcome and
+// closes. Downloaded files are never loaded, started or registered: the copy that the window
+// would have registered is only named in the program log.
+namespace xport {
+
+// The copy the window would register after a download: the system folder's when it is usable,
+// else the program folder's, else none (empty).
+QString metaLibCopyToRegister();
+
+class metalib : public QDialog {
+    Q_OBJECT
+  public:
+    explicit metalib(QWidget* parent = nullptr);
+    // Shows the window modally (the start-up check's download window); returns when it closed.
+    static void showModal(QWidget* parent = nullptr);
+
+    // The Yes action: download, report, choose the copy; then the window closes.
+    void yesAction();
+    // The copy chosen by the last Yes action (empty: none).
+    const QString& chosenCopy() const { return chosen_; }
+
+    QPushButton* yesButton() const { return command1_; }
+    QPushButton* noButton() const { return command2_; }
+    QStatusBar* statusBar() const { return statusBar1_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    QLabel* label1_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    QStatusBar* statusBar1_ = nullptr;
+    QString chosen_;
+    bool started_ = false;
+};
+
+}  // namespace xport

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/database.h"
+#include "platform/metalib.h"
+#include "platform/status.h"
+
+// What the MetaStock export keeps open for one download run. Without it every lookup opens its
+// own database connection and every write opens and closes its folder, which makes a quote
+// several times dearer than the record it writes. A run that passes one to its `metaclass`
+// objects keeps one connection, one writer per folder (so the folder's lock stays taken until
+// the run ends) and writes the folder-table rows of the securities it places in batches.
+// A downloader makes one after the folder table was rebuilt for its run (the rebuild empties
+// the table) and lets it go when the run ends.
+namespace xport {
+
+class MetaStockRun {
+  public:
+    MetaStockRun();   // opens the run's connection to the program database
+    ~MetaStockRun();  // writes the rows still pending and lets every folder go
+    MetaStockRun(const MetaStockRun&) = delete;
+    MetaStockRun& operator=(const MetaStockRun&) = delete;
+
+    platform::Database& database() { return db_; }
+
+    // The run's writer of the folder, opened at its first use; 1652 and the other errors of
+    // openFolder when it cannot be taken (the next call tries again).
+    platform::Status writer(const QString& folder, platform::metalib::metaWriter** out);
+    // Lets the folders go (the next write takes them again) after writing the pending rows.
+    void releaseFolders();
+
+    // The folder-table rows of the symbol: first those of the table, then those the run added
+    // and has not yet written. Symbols compare without case, as the table's column does.
+    struct Row {
+        QString ticker, map;
+    };
+    std::vector<Row> rowsOf(const QString& symbol, platform::Status* status = nullptr);
+    // A security the run created: its row joins the table with the next batch.
+    void addRow(const QString& ticker, const QString& map);
+    // Gives the rows of a data file a new symbol (a security renamed during the run).
+    platform::Status renameRows(const QString& map, const QString& newTicker);
+    // Writes the pending rows in one transaction.
+    platform::Status flushRows();
+    int pendingRows() const { return static_cast<int>(pending_.size()); }
+
+  private:
+    platform::Database db_;
+    platform::Statement select_;
+    std::map<QString, std::unique_ptr<platform::metalib::metaWriter>> writers_;
+    std::vector<Row> pending_;
+    QHash<QString, std::vector<int>> pendingBySymbol_;  // lower-cased symbol -> index in pending_
+};
+
+// The folder-table rows of a symbol on a connection (table order); symbols compare without case.
+std::vector<MetaStockRun::Row> folderTableRows(platform::Database& db, const QString& symbol,
+                                               platform::Status* status = nullptr);
+platform::Status insertFolderTableRow(platform::Database& db, const QString& ticker,
+                                      const QString& map);
+
+// The folder of a table row: its data file's path up to and including the last separator.
+QString folderOfMap(const QString& map);
+
+}  // namespace xport

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "platform/database.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+
+// The MetaStock folder table `metastock`: which folder holds each security. It is rebuilt
+// before every run that writes MetaStock data by walking every folder under `folderMetastock`,
+// inside the modal window `MSDatabaseload`.
+namespace xport {
+
+// The rebuild itself, without a window: the window shows its progress through the callbacks.
+class FolderTableRebuild {
+  public:
+    struct Progress {
+        std::function<void(int)> folderMaximum, folderValue, securityMaximum, securityValue;
+        std::function<void(const QString&)> folderShown;
+    };
+    explicit FolderTableRebuild(Progress progress = {});
+    // Lets the message loop run (the window's Cancel comes through it); tests replace it.
+    void setYield(std::function<void()> yield) { yield_ = std::move(yield); }
+
+    // Empties the table and fills it from the folders; stops when `stopDownload` is set.
+    void run();
+    // The folders listed by the last run, the root first.
+    const QStringList& folders() const { return folders_; }
+
+  private:
+    void scanFolders(const QString& path);
+    void readFolder(const QString& path, platform::Database& db);
+    void yield() const;
+
+    Progress progress_;
+    std::function<void()> yield_;
+    QStringList folders_;
+};
+
+// The window: "Please Wait", a Cancel button (Esc too), a bar of the open folder's securities,
+// a bar of the folders and a status bar with the folder being read. Showing it runs the whole
+// rebuild; it closes itself when done or cancelled. Cancel sets `stopDownload`, which also
+// stops the run that showed it.
+class MSDatabaseload : public QDialog {
+    Q_OBJECT
+  public:
+    explicit MSDatabaseload(QWidget* parent = nullptr);
+    // Shows the window modally; returns when the rebuild is over.
+    static void showModal(QWidget* parent = nullptr);
+
+    QPushButton* cancelButton() const { return command1_; }
+    QProgressBar* folderBar() const { return progressBar1_; }
+    QProgressBar* securityBar() const { return progressBar2_; }
+    QStatusBar* statusBar() const { return statusBar1_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  public slots:
+    void reject() override;  // Esc: the Cancel button
+
+  private:
+    void rebuild();
+    void cancel();
+
+    QLabel* label1_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QProgressBar* progressBar2_ = nullptr;
+    QProgressBar* progressBar1_ = nullptr;
+    QStatusBar* statusBar1_ = nullptr;
+    bool started_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace xport

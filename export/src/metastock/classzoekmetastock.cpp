@@ -1,0 +1,247 @@
+#include "export/classzoekmetastock.h"
+
+#include <optional>
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/programdb.h"
+#include "export/folderprompt.h"
+#include "export/metastockrun.h"
+#include "metastock/folderwriter.h"
+#include "metastock/metasteps.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+
+namespace xport {
+
+namespace ml = platform::metalib;
+using detail::ErrorRule;
+using detail::FolderWriter;
+using detail::metaStep;
+using detail::onWriter;
+using detail::StepResult;
+
+namespace {
+
+const QString kTemporary = QString::fromLatin1(kTemporarySymbol);
+
+template <typename Call>
+StepResult lookupStep(Call&& call) {
+    return metaStep(ErrorRule::Lookup, std::forward<Call>(call));
+}
+
+// The reader opened on a folder with the symbol current, when it holds it.
+bool openOn(ml::metaReader& reader, const QString& folder, const QString& symbol) {
+    return reader.openFolder(folder).ok() && reader.findSymbol(symbol).ok();
+}
+
+}  // namespace
+
+classzoekmetastock::classzoekmetastock(MetaStockRun* run) : run_(run) {
+    if (!run_) data::runStep([&] { return data::openProgramDatabase(ownDb_); });
+}
+
+classzoekmetastock::~classzoekmetastock() = default;
+
+platform::Database& classzoekmetastock::db() { return run_ ? run_->database() : ownDb_; }
+
+void classzoekmetastock::go() {
+    data::Globals& g = data::g();
+    if (g.stopDownload) return;
+    platform::yieldEvents();
+    data::writeLog(QStringLiteral("Searching in Metastock database :") + ticker_);
+    if (!lookUp()) return;
+    placeSymbol();
+}
+
+// The folders of the table rows. False when the symbol was found (or the user
+// aborted): placement is then not needed.
+bool classzoekmetastock::lookUp() {
+    data::Globals& g = data::g();
+    std::vector<MetaStockRun::Row> rows;
+    if (lookupStep([&] {
+            platform::Status st;
+            rows = run_ ? run_->rowsOf(ticker_, &st) : folderTableRows(db(), ticker_, &st);
+            return st;
+        }) == StepResult::Abort)
+        return false;
+    QString last;
+    for (const MetaStockRun::Row& row : rows) {
+        data::writeLog(QStringLiteral("Found in ") + row.map);
+        const QString folder = folderOfMap(row.map);
+        g.chosenSymbolFolder = folder;
+        last = folder;
+        ml::metaReader reader;
+        if (lookupStep([&] { return reader.openFolder(folder); }) == StepResult::Abort ||
+            lookupStep([&] { return reader.nextSecurity(); }) == StepResult::Abort ||
+            lookupStep([&] { return reader.findSymbol(ticker_); }) == StepResult::Abort)
+            return false;
+        if (reader.securitySymbol() == ticker_) {
+            const QString stored = reader.securityName();
+            const bool fuller = !tickername_.isEmpty() &&
+                                tickername_.toUpper().contains(stored.toUpper()) &&
+                                !g.keepMetastockNames;
+            reader.closeSecurity();
+            reader.closeFolder();
+            if (fuller && !correctName(folder, stored)) return false;
+        }
+        gevonden_.append(folder);
+    }
+    if (last.isEmpty()) return true;  // not found: place it
+    g.chosenSymbolFolder = last;
+    g.askStartFolder = last;
+    return false;
+}
+
+// Two renames through a fixed temporary symbol give the security its new name. Both happen on
+// one open folder, and a failed second rename puts the first back, so that no security is
+// ever left under the temporary symbol.
+bool classzoekmetastock::correctName(const QString& folder, const QString& storedName) {
+    FolderWriter w(run_);
+    const auto onW = [&](auto&& call) { return lookupStep([&] { return onWriter(w, call); }); };
+    StepResult r = lookupStep([&] { return w.open(folder); });
+    if (r != StepResult::Done) return r != StepResult::Abort;
+    r = onW([&] { return w->renameSecurity(ticker_, tickername_, kTemporary); });
+    if (r != StepResult::Done) return r != StepResult::Abort;  // nothing changed
+    bool aborted = onW([&] { return w->commit(); }) == StepResult::Abort;
+    if (!aborted) aborted = onW([&] { return w->selectSecurity(kTemporary); }) == StepResult::Abort;
+    data::writeLog(QStringLiteral("Name changed into : ") + tickername_);
+    if (aborted || onW([&] { return w->renameSecurity(kTemporary, tickername_, ticker_); }) !=
+                       StepResult::Done) {
+        const platform::Status back = w->renameSecurity(kTemporary, storedName, ticker_);
+        data::writeLog(back.ok() ? QStringLiteral("Name not changed: ") + ticker_
+                                 : QStringLiteral("Security left as ") + kTemporary +
+                                       QStringLiteral(" in ") + folder + QStringLiteral(": ") +
+                                       back.description());
+        return !aborted;
+    }
+    onW([&] { return w->commit(); });
+    data::writeLog(QStringLiteral("Name corrected"));
+    return true;
+}
+
+// A symbol that no folder holds: created in the placement folder, or where the user says.
+bool classzoekmetastock::placeSymbol() {
+    data::Globals& g = data::g();
+    if (g.easyConfigRunning) return false;
+    data::writeLog(QStringLiteral("Not found"));
+    if (g.autoPlaceNewSymbols && !roomCheck()) return false;
+    g.exportFormatCode = QStringLiteral("T");
+    g.askName = tickername_.isEmpty() ? ticker_ : tickername_;
+    g.askSymbol = ticker_;
+    QString chosen;
+    if (g.autoPlaceNewSymbols) {
+        chosen = g.askStartFolder;
+        g.chosenSymbolFolder = chosen;
+        if (!autoPlace(chosen)) return false;
+    } else {
+        data::writeLog(QStringLiteral("Asking folder for ") + ticker_ + QLatin1Char(' ') +
+                       tickername_);
+        g.chosenSymbolFolder.clear();
+        if (!showFolderPrompt()) {
+            // A lookup inside the open prompt's message loop: the symbol waits for a later quote.
+            data::writeLog(QStringLiteral("Folder prompt busy, not placed: ") + ticker_);
+            return false;
+        }
+        chosen = g.chosenSymbolFolder;
+        g.autoPlaceNewSymbols = true;
+    }
+    if (chosen.isEmpty()) return false;
+    if (tickername_.isEmpty()) tickername_ = ticker_;
+    gevonden_.append(chosen);
+    g.askStartFolder = chosen;
+    rememberPlacement(chosen);
+    return true;
+}
+
+// A full placement folder turns automatic placement off. False when the user aborted.
+bool classzoekmetastock::roomCheck() {
+    data::Globals& g = data::g();
+    const QString folder = g.askStartFolder;
+    ml::metaReader reader;
+    if (!reader.isMetaFolder(folder)) return true;
+    if (lookupStep([&] { return reader.openFolder(folder); }) == StepResult::Abort) return false;
+    if (reader.securityCount() >= g.metastockFolderLimit) {
+        platform::msgBox(QStringLiteral("The folder: ") + folder + QStringLiteral("\r\n") +
+                             QStringLiteral("Reached the maximum of ") +
+                             QString::number(g.metastockFolderLimit) + QStringLiteral(" Symbols") +
+                             QStringLiteral("\r\n") +
+                             QStringLiteral("    Please select a new folder"),
+                         platform::Buttons::Ok, platform::Icon::Critical, g.appTitle);
+        g.autoPlaceNewSymbols = false;
+    }
+    reader.closeFolder();
+    return true;
+}
+
+// Without asking: the security goes into the placement folder.
+bool classzoekmetastock::autoPlace(const QString& folder) {
+    data::Globals& g = data::g();
+    data::writeLog(QStringLiteral("Writing new symbol ") + folder + QLatin1Char(' ') + g.askSymbol +
+                   QLatin1Char(' ') + g.askName);
+    const QString symbol = g.askSymbol, name = g.askName.left(ml::kMaxNameLength);
+    FolderWriter w(run_);
+    const auto onW = [&](auto&& call) { return lookupStep([&] { return onWriter(w, call); }); };
+    if (lookupStep([&] { return w.open(folder); }) == StepResult::Abort) return false;
+    return onW([&] { return w->addSecurity(symbol, name, ml::kDaily); }) != StepResult::Abort;
+}
+
+// The folder table learns of the new security at once, so that the run does not create it a
+// second time before the next rebuild.
+void classzoekmetastock::rememberPlacement(const QString& folder) {
+    ml::metaReader reader;
+    if (!openOn(reader, folder, ticker_)) return;
+    const QString symbol = reader.securitySymbol(), map = reader.securityFile();
+    if (run_) {
+        run_->addRow(symbol, map);
+        return;
+    }
+    if (const platform::Status st = insertFolderTableRow(db(), symbol, map); !st.ok())
+        data::writeLog(QStringLiteral("metastock table: ") + st.description());
+}
+
+void classzoekmetastock::changeticker(const QString& strOud, const QString& strNieuw) {
+    platform::Status st;
+    const std::vector<MetaStockRun::Row> rows =
+        run_ ? run_->rowsOf(strOud, &st) : folderTableRows(db(), strOud, &st);
+    if (rows.empty()) return;
+    const QString folder = folderOfMap(rows.front().map);
+    ml::metaReader reader;
+    // Without the security its name is unknown, and a rename would blank it.
+    if (!openOn(reader, folder, strOud)) return;
+    const QString name = reader.securityName(), map = reader.securityFile();
+    reader.closeFolder();
+    FolderWriter w(run_);
+    if (!w.open(folder).ok()) return;
+    if (st = w->renameSecurity(strOud, name, strNieuw); !st.ok()) {
+        data::writeLog(QStringLiteral("changeticker: ") + st.description());
+        return;
+    }
+    w.close();
+    st = run_ ? run_->renameRows(map, strNieuw.trimmed())
+              : db().exec(QStringLiteral("UPDATE metastock SET ticker = ? WHERE map = ?"),
+                          {strNieuw.trimmed(), map});
+    if (!st.ok()) data::writeLog(QStringLiteral("metastock table: ") + st.description());
+}
+
+QString classzoekmetastock::goDate() {
+    platform::Status st;
+    const std::vector<MetaStockRun::Row> rows =
+        run_ ? run_->rowsOf(ticker_, &st) : folderTableRows(db(), ticker_, &st);
+    if (!st.ok()) return QString();
+    std::optional<qint32> smallest;
+    for (const MetaStockRun::Row& row : rows) {
+        ml::metaReader reader;
+        if (!reader.openFolder(folderOfMap(row.map)).ok() || !reader.nextSecurity().ok() ||
+            !reader.findSymbol(ticker_).ok())
+            return QString();
+        if (reader.securitySymbol() != ticker_) continue;
+        if (!reader.loadRecords().ok()) return QString();
+        const std::vector<qint32> dates = reader.getDates();
+        if (!dates.empty() && (!smallest || dates.back() < *smallest)) smallest = dates.back();
+    }
+    if (!smallest || *smallest < 19000001) return QString();
+    return QString::number(*smallest);
+}
+
+}  // namespace xport

@@ -1,0 +1,112 @@
+#include "export/folderprompt.h"
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "metastock/metasteps.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/metalib.h"
+
+namespace xport {
+
+namespace ml = platform::metalib;
+using detail::ErrorRule;
+using detail::metaStep;
+using detail::StepResult;
+
+namespace {
+
+// Until the shell installs its dialog: no folder, as if the user had cancelled without stopping.
+class NoPrompt : public FolderPrompt {
+  public:
+    void askFolder() override {
+        data::writeLog(QStringLiteral("No folder prompt for ") + data::g().askSymbol);
+        data::g().chosenSymbolFolder.clear();
+    }
+};
+
+struct Service {
+    std::unique_ptr<FolderPrompt> prompt = std::make_unique<NoPrompt>();
+    bool showing = false;
+};
+
+Service& service() {
+    static Service s;
+    return s;
+}
+
+std::unique_ptr<FolderPrompt>& installed() { return service().prompt; }
+
+void critical(const QString& text) {
+    platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Critical, data::g().appTitle);
+}
+
+}  // namespace
+
+FolderPrompt& folderPrompt() { return *installed(); }
+
+std::unique_ptr<FolderPrompt> setFolderPrompt(std::unique_ptr<FolderPrompt> prompt) {
+    std::unique_ptr<FolderPrompt> before = std::move(installed());
+    installed() = prompt ? std::move(prompt) : std::make_unique<NoPrompt>();
+    return before;
+}
+
+bool showFolderPrompt() {
+    Service& s = service();
+    if (s.showing) return false;
+    s.showing = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{s.showing};
+    s.prompt->askFolder();
+    return true;
+}
+
+PromptAnswer promptAccept(const QString& chosen) {
+    data::Globals& g = data::g();
+    const QString folder = platform::withTrailingSeparator(chosen);
+    if (!folder.trimmed().toLower().contains(g.folderMetastock.trimmed().toLower())) {
+        critical(QStringLiteral("This is not a subfolder of ") + g.folderMetastock);
+        return PromptAnswer::Stays;
+    }
+    {
+        ml::metaReader reader;
+        if (reader.isMetaFolder(folder) && reader.openFolder(folder).ok() &&
+            reader.securityCount() >= g.metastockFolderLimit) {
+            critical(QStringLiteral("The folder: ") + folder + QStringLiteral("\r\n") +
+                     QStringLiteral("Reached the maximum of ") +
+                     QString::number(g.metastockFolderLimit) + QStringLiteral(" Symbols") +
+                     QStringLiteral("\r\n") + QStringLiteral("    Please select a new folder"));
+            g.autoPlaceNewSymbols = false;
+            return PromptAnswer::Stays;
+        }
+    }
+    ml::metaWriter writer;
+    const auto step = [](auto&& call) { return metaStep(ErrorRule::Prompt, call); };
+    // Without the folder the other calls could only fail: they are not made.
+    const StepResult opened = step([&] { return writer.openFolder(folder); });
+    if (opened == StepResult::Abort) return PromptAnswer::Stays;
+    if (opened == StepResult::Done &&
+        (step([&] {
+             return writer.addSecurity(g.askSymbol, g.askName.left(ml::kMaxNameLength), ml::kDaily);
+         }) == StepResult::Abort ||
+         step([&] { return writer.commit(); }) == StepResult::Abort))
+        return PromptAnswer::Stays;
+    writer.closeFolder();
+    g.chosenSymbolFolder = folder;
+    return PromptAnswer::Closes;
+}
+
+PromptAnswer promptCancel() {
+    data::Globals& g = data::g();
+    if (platform::msgBox(QStringLiteral("Do you want to stop downloading"),
+                         platform::Buttons::YesNo, platform::Icon::Question,
+                         g.appTitle) != platform::Answer::Yes)
+        return PromptAnswer::Stays;
+    g.stopDownload = true;
+    g.chosenSymbolFolder.clear();
+    return PromptAnswer::Closes;
+}
+
+}  // namespace xport

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+#include "export/metastockrun.h"
+#include "platform/metalib.h"
+
+namespace xport::detail {
+
+// The writer of one folder for one change: the run's, which stays open across quotes, or one
+// of the caller's own, opened now and closed when the change is over.
+class FolderWriter {
+  public:
+    FolderWriter(MetaStockRun* run, platform::metalib::metaWriter* own = nullptr)
+        : run_(run), own_(own) {}
+    ~FolderWriter() { close(); }
+    FolderWriter(const FolderWriter&) = delete;
+    FolderWriter& operator=(const FolderWriter&) = delete;
+
+    platform::Status open(const QString& folder) {
+        if (run_) {
+            writer_ = nullptr;
+            return run_->writer(folder, &writer_);
+        }
+        if (!own_) {
+            mine_ = std::make_unique<platform::metalib::metaWriter>();
+            own_ = mine_.get();
+        }
+        writer_ = own_;
+        return own_->openFolder(folder);
+    }
+    bool isOpen() const { return writer_ != nullptr; }
+    platform::metalib::metaWriter* operator->() const { return writer_; }
+    // An own writer closes its folder; the run's keeps it.
+    void close() {
+        if (!run_ && writer_) writer_->closeFolder();
+        writer_ = nullptr;
+    }
+
+  private:
+    MetaStockRun* run_;
+    platform::metalib::metaWriter* own_;
+    std::unique_ptr<platform::metalib::metaWriter> mine_;
+    platform::metalib::metaWriter* writer_ = nullptr;
+};
+
+// A call on a writer that may not be open: 1603 as the library answers without a folder.
+template <typename Call>
+platform::Status onWriter(const FolderWriter& w, Call&& call) {
+    if (!w.isOpen())
+        return platform::Status::error(platform::metalib::kNothingCurrent,
+                                       QStringLiteral("No MetaStock folder is open"));
+    return call();
+}
+
+}  // namespace xport::detail

@@ -1,0 +1,203 @@
+// The history and package rows of `metaclass`.
+
+#include <QDate>
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/numbers.h"
+#include "export/metaclass.h"
+#include "metastock/folderwriter.h"
+#include "metastock/metasteps.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+
+namespace xport {
+
+namespace ml = platform::metalib;
+using detail::ErrorRule;
+using detail::FolderWriter;
+using detail::metaStep;
+using detail::onWriter;
+using detail::StepResult;
+
+namespace {
+
+qint32 dateNumber(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
+
+// A date MetaStock can hold and that names a day of the calendar.
+bool isCalendarDate(qint32 date) {
+    return date > 19000000 && QDate(date / 10000, date / 100 % 100, date % 100).isValid();
+}
+
+template <typename T>
+std::vector<T> numbersOf(const QStringList& texts) {
+    std::vector<T> out;
+    out.reserve(static_cast<size_t>(texts.size()));
+    for (const QString& t : texts) out.push_back(static_cast<T>(data::leadingNumber(t)));
+    return out;
+}
+
+template <typename T>
+T at(const std::vector<T>& v, size_t i) {
+    return i < v.size() ? v[i] : T{};
+}
+
+}  // namespace
+
+qint32 latestHistoryDate() { return dateNumber(platform::today().addMonths(1)); }
+
+void metaclass::Idatum(const QStringList& value) { dates_ = numbersOf<qint32>(value); }
+void metaclass::Iopen(const QStringList& value) { opens_ = numbersOf<float>(value); }
+void metaclass::Ihigh(const QStringList& value) { highs_ = numbersOf<float>(value); }
+void metaclass::Ilow(const QStringList& value) { lows_ = numbersOf<float>(value); }
+void metaclass::Iclose(const QStringList& value) { closes_ = numbersOf<float>(value); }
+void metaclass::Ivolume(const QStringList& value) { volumes_ = numbersOf<float>(value); }
+void metaclass::Ioi(const QStringList& value) { ois_ = numbersOf<float>(value); }
+void metaclass::Itime(const QStringList& value) { times_ = numbersOf<qint32>(value); }
+
+void metaclass::clearRows() {
+    symbols_.clear();
+    names_.clear();
+    dates_.clear();
+    times_.clear();
+    opens_.clear();
+    highs_.clear();
+    lows_.clear();
+    closes_.clear();
+    volumes_.clear();
+    ois_.clear();
+}
+
+void metaclass::raw(const QString& text) {
+    clearRows();
+    const qint32 latest = latestHistoryDate();
+    qint32 lastKept = 0;
+    for (QStringView line : QStringView(text).split(u"\r\n")) {
+        const QList<QStringView> f = line.split(u',');
+        // A line without the seven fields is no price line; nothing beyond its fields is read.
+        if (f.size() < 7) continue;
+        const double number = data::leadingNumber(f[1]);
+        const qint32 date = number > 0 && number < 1e9 ? static_cast<qint32>(number) : 0;
+        // Any real day up to today's prices is taken, whatever its year.
+        if (date == lastKept || !isCalendarDate(date) || date > latest || f[0] != historyTicker_)
+            continue;
+        lastKept = date;
+        const float close = static_cast<float>(data::leadingNumber(f[5]));
+        const auto price = [&](QStringView field) {
+            const float v = static_cast<float>(data::leadingNumber(field));
+            return v == 0 ? close : v;
+        };
+        const QString symbol = f[0].trimmed().toString();
+        symbols_.append(symbol);
+        names_.append(historyName_);
+        dates_.push_back(date);
+        opens_.push_back(price(f[2]));
+        highs_.push_back(price(f[3]));
+        lows_.push_back(price(f[4]));
+        closes_.push_back(close);
+        volumes_.push_back(static_cast<float>(data::leadingNumber(f[6])));
+        times_.push_back(0);
+        ois_.push_back(0);
+        ticker_ = symbol;
+        tname_ = historyName_;
+        if (!detail::logging()) continue;
+        data::writeLog(QStringLiteral("Decoding ") + symbol);
+        data::writeLog(historyName_);
+        for (double v : {double(opens_.back()), double(highs_.back()), double(lows_.back()),
+                         double(close), double(volumes_.back()), 0.0, 0.0})
+            data::writeLog(QString::number(v));
+    }
+}
+
+ml::Record metaclass::row(size_t i) const {
+    return ml::Record{dates_[i],    at(times_, i),  at(opens_, i),   at(highs_, i),
+                      at(lows_, i), at(closes_, i), at(volumes_, i), at(ois_, i)};
+}
+
+void metaclass::goraw() {
+    const data::Globals& g = data::g();
+    if (ticker_.isEmpty() && !symbols_.isEmpty()) ticker_ = symbols_.first();
+    if (tname_.isEmpty() && !g.easyConfigRunning && !names_.isEmpty()) tname_ = names_.first();
+    if (ticker_.isEmpty()) return;
+    const QStringList folders = lookUp();
+    platform::yieldEvents();
+    bool stop = false;
+    for (const QString& folder : folders) {
+        writeRows(folder, &stop);
+        if (stop) break;
+    }
+}
+
+// One folder of a history: every row where the security holds no records, else the rows before
+// its first and after its last record.
+void metaclass::writeRows(const QString& folder, bool* stop) {
+    const QString symbol = ticker_.trimmed();
+    data::writeLog(QStringLiteral("reading symbol ") + folder + QLatin1Char(' ') + symbol);
+    std::vector<qint32> stored;
+    {
+        ml::metaReader reader;
+        platform::Status st = reader.openFolder(folder);
+        if (st.ok()) st = reader.findSymbol(symbol);
+        if (st.ok()) st = reader.loadRecords();
+        if (!st.ok()) {
+            // Rows written without knowing the stored dates could replace stored records.
+            data::writeLog(st.description());
+            ++failedFolders_;
+            return;
+        }
+        if (data::g().easyConfigRunning && reader.recordCount() >= 1) {
+            *stop = true;
+            return;
+        }
+        stored = reader.getDates();
+    }
+    std::vector<ml::Record> before, after;
+    const size_t n = dates_.size();
+    // Sized once: grown record by record, a long history costs more than its write.
+    size_t earlier = 0;
+    if (!stored.empty())
+        for (qint32 d : dates_) earlier += d < stored.front() ? 1 : 0;
+    before.reserve(earlier);
+    after.reserve(n - earlier);
+    for (size_t i = 0; i < n; ++i) {
+        if (!isCalendarDate(dates_[i])) {
+            // MetaStock holds no such day: the row alone is left out, not the whole history.
+            data::writeLog(QStringLiteral("Not a date: ") + QString::number(dates_[i]));
+            continue;
+        }
+        ml::Record r = row(i);
+        if (stored.empty()) {
+            after.push_back(r);
+        } else if (r.date < stored.front() || r.date > stored.back()) {
+            r.openInterest = 0;
+            (r.date < stored.front() ? before : after).push_back(r);
+        }
+    }
+    if (before.empty() && after.empty()) return;
+    FolderWriter w(run_, &writer_);
+    const auto step = [&](auto&& call) {
+        return metaStep(ErrorRule::Writer, [&] { return onWriter(w, call); });
+    };
+    const auto onSecurity = [&](auto&& call) {
+        return step([&] {
+            if (platform::Status st = w->selectSecurity(symbol); !st.ok()) return st;
+            return call();
+        });
+    };
+    if (metaStep(ErrorRule::Writer, [&] { return w.open(folder); }) != StepResult::Done) {
+        ++failedFolders_;
+        return;
+    }
+    bool written = true;
+    for (std::vector<ml::Record>* rows : {&before, &after})
+        if (!rows->empty() &&
+            onSecurity([&] { return w->appendRecords(*rows); }) != StepResult::Done)
+            written = false;
+    if (!written) ++failedFolders_;
+    step([&] { return w->flushRecords(); });
+    step([&] { return w->commit(); });
+    w.close();
+    if (!stored.empty()) downloadCurrent_ = true;
+}
+
+}  // namespace xport

@@ -1,0 +1,104 @@
+#include "export/metalibwindow.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/webdownload.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/folders.h"
+
+namespace xport {
+
+namespace {
+
+const QString kLibraryFile = QStringLiteral("metalib.dll");
+
+QLabel* boldCentred(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+}  // namespace
+
+QString metaLibCopyToRegister() {
+    for (const QString& folder : {data::systemFolder(), platform::Folders::programFolder()}) {
+        const QString copy = QDir(folder).filePath(kLibraryFile);
+        if (data::isUsableMetaLib(data::fileVersion(copy))) return copy;
+    }
+    return QString();
+}
+
+metalib::metalib(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("Mirndex System message"));
+    setModal(true);
+    label1_ = boldCentred(QStringLiteral("There are newer sytemfiles needed"), this);
+    label2_ = boldCentred(QStringLiteral("Download and register the new version?"), this);
+    command1_ = new QPushButton(QStringLiteral("&Yes"), this);
+    command2_ = new QPushButton(QStringLiteral("&No"), this);
+    statusBar1_ = new QStatusBar(this);
+    statusBar1_->setSizeGripEnabled(false);
+    auto* panel = new QLabel(
+        QStringLiteral("Please contact Mirandex if this message keeps appearing"), statusBar1_);
+    panel->setObjectName(QStringLiteral("panel1"));
+    statusBar1_->addWidget(panel, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(command1_);
+    buttons->addWidget(command2_);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label1_);
+    layout->addWidget(label2_);
+    layout->addLayout(buttons);
+    layout->addWidget(statusBar1_);
+    resize(358, 100);  // 5370 x 1500 twips
+
+    connect(command1_, &QPushButton::clicked, this, &metalib::yesAction);
+}
+
+void metalib::showModal(QWidget* parent) {
+    metalib window(parent);
+    window.exec();
+}
+
+void metalib::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    QTimer::singleShot(0, this, &metalib::yesAction);
+}
+
+void metalib::yesAction() {
+    // Both buttons stay disabled: the window never waits for an answer.
+    command1_->setEnabled(false);
+    command2_->setEnabled(false);
+    auto* panel = statusBar1_->findChild<QLabel*>(QStringLiteral("panel1"));
+    const bool ok = data::downloadMetaLib([&](qint64 bytes) {
+        panel->setText(QString::number(bytes));
+        platform::yieldEvents();
+    });
+    platform::msgBox(ok ? QStringLiteral("Download succeeded") : QStringLiteral("Download failed"),
+                     platform::Buttons::Ok, platform::Icon::None, data::g().appTitle);
+    // The program never loads or registers a downloaded library: its own is built in.
+    chosen_ = metaLibCopyToRegister();
+    data::writeLog(chosen_.isEmpty() ? QStringLiteral("metalib: no usable copy")
+                                     : QStringLiteral("metalib: not registered ") + chosen_);
+    done(QDialog::Accepted);
+}
+
+}  // namespace xport

@@ -1,0 +1,231 @@
+#include "export/msdatabaseload.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "data/clsdata.h"
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/programdb.h"
+#include "platform/events.h"
+#include "platform/metalib.h"
+
+namespace xport {
+
+namespace ml = platform::metalib;
+
+namespace {
+
+struct TableRow {
+    QString ticker, map;
+};
+
+// The immediate subfolders in the order the folder listing gives them (by name). Linked
+// folders are left out, so that a link back up the tree cannot make the walk endless.
+QStringList subfolders(const QString& path) {
+    QStringList out;
+    if (path.trimmed().isEmpty()) return out;  // no MetaStock folder set: not the current one
+    const QDir dir(path);
+    for (const QString& name :
+         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+        out.append(dir.filePath(name));
+    return out;
+}
+
+void call(const std::function<void(int)>& f, int value) {
+    if (f) f(value);
+}
+
+// The rows of one folder in one transaction: a failing insert loses its row alone.
+void insertRows(platform::Database& db, const std::vector<TableRow>& rows) {
+    if (rows.empty() || !db.isOpen()) return;
+    platform::Transaction t(db);
+    platform::Status st;
+    platform::Statement insert =
+        db.prepare(QStringLiteral("INSERT INTO metastock (ticker, map) VALUES (?, ?)"), &st);
+    if (!st.ok()) return data::writeLog(st.description());
+    for (const TableRow& row : rows) {
+        insert.bind(1, row.ticker).bind(2, row.map);
+        if (st = insert.run(); !st.ok()) data::writeLog(st.description());
+        insert.reset();
+    }
+    if (st = t.commit(); !st.ok()) data::writeLog(st.description());
+}
+
+}  // namespace
+
+FolderTableRebuild::FolderTableRebuild(Progress progress) : progress_(std::move(progress)) {}
+
+void FolderTableRebuild::yield() const {
+    if (yield_)
+        yield_();
+    else
+        platform::yieldEvents();
+}
+
+void FolderTableRebuild::run() {
+    const data::Globals& g = data::g();
+    platform::Database db;
+    if (const platform::Status st = data::openProgramDatabase(db); !st.ok())
+        data::writeLog(st.description());
+    data::writeLog(QStringLiteral("Activating metastock dll"));
+    {
+        data::clsData table;
+        table.leegmetastock();
+    }
+    folders_.clear();
+    const QString root = g.folderMetastock;
+    folders_.append(root);
+    data::writeLog(QStringLiteral("reading ") + root);
+    yield();
+    for (const QString& sub : subfolders(root)) {
+        yield();
+        scanFolders(sub);
+    }
+    call(progress_.folderMaximum, folders_.size() - 1 > 0 ? int(folders_.size()) - 1 : 1);
+    for (int k = 0; k < folders_.size(); ++k) {
+        yield();
+        call(progress_.folderValue, k);
+        readFolder(folders_[k], db);
+        yield();
+        if (g.stopDownload) break;
+    }
+    call(progress_.folderValue, 0);
+}
+
+void FolderTableRebuild::scanFolders(const QString& path) {
+    if (data::g().stopDownload) return;
+    data::writeLog(QStringLiteral("reading ") + path);
+    folders_.append(path);
+    for (const QString& sub : subfolders(path)) {
+        yield();
+        scanFolders(sub);
+    }
+}
+
+void FolderTableRebuild::readFolder(const QString& path, platform::Database& db) {
+    ml::metaReader reader;
+    if (!reader.isMetaFolder(path)) return;
+    data::writeLog(QStringLiteral("Opening ") + path);
+    if (progress_.folderShown) progress_.folderShown(path);
+    if (const platform::Status st = reader.openFolder(path); !st.ok()) {
+        data::writeLog(st.description());
+        return;
+    }
+    call(progress_.securityMaximum, reader.securityCount());
+    std::vector<TableRow> rows;
+    int count = 0;
+    while (reader.securitiesLeft() > 0) {
+        yield();
+        if (data::g().stopDownload) break;
+        call(progress_.securityValue, ++count);
+        yield();
+        // A folder whose reading fails is left at once: going on would read the same security
+        // again and again.
+        if (const platform::Status st = reader.nextSecurity(); !st.ok()) {
+            data::writeLog(st.description());
+            break;
+        }
+        const QString file = reader.securityFile(), symbol = reader.securitySymbol();
+        data::writeLog(QStringLiteral("found ") + file + QLatin1Char(' ') + symbol);
+        rows.push_back({symbol, file});
+    }
+    reader.closeFolder();
+    insertRows(db, rows);
+}
+
+// ---- the window ----
+
+MSDatabaseload::MSDatabaseload(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint) {
+    setWindowTitle(QStringLiteral("Please Wait"));
+    setModal(true);
+    label1_ = new QLabel(QStringLiteral("Reading Metastock-Database....."), this);
+    command1_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    command1_->setAutoDefault(false);
+    progressBar2_ = new QProgressBar(this);
+    progressBar1_ = new QProgressBar(this);
+    for (QProgressBar* bar : {progressBar2_, progressBar1_}) {
+        bar->setRange(0, 1);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+    }
+    statusBar1_ = new QStatusBar(this);
+    statusBar1_->setSizeGripEnabled(false);
+    auto* panel = new QLabel(statusBar1_);
+    panel->setObjectName(QStringLiteral("panel1"));
+    statusBar1_->addWidget(panel, 1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(label1_, 1);
+    top->addWidget(command1_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(progressBar2_);
+    layout->addWidget(progressBar1_);
+    layout->addWidget(statusBar1_);
+    setFixedSize(qMax(sizeHint().width(), 420), sizeHint().height());
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move((area.width() - width()) / 2, (area.height() - height()) / 2);
+    }
+    connect(command1_, &QPushButton::clicked, this, &MSDatabaseload::cancel);
+}
+
+void MSDatabaseload::showModal(QWidget* parent) {
+    MSDatabaseload window(parent);
+    window.exec();
+}
+
+void MSDatabaseload::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    QTimer::singleShot(0, this, &MSDatabaseload::rebuild);
+}
+
+void MSDatabaseload::closeEvent(QCloseEvent* event) {
+    if (finished_) return QDialog::closeEvent(event);
+    cancel();  // the rebuild stops and closes the window
+    event->ignore();
+}
+
+void MSDatabaseload::reject() {
+    if (finished_) return QDialog::reject();
+    cancel();
+}
+
+void MSDatabaseload::cancel() { data::g().stopDownload = true; }
+
+void MSDatabaseload::rebuild() {
+    auto* panel = statusBar1_->findChild<QLabel*>(QStringLiteral("panel1"));
+    FolderTableRebuild::Progress p;
+    p.folderMaximum = [this](int max) { progressBar1_->setMaximum(max); };
+    p.folderValue = [this](int v) { progressBar1_->setValue(v); };
+    p.securityMaximum = [this](int max) { progressBar2_->setMaximum(qMax(max, 1)); };
+    p.securityValue = [this](int v) {
+        if (v > progressBar2_->maximum()) progressBar2_->setMaximum(v);
+        progressBar2_->setValue(v);
+    };
+    p.folderShown = [panel](const QString& path) {
+        panel->setText(path);
+        panel->repaint();
+    };
+    FolderTableRebuild rebuild(std::move(p));
+    rebuild.run();
+    finished_ = true;
+    done(QDialog::Accepted);
+}
+
+}  // namespace xport
