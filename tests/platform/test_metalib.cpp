@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -426,6 +427,43 @@ TEST_F(MetaLib, AFolderHeldByAnotherProcessGives1652UntilItIsFree) {
     ASSERT_TRUE(w.openFolder(dir_).ok());
     EXPECT_TRUE(w.addSecurity("ABC", "ABC", kDaily).ok());
     for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+}
+
+}  // namespace
+
+namespace {
+
+// The library knows a folder by its inode; a folder renamed between two writes must be written
+// where it is now, both by a new writer and by one still holding it.
+TEST_F(MetaLib, ARenamedFolderIsWrittenWhereItIsNow) {
+    {
+        metaWriter w;
+        ASSERT_TRUE(w.openFolder(dir_).ok());
+        ASSERT_TRUE(w.addSecurity("AAA", "First", kDaily).ok());
+        ASSERT_TRUE(w.commit().ok());
+        ASSERT_TRUE(w.closeFolder().ok());
+    }
+    const QString moved = tmp_.filePath("moved");
+    ASSERT_EQ(::rename(QFile::encodeName(dir_).constData(), QFile::encodeName(moved).constData()), 0);
+    {
+        metaWriter w;
+        ASSERT_TRUE(w.openFolder(moved).ok());
+        ASSERT_TRUE(w.addSecurity("BBB", "Second", kDaily).ok());
+        ASSERT_TRUE(w.commit().ok());
+        const QString again = tmp_.filePath("again");
+        ASSERT_EQ(::rename(QFile::encodeName(moved).constData(), QFile::encodeName(again).constData()), 0);
+        ASSERT_TRUE(w.openFolder(again).ok());  // the same folder, still held
+        ASSERT_TRUE(w.addSecurity("CCC", "Third", kDaily).ok());
+        ASSERT_TRUE(w.commit().ok());
+        ASSERT_TRUE(w.closeFolder().ok());
+        dir_ = again;
+    }
+    EXPECT_FALSE(QFileInfo::exists(moved));
+    auto all = readAll();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].first, "AAA");
+    EXPECT_EQ(all[1].first, "BBB");
+    EXPECT_EQ(all[2].first, "CCC");
 }
 
 }  // namespace

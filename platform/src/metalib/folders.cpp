@@ -91,6 +91,7 @@ Status currentSnapshot(const FolderId& id, Snapshot* out) {
         it = c.try_emplace(id.key).first;
         it->second.snap = std::move(fresh);
     }
+    it->second.snap.dir = id.dir;
     it->second.used = nextUse();
     *out = it->second.snap;
     out->dir = id.dir;
@@ -107,10 +108,14 @@ HeldFolder::~HeldFolder() {
 
 Snapshot& HeldFolder::index() { return cache()[key_].snap; }
 
-Status HeldFolder::refresh(const Stamp& dirStamp) {
+Status HeldFolder::refresh(const FolderId& id) {
+    dir_ = id.dir;
     CacheEntry& e = cache()[key_];
     e.used = nextUse();
-    if (unchanged(e.snap, dir_, dirStamp)) return {};
+    if (unchanged(e.snap, dir_, id.stamp)) {
+        e.snap.dir = dir_;  // every path built from the index must name the folder as it is now
+        return {};
+    }
     indexFds_ = {};
     return loadSnapshot(dir_, &e.snap);
 }
@@ -152,7 +157,7 @@ std::shared_ptr<HeldFolder> HeldFolder::hold(const FolderId& id, Status* status)
     if (auto it = h.find(id.key); it != h.end()) {
         // A forked child inherits this map but not the lock.
         if (auto held = it->second.lock(); held && held->pid_ == ownPid()) {
-            *status = held->refresh(id.stamp);
+            *status = held->refresh(id);
             return status->ok() ? held : nullptr;
         }
         h.erase(it);
@@ -181,7 +186,7 @@ std::shared_ptr<HeldFolder> HeldFolder::hold(const FolderId& id, Status* status)
     held->pid_ = ownPid();
     ++cache()[id.key].holders;
 
-    if (*status = held->refresh(id.stamp); !status->ok()) return nullptr;
+    if (*status = held->refresh(id); !status->ok()) return nullptr;
     h[id.key] = held;
     return held;
 }

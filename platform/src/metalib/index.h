@@ -109,8 +109,9 @@ class HeldFolder {
     const QString& dir() const { return dir_; }
     const QString& key() const { return key_; }
     Snapshot& index();
-    // Rereads the index when the files changed since this process saw them.
-    Status refresh(const Stamp& dirStamp);
+    // Rereads the index when the files changed since this process saw them, and takes the
+    // folder's path as the caller spells it now (a folder may have been renamed meanwhile).
+    Status refresh(const FolderId& id);
     // After a failed change: takes the index from disk again, so that memory matches it.
     void reload();
     // Records what is now on disk after a change of the index files; dirChanged when a file

@@ -217,7 +217,7 @@ Status metaWriter::createFolder(const QString& path) {
 Status metaWriter::openFolder(const QString& path) {
     FolderId id;
     if (Status st = identifyFolder(path, &id); !st) return st;
-    if (d_->folder && d_->folder->key() == id.key) return d_->folder->refresh(id.stamp);
+    if (d_->folder && d_->folder->key() == id.key) return d_->folder->refresh(id);
     closeFolder();
     Status st;
     d_->folder = HeldFolder::hold(id, &st);
