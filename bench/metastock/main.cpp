@@ -5,9 +5,9 @@
 // folder), then appends one current quote to each, then rebuilds the folder table. Each step's
 // time is printed; the last line is the ratio of the total time to plain sequential writes of
 // the same bytes (every file of the tree written whole with stdio, as the writers' benchmark
-// does; the time of one single stream of them is printed too). The folders stay in DIR for
-// inspection. With --per-quote 1 the writes go without a run context, each opening and closing its
-// folder, for comparison.
+// does, best of three rounds; the time of one single stream of them is printed too). The folders
+// stay in DIR for inspection. With --per-quote 1 the writes go without a run context, each opening
+// and closing its folder, for comparison.
 
 #include <unistd.h>
 
@@ -339,8 +339,14 @@ int main(int argc, char** argv) {
     std::printf("library   %.3f s (the same records through the library's writer alone)\n",
                 seconds(libraryNs));
     std::printf("stream    %.3f s (the same bytes as one plain file)\n", seconds(streamNs));
-    const qint64 plainNs =
-        plainWrite(g.folderMetastock, out.filePath(QStringLiteral("plain")), false, &bytes);
+    // The baseline is the best of a few rounds, so that a disturbance of the machine during one
+    // of them does not flatter the ratio.
+    qint64 plainNs = 0;
+    for (int round = 0; round < 3; ++round) {
+        const qint64 ns =
+            plainWrite(g.folderMetastock, out.filePath(QStringLiteral("plain")), false, &bytes);
+        if (round == 0 || ns < plainNs) plainNs = ns;
+    }
     std::printf("plain     %.3f s (the same bytes as the same number of plain files)\n",
                 seconds(plainNs));
     const qint64 totalNs = historyNs + currentNs + tableNs;

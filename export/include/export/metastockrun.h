@@ -49,12 +49,18 @@ class MetaStockRun {
     platform::Status flushRows();
     int pendingRows() const { return static_cast<int>(pending_.size()); }
 
+    // A buffer for the records of one history, kept across the run: a fresh one per security
+    // costs the process a heap shrink and growth each time. Empty when it is lent out already.
+    std::vector<platform::metalib::Record> takeRecordBuffer();
+    void returnRecordBuffer(std::vector<platform::metalib::Record>&& buffer);
+
   private:
     platform::Database db_;
     platform::Statement select_;
     std::map<QString, std::unique_ptr<platform::metalib::metaWriter>> writers_;
     std::vector<Row> pending_;
     QHash<QString, std::vector<int>> pendingBySymbol_;  // lower-cased symbol -> index in pending_
+    std::vector<platform::metalib::Record> records_;
 };
 
 // The folder-table rows of a symbol on a connection (table order); symbols compare without case.

@@ -13,6 +13,7 @@ namespace xport {
 namespace ml = platform::metalib;
 using detail::ErrorRule;
 using detail::FolderWriter;
+using detail::logging;
 using detail::logNumber;
 using detail::metaStep;
 using detail::onWriter;
@@ -22,52 +23,53 @@ metaclass::metaclass(MetaStockRun* run) : run_(run) {}
 metaclass::~metaclass() = default;
 
 void metaclass::ticker(const QString& value) {
-    data::writeLog(QStringLiteral("Ticker: ") + value);
+    // The text is made only for a log that is kept: quotes come by the thousand.
+    if (logging()) data::writeLog(QStringLiteral("Ticker: ") + value);
     ticker_ = value;
 }
 
 void metaclass::tDate(qint32 value) {
-    data::writeLog(QStringLiteral("Date: ") + QString::number(value));
+    if (logging()) data::writeLog(QStringLiteral("Date: ") + QString::number(value));
     date_ = value;
 }
 
 void metaclass::topen(double value) {
-    data::writeLog(QStringLiteral("Open: ") + QString::number(value));
+    if (logging()) data::writeLog(QStringLiteral("Open: ") + QString::number(value));
     open_ = value;
 }
 
 void metaclass::thigh(double value) {
-    data::writeLog(QStringLiteral("High: ") + QString::number(value));
+    if (logging()) data::writeLog(QStringLiteral("High: ") + QString::number(value));
     high_ = value;
 }
 
 void metaclass::tlow(double value) {
-    data::writeLog(QStringLiteral("Low: ") + QString::number(value));
+    if (logging()) data::writeLog(QStringLiteral("Low: ") + QString::number(value));
     low_ = value;
 }
 
 void metaclass::tclose(double value) {
-    data::writeLog(QStringLiteral("Close: ") + QString::number(value));
+    if (logging()) data::writeLog(QStringLiteral("Close: ") + QString::number(value));
     close_ = value;
 }
 
 void metaclass::tvolume(double value) {
-    data::writeLog(QStringLiteral("Volume: ") + QString::number(value));
+    if (logging()) data::writeLog(QStringLiteral("Volume: ") + QString::number(value));
     volume_ = value;
 }
 
 void metaclass::tname(const QString& value) {
-    data::writeLog(QStringLiteral("Name: ") + value);
+    if (logging()) data::writeLog(QStringLiteral("Name: ") + value);
     tname_ = value;
 }
 
 void metaclass::NaamHistorie(const QString& value) {
-    data::writeLog(QStringLiteral("historical name: ") + value);
+    if (logging()) data::writeLog(QStringLiteral("historical name: ") + value);
     historyName_ = value;
 }
 
 void metaclass::GeefHistorieticker(const QString& value) {
-    data::writeLog(QStringLiteral("historical ticker"));
+    if (logging()) data::writeLog(QStringLiteral("historical ticker"));
     historyTicker_ = value;
 }
 
@@ -126,7 +128,7 @@ void metaclass::writeQuote(const QString& folder) {
     if (!stored) {
         if (onSecurity(append) != StepResult::Done) ++failedFolders_;
         step([&] { return w->flushRecords(); });
-        data::writeLog(QStringLiteral("append ") + symbol + numbers());
+        if (logging()) data::writeLog(QStringLiteral("append ") + symbol + numbers());
         step([&] { return w->commit(); });
         w.close();
         platform::yieldEvents();
@@ -156,7 +158,7 @@ void metaclass::writeQuote(const QString& folder) {
         }
     }
     step([&] { return w->flushRecords(); });
-    data::writeLog(QStringLiteral("change ") + symbol + numbers());
+    if (logging()) data::writeLog(QStringLiteral("change ") + symbol + numbers());
     step([&] { return w->commit(); });
     w.close();
 }

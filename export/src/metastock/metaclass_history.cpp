@@ -24,9 +24,15 @@ namespace {
 
 qint32 dateNumber(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
 
-// A date MetaStock can hold and that names a day of the calendar.
+// A date MetaStock can hold and that names a day of the (Gregorian) calendar. Asked for every
+// row of a history, so worked out here rather than through a QDate.
 bool isCalendarDate(qint32 date) {
-    return date > 19000000 && QDate(date / 10000, date / 100 % 100, date % 100).isValid();
+    if (date <= 19000000) return false;
+    const int year = date / 10000, month = date / 100 % 100, day = date % 100;
+    if (month < 1 || month > 12 || day < 1) return false;
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 template <typename T>
@@ -151,14 +157,27 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
         }
         stored = reader.getDates();
     }
-    std::vector<ml::Record> before, after;
+    std::vector<ml::Record> before;
+    std::vector<ml::Record> after = run_ ? run_->takeRecordBuffer() : std::vector<ml::Record>();
+    struct Return {  // the buffer goes back to the run however this function ends
+        MetaStockRun* run;
+        std::vector<ml::Record>& buffer;
+        ~Return() {
+            if (run) run->returnRecordBuffer(std::move(buffer));
+        }
+    } giveBack{run_, after};
     const size_t n = dates_.size();
     // Sized once: grown record by record, a long history costs more than its write.
     size_t earlier = 0;
     if (!stored.empty())
         for (qint32 d : dates_) earlier += d < stored.front() ? 1 : 0;
     before.reserve(earlier);
-    after.reserve(n - earlier);
+    // Where the security holds nothing yet, every row goes, in place (no growth checks).
+    if (stored.empty())
+        after.resize(n);
+    else
+        after.reserve(n - earlier);
+    size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
         if (!isCalendarDate(dates_[i])) {
             // MetaStock holds no such day: the row alone is left out, not the whole history.
@@ -167,12 +186,13 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
         }
         ml::Record r = row(i);
         if (stored.empty()) {
-            after.push_back(r);
+            after[kept++] = r;
         } else if (r.date < stored.front() || r.date > stored.back()) {
             r.openInterest = 0;
             (r.date < stored.front() ? before : after).push_back(r);
         }
     }
+    if (stored.empty()) after.resize(kept);
     if (before.empty() && after.empty()) return;
     FolderWriter w(run_, &writer_);
     const auto step = [&](auto&& call) {

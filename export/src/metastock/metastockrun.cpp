@@ -129,6 +129,17 @@ platform::Status MetaStockRun::renameRows(const QString& map, const QString& new
                     {newTicker, map});
 }
 
+std::vector<ml::Record> MetaStockRun::takeRecordBuffer() {
+    std::vector<ml::Record> buffer = std::move(records_);
+    records_ = {};
+    buffer.clear();
+    return buffer;
+}
+
+void MetaStockRun::returnRecordBuffer(std::vector<ml::Record>&& buffer) {
+    if (buffer.capacity() > records_.capacity()) records_ = std::move(buffer);
+}
+
 platform::Status MetaStockRun::flushRows() {
     if (pending_.empty()) return {};
     platform::Transaction t(db_);

@@ -126,7 +126,7 @@ class metaWriter {
                          const std::vector<float>& lows, const std::vector<float>& closes,
                          const std::vector<float>& volumes,
                          const std::vector<float>& openInterests);
-    Status appendRecords(std::vector<Record> rows);
+    Status appendRecords(const std::vector<Record>& rows);
     Status closeFolder();  // also when none is open
     // Creates the folder and its parents; also for folders of other formats.
     Status createFolder(const QString& path);

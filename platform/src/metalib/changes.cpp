@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -261,12 +262,14 @@ Status addToXmaster(HeldFolder& folder, const QByteArray& x, bool* appended) {
 // whose file lies in the folder without an index record (left by a stopped addition) is
 // passed over, so that nothing is overwritten (the file is created only when it does not
 // exist). *number stays 0 when none is free.
-Status createDataFile(const Snapshot& s, bool master, const QByteArray& header, int* number) {
-    std::vector<bool> used(kLastFileNumber + 1, false);
+Status createDataFile(const Snapshot& s, bool master, const QByteArray& header, int* number,
+                      Fd* fd) {
+    // Numbers above the highest in use are free: only MASTER's range needs a list.
+    std::bitset<kMasterSecurities + 1> used;
     int highest = 0;
     for (const EntryRef& e : s.entries) {
         const int n = s.number(e);
-        used[static_cast<size_t>(n)] = true;
+        if (n <= kMasterSecurities) used[static_cast<size_t>(n)] = true;
         highest = std::max(highest, n);
     }
     int n = 1, last = kMasterSecurities;
@@ -278,9 +281,9 @@ Status createDataFile(const Snapshot& s, bool master, const QByteArray& header, 
     }
     *number = 0;
     for (; n <= last; ++n) {
-        if (used[static_cast<size_t>(n)]) continue;
+        if (n <= kMasterSecurities && used[static_cast<size_t>(n)]) continue;
         const QString name = QStringLiteral("F%1.%2").arg(n).arg(master ? "DAT" : "MWD");
-        Status st = createNewFile(s.dir + '/' + name, header);
+        Status st = createNewFile(s.dir + '/' + name, header, fd);
         if (st.ok()) {
             *number = n;
             return st;
@@ -292,7 +295,7 @@ Status createDataFile(const Snapshot& s, bool master, const QByteArray& header, 
 
 // After records were appended to the index files: the new security joins the list without
 // a pass over all the others.
-void noteAppended(Snapshot& s, bool master) {
+int noteAppended(Snapshot& s, bool master) {
     if (s.keys.use_count() > 1) s.keys = std::make_shared<std::vector<SymbolKey>>(*s.keys);
     EntryRef e;
     size_t at = s.entries.size();
@@ -305,6 +308,7 @@ void noteAppended(Snapshot& s, bool master) {
     s.entries.insert(s.entries.begin() + static_cast<std::ptrdiff_t>(at), e);
     s.keys->insert(s.keys->begin() + static_cast<std::ptrdiff_t>(at), SymbolKey{});
     updateKey(s, static_cast<int>(at));
+    return static_cast<int>(at);
 }
 
 Status brokenIndex(const Snapshot& s) {
@@ -329,10 +333,11 @@ Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& 
     bool toMaster = s.masterEntries() < kMasterSecurities;
     bool appended = false;
     int number = 0;
-    Status st = createDataFile(s, toMaster, header, &number);
+    Fd fd;
+    Status st = createDataFile(s, toMaster, header, &number, &fd);
     if (st.ok() && number == 0 && toMaster) {
         toMaster = false;
-        st = createDataFile(s, false, header, &number);
+        st = createDataFile(s, false, header, &number, &fd);
     }
     if (st.ok() && number == 0)
         return Status::error(kBadFolder, QStringLiteral("The MetaStock folder is full: ") + s.dir);
@@ -351,12 +356,23 @@ Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& 
         folder.reload();
         return st;
     }
-    if (appended)
-        noteAppended(folder.index(), toMaster);
-    else
+    int entry = -1;
+    if (appended) {
+        entry = noteAppended(folder.index(), toMaster);
+    } else {
         scanSnapshot(folder.index());
+        entry = folder.index().findNumber(number);
+    }
     folder.noteWritten(true);
     *numberOut = number;
+    // The new security's records come next, mostly: its file stays open for them.
+    const Snapshot& now = folder.index();
+    if (entry >= 0) {
+        const EntryRef& e = now.entries[static_cast<size_t>(entry)];
+        auto file = std::make_unique<DataFile>();
+        file->adoptNew(std::move(fd), now.dataFilePath(e), now.layout(e));
+        folder.keepDataFile(std::move(file));
+    }
     return {};
 }
 

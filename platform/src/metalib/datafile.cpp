@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace platform::metalib::detail {
 
@@ -30,15 +31,53 @@ int recordCountOf(qint64 size, int recordSize, int header) {
 }
 
 Status DataFile::open(const QString& path, const Layout& layout, bool writable) {
+    return openWith(path, layout, writable ? O_RDWR | O_CREAT : O_RDONLY, !writable);
+}
+
+Status DataFile::openExisting(const QString& path, const Layout& layout) {
+    return openWith(path, layout, O_RDWR, true);
+}
+
+Status DataFile::openWith(const QString& path, const Layout& layout, int flags,
+                          bool missingIsEmpty) {
     path_ = path;
     layout_ = layout;
     size_ = 0;
     count_ = 0;
-    Status st = openFile(path, writable ? O_RDWR | O_CREAT : O_RDONLY, &fd_);
-    if (!st) return !writable && st.number() == err::kFileNotFound ? Status() : st;
+    fd_ = Fd();
+    Status st = openFile(path, flags, &fd_);
+    if (!st) return missingIsEmpty && st.number() == err::kFileNotFound ? Status() : st;
+    return load();
+}
+
+void DataFile::adoptNew(Fd fd, const QString& path, const Layout& layout) {
+    fd_ = std::move(fd);
+    path_ = path;
+    layout_ = layout;
+    count_ = 0;
+    size_ = layout.size();
+    std::memset(head_, 0, sizeof head_);
+    putU16(head_ + 2, 1);
+}
+
+Status DataFile::refresh() {
+    qint64 size = 0;
+    if (Status st = fileSize(fd_, path_, &size); !st) return st;
+    return size == size_ ? Status() : load();
+}
+
+Status DataFile::load() {
+    const QString& path = path_;
+    const Layout& layout = layout_;
+    count_ = 0;
+    std::memset(head_, 0, sizeof head_);
+    Status st;
     if (st = fileSize(fd_, path, &size_); !st) return st;
     qint64 got = 0;
-    if (st = readAt(fd_, 0, head_, 2 * layout.size(), &got, path); !st) return st;
+    // No more than the file holds: a read past its end costs one more call for nothing.
+    const qint64 want = std::min<qint64>(2 * layout.size(), size_);
+    if (want > 0)
+        if (st = readAt(fd_, 0, head_, want, &got, path); !st) return st;
     count_ = got >= 4 ? recordCountOf(size_, layout.size(), getU16(head_ + 2)) : 0;
     return {};
 }
@@ -85,7 +124,9 @@ Status DataFile::append(const std::vector<Record>& rows) {
     char* buffer = chunk.data();
     for (size_t done = 0; done < rows.size();) {
         const size_t n = std::min<size_t>(kChunkRecords, rows.size() - done);
-        for (size_t i = 0; i < n; ++i) encodeRecord(layout_, rows[done + i], buffer + i * size);
+        encodeRecords(layout_, rows.data() + done, n, buffer);
+        // The first record is kept with the header, for ends() of a file kept open.
+        if (done == 0 && count_ == 0) std::memcpy(head_ + size, buffer, static_cast<size_t>(size));
         if (Status st = writeAt(fd_, at + qint64(done) * size, buffer, qint64(n) * size, path_);
             !st)
             return st;

@@ -21,6 +21,17 @@ class DataFile {
     // Opens the file of a security; a missing file holds no records (and is created when
     // writable).
     Status open(const QString& path, const Layout& layout, bool writable);
+    // Opens an existing file for reading and writing; a missing one holds no records and is
+    // not created (isOpen() is then false).
+    Status openExisting(const QString& path, const Layout& layout);
+    bool isOpen() const { return fd_.valid(); }
+    // Takes the descriptor of a file just created with its header alone (no records).
+    void adoptNew(Fd fd, const QString& path, const Layout& layout);
+    // For a file kept open: reads the header again when the file's size is not the one this
+    // object knows (bytes that a write cut short left behind, for one).
+    Status refresh();
+    const QString& path() const { return path_; }
+    const Layout& layout() const { return layout_; }
     int count() const { return count_; }
     // The first and the last record; only when count() > 0.
     Status ends(Record* first, Record* last) const;
@@ -34,6 +45,8 @@ class DataFile {
                           const std::vector<Record>& records);
 
   private:
+    Status openWith(const QString& path, const Layout& layout, int flags, bool missingIsEmpty);
+    Status load();  // size, header and first record of the open file
     QString path_;
     Layout layout_;
     Fd fd_;

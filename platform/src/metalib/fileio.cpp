@@ -169,10 +169,13 @@ Status truncateTo(const Fd& fd, qint64 length, const QString& path) {
     return {};
 }
 
-Status createNewFile(const QString& path, const QByteArray& bytes) {
+Status createNewFile(const QString& path, const QByteArray& bytes, Fd* keep) {
     Fd fd;
-    if (Status st = openFile(path, O_WRONLY | O_CREAT | O_EXCL, &fd); !st) return st;
-    return writeAt(fd, 0, bytes.constData(), bytes.size(), path);
+    if (Status st = openFile(path, (keep ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL, &fd); !st)
+        return st;
+    if (Status st = writeAt(fd, 0, bytes.constData(), bytes.size(), path); !st) return st;
+    if (keep) *keep = std::move(fd);
+    return {};
 }
 
 Status replaceWhole(const QString& dir, const QString& name, const QByteArray& bytes) {

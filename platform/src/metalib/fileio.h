@@ -40,8 +40,9 @@ Status readAt(const Fd& fd, qint64 offset, char* buf, qint64 len, qint64* got, c
 // One file-changing step each.
 Status writeAt(const Fd& fd, qint64 offset, const char* buf, qint64 len, const QString& path);
 Status truncateTo(const Fd& fd, qint64 length, const QString& path);
-// Creates a file that must not exist yet with its first bytes.
-Status createNewFile(const QString& path, const QByteArray& bytes);
+// Creates a file that must not exist yet with its first bytes; with keep, the file stays open
+// for reading and writing there.
+Status createNewFile(const QString& path, const QByteArray& bytes, Fd* keep = nullptr);
 // Writes the whole file aside (name + ".tmp"), forces it to disk and renames it over the old
 // one: two steps.
 Status replaceWhole(const QString& dir, const QString& name, const QByteArray& bytes);

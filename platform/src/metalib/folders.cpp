@@ -19,7 +19,9 @@ namespace {
 
 struct CacheEntry {
     Snapshot snap;
-    int holders = 0;  // writers' holds of this process: the entry stays while there are any
+    int holders = 0;        // writers' holds of this process: the entry stays while there are any
+    long holderPid = 0;     // the process whose writers hold it (a forked child holds nothing)
+    bool verified = false;  // the holder compared the index with the disk after taking the lock
     quint64 used = 0;
 };
 
@@ -75,6 +77,17 @@ bool unchanged(const Snapshot& s, const QString& dir, const Stamp& dirStamp) {
     return true;
 }
 
+// While a writer of this process holds the folder's lock, no other writer changes the index:
+// the copy the writers keep is what the disk holds, and looking at the files again is not needed.
+bool heldHere(const CacheEntry& e) {
+    return e.holders > 0 && e.holderPid == ownPid() && e.verified && !e.snap.broken &&
+           !e.snap.dir.isEmpty();
+}
+
+// The data file names found while the folder is held stay valid until the hold ends: only the
+// holder adds or replaces files, under the names it found.
+void keepDataNames(Snapshot& s) { s.heldNames = std::make_shared<std::map<int, QString>>(); }
+
 std::map<QString, std::weak_ptr<HeldFolder>>& holds() {
     static std::map<QString, std::weak_ptr<HeldFolder>> h;
     return h;
@@ -85,7 +98,7 @@ std::map<QString, std::weak_ptr<HeldFolder>>& holds() {
 Status currentSnapshot(const FolderId& id, Snapshot* out) {
     auto& c = cache();
     auto it = c.find(id.key);
-    if (it == c.end() || !unchanged(it->second.snap, id.dir, id.stamp)) {
+    if (it == c.end() || (!heldHere(it->second) && !unchanged(it->second.snap, id.dir, id.stamp))) {
         Snapshot fresh;
         if (Status st = loadSnapshot(id.dir, &fresh); !st) return st;
         it = c.try_emplace(id.key).first;
@@ -99,9 +112,23 @@ Status currentSnapshot(const FolderId& id, Snapshot* out) {
     return {};
 }
 
+bool heldIndexFiles(const FolderId& id, bool* answer) {
+    const auto it = cache().find(id.key);
+    if (it == cache().end() || !heldHere(it->second)) return false;
+    const Snapshot& s = it->second.snap;
+    *answer = false;
+    for (int f = 0; f < 3; ++f)
+        if (!s.names[f].isEmpty() && s.bytes[f].size() >= Snapshot::recordSize(f)) *answer = true;
+    return true;
+}
+
 HeldFolder::~HeldFolder() {
     if (pid_ == ownPid()) {
-        if (auto it = cache().find(key_); it != cache().end()) --it->second.holders;
+        restamp();
+        if (auto it = cache().find(key_); it != cache().end() && --it->second.holders <= 0) {
+            it->second.snap.heldNames.reset();
+            it->second.verified = false;
+        }
     }
     if (fd_ >= 0) ::close(fd_);  // which ends the lock
 }
@@ -112,25 +139,48 @@ Status HeldFolder::refresh(const FolderId& id) {
     dir_ = id.dir;
     CacheEntry& e = cache()[key_];
     e.used = nextUse();
-    if (unchanged(e.snap, dir_, id.stamp)) {
+    // Once checked after the lock was taken, the index cannot have changed under the lock.
+    if ((checked_ && heldHere(e)) || unchanged(e.snap, dir_, id.stamp)) {
         e.snap.dir = dir_;  // every path built from the index must name the folder as it is now
+        if (!e.snap.heldNames) keepDataNames(e.snap);
+        checked_ = e.verified = true;
         return {};
     }
     indexFds_ = {};
-    return loadSnapshot(dir_, &e.snap);
+    data_.reset();
+    stampsStale_ = dirStale_ = false;
+    Status st = loadSnapshot(dir_, &e.snap);
+    if (st.ok()) keepDataNames(e.snap);
+    checked_ = e.verified = st.ok();
+    return st;
 }
 
 void HeldFolder::reload() {
     indexFds_ = {};
+    data_.reset();
+    stampsStale_ = dirStale_ = false;  // the fresh index carries the stamps of now
     Snapshot fresh;
-    if (loadSnapshot(dir_, &fresh).ok())
+    if (loadSnapshot(dir_, &fresh).ok()) {
+        keepDataNames(fresh);
         index() = std::move(fresh);
-    else
+    } else {
         index().broken = true;  // nothing more is written on a picture that may be wrong
+    }
 }
 
 void HeldFolder::noteWritten(bool dirChanged) {
-    Snapshot& s = index();
+    stampsStale_ = true;
+    dirStale_ = dirStale_ || dirChanged;
+}
+
+// Nobody compares the stamps while the folder is held: they are taken once, when it is let go.
+void HeldFolder::restamp() {
+    if (!stampsStale_) return;
+    const bool dirChanged = dirStale_;
+    stampsStale_ = dirStale_ = false;
+    auto it = cache().find(key_);
+    if (it == cache().end()) return;
+    Snapshot& s = it->second.snap;
     if (dirChanged) s.dirStamp = stampOf(fd_);
     for (size_t f = 0; f < 3; ++f) {
         if (s.names[f].isEmpty())
@@ -149,6 +199,31 @@ Status HeldFolder::indexFd(int file, const Fd** fd) {
         if (Status st = openFile(path, O_WRONLY, &f); !st) return st;
     }
     *fd = &f;
+    return {};
+}
+
+Status HeldFolder::dataFile(const QString& path, const Layout& layout, bool create,
+                            DataFile** out) {
+    *out = nullptr;
+    const auto same = [](const Layout& a, const Layout& b) {
+        return a.valid == b.valid && a.fields == b.fields && a.time == b.time && a.open == b.open &&
+               a.high == b.high && a.low == b.low && a.close == b.close && a.volume == b.volume &&
+               a.openInterest == b.openInterest;
+    };
+    if (data_ && data_->path() == path && same(data_->layout(), layout)) {
+        if (Status st = data_->refresh(); !st) {
+            data_.reset();
+            return st;
+        }
+        *out = data_.get();
+        return {};
+    }
+    data_.reset();
+    auto file = std::make_unique<DataFile>();
+    Status st = create ? file->open(path, layout, true) : file->openExisting(path, layout);
+    if (!st || !file->isOpen()) return st;
+    data_ = std::move(file);
+    *out = data_.get();
     return {};
 }
 
@@ -184,7 +259,9 @@ std::shared_ptr<HeldFolder> HeldFolder::hold(const FolderId& id, Status* status)
     held->key_ = id.key;
     held->fd_ = fd;
     held->pid_ = ownPid();
-    ++cache()[id.key].holders;
+    CacheEntry& entry = cache()[id.key];
+    ++entry.holders;
+    entry.holderPid = held->pid_;
 
     if (*status = held->refresh(id); !status->ok()) return nullptr;
     h[id.key] = held;

@@ -9,25 +9,36 @@
 
 namespace platform::metalib {
 
+namespace {
+
+// The MBF bytes of a float as one little-endian word. Nearly every price is a normal number in
+// the range both formats share: that case is a few bit operations, without branches.
+Q_ALWAYS_INLINE uint32_t mbfWord(float value) {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const uint32_t exponent = (bits >> 23) & 0xff;
+    // MBF counts its exponent from 129, IEEE from 127; IEEE exponents 1..253 fit in MBF's byte.
+    if (exponent - 1u < 253u) [[likely]]
+        return (bits & 0x7fffff) | ((bits >> 8) & 0x800000) | ((exponent + 2) << 24);
+    // Zero and values too small for either format, and NaN, become 0.
+    if (exponent == 0 || (exponent == 0xff && (bits & 0x7fffff) != 0)) return 0;
+    return 0xff7fffffu | ((bits >> 8) & 0x800000);  // beyond the range: the largest value
+}
+
+Q_ALWAYS_INLINE void putMbfWord(char* p, float v) {
+    const uint32_t w = mbfWord(v);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &w, 4);
+    } else {
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((w >> (8 * i)) & 0xff);
+    }
+}
+
+}  // namespace
+
 std::array<unsigned char, 4> toMbf(float value) {
-    uint32_t bits = std::bit_cast<uint32_t>(value);
-    const uint32_t sign = bits >> 31;
-    const int exponent = static_cast<int>((bits >> 23) & 0xff);
-    uint32_t mantissa = bits & 0x7fffff;
-    if (exponent == 0) return {0, 0, 0, 0};  // zero, and values too small for either format
-    int mbfExponent = exponent + 2;          // MBF counts its exponent from 129, IEEE from 127
-    if (exponent == 0xff) {
-        if (mantissa != 0) return {0, 0, 0, 0};  // NaN
-        mbfExponent = 256;
-    }
-    if (mbfExponent > 255) {
-        mbfExponent = 255;
-        mantissa = 0x7fffff;
-    }
-    return {static_cast<unsigned char>(mantissa & 0xff),
-            static_cast<unsigned char>((mantissa >> 8) & 0xff),
-            static_cast<unsigned char>((sign << 7) | ((mantissa >> 16) & 0x7f)),
-            static_cast<unsigned char>(mbfExponent)};
+    const uint32_t w = mbfWord(value);
+    return {static_cast<unsigned char>(w & 0xff), static_cast<unsigned char>((w >> 8) & 0xff),
+            static_cast<unsigned char>((w >> 16) & 0xff), static_cast<unsigned char>(w >> 24)};
 }
 
 float fromMbf(const std::array<unsigned char, 4>& b) {
@@ -41,16 +52,6 @@ float fromMbf(const std::array<unsigned char, 4>& b) {
 }  // namespace platform::metalib
 
 namespace platform::metalib::detail {
-
-uint16_t getU16(const char* p) {
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return static_cast<uint16_t>(u[0] | (u[1] << 8));
-}
-
-void putU16(char* p, uint16_t v) {
-    p[0] = static_cast<char>(v & 0xff);
-    p[1] = static_cast<char>(v >> 8);
-}
 
 uint32_t getU32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -70,10 +71,7 @@ float getMbf(const char* p) {
     return fromMbf(b);
 }
 
-void putMbf(char* p, float v) {
-    const auto b = toMbf(v);
-    std::memcpy(p, b.data(), 4);
-}
+void putMbf(char* p, float v) { putMbfWord(p, v); }
 
 float dateToReal(qint32 yyyymmdd) {
     return yyyymmdd == 0 ? 0.0f : static_cast<float>(yyyymmdd - 19000000);
@@ -136,10 +134,11 @@ int newFieldCount(bool daily) { return daily ? 7 : 8; }
 int newFieldBits(bool daily) { return daily ? 0x7f : 0xff; }
 
 void encodeRecord(const Layout& l, const Record& r, char* out) {
-    std::memset(out, 0, static_cast<size_t>(l.size()));
-    putMbf(out, dateToReal(r.date));
+    // A valid layout gives every field a column; only others leave bytes to clear.
+    if (!l.valid) std::memset(out, 0, static_cast<size_t>(l.size()));
+    putMbfWord(out, dateToReal(r.date));
     auto put = [&](int col, float v) {
-        if (col >= 0) putMbf(out + 4 * col, v);
+        if (col >= 0) putMbfWord(out + 4 * col, v);
     };
     put(l.time, static_cast<float>(r.time));
     put(l.open, r.open);
@@ -148,6 +147,26 @@ void encodeRecord(const Layout& l, const Record& r, char* out) {
     put(l.close, r.close);
     put(l.volume, r.volume);
     put(l.openInterest, r.openInterest);
+}
+
+void encodeRecords(const Layout& l, const Record* rows, size_t count, char* out) {
+    const size_t size = static_cast<size_t>(l.size());
+    // The layout of every daily security this library creates, in a loop without column tests.
+    if (l.valid && l.fields == 7 && l.time < 0 && l.open == 1 && l.high == 2 && l.low == 3 &&
+        l.close == 4 && l.volume == 5 && l.openInterest == 6) {
+        for (size_t i = 0; i < count; ++i, out += size) {
+            const Record& r = rows[i];
+            putMbfWord(out, dateToReal(r.date));
+            putMbfWord(out + 4, r.open);
+            putMbfWord(out + 8, r.high);
+            putMbfWord(out + 12, r.low);
+            putMbfWord(out + 16, r.close);
+            putMbfWord(out + 20, r.volume);
+            putMbfWord(out + 24, r.openInterest);
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) encodeRecord(l, rows[i], out + i * size);
 }
 
 Record decodeRecord(const Layout& l, const char* in) {

@@ -17,8 +17,15 @@ inline constexpr int kEmasterSize = 192;  // EMASTER header and records
 inline constexpr int kXmasterSize = 150;  // XMASTER header and records
 inline constexpr int kLastFileNumber = 65535;
 
-uint16_t getU16(const char* p);
-void putU16(char* p, uint16_t v);
+// Inline: the index scans read a file number of every security this way.
+inline uint16_t getU16(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<uint16_t>(u[0] | (u[1] << 8));
+}
+inline void putU16(char* p, uint16_t v) {
+    p[0] = static_cast<char>(v & 0xff);
+    p[1] = static_cast<char>(v >> 8);
+}
 uint32_t getU32(const char* p);
 void putU32(char* p, uint32_t v);
 float getIeee(const char* p);
@@ -49,6 +56,8 @@ int newFieldCount(bool daily);
 int newFieldBits(bool daily);
 
 void encodeRecord(const Layout& layout, const Record& r, char* out);
+// count records one after the other, layout.size() bytes each.
+void encodeRecords(const Layout& layout, const Record* rows, size_t count, char* out);
 Record decodeRecord(const Layout& layout, const char* in);
 
 // Text fields: MASTER pads with blanks, EMASTER and XMASTER with NULs; both are read up to the

@@ -143,19 +143,30 @@ Layout Snapshot::layout(const EntryRef& e) const {
 }
 
 QString Snapshot::dataFileName(const EntryRef& e) const {
-    const QString upper = QStringLiteral("F%1.%2").arg(number(e)).arg(e.extended ? "MWD" : "DAT");
+    const int n = number(e);
+    const int key = n * 2 + (e.extended ? 1 : 0);
+    if (heldNames)
+        if (auto it = heldNames->find(key); it != heldNames->end()) return it->second;
+    const QString upper = QStringLiteral("F%1.%2").arg(n).arg(e.extended ? "MWD" : "DAT");
     const QString found = existingName(dir, upper);
-    return found.isEmpty() ? upper : found;
+    const QString name = found.isEmpty() ? upper : found;
+    if (heldNames) heldNames->emplace(key, name);
+    return name;
 }
 
 int Snapshot::find(const QByteArray& symbol) const {
     if (!keys || symbol.size() > 15) return -1;
     const SymbolKey wanted = keyOf(symbol.constData(), static_cast<int>(symbol.size()));
+    // Keys are zero beyond their length: two words compare a whole key, length included.
+    static_assert(sizeof(SymbolKey) == 16);
+    uint64_t want[2];
+    std::memcpy(want, &wanted, 16);
     int caseless = -1;
     const std::vector<SymbolKey>& k = *keys;
     for (size_t i = 0; i < k.size(); ++i) {
-        if (k[i].length != wanted.length || std::memcmp(k[i].upper, wanted.upper, wanted.length))
-            continue;
+        uint64_t have[2];
+        std::memcpy(have, &k[i], 16);
+        if (((have[0] ^ want[0]) | (have[1] ^ want[1])) != 0) continue;
         const auto [p, n] = symbolField(entries[i]);
         if (std::memcmp(p, symbol.constData(), static_cast<size_t>(n)) == 0)
             return static_cast<int>(i);

@@ -8,10 +8,12 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "metalib/datafile.h"
 #include "metalib/fileio.h"
 #include "metalib/format.h"
 #include "platform/status.h"
@@ -65,6 +67,9 @@ struct Snapshot {
     bool broken = false;            // a failed change left it unknown what the disk holds
     std::vector<EntryRef> entries;  // MASTER (or EMASTER) order, then XMASTER order
     std::shared_ptr<std::vector<SymbolKey>> keys;  // one per entry
+    // While a writer of this process holds the folder: data file names as found, by number * 2
+    // (+ 1 for XMASTER's).
+    std::shared_ptr<std::map<int, QString>> heldNames;
 
     int masterEntries() const;                 // securities with .DAT files
     int find(const QByteArray& symbol) const;  // exact first, then regardless of case; -1
@@ -96,6 +101,9 @@ void updateKey(Snapshot& s, int entry);
 // The index as this process saw it last, reread when the files changed since. The copy's dir
 // is the caller's spelling.
 Status currentSnapshot(const FolderId& id, Snapshot* out);
+// When a writer of this process holds the folder: true, and *answer is what hasIndexFiles
+// would find, taken from the held index.
+bool heldIndexFiles(const FolderId& id, bool* answer);
 const char* indexFileName(int file);  // "MASTER", "EMASTER", "XMASTER"
 
 // A folder held for writing by this process: the advisory lock on the directory, and the one
@@ -114,13 +122,23 @@ class HeldFolder {
     Status refresh(const FolderId& id);
     // After a failed change: takes the index from disk again, so that memory matches it.
     void reload();
-    // Records what is now on disk after a change of the index files; dirChanged when a file
-    // was added or renamed in the folder.
+    // Notes a change of the index files; dirChanged when a file was added or renamed in the
+    // folder. The stamps of what is on disk are taken when the folder is let go.
     void noteWritten(bool dirChanged);
     // An index file open for writing, opened at first use.
     Status indexFd(int file, const Fd** fd);
     // After the file was replaced: the next write opens the new one.
     void forgetIndexFd(int file) { indexFds_[static_cast<size_t>(file)] = Fd(); }
+    // The data file used last, kept open while the folder is held: no other writer changes it
+    // meanwhile, so its descriptor, size and count stay true as long as every change of this
+    // process goes through it. With create, a missing file is created; without, *out is null
+    // when the file is missing (and when it cannot be opened for writing: *out is then null
+    // and the error is returned).
+    Status dataFile(const QString& path, const Layout& layout, bool create, DataFile** out);
+    // After a change that did not go through the kept file, or that failed.
+    void forgetDataFile() { data_.reset(); }
+    // A data file this process just created: the write of its first records uses it.
+    void keepDataFile(std::unique_ptr<DataFile> file) { data_ = std::move(file); }
 
     // Takes the folder; shares the hold of another writer of this process. 1652 when another
     // process holds it.
@@ -130,8 +148,12 @@ class HeldFolder {
     HeldFolder() = default;
     QString dir_, key_;
     int fd_ = -1;
+    bool checked_ = false;  // the index was compared with the disk since the lock was taken
+    bool stampsStale_ = false, dirStale_ = false;  // changes whose stamps are not taken yet
+    void restamp();
     long pid_ = 0;
     std::array<Fd, 3> indexFds_;
+    std::unique_ptr<DataFile> data_;
 };
 
 // Index changes. Each writes its bytes in an order that leaves the folder readable when it

@@ -166,7 +166,9 @@ RecordArrays metaReader::getRecordArrays() const {
 
 bool metaReader::isMetaFolder(const QString& path) const {
     FolderId id;
-    return identifyFolder(path, &id).ok() && hasIndexFiles(id.dir);
+    if (!identifyFolder(path, &id).ok()) return false;
+    bool held = false;
+    return heldIndexFiles(id, &held) ? held : hasIndexFiles(id.dir);
 }
 
 Status metaReader::loadRecords() {

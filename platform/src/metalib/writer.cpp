@@ -53,6 +53,17 @@ qint64 key(const Layout& l, const Record& r) {
     return qint64(r.date) * 1000000 + (l.hasTime() ? r.time : 0);
 }
 
+// True when the rows are as normalise leaves them: a history usually comes so, and is then
+// written as given, without a copy.
+bool isNormal(const Layout& l, const std::vector<Record>& rows) {
+    if (!l.hasTime())
+        for (const Record& r : rows)
+            if (r.time != 0) return false;
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (!(key(l, rows[i - 1]) < key(l, rows[i]))) return false;
+    return true;
+}
+
 // Sorted by date (and time), one record per key: of equal keys the last given wins.
 void normalise(const Layout& l, std::vector<Record>& rows) {
     for (Record& r : rows)
@@ -116,32 +127,43 @@ struct metaWriter::Impl {
         return setEntrySpan(*folder, entry, span);
     }
 
-    Status upsert(std::vector<Record> rows);
+    Status upsert(const std::vector<Record>& given);
 };
 
-Status metaWriter::Impl::upsert(std::vector<Record> rows) {
+Status metaWriter::Impl::upsert(const std::vector<Record>& given) {
     int entry = -1;
     QString path;
     Layout layout;
     if (Status st = target(&entry, &path, &layout); !st) return st;
-    for (const Record& r : rows)
+    for (const Record& r : given)
         if (!recordFits(r)) return badRecord(r);
-    if (rows.empty()) return {};
-    normalise(layout, rows);
+    if (given.empty()) return {};
+    std::vector<Record> normalised;
+    if (!isNormal(layout, given)) {
+        normalised = given;
+        normalise(layout, normalised);
+    }
+    const std::vector<Record>& rows = normalised.empty() ? given : normalised;
 
-    DataFile file;
-    if (Status st = file.open(path, layout, true); !st) return st;
+    // What failed may have left the file otherwise than the kept one says: open it anew next time.
+    const auto failed = [&](Status st) {
+        folder->forgetDataFile();
+        return st;
+    };
+    DataFile* file = nullptr;
+    if (Status st = folder->dataFile(path, layout, true, &file); !st) return failed(st);
     Record first, last;
-    if (file.count() > 0)
-        if (Status st = file.ends(&first, &last); !st) return st;
-    if (file.count() == 0 || key(layout, rows.front()) > key(layout, last)) {
-        if (Status st = file.append(rows); !st) return st;
-        const bool wasEmpty = file.count() == static_cast<int>(rows.size());
+    if (file->count() > 0)
+        if (Status st = file->ends(&first, &last); !st) return failed(st);
+    if (file->count() == 0 || key(layout, rows.front()) > key(layout, last)) {
+        if (Status st = file->append(rows); !st) return failed(st);
+        const bool wasEmpty = file->count() == static_cast<int>(rows.size());
         return noteSpan(entry, wasEmpty ? &rows.front() : &first, &rows.back());
     }
     // Rows among or before the stored ones: merge, and write the file anew.
     std::vector<Record> stored, merged;
-    if (Status st = file.readAll(&stored); !st) return st;
+    if (Status st = file->readAll(&stored); !st) return failed(st);
+    folder->forgetDataFile();  // the file is replaced below
     merged.reserve(stored.size() + rows.size());
     size_t i = 0, j = 0;
     while (i < stored.size() || j < rows.size()) {
@@ -194,10 +216,10 @@ Status metaWriter::appendRecords(const std::vector<qint32>& dates, const std::ve
     for (size_t i = 0; i < n; ++i)
         rows[i] = Record{dates[i], times[i],  opens[i],   highs[i],
                          lows[i],  closes[i], volumes[i], openInterests[i]};
-    return d_->upsert(std::move(rows));
+    return d_->upsert(rows);
 }
 
-Status metaWriter::appendRecords(std::vector<Record> rows) { return d_->upsert(std::move(rows)); }
+Status metaWriter::appendRecords(const std::vector<Record>& rows) { return d_->upsert(rows); }
 
 Status metaWriter::closeFolder() {
     d_->folder.reset();
@@ -245,6 +267,7 @@ Status metaWriter::changeRecord(qint32 oldDate, qint32 date, qint32 time, double
     Record r =
         makeRecord(date, layout.hasTime() ? time : 0, open, high, low, close, volume, openInterest);
     if (!recordFits(r)) return badRecord(r);
+    d_->folder->forgetDataFile();  // the change below goes past the kept file
     DataFile file;
     std::vector<Record> stored;
     if (Status st = file.open(path, layout, true); !st) return st;
@@ -297,15 +320,21 @@ bool metaWriter::hasDate(qint32 date, Status* status) {
     QString path;
     Layout layout;
     if (st = d_->target(&entry, &path, &layout); !st) return false;
-    DataFile file;
+    // The kept file, which the append that usually follows uses as well.
+    DataFile own;
+    DataFile* file = nullptr;
+    if (st = d_->folder->dataFile(path, layout, false, &file); !st) {
+        file = &own;  // one this process may read but not write
+        if (st = own.open(path, layout, false); !st) return false;
+    }
+    if (!file || file->count() == 0) return false;  // no file: no records
     Record first, last;
-    if (st = file.open(path, layout, false); !st || file.count() == 0) return false;
-    if (st = file.ends(&first, &last); !st) return false;
+    if (st = file->ends(&first, &last); !st) return false;
     // Quotes arrive after the stored data nearly always: the last record answers most calls.
     if (date > last.date || date < first.date) return false;
     if (date == last.date || date == first.date) return true;
     std::vector<Record> stored;
-    if (st = file.readAll(&stored); !st) return false;
+    if (st = file->readAll(&stored); !st) return false;
     return std::any_of(stored.begin(), stored.end(),
                        [&](const Record& r) { return r.date == date; });
 }
