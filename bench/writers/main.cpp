@@ -1,10 +1,12 @@
-// writers_bench --symbols N --days D --out DIR
+// writers_bench --symbols N --days D --out DIR [--rounds R]
 //
 // Writes a synthetic history of N symbols x D trading days through the real writers into the
 // StockGuru PRN, ASCII, Advanced GET and KBF files and the bulk files of a historical run, then
 // merges a second history that overlaps the first by half into the same files. The same bytes
-// are then written with plain sequential writes; the last line is the ratio of the writers'
-// time to the plain writes' time. The output folder is left in place.
+// are then written with plain sequential writes, symbol by symbol beside the writers so that
+// both meet the same load on the disk. Each round starts from empty folders; the best round of
+// each side counts. The last line is the ratio of the writers' time to the plain writes' time.
+// The output folder of the last round is left in place.
 
 #include <QCoreApplication>
 #include <QDate>
@@ -12,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -29,6 +33,7 @@ namespace {
 struct Options {
     int symbols = 1000;
     int days = 5000;
+    int rounds = 3;
     QString out;
 };
 
@@ -42,10 +47,12 @@ bool parse(int argc, char** argv, Options* o) {
             o->days = value.toInt();
         else if (key == QLatin1String("--out"))
             o->out = value;
+        else if (key == QLatin1String("--rounds"))
+            o->rounds = value.toInt();
         else
             return false;
     }
-    return o->symbols > 0 && o->days > 0 && !o->out.isEmpty();
+    return o->symbols > 0 && o->days > 0 && o->rounds > 0 && !o->out.isEmpty();
 }
 
 // The trading days (Monday to Friday) that end today.
@@ -136,9 +143,15 @@ const Format kFormats[] = {
 };
 
 struct StepTimes {
-    qint64 perSymbol = 0, bulk = 0, plain = 0;
+    qint64 perSymbol = 0, bulk = 0, plain = 0, cpuPerSymbol = 0;
 };
 
+// Processor time of the calling thread, which other work on the machine does not inflate.
+qint64 cpuNanos() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 double secs(qint64 nanos) { return static_cast<double>(nanos) / 1e9; }
 
 StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>& days, size_t from,
@@ -169,6 +182,7 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
         const QString name = QStringLiteral("Company ") + QString::number(s);
 
         t.restart();
+        const qint64 c0 = cpuNanos();
         for (const Format& f : kFormats) {
             xport::clsschrijfstock w;
             w.schrijfascii(f.ascii);
@@ -179,6 +193,7 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
             w.goraw();
         }
         times.perSymbol += t.nsecsElapsed();
+        times.cpuPerSymbol += cpuNanos() - c0;
 
         t.restart();
         xport::appendBulkQuotes(xport::BulkWriter::History, quotes, files);
@@ -213,16 +228,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // the writers yield to a real message loop
     Options o;
     if (!parse(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: writers_bench --symbols N --days D --out DIR\n");
+        std::fprintf(stderr, "usage: writers_bench --symbols N --days D --out DIR [--rounds R]\n");
         return 2;
     }
     const QString out = QDir(o.out).absolutePath();
-    // Only the folders this program writes are emptied.
-    for (const char* sub :
-         {"program", "stockguru", "ascii", "get", "kbf", "vision", "vikingen", "plain"}) {
-        QDir(out + u'/' + QLatin1String(sub)).removeRecursively();
-        QDir().mkpath(out + u'/' + QLatin1String(sub));
-    }
+    QDir().mkpath(out + QStringLiteral("/program"));
     platform::Folders::setProgramFolder(out + QStringLiteral("/program"));
     platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
     auto* dialogs = static_cast<platform::ScriptedDialogs*>(&platform::dialogs());
@@ -246,18 +256,35 @@ int main(int argc, char** argv) {
     std::printf("writers_bench: %d symbols x %d days into %s\n", o.symbols, o.days,
                 qPrintable(out));
 
-    const StepTimes first = runStep(o, out, calendar, 0, days, 0);
-    std::printf(
-        "history written:  per-symbol files %.3f s, bulk files %.3f s, plain writes %.3f s\n",
-        secs(first.perSymbol), secs(first.bulk), secs(first.plain));
-    const StepTimes second = runStep(o, out, calendar, days / 2, days, 1);
-    std::printf(
-        "history merged:   per-symbol files %.3f s, bulk files %.3f s, plain writes %.3f s\n",
-        secs(second.perSymbol), secs(second.bulk), secs(second.plain));
-
-    const qint64 writers = first.perSymbol + first.bulk + second.perSymbol + second.bulk;
-    const qint64 plain = first.plain + second.plain;
-    std::printf("total: writers %.3f s, plain writes %.3f s\n", secs(writers), secs(plain));
+    // Rounds of both, taking the best of each: other work on the machine only ever adds.
+    qint64 writers = 0, plain = 0;
+    for (int round = 0; round < o.rounds; ++round) {
+        // Only the folders this program writes are emptied.
+        for (const char* sub :
+             {"program", "stockguru", "ascii", "get", "kbf", "vision", "vikingen", "plain"}) {
+            QDir(out + u'/' + QLatin1String(sub)).removeRecursively();
+            QDir().mkpath(out + u'/' + QLatin1String(sub));
+        }
+        const StepTimes first = runStep(o, out, calendar, 0, days, 0);
+        std::printf(
+            "round %d: history written:  per-symbol files %.3f s, bulk files %.3f s, "
+            "plain writes %.3f s\n",
+            round + 1, secs(first.perSymbol), secs(first.bulk), secs(first.plain));
+        const StepTimes second = runStep(o, out, calendar, days / 2, days, 1);
+        std::printf(
+            "round %d: history merged:   per-symbol files %.3f s, bulk files %.3f s, "
+            "plain writes %.3f s\n",
+            round + 1, secs(second.perSymbol), secs(second.bulk), secs(second.plain));
+        // What of the per-symbol time the processor spent (the rest waits on the disk).
+        std::printf("round %d: processor time of the per-symbol files %.3f s + %.3f s\n", round + 1,
+                    secs(first.cpuPerSymbol), secs(second.cpuPerSymbol));
+        const qint64 w = first.perSymbol + first.bulk + second.perSymbol + second.bulk;
+        const qint64 p = first.plain + second.plain;
+        std::printf("round %d: writers %.3f s, plain writes %.3f s\n", round + 1, secs(w), secs(p));
+        writers = round == 0 ? w : std::min(writers, w);
+        plain = round == 0 ? p : std::min(plain, p);
+    }
+    std::printf("best: writers %.3f s, plain writes %.3f s\n", secs(writers), secs(plain));
     if (!dialogs->shown().empty())
         std::printf("messages shown: %zu (first: %s)\n", dialogs->shown().size(),
                     qPrintable(dialogs->shown().front().text));

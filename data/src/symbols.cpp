@@ -206,18 +206,19 @@ QString symbolAlias2(const QString& symbol) { return lookupAlias(g().symbolAlias
 
 QString alwaysEmpty(const QString&) { return {}; }
 
-QString priceText4(QString& value, int) {
+PriceCut priceText4Cut(QStringView value) {
     const qsizetype p = value.indexOf(QLatin1Char('.'));  // 0-based: p + 1 characters up to it
-    if (p < 0) {
-        value += QStringLiteral(".0000");
-        return value;
-    }
+    if (p < 0) return {value.size(), true, 4};
     const qsizetype decimals = value.size() - (p + 1);
-    if (decimals == 0 || decimals == 4) return value;
-    if (decimals > 4)
-        value.truncate(p + 1 + 4);
-    else
-        value += QString(4 - decimals, QLatin1Char('0'));
+    if (decimals == 0 || decimals >= 4) return {decimals == 0 ? value.size() : p + 1 + 4, false, 0};
+    return {value.size(), false, static_cast<int>(4 - decimals)};
+}
+
+QString priceText4(QString& value, int) {
+    const PriceCut cut = priceText4Cut(value);
+    value.truncate(cut.kept);
+    if (cut.point) value += QLatin1Char('.');
+    value.append(QStringView(u"0000").left(cut.zeros));
     return value;
 }
 

@@ -164,18 +164,21 @@ void putValue(ByteBuffer& sink, QStringView text, char delimiter = ',') {
     putField(sink, text.mid(i), delimiter, Field::Value);
 }
 
-// A price with exactly four decimals (data::priceText4), worked out in a scratch text that
-// keeps its room from price to price.
+// A price with exactly four decimals (data::priceText4), cut and padded straight into the line.
 void putPrice4(ByteBuffer& sink, const QString& text, QString& scratch) {
-    scratch.resize(0);
-    scratch.append(text);
     const bool clean = std::none_of(text.begin(), text.end(), [](QChar c) {
         return c.unicode() < 0x20 || c.unicode() >= 0x7F || c == u',' || c == u'"';
     });
-    if (!clean) scratch = platform::fromCp1252(field(text, ',', Field::Value));
-    data::priceText4(scratch, 4);
+    QStringView value = text;
+    if (!clean) {
+        scratch = platform::fromCp1252(field(text, ',', Field::Value));
+        value = scratch;
+    }
+    const data::PriceCut cut = data::priceText4Cut(value);
     sink.put(',');
-    sink.put(scratch);
+    sink.put(value.left(cut.kept));
+    if (cut.point) sink.put('.');
+    sink.put("0000", cut.zeros);
 }
 
 void putOpenInterest(ByteBuffer& sink) {
@@ -499,6 +502,13 @@ bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
         out.bytes.clear();
         return ok;
     };
+    // Room for the lines up front (a few hundred days' lines fit below a piece): a buffer that
+    // grew by doubling would copy its lines again and again.
+    constexpr qsizetype kRoomPerQuote = 192;
+    const qsizetype room =
+        std::min<qsizetype>(kPiece, static_cast<qsizetype>(quotes.size()) * kRoomPerQuote) + 4096;
+    for (Out& out : outs)
+        if (out.on) out.bytes.ensure(room);
     SymbolFields f;
     QString scratch;
     for (const BulkQuote& q : quotes) {

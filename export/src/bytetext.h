@@ -39,8 +39,18 @@ class ByteBuffer {
         p_ += n;
     }
     void put(const QByteArray& b) { put(b.constData(), b.size()); }
-    // Text in Windows-1252: one byte per character.
+    // Text in Windows-1252: one byte per character. Nearly all text is ASCII: a test of the
+    // whole text and a plain narrowing copy, both loops the compiler vectorises.
     void put(QStringView text) {
+        const char16_t* s = text.utf16();
+        const qsizetype n = text.size();
+        char16_t bits = 0;
+        for (qsizetype i = 0; i < n; ++i) bits |= s[i];
+        if (bits < 0x80) {
+            for (qsizetype i = 0; i < n; ++i) p_[i] = static_cast<char>(s[i]);
+            p_ += n;
+            return;
+        }
         for (QChar c : text)
             *p_++ = c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : cp1252Byte(c);
     }

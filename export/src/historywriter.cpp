@@ -91,6 +91,7 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
     std::vector<KbfFile> kbfs;
     Names names;
     bool haveNames = false;
+    QStringView lastSymbol;
     TextFile* text = nullptr;
     int sinceYield = 0;
 
@@ -102,7 +103,10 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
         if (row.symbol.trimmed().isEmpty()) continue;
         const int date = data::leadingWholeNumber(row.date);
         if (date == 0) continue;
-        if (!haveNames || row.symbol != names.symbol) {
+        // The rows of one symbol mostly share its text: the same place needs no comparing.
+        const bool sameText = haveNames && row.symbol.data() == lastSymbol.data() &&
+                              row.symbol.size() == lastSymbol.size();
+        if (!sameText && (!haveNames || row.symbol != names.symbol)) {
             names.symbol = row.symbol.toString();
             // "." and "?" go here; the history text has turned "prn" into "pr1" already, the
             // package import keeps it.
@@ -118,6 +122,7 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             haveNames = true;
             text = nullptr;
         }
+        lastSymbol = row.symbol;
         if (format == QuoteFormat::Kbf) {
             QString why;
             std::optional<KbfRecord> record =

@@ -1,9 +1,12 @@
 #include "platform/textfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <array>
 #include <cerrno>
 
@@ -35,22 +38,26 @@ std::map<int, OpenFile>& table() {
 
 }  // namespace
 
+// Both directions write straight into a buffer sized once: the export files run to many
+// megabytes, and an append per character would cost more than writing them.
 QByteArray toCp1252(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) out.append(encodeChar(c.unicode()));
+    QByteArray out(text.size(), Qt::Uninitialized);
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    char* to = out.data();
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const char16_t c = in[i];
+        to[i] = c < 0x80 ? static_cast<char>(c) : encodeChar(c);
+    }
     return out;
 }
 
 QString fromCp1252(const QByteArray& bytes) {
-    QString out;
-    out.reserve(bytes.size());
-    for (char ch : bytes) {
-        auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0)
-            out.append(QChar(kHigh[b - 0x80]));
-        else
-            out.append(QChar(b));
+    QString out(bytes.size(), Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    auto* to = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
+        const unsigned char b = in[i];
+        to[i] = (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0) ? kHigh[b - 0x80] : char16_t(b);
     }
     return out;
 }
@@ -94,23 +101,72 @@ Status appendLines(const QString& path, const QStringList& lines) {
     return {};
 }
 
+namespace {
+
+// Writes all bytes to the descriptor; false with errno set when the disk refuses them.
+bool writeAllBytes(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+Status failedAt(const QString& path, int error) {
+    errno = error;
+    QFile probe(path);
+    return fileError(probe, path);
+}
+
+}  // namespace
+
+// The new text goes to a file beside the old one, which a rename puts in its place only once
+// the text is complete: a crash or a full disk leaves the old file or the new one, never half
+// of either. There is no fsync: the file systems we run on order the data of a file replaced
+// by rename before the rename itself, and a sync per file made a long export wait on the disk
+// thousands of times.
 Status replaceFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    errno = 0;
-    if (!f.open(QIODevice::WriteOnly)) {
-        QFile probe(path);
-        return fileError(probe, path);
+    // A link is followed, so that the file it names gets the text and the link stays.
+    QFileInfo target(path);
+    for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
+        target.setFile(target.symLinkTarget());
+    const QByteArray name = QFile::encodeName(target.isSymLink() ? path : target.filePath());
+    struct stat old {};
+    const bool existed = ::stat(name.constData(), &old) == 0;
+    // A file the user made read-only stays as it is.
+    if (existed && ::access(name.constData(), W_OK) != 0) return failedAt(path, errno);
+
+    // The new file's name ends after the extension, so no program takes it for an export file;
+    // a name left by a process that crashed is passed over.
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = name + ".new" + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt);
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (f.write(bytes) != bytes.size()) {
-        int e = errno;
-        f.cancelWriting();
-        errno = e;
-        QFile probe(path);
-        return fileError(probe, path);
+    if (fd < 0) return failedAt(path, errno);
+
+    bool ok = writeAllBytes(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    // The old file's permissions stay with the name.
+    if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
     }
-    if (!f.commit()) {
-        QFile probe(path);
-        return fileError(probe, path);
+    if (ok && ::rename(temp.constData(), name.constData()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.constData());
+        return failedAt(path, error);
     }
     return {};
 }
@@ -137,7 +193,8 @@ QStringList splitLines(const QString& text) {
 
 int OpenFiles::open(const QString& path, Mode mode, Status* status) {
     auto file = std::make_unique<QFile>(path);
-    QIODevice::OpenMode m = QIODevice::WriteOnly;
+    // Unbuffered: every write goes to the file at once, as a flush after it would.
+    QIODevice::OpenMode m = QIODevice::WriteOnly | QIODevice::Unbuffered;
     m |= (mode == Mode::Append) ? QIODevice::Append : QIODevice::Truncate;
     errno = 0;
     if (!file->open(m)) {
@@ -158,7 +215,7 @@ Status OpenFiles::writeBytes(int number, const QByteArray& bytes) {
         return Status::error(52, QStringLiteral("Bad file name or number"));
     QFile& f = *it->second.file;
     errno = 0;
-    if (f.write(bytes) != bytes.size() || !f.flush()) return fileError(f, f.fileName());
+    if (f.write(bytes) != bytes.size()) return fileError(f, f.fileName());
     return {};
 }
 

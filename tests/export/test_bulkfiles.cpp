@@ -95,6 +95,18 @@ TEST_F(BulkFiles, TheRunFilesAreCreatedWithTheirHeaders) {
     EXPECT_EQ(filesIn("vikingen"), QStringList{"H-1.txt"});
 }
 
+TEST_F(BulkFiles, AdvPricesGetExactlyFourDecimals) {
+    BulkQuote q = abn();
+    q.open = "12";        // no point: one comes with four zeros
+    q.high = "12.34567";  // cut, not rounded
+    q.low = "12.";        // a bare point stays as it is
+    q.close = "1,5";      // a decimal comma is read as a point first
+    EXPECT_EQ(advLine(BulkWriter::History, q), "ABNAS,20120827,12.0000,12.3456,12.,1.5000,1234567");
+    q.open = "\"7.25\"";
+    q.high = "0.1299";
+    EXPECT_EQ(advLine(BulkWriter::History, q), "ABNAS,20120827,7.2500,0.1299,12.,1.5000,1234567");
+}
+
 TEST_F(BulkFiles, LinesOfEachWriter) {
     const BulkQuote q = abn();
     using W = BulkWriter;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/textfile.h"
@@ -41,6 +43,54 @@ TEST(TextFile, ReplaceLeavesTheOldFileWhenTheFolderIsGone) {
     auto st = replaceFileLines(dir.filePath("nofolder/x.prn"), {"b"});
     EXPECT_FALSE(st.ok());
     EXPECT_EQ(st.number(), err::kPathNotFound);
+}
+
+TEST(TextFile, Cp1252MapsEveryByteBothWays) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) all.append(static_cast<char>(b));
+    const QString text = fromCp1252(all);
+    ASSERT_EQ(text.size(), 256);
+    EXPECT_EQ(text.at(0x41), QChar(u'A'));
+    EXPECT_EQ(text.at(0x80), QChar(u'\u20ac'));
+    EXPECT_EQ(text.at(0x9F), QChar(u'\u0178'));
+    EXPECT_EQ(text.at(0xE9), QChar(u'\u00e9'));
+    // The five bytes the code page leaves undefined come back as "?".
+    QByteArray expected = all;
+    for (int b : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) expected[b] = '?';
+    EXPECT_EQ(toCp1252(text), expected);
+    EXPECT_EQ(toCp1252(QString()), QByteArray());
+    EXPECT_EQ(fromCp1252(QByteArray()), QString());
+}
+
+TEST(TextFile, ReplaceKeepsPermissionsFollowsLinksAndLeavesNothingBeside) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("x.prn");
+    ASSERT_TRUE(replaceFileLines(p, {"a"}).ok());
+    ASSERT_TRUE(QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(replaceFileLines(p, {"b", "c"}).ok());
+    EXPECT_EQ(readAll(p), QByteArray("b\r\nc\r\n"));
+    EXPECT_EQ(QFile::permissions(p) & 0x7077,  // owner, group, others
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+
+    const QString link = dir.filePath("link.prn");
+    ASSERT_TRUE(QFile::link(p, link));
+    ASSERT_TRUE(replaceFile(link, "d\r\n").ok());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(p), QByteArray("d\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System),
+              QStringList({"link.prn", "x.prn"}));
+}
+
+TEST(TextFile, ReplaceThatFailsRemovesItsNewFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("held"));
+    ASSERT_TRUE(replaceFileLines(dir.filePath("held/x.prn"), {"a"}).ok());
+    // A folder in the file's place: the rename fails after the text was written aside.
+    EXPECT_FALSE(replaceFile(dir.filePath("held"), "b\r\n").ok());
+    EXPECT_TRUE(QFileInfo(dir.filePath("held")).isDir());
+    EXPECT_EQ(readAll(dir.filePath("held/x.prn")), QByteArray("a\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"held"}));
 }
 
 TEST(TextFile, OpenFilesKeepNumbersUntilClosedAll) {

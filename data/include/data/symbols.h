@@ -46,6 +46,14 @@ QString alwaysEmpty(const QString& symbol);
 // Gives the price text exactly four decimals (truncating, never rounding), stores it back in
 // `value` and returns it. A text ending in "." stays as it is. `places` is not read.
 QString priceText4(QString& value, int places = 4);
+// What priceText4 does to a text, for writers that build the result in place: the first `kept`
+// characters stay, then a "." when `point`, then `zeros` zeros.
+struct PriceCut {
+    qsizetype kept = 0;
+    bool point = false;
+    int zeros = 0;
+};
+PriceCut priceText4Cut(QStringView value);
 // Every "," becomes ".".
 QString toDecimalPoint(const QString& value);
 // Only the ASCII letters and digits of the text, in order.
