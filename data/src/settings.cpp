@@ -5,6 +5,7 @@
 
 #include "data/errorlog.h"
 #include "data/globals.h"
+#include "data/numbers.h"
 #include "data/programdb.h"
 #include "platform/clock.h"
 #include "platform/database.h"
@@ -44,17 +45,6 @@ std::optional<int> settingInt(const QString& text) {
     double d = text.trimmed().toDouble(&ok);
     if (!ok || std::fabs(d) > 2147483647.0) return std::nullopt;
     return static_cast<int>(std::nearbyint(d));  // to even, as the conversion always did
-}
-
-int leadingNumberRounded(const QString& text) {
-    const QString t = text.trimmed();
-    int i = 0;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+'))) ++i;
-    while (i < t.size() && (t[i].isDigit() || t[i] == QLatin1Char('.'))) ++i;
-    bool ok = false;
-    double d = t.left(i).toDouble(&ok);
-    if (!ok || std::fabs(d) > 2147483647.0) return 0;
-    return static_cast<int>(std::nearbyint(d));
 }
 
 QDate settingZeroDate() { return QDate(1899, 12, 30); }
@@ -297,7 +287,7 @@ void openDatabaseAndLoadSettings() {
     readInto(s.metastockFolderLimit, QStringLiteral("Metaversion"), QStringLiteral("2000"), settingInt);
     readInto(s.multipleLists, QStringLiteral("Multiplelists"), QStringLiteral("False"), settingBool);
     s.requestDelayMs =
-        leadingNumberRounded(getSetting(QStringLiteral("IntervalDownload"), QStringLiteral("125")));
+        leadingWholeNumber(getSetting(QStringLiteral("IntervalDownload"), QStringLiteral("125")));
     readInto(s.useRequestDelay, QStringLiteral("Isdelay"), QStringLiteral("True"), settingBool);
     readInto(s.helpVersion, QStringLiteral("helpversion"), QStringLiteral("0"), settingInt);
     readInto(s.noCurrentInHistory, QStringLiteral("dcurrent"), QStringLiteral("1"), settingInt);

@@ -30,8 +30,6 @@ void saveCurrentList();
 // convert (the variable then keeps its value).
 std::optional<bool> settingBool(const QString& text);
 std::optional<int> settingInt(const QString& text);
-// The number at the start of the text (0 when there is none), rounded.
-int leadingNumberRounded(const QString& text);
 
 }  // namespace data
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "export/metastockrun.h"
+#include "metastock/metasteps.h"
 #include "platform/metalib.h"
 
 namespace xport::detail {
@@ -51,6 +52,22 @@ platform::Status onWriter(const FolderWriter& w, Call&& call) {
         return platform::Status::error(platform::metalib::kNothingCurrent,
                                        QStringLiteral("No MetaStock folder is open"));
     return call();
+}
+
+// One change on the writer, under the writers' error rule.
+template <typename Call>
+StepResult writerStep(const FolderWriter& w, Call&& call) {
+    return metaStep(ErrorRule::Writer, [&] { return onWriter(w, call); });
+}
+
+// A change of one security: the run's writer serves every quote, so the security is chosen
+// again before each change.
+template <typename Call>
+StepResult securityStep(const FolderWriter& w, const QString& symbol, Call&& call) {
+    return writerStep(w, [&] {
+        if (platform::Status st = w->selectSecurity(symbol); !st.ok()) return st;
+        return call();
+    });
 }
 
 }  // namespace xport::detail

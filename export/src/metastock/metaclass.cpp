@@ -94,16 +94,8 @@ void metaclass::go() {
 void metaclass::writeQuote(const QString& folder) {
     const QString symbol = ticker_.trimmed();
     FolderWriter w(run_, &writer_);
-    const auto step = [&](auto&& call) {
-        return metaStep(ErrorRule::Writer, [&] { return onWriter(w, call); });
-    };
-    // The run's writer serves every quote: the security is chosen again before each change.
-    const auto onSecurity = [&](auto&& call) {
-        return step([&] {
-            if (platform::Status st = w->selectSecurity(symbol); !st.ok()) return st;
-            return call();
-        });
-    };
+    const auto step = [&](auto&& call) { return writerStep(w, call); };
+    const auto onSecurity = [&](auto&& call) { return securityStep(w, symbol, call); };
     if (metaStep(ErrorRule::Writer, [&] { return w.open(folder); }) != StepResult::Done ||
         onSecurity([] { return platform::Status(); }) != StepResult::Done) {
         ++failedFolders_;

@@ -195,15 +195,8 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
     if (stored.empty()) after.resize(kept);
     if (before.empty() && after.empty()) return;
     FolderWriter w(run_, &writer_);
-    const auto step = [&](auto&& call) {
-        return metaStep(ErrorRule::Writer, [&] { return onWriter(w, call); });
-    };
-    const auto onSecurity = [&](auto&& call) {
-        return step([&] {
-            if (platform::Status st = w->selectSecurity(symbol); !st.ok()) return st;
-            return call();
-        });
-    };
+    const auto step = [&](auto&& call) { return writerStep(w, call); };
+    const auto onSecurity = [&](auto&& call) { return securityStep(w, symbol, call); };
     if (metaStep(ErrorRule::Writer, [&] { return w.open(folder); }) != StepResult::Done) {
         ++failedFolders_;
         return;
