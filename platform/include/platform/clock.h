@@ -11,6 +11,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const { return QDateTime::currentDateTime(); }
+    // Today's date alone: the downloads ask it for every batch, and a whole local date-time
+    // costs a time-zone conversion.
+    virtual QDate today() const;
 };
 
 // A clock that stands still unless moved.
@@ -18,6 +21,7 @@ class FixedClock : public Clock {
 public:
     explicit FixedClock(QDateTime t) : t_(std::move(t)) {}
     QDateTime now() const override { return t_; }
+    QDate today() const override { return t_.date(); }
     void set(QDateTime t) { t_ = std::move(t); }
     void advanceSecs(qint64 s) { t_ = t_.addSecs(s); }
 
@@ -29,7 +33,7 @@ const Clock& clock();
 // Installs a clock; nullptr restores the system clock. Returns the previous one.
 std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c);
 
-inline QDate today() { return clock().now().date(); }
+inline QDate today() { return clock().today(); }
 inline QTime timeOfDay() { return clock().now().time(); }
 
 }  // namespace platform

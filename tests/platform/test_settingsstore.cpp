@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "platform/settingsstore.h"
+
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        platform::SettingsStore::setFile(dir_.filePath(QStringLiteral("a.ini")));
+    }
+    void TearDown() override { platform::SettingsStore::setFile(QString()); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(SettingsStoreTest, KeysAreComparedWithoutCaseAndWritesReachTheFileAtOnce) {
+    using platform::SettingsStore;
+    SettingsStore::setValue(QStringLiteral("Host.Quotes.US"), QStringLiteral("127.0.0.1:8080"));
+    EXPECT_EQ(SettingsStore::value(QStringLiteral("host.quotes.us"), QString()),
+              QStringLiteral("127.0.0.1:8080"));
+    EXPECT_TRUE(SettingsStore::contains(QStringLiteral("HOST.QUOTES.US")));
+
+    // Another reader of the file (a second program, a crash right now) already sees it.
+    QSettings other(dir_.filePath(QStringLiteral("a.ini")), QSettings::IniFormat);
+    EXPECT_EQ(other.value(QStringLiteral("Settings/host.quotes.us")).toString(),
+              QStringLiteral("127.0.0.1:8080"));
+
+    SettingsStore::remove(QStringLiteral("host.QUOTES.us"));
+    QSettings after(dir_.filePath(QStringLiteral("a.ini")), QSettings::IniFormat);
+    EXPECT_FALSE(after.contains(QStringLiteral("Settings/host.quotes.us")));
+    EXPECT_EQ(SettingsStore::value(QStringLiteral("host.quotes.us"), QStringLiteral("none")),
+              QStringLiteral("none"));
+}
+
+TEST_F(SettingsStoreTest, AnotherFileIsReadFromItsOwnValues) {
+    using platform::SettingsStore;
+    SettingsStore::setValue(QStringLiteral("Name"), QStringLiteral("first"));
+    {
+        QSettings b(dir_.filePath(QStringLiteral("b.ini")), QSettings::IniFormat);
+        b.setValue(QStringLiteral("Settings/name"), QStringLiteral("second"));
+    }
+    SettingsStore::setFile(dir_.filePath(QStringLiteral("b.ini")));
+    EXPECT_EQ(SettingsStore::value(QStringLiteral("name"), QString()), QStringLiteral("second"));
+    SettingsStore::setFile(dir_.filePath(QStringLiteral("a.ini")));
+    EXPECT_EQ(SettingsStore::value(QStringLiteral("name"), QString()), QStringLiteral("first"));
+}
+
+}  // namespace
