@@ -45,6 +45,8 @@ QStringList requested(const TestHttpRequest& r) {
     return r.query.section('&', 0, 0).mid(2).split('+', Qt::SkipEmptyParts);
 }
 
+constexpr int kRounds = 25;
+
 double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
 
 }  // namespace
@@ -131,18 +133,24 @@ int main(int argc, char** argv) {
     };
     run();
     bare();  // warm-up
-    // Interleaved, and the best of each: what the work costs when the machine is not busy
-    // with something else.
+    // Interleaved rounds. The ratio is the median of the rounds' own ratios: a round's run and
+    // bare fetch meet the same state of the machine, and the median leaves out the rounds in
+    // which other work on it slowed one of the two.
     double runTime = 1e9, bareTime = 1e9;
-    for (int rep = 0; rep < 15; ++rep) {
-        runTime = std::min(runTime, run());
-        bareTime = std::min(bareTime, bare());
+    std::vector<double> ratios;
+    for (int rep = 0; rep < kRounds; ++rep) {
+        const double r = run(), b = bare();
+        runTime = std::min(runTime, r);
+        bareTime = std::min(bareTime, b);
+        ratios.push_back(r / b);
     }
+    std::sort(ratios.begin(), ratios.end());
 
     std::printf("symbols %d, batches %zu, found %d\n", n, batches.size(), found);
     std::printf("parse and classify: %.0f rows per second\n", rowsPerSecond);
-    std::printf("run with pacing off: %.4f s (best of 15)\n", runTime);
-    std::printf("bare requests: %.4f s (best of 15)\n", bareTime);
-    std::printf("ratio %.3f\n", runTime / bareTime);
+    std::printf("run with pacing off: %.4f s (best of %d)\n", runTime, kRounds);
+    std::printf("bare requests: %.4f s (best of %d)\n", bareTime, kRounds);
+    std::printf("round ratios: lowest %.3f, highest %.3f\n", ratios.front(), ratios.back());
+    std::printf("ratio %.3f\n", ratios[ratios.size() / 2]);
     return found == n ? 0 : 1;
 }

@@ -79,7 +79,10 @@ QString loader::batchUrl() const {
     if (url.isEmpty()) return {};
     url.reserve(url.size() + 16 * kBatchSlots + 32);
     for (const QString& s : batch_.symbols)
-        if (!s.isEmpty() && !isIndexPage(s)) url += s + QLatin1Char('+');
+        if (!s.isEmpty() && !isIndexPage(s)) {
+            url += s;
+            url += QLatin1Char('+');
+        }
     return url + QStringLiteral("&f=sd1t1ohgl1vxn&e=.csv");
 }
 

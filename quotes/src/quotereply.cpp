@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QVarLengthArray>
-#include <charconv>
 
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -19,6 +18,26 @@ constexpr int kMaxNameLength = 100;
 constexpr int kMaxTimeLength = 20;
 
 bool logging() { return data::g().logToFile != 0; }
+
+// Answer fields are a few characters long: a plain loop beats the library's vectorised search,
+// whose setup costs more than such a field takes to scan.
+qsizetype find(QStringView v, char16_t c) {
+    for (qsizetype i = 0; i < v.size(); ++i)
+        if (v[i].unicode() == c) return i;
+    return -1;
+}
+bool has(QStringView v, char16_t c) { return find(v, c) >= 0; }
+// trimmed(), without the library call when both ends are plain visible characters.
+QStringView trim(QStringView v) {
+    const auto visible = [](QChar c) { return c.unicode() > u' ' && c.unicode() < 0x7f; };
+    if (v.isEmpty() || (visible(v.front()) && visible(v.back()))) return v;
+    return v.trimmed();
+}
+bool hasNotAvailable(QStringView v) {
+    for (qsizetype i = 0; i + 2 < v.size(); ++i)
+        if (v[i] == u'N' && v[i + 1] == u'/' && v[i + 2] == u'A') return true;
+    return false;
+}
 
 // The form in which a reply symbol is compared with the requested ones.
 QString symbolKey(QStringView symbol) {
@@ -80,12 +99,11 @@ void splitInto(QStringView line, QChar delim, Fields& f) {
 
 // cleanField without copying when the field is only wrapped in quotes (the common case).
 QStringView cleanView(QStringView v, QString& storage) {
-    v = v.trimmed();
+    v = trim(v);
     if (v.size() >= 2 && v.front() == QLatin1Char('"') && v.back() == QLatin1Char('"')) {
         const QStringView inner = v.mid(1, v.size() - 2);
-        if (!inner.contains(QLatin1Char('"')) && !inner.contains(QLatin1Char('\r')))
-            return inner.trimmed();
-    } else if (!v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\r'))) {
+        if (!has(inner, u'"') && !has(inner, u'\r')) return trim(inner);
+    } else if (!has(v, u'"') && !has(v, u'\r')) {
         return v;
     }
     storage = cleanField(v);
@@ -177,7 +195,7 @@ class LineReader {
 
 void LineReader::readDateAndTime(QStringView line, Fields& f, QStringView delim, QuoteRow& row) {
     const QStringView f1 = field(f, 1);
-    if (f1.contains(kNotAvailable)) {
+    if (hasNotAvailable(f1)) {
         shortened_ = line.toString();
         const qsizetype at = shortened_.indexOf(kNotAvailable.toString() + delim.toString());
         if (at >= 0) {
@@ -186,8 +204,7 @@ void LineReader::readDateAndTime(QStringView line, Fields& f, QStringView delim,
         }
         row.date = readDate(field(f, 2), delim, o_.today, year_);
         row.time = timeText(field(f, 1));
-    } else if (f1.contains(QLatin1Char(':')) || f1.contains(QLatin1Char('h')) ||
-               f1.contains(QLatin1Char('M'), Qt::CaseInsensitive)) {
+    } else if (has(f1, u':') || has(f1, u'h') || has(f1, u'M') || has(f1, u'm')) {
         row.date = readDate(field(f, 2), delim, o_.today, year_);
         row.time = timeText(f1);
     } else {
@@ -205,7 +222,7 @@ void LineReader::classify(int slot, QuoteRow& row) {
     if ((noPrices && row.last == 0 && row.volume == 0) || year < 2000) return notFound(slot);
     if (row.volume == 0 && !o_.ownServer && !takesZeroVolume(row.symbol, o_)) return rejected(slot);
     if (row.symbol == QLatin1String("^AEX")) row.volume = 0;
-    if (QStringView(row.name).trimmed().isEmpty()) row.name = row.symbol;
+    if (trim(row.name).isEmpty()) row.name = row.symbol;
     ++n_;
 }
 
@@ -282,11 +299,11 @@ double wholeNumber(QStringView v) {
 qint32 readDate(QStringView text, QStringView delimiter, const QDate& today, int year) {
     QString unquoted;
     QStringView t = text;
-    if (t.contains(QLatin1Char('"'))) {
-        const QStringView v = t.trimmed();
+    if (has(t, u'"')) {
+        const QStringView v = trim(t);
         const QStringView inner = v.size() >= 2 ? v.mid(1, v.size() - 2) : QStringView();
         if (v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')) &&
-            !inner.contains(QLatin1Char('"'))) {
+            !has(inner, u'"')) {
             t = inner;
         } else {
             unquoted = t.toString();
@@ -299,19 +316,19 @@ qint32 readDate(QStringView text, QStringView delimiter, const QDate& today, int
         return whole > 0 && whole < 1e9 ? static_cast<qint32>(whole) : 0;
     }
     // A yyyymmdd date of the last twelve months (the own server's form), also across new year.
-    const int eight = t.trimmed().size() == 8 ? digitsValue(t.trimmed()) : -1;
+    const int eight = trim(t).size() == 8 ? digitsValue(trim(t)) : -1;
     if (eight > 0) {
         const QDate d(eight / 10000, eight / 100 % 100, eight % 100);
         if (d.isValid() && d >= today.addYears(-1) && d <= today.addDays(1)) return eight;
     }
     if (t.size() <= 4) return 0;
-    const qsizetype slash = t.indexOf(QLatin1Char('/'));
+    const qsizetype slash = find(t, u'/');
     if (slash < 0) return 0;
     const QStringView rest = t.mid(slash + 1);
-    const qsizetype slash2 = rest.indexOf(QLatin1Char('/'));
+    const qsizetype slash2 = find(rest, u'/');
     if (slash2 < 0) return 0;
-    const QStringView a = t.left(slash).trimmed();
-    const QStringView bPart = rest.left(slash2).trimmed();
+    const QStringView a = trim(t.left(slash));
+    const QStringView bPart = trim(rest.left(slash2));
     const double y = wholeNumber(rest.mid(slash2 + 1));
     if (y < 1900 || y > year + 1) return 0;
     const bool monthFirst = delimiter != u";";
@@ -375,35 +392,19 @@ qint32 cvdatum(QStringView text, QStringView delimiter, const QDate& today) {
 }
 
 double parseNumber(QStringView text) {
-    // The plain numbers of a quote answer are read directly; anything else (blanks, signs,
-    // decimal commas, "N/A") goes through the program's one number reader.
-    char buffer[32];
-    const qsizetype n = text.size();
-    bool plain = n > 0 && n <= qsizetype(sizeof buffer);
-    for (qsizetype i = 0; plain && i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        plain = (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'e' || c == u'E';
-        buffer[i] = static_cast<char>(c);
-    }
-    if (plain) {
-        double value = 0;
-        const auto r = std::from_chars(buffer, buffer + n, value);
-        if (r.ec == std::errc()) return value;
-    }
-    if (!text.contains(QLatin1Char(','))) return data::leadingNumber(text);
+    if (!has(text, u',')) return data::leadingNumber(text);
     QString t = text.toString();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     return data::leadingNumber(t);
 }
 
 QString cleanField(QStringView text) {
-    QStringView v = text.trimmed();
+    QStringView v = trim(text);
     if (v.size() >= 2 && v.front() == QLatin1Char('"') && v.back() == QLatin1Char('"')) {
         const QStringView inner = v.mid(1, v.size() - 2);
-        if (!inner.contains(QLatin1Char('"')) && !inner.contains(QLatin1Char('\r')))
-            return inner.trimmed().toString();
+        if (!has(inner, u'"') && !has(inner, u'\r')) return trim(inner).toString();
     }
-    if (!v.contains(QLatin1Char('"')) && !v.contains(QLatin1Char('\r'))) return v.toString();
+    if (!has(v, u'"') && !has(v, u'\r')) return v.toString();
     QString t = v.toString();
     t.remove(QLatin1Char('"'));
     t = t.trimmed();
