@@ -145,6 +145,16 @@ class metaWriter {
     Status commit();
     // True when the selected security holds a record of the date.
     bool hasDate(qint32 date, Status* status = nullptr);
+    // The selected security's record count and the dates of its first and last record (0 when
+    // it holds none), from the file the writer keeps open: what a caller needs to place rows
+    // before or after the stored ones without opening the file a second time.
+    Status storedSpan(int* count, qint32* first, qint32* last);
+    // For callers of our own, what a reader would answer, without reading the folder again:
+    // the open folder's securities, and the selected security's symbol and data file's full
+    // path (empty when none is selected).
+    int securityCount() const;
+    QString securitySymbol() const;
+    QString securityFile() const;
     Status flushRecords();
     // One intraday bar (time hhmm00) of the selected security; the price is the close.
     Status writeIntradayRecord(qint32 date, qint32 time, double open, double high, double low,

@@ -265,13 +265,8 @@ Status addToXmaster(HeldFolder& folder, const QByteArray& x, bool* appended) {
 Status createDataFile(const Snapshot& s, bool master, const QByteArray& header, int* number,
                       Fd* fd) {
     // Numbers above the highest in use are free: only MASTER's range needs a list.
-    std::bitset<kMasterSecurities + 1> used;
-    int highest = 0;
-    for (const EntryRef& e : s.entries) {
-        const int n = s.number(e);
-        if (n <= kMasterSecurities) used[static_cast<size_t>(n)] = true;
-        highest = std::max(highest, n);
-    }
+    const std::bitset<256>& used = s.masterNumbers;
+    const int highest = s.highestNumber;
     int n = 1, last = kMasterSecurities;
     if (!master) {
         n = std::max(highest + 1, kMasterSecurities + 1);
@@ -306,6 +301,7 @@ int noteAppended(Snapshot& s, bool master) {
         e = {true, ++s.counted[kXmaster], 0};
     }
     s.entries.insert(s.entries.begin() + static_cast<std::ptrdiff_t>(at), e);
+    s.noteNumber(s.number(e));
     s.keys->insert(s.keys->begin() + static_cast<std::ptrdiff_t>(at), SymbolKey{});
     updateKey(s, static_cast<int>(at));
     return static_cast<int>(at);
@@ -341,6 +337,11 @@ Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& 
     }
     if (st.ok() && number == 0)
         return Status::error(kBadFolder, QStringLiteral("The MetaStock folder is full: ") + s.dir);
+    // The name just created is the file's name: no need to look for other spellings of it.
+    if (st.ok() && s.heldNames)
+        s.heldNames->insert_or_assign(number * 2 + (toMaster ? 0 : 1),
+                                      QStringLiteral("F%1.%2").arg(number).arg(toMaster ? "DAT"
+                                                                                         : "MWD"));
     if (st.ok()) {
         if (toMaster) {
             const QByteArray m = masterRecord(number, fields, per, interval, symbol, name, 0, 0);

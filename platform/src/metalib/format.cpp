@@ -84,15 +84,6 @@ qint32 realToDate(float v) {
     return n >= 19000000 ? n : n + 19000000;
 }
 
-bool validDate(qint32 d) {
-    const int month = (d / 100) % 100, day = d % 100;
-    return d >= 19000101 && d <= 29991231 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
-}
-
-bool validTime(qint32 t) {
-    return t >= 0 && t / 10000 < 24 && (t / 100) % 100 < 60 && t % 100 < 60;
-}
-
 namespace {
 
 // Fills the columns after the date; false when the count of price columns is not one MetaStock

@@ -36,8 +36,14 @@ void putMbf(char* p, float v);
 // Index and data files keep dates as reals of yymmdd with a century digit (1yymmdd from 2000).
 float dateToReal(qint32 yyyymmdd);
 qint32 realToDate(float v);
-bool validDate(qint32 yyyymmdd);
-bool validTime(qint32 hhmmss);
+// Inline: every record of a history is checked.
+inline bool validDate(qint32 d) {
+    const int month = (d / 100) % 100, day = d % 100;
+    return d >= 19000101 && d <= 29991231 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+inline bool validTime(qint32 t) {
+    return t == 0 || (t > 0 && t / 10000 < 24 && (t / 100) % 100 < 60 && t % 100 < 60);
+}
 
 // Where each column sits in a record of a data file; -1 when the file lacks the column.
 struct Layout {

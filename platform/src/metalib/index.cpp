@@ -236,6 +236,9 @@ void scanSnapshot(Snapshot& s) {
         }
         s.entries.push_back({true, slot, 0});
     }
+    s.highestNumber = 0;
+    s.masterNumbers.reset();
+    for (const EntryRef& e : s.entries) s.noteNumber(s.number(e));
     auto keys = std::make_shared<std::vector<SymbolKey>>();
     keys->reserve(s.entries.size());
     for (const EntryRef& e : s.entries) {

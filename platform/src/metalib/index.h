@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <map>
 #include <memory>
 #include <utility>
@@ -70,6 +72,13 @@ struct Snapshot {
     // While a writer of this process holds the folder: data file names as found, by number * 2
     // (+ 1 for XMASTER's).
     std::shared_ptr<std::map<int, QString>> heldNames;
+    // Data file numbers in use, kept with entries: the highest, and those of MASTER's range.
+    int highestNumber = 0;
+    std::bitset<256> masterNumbers;
+    void noteNumber(int n) {
+        highestNumber = std::max(highestNumber, n);
+        if (n >= 0 && n < 256) masterNumbers[static_cast<size_t>(n)] = true;
+    }
 
     int masterEntries() const;                 // securities with .DAT files
     int find(const QByteArray& symbol) const;  // exact first, then regardless of case; -1

@@ -339,6 +339,48 @@ bool metaWriter::hasDate(qint32 date, Status* status) {
                        [&](const Record& r) { return r.date == date; });
 }
 
+Status metaWriter::storedSpan(int* count, qint32* first, qint32* last) {
+    *count = 0;
+    *first = *last = 0;
+    int entry = -1;
+    QString path;
+    Layout layout;
+    if (Status st = d_->target(&entry, &path, &layout); !st) return st;
+    DataFile own;
+    DataFile* file = nullptr;
+    if (Status st = d_->folder->dataFile(path, layout, false, &file); !st) {
+        file = &own;
+        if (st = own.open(path, layout, false); !st) return st;
+    }
+    if (!file || file->count() == 0) return {};  // no file: no records
+    Record a, b;
+    if (Status st = file->ends(&a, &b); !st) return st;
+    *count = file->count();
+    *first = a.date;
+    *last = b.date;
+    return {};
+}
+
+int metaWriter::securityCount() const {
+    return d_->ready().ok() ? static_cast<int>(d_->folder->index().entries.size()) : 0;
+}
+
+QString metaWriter::securitySymbol() const {
+    int entry = -1;
+    QString path;
+    Layout layout;
+    if (!d_->target(&entry, &path, &layout).ok()) return {};
+    const Snapshot& s = d_->folder->index();
+    return s.symbol(s.entries[static_cast<size_t>(entry)]);
+}
+
+QString metaWriter::securityFile() const {
+    int entry = -1;
+    QString path;
+    Layout layout;
+    return d_->target(&entry, &path, &layout).ok() ? path : QString();
+}
+
 Status metaWriter::writeIntradayRecord(qint32 date, qint32 time, double open, double high,
                                        double low, double price, double volume,
                                        double openInterest) {
