@@ -1,5 +1,6 @@
 #include "clsdata_internal.h"
 #include "data/clsdata.h"
+#include "data/programdb.h"
 
 namespace data {
 
@@ -44,6 +45,7 @@ bool clsData::leegtijdelijk() {
 }
 
 bool clsData::leegmetastock() {
+    noteFolderTableChanged();
     return runAll(db,
                   {QStringLiteral("DELETE FROM metastock"), QStringLiteral("DELETE FROM mappen")});
 }

@@ -201,4 +201,14 @@ bool installDatabaseIfMissing() {
     return createInstalledDatabase(velkaron).ok();
 }
 
+namespace {
+quint64& tableVersion() {
+    static quint64 v = 0;
+    return v;
+}
+}  // namespace
+
+void noteFolderTableChanged() { ++tableVersion(); }
+quint64 folderTableVersion() { return tableVersion(); }
+
 }  // namespace data

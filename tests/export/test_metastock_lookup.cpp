@@ -57,7 +57,7 @@ TEST_P(Lookup, TheNameIsCorrectedOnlyWhenTheNewOneHoldsTheStoredOne) {
         {"ABC", "ABC HOLDING", false, "ABC HOLDING", true},
         {"abc", "ABC Holding", false, "ABC Holding", true},  // letter case does not matter
         {"ABC HOLDING", "ABC", false, "ABC HOLDING", false},
-        {"ABC", "ABC", false, "ABC", true},  // equal names: the renames still run
+        {"ABC", "ABC", false, "ABC", false},  // equal names: nothing to rename
         {"ABC", "ABC HOLDING", true, "ABC", false},
         {"ABC", "", false, "ABC", false},
     };

@@ -36,4 +36,9 @@ struct UpgradeStep {
 // Returns how many steps succeeded (for the log and tests).
 int upgradeSchema(platform::Database& db);
 
+// The MetaStock folder table ("metastock") was changed by other than a download run's own
+// writes; a run's copy of the table is read again at its next lookup.
+void noteFolderTableChanged();
+quint64 folderTableVersion();
+
 }  // namespace data

@@ -51,6 +51,8 @@ class classzoekmetastock {
     platform::Database ownDb_;
     QString ticker_, tickername_;
     QStringList gevonden_;
+    // The security autoPlace created: its folder, its symbol as stored and its data file.
+    QString placedFolder_, placedSymbol_, placedMap_;
 };
 
 // The fixed symbol a name correction passes through.

@@ -35,8 +35,10 @@ class MetaStockRun {
     // Lets the folders go (the next write takes them again) after writing the pending rows.
     void releaseFolders();
 
-    // The folder-table rows of the symbol: first those of the table, then those the run added
-    // and has not yet written. Symbols compare without case, as the table's column does.
+    // The folder-table rows of the symbol: first those of the table, then those the run added.
+    // Symbols compare without case, as the table's column does. The table is read at the first
+    // call and again only after something else changed it: a query per quote costs the
+    // database's locking every time.
     struct Row {
         QString ticker, map;
     };
@@ -56,10 +58,11 @@ class MetaStockRun {
 
   private:
     platform::Database db_;
-    platform::Statement select_;
     std::map<QString, std::unique_ptr<platform::metalib::metaWriter>> writers_;
-    std::vector<Row> pending_;
-    QHash<QString, std::vector<int>> pendingBySymbol_;  // lower-cased symbol -> index in pending_
+    bool loaded_ = false;
+    quint64 version_ = 0;  // of the table when it was read
+    QHash<QString, std::vector<Row>> rows_;  // the table and the run's additions, by folded symbol
+    std::vector<Row> pending_;               // additions not yet written to the table
     std::vector<platform::metalib::Record> records_;
 };
 

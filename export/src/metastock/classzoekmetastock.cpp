@@ -35,6 +35,14 @@ bool openOn(ml::metaReader& reader, const QString& folder, const QString& symbol
     return reader.openFolder(folder).ok() && reader.findSymbol(symbol).ok();
 }
 
+// True when the stored name is the one a rename would write.
+bool holdsName(const QString& stored, const QString& name) {
+    QString written = name.trimmed().left(ml::kMaxNameLength);
+    for (QChar& c : written)
+        if (c.unicode() < 0x20) c = QLatin1Char(' ');
+    return stored == written;
+}
+
 }  // namespace
 
 classzoekmetastock::classzoekmetastock(MetaStockRun* run) : run_(run) {
@@ -78,9 +86,10 @@ bool classzoekmetastock::lookUp() {
             return false;
         if (reader.securitySymbol() == ticker_) {
             const QString stored = reader.securityName();
+            // A name the folder holds already as it stands needs no renames.
             const bool fuller = !tickername_.isEmpty() &&
                                 tickername_.toUpper().contains(stored.toUpper()) &&
-                                !g.keepMetastockNames;
+                                !g.keepMetastockNames && !holdsName(stored, tickername_);
             reader.closeSecurity();
             reader.closeFolder();
             if (fuller && !correctName(folder, stored)) return false;
@@ -158,10 +167,19 @@ bool classzoekmetastock::placeSymbol() {
 bool classzoekmetastock::roomCheck() {
     data::Globals& g = data::g();
     const QString folder = g.askStartFolder;
+    int count = 0;
     ml::metaReader reader;
-    if (!reader.isMetaFolder(folder)) return true;
-    if (lookupStep([&] { return reader.openFolder(folder); }) == StepResult::Abort) return false;
-    if (reader.securityCount() >= g.metastockFolderLimit) {
+    FolderWriter w(run_);
+    if (run_ && !folder.isEmpty() && w.open(folder).ok()) {
+        // The run holds the folder: its writer knows the count without reading the index.
+        count = w->securityCount();
+    } else {
+        if (!reader.isMetaFolder(folder)) return true;
+        if (lookupStep([&] { return reader.openFolder(folder); }) == StepResult::Abort)
+            return false;
+        count = reader.securityCount();
+    }
+    if (count >= g.metastockFolderLimit) {
         platform::msgBox(QStringLiteral("The folder: ") + folder + QStringLiteral("\r\n") +
                              QStringLiteral("Reached the maximum of ") +
                              QString::number(g.metastockFolderLimit) + QStringLiteral(" Symbols") +
@@ -183,15 +201,28 @@ bool classzoekmetastock::autoPlace(const QString& folder) {
     FolderWriter w(run_);
     const auto onW = [&](auto&& call) { return lookupStep([&] { return onWriter(w, call); }); };
     if (lookupStep([&] { return w.open(folder); }) == StepResult::Abort) return false;
-    return onW([&] { return w->addSecurity(symbol, name, ml::kDaily); }) != StepResult::Abort;
+    placedSymbol_.clear();
+    placedMap_.clear();
+    placedFolder_ = folder;
+    const StepResult r = onW([&] { return w->addSecurity(symbol, name, ml::kDaily); });
+    if (r == StepResult::Done) {
+        placedSymbol_ = w->securitySymbol();
+        placedMap_ = w->securityFile();
+    }
+    return r != StepResult::Abort;
 }
 
 // The folder table learns of the new security at once, so that the run does not create it a
 // second time before the next rebuild.
 void classzoekmetastock::rememberPlacement(const QString& folder) {
-    ml::metaReader reader;
-    if (!openOn(reader, folder, ticker_)) return;
-    const QString symbol = reader.securitySymbol(), map = reader.securityFile();
+    QString symbol = placedSymbol_, map = placedMap_;
+    if (map.isEmpty() || placedFolder_ != folder) {
+        // Placed by the folder prompt, or not here: the folder says where the security is.
+        ml::metaReader reader;
+        if (!openOn(reader, folder, ticker_)) return;
+        symbol = reader.securitySymbol();
+        map = reader.securityFile();
+    }
     if (run_) {
         run_->addRow(symbol, map);
         return;
@@ -218,6 +249,7 @@ void classzoekmetastock::changeticker(const QString& strOud, const QString& strN
         return;
     }
     w.close();
+    if (!run_) data::noteFolderTableChanged();
     st = run_ ? run_->renameRows(map, strNieuw.trimmed())
               : db().exec(QStringLiteral("UPDATE metastock SET ticker = ? WHERE map = ?"),
                           {strNieuw.trimmed(), map});

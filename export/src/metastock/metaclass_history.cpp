@@ -139,24 +139,23 @@ void metaclass::goraw() {
 void metaclass::writeRows(const QString& folder, bool* stop) {
     const QString symbol = ticker_.trimmed();
     data::writeLog(QStringLiteral("reading symbol ") + folder + QLatin1Char(' ') + symbol);
-    std::vector<qint32> stored;
-    {
-        ml::metaReader reader;
-        platform::Status st = reader.openFolder(folder);
-        if (st.ok()) st = reader.findSymbol(symbol);
-        if (st.ok()) st = reader.loadRecords();
-        if (!st.ok()) {
-            // Rows written without knowing the stored dates could replace stored records.
-            data::writeLog(st.description());
-            ++failedFolders_;
-            return;
-        }
-        if (data::g().easyConfigRunning && reader.recordCount() >= 1) {
-            *stop = true;
-            return;
-        }
-        stored = reader.getDates();
+    FolderWriter w(run_, &writer_);
+    const auto step = [&](auto&& call) { return writerStep(w, call); };
+    const auto onSecurity = [&](auto&& call) { return securityStep(w, symbol, call); };
+    // The stored dates first: rows written without knowing them could replace stored records.
+    int storedCount = 0;
+    qint32 firstStored = 0, lastStored = 0;
+    if (metaStep(ErrorRule::Writer, [&] { return w.open(folder); }) != StepResult::Done ||
+        onSecurity([&] { return w->storedSpan(&storedCount, &firstStored, &lastStored); }) !=
+            StepResult::Done) {
+        ++failedFolders_;
+        return;
     }
+    if (data::g().easyConfigRunning && storedCount >= 1) {
+        *stop = true;
+        return;
+    }
+    const bool none = storedCount == 0;
     std::vector<ml::Record> before;
     std::vector<ml::Record> after = run_ ? run_->takeRecordBuffer() : std::vector<ml::Record>();
     struct Return {  // the buffer goes back to the run however this function ends
@@ -169,38 +168,38 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
     const size_t n = dates_.size();
     // Sized once: grown record by record, a long history costs more than its write.
     size_t earlier = 0;
-    if (!stored.empty())
-        for (qint32 d : dates_) earlier += d < stored.front() ? 1 : 0;
+    if (!none)
+        for (qint32 d : dates_) earlier += d < firstStored ? 1 : 0;
     before.reserve(earlier);
     // Where the security holds nothing yet, every row goes, in place (no growth checks).
-    if (stored.empty())
+    if (none)
         after.resize(n);
     else
         after.reserve(n - earlier);
     size_t kept = 0;
+    // Columns as long as the dates, as a history comes, are read without bounds tests.
+    const bool complete = times_.size() >= n && opens_.size() >= n && highs_.size() >= n &&
+                          lows_.size() >= n && closes_.size() >= n && volumes_.size() >= n &&
+                          ois_.size() >= n;
     for (size_t i = 0; i < n; ++i) {
-        if (!isCalendarDate(dates_[i])) {
+        const qint32 date = dates_[i];
+        if (!isCalendarDate(date)) {
             // MetaStock holds no such day: the row alone is left out, not the whole history.
-            data::writeLog(QStringLiteral("Not a date: ") + QString::number(dates_[i]));
+            data::writeLog(QStringLiteral("Not a date: ") + QString::number(date));
             continue;
         }
-        ml::Record r = row(i);
-        if (stored.empty()) {
+        ml::Record r = complete ? ml::Record{date,       times_[i],  opens_[i],   highs_[i],
+                                             lows_[i],   closes_[i], volumes_[i], ois_[i]}
+                                : row(i);
+        if (none) {
             after[kept++] = r;
-        } else if (r.date < stored.front() || r.date > stored.back()) {
+        } else if (r.date < firstStored || r.date > lastStored) {
             r.openInterest = 0;
-            (r.date < stored.front() ? before : after).push_back(r);
+            (r.date < firstStored ? before : after).push_back(r);
         }
     }
-    if (stored.empty()) after.resize(kept);
+    if (none) after.resize(kept);
     if (before.empty() && after.empty()) return;
-    FolderWriter w(run_, &writer_);
-    const auto step = [&](auto&& call) { return writerStep(w, call); };
-    const auto onSecurity = [&](auto&& call) { return securityStep(w, symbol, call); };
-    if (metaStep(ErrorRule::Writer, [&] { return w.open(folder); }) != StepResult::Done) {
-        ++failedFolders_;
-        return;
-    }
     bool written = true;
     for (std::vector<ml::Record>* rows : {&before, &after})
         if (!rows->empty() &&
@@ -210,7 +209,7 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
     step([&] { return w->flushRecords(); });
     step([&] { return w->commit(); });
     w.close();
-    if (!stored.empty()) downloadCurrent_ = true;
+    if (!none) downloadCurrent_ = true;
 }
 
 }  // namespace xport

@@ -14,13 +14,22 @@ namespace ml = platform::metalib;
 namespace {
 
 // A batch of pending rows goes into the table in one transaction once it is this long, so that
-// the table never lags far behind and a run does not pay one disk flush per placed security.
-constexpr int kRowBatch = 256;
+// the table does not lag far behind (the rebuild before the next run finds any row a stop
+// lost) and a run does not pay one disk flush per placed security.
+constexpr int kRowBatch = 1024;
 
 const QString kSelectRows =
     QStringLiteral("SELECT ticker, map FROM metastock WHERE ticker = ? ORDER BY rowid");
 
 QString folderKey(const QString& folder) { return QDir::cleanPath(folder); }
+
+// Symbols as the table's NOCASE column compares them: ASCII letters without case.
+QString foldedSymbol(const QString& symbol) {
+    QString s = symbol;
+    for (QChar& c : s)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+    return s;
+}
 
 std::vector<MetaStockRun::Row> rowsFrom(platform::Statement& st, platform::Status* status) {
     std::vector<MetaStockRun::Row> rows;
@@ -51,6 +60,7 @@ std::vector<MetaStockRun::Row> folderTableRows(platform::Database& db, const QSt
 
 platform::Status insertFolderTableRow(platform::Database& db, const QString& ticker,
                                       const QString& map) {
+    data::noteFolderTableChanged();
     return db.exec(QStringLiteral("INSERT INTO metastock (ticker, map) VALUES (?, ?)"),
                    {ticker, map});
 }
@@ -90,24 +100,42 @@ void MetaStockRun::releaseFolders() {
 
 std::vector<MetaStockRun::Row> MetaStockRun::rowsOf(const QString& symbol,
                                                     platform::Status* status) {
-    std::vector<Row> rows;
-    if (!select_.valid()) {
-        platform::Status prepared;
-        select_ = db_.prepare(kSelectRows, &prepared);
-        if (!prepared.ok() && status) *status = prepared;
+    if (!loaded_ || version_ != data::folderTableVersion()) {
+        loaded_ = false;
+        version_ = data::folderTableVersion();
+        platform::Status st;
+        platform::Statement all = db_.prepare(
+            QStringLiteral("SELECT ticker, map FROM metastock ORDER BY rowid"), &st);
+        if (st.ok()) {
+            QHash<QString, std::vector<Row>> rows;
+            while (all.next()) {
+                const platform::DbRow r = all.row();
+                rows[foldedSymbol(r.text(0))].push_back({r.text(0), r.text(1)});
+            }
+            st = all.status();
+            if (st.ok()) {
+                // The run's additions so far (none, unless the table could not be read before).
+                for (const Row& row : pending_) rows[foldedSymbol(row.ticker)].push_back(row);
+                rows_ = std::move(rows);
+                loaded_ = true;
+            }
+        }
+        if (!st.ok()) {
+            if (status) *status = st;
+            // Without the table, the run's own additions still keep it from placing twice.
+            std::vector<Row> own;
+            for (const Row& row : pending_)
+                if (foldedSymbol(row.ticker) == foldedSymbol(symbol)) own.push_back(row);
+            return own;
+        }
     }
-    if (select_.valid()) {
-        select_.bind(1, symbol);
-        rows = rowsFrom(select_, status);
-    }
-    if (auto it = pendingBySymbol_.constFind(symbol.toLower()); it != pendingBySymbol_.cend())
-        for (int i : *it) rows.push_back(pending_[static_cast<size_t>(i)]);
-    return rows;
+    if (status) *status = platform::Status();
+    return rows_.value(foldedSymbol(symbol));
 }
 
 void MetaStockRun::addRow(const QString& ticker, const QString& map) {
-    pendingBySymbol_[ticker.toLower()].push_back(static_cast<int>(pending_.size()));
     pending_.push_back({ticker, map});
+    if (loaded_) rows_[foldedSymbol(ticker)].push_back({ticker, map});
     if (pendingRows() >= kRowBatch) {
         const platform::Status st = flushRows();
         if (!st.ok()) data::writeLog(QStringLiteral("metastock table: ") + st.description());
@@ -115,15 +143,23 @@ void MetaStockRun::addRow(const QString& ticker, const QString& map) {
 }
 
 platform::Status MetaStockRun::renameRows(const QString& map, const QString& newTicker) {
-    for (auto& row : pending_) {
-        if (row.map != map) continue;
-        const QString old = row.ticker.toLower();
-        row.ticker = newTicker;
-        std::vector<int>& list = pendingBySymbol_[old];
-        const int index = static_cast<int>(&row - pending_.data());
-        list.erase(std::remove(list.begin(), list.end(), index), list.end());
-        if (list.empty()) pendingBySymbol_.remove(old);
-        pendingBySymbol_[newTicker.toLower()].push_back(index);
+    for (Row& row : pending_)
+        if (row.map == map) row.ticker = newTicker;
+    if (loaded_) {
+        std::vector<Row> moved;
+        for (auto it = rows_.begin(); it != rows_.end();) {
+            std::vector<Row>& list = it.value();
+            for (auto r = list.begin(); r != list.end();) {
+                if (r->map == map) {
+                    moved.push_back({newTicker, map});
+                    r = list.erase(r);
+                } else {
+                    ++r;
+                }
+            }
+            it = list.empty() ? rows_.erase(it) : std::next(it);
+        }
+        for (Row& row : moved) rows_[foldedSymbol(newTicker)].push_back(std::move(row));
     }
     return db_.exec(QStringLiteral("UPDATE metastock SET ticker = ? WHERE map = ?"),
                     {newTicker, map});
@@ -158,7 +194,6 @@ platform::Status MetaStockRun::flushRows() {
     // Rows of a batch that cannot be committed stay pending, so the run still finds them.
     if (platform::Status st = t.commit(); !st.ok()) return st;
     pending_.clear();
-    pendingBySymbol_.clear();
     return {};
 }
 

@@ -48,6 +48,7 @@ void call(const std::function<void(int)>& f, int value) {
 // The rows of one folder in one transaction: a failing insert loses its row alone.
 void insertRows(platform::Database& db, const std::vector<TableRow>& rows) {
     if (rows.empty() || !db.isOpen()) return;
+    data::noteFolderTableChanged();
     platform::Transaction t(db);
     platform::Status st;
     platform::Statement insert =
