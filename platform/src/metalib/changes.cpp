@@ -203,12 +203,8 @@ void setHeader(QByteArray& bytes, int file, int count, int highest) {
 // security. A file that does not agree with MASTER record for record is written anew.
 Status addToMaster(HeldFolder& folder, const QByteArray& m, const QByteArray& e, bool* appended) {
     Snapshot& s = folder.index();
-    int count = 1, highest = byteAt(m.constData(), 0);
-    for (const EntryRef& r : s.entries) {
-        if (r.extended) continue;
-        ++count;
-        highest = std::max(highest, s.number(r));
-    }
+    const int count = s.kindCount[0] + 1;
+    const int highest = std::max<int>(byteAt(m.constData(), 0), s.kindHighest[0]);
     const bool hasM = !s.names[kMaster].isEmpty(), hasE = !s.names[kEmaster].isEmpty();
     const bool appendE =
         hasE && s.clean[kEmaster] && (s.fromEmaster || (s.emasterParallel && s.clean[kMaster]));
@@ -241,12 +237,8 @@ Status addToMaster(HeldFolder& folder, const QByteArray& m, const QByteArray& e,
 
 Status addToXmaster(HeldFolder& folder, const QByteArray& x, bool* appended) {
     Snapshot& s = folder.index();
-    int count = 1, highest = getU16(x.constData() + 65);
-    for (const EntryRef& r : s.entries) {
-        if (!r.extended) continue;
-        ++count;
-        highest = std::max(highest, s.number(r));
-    }
+    const int count = s.kindCount[1] + 1;
+    const int highest = std::max<int>(getU16(x.constData() + 65), s.kindHighest[1]);
     QByteArray bytes = headerOf(s, kXmaster);
     setHeader(bytes, kXmaster, count, highest);
     *appended = !s.names[kXmaster].isEmpty() && s.clean[kXmaster];
@@ -301,7 +293,7 @@ int noteAppended(Snapshot& s, bool master) {
         e = {true, ++s.counted[kXmaster], 0};
     }
     s.entries.insert(s.entries.begin() + static_cast<std::ptrdiff_t>(at), e);
-    s.noteNumber(s.number(e));
+    s.noteEntry(e);
     s.keys->insert(s.keys->begin() + static_cast<std::ptrdiff_t>(at), SymbolKey{});
     updateKey(s, static_cast<int>(at));
     return static_cast<int>(at);

@@ -89,9 +89,15 @@ int Snapshot::recordSize(int file) {
     return file == kMaster ? kMasterSize : file == kEmaster ? kEmasterSize : kXmasterSize;
 }
 
-int Snapshot::masterEntries() const {
-    return static_cast<int>(std::count_if(entries.begin(), entries.end(),
-                                          [](const EntryRef& e) { return !e.extended; }));
+int Snapshot::masterEntries() const { return kindCount[0]; }
+
+void Snapshot::noteEntry(const EntryRef& e) {
+    const int n = number(e);
+    const size_t kind = e.extended ? 1 : 0;
+    ++kindCount[kind];
+    kindHighest[kind] = std::max(kindHighest[kind], n);
+    highestNumber = std::max(highestNumber, n);
+    if (n >= 0 && n < 256) masterNumbers[static_cast<size_t>(n)] = true;
 }
 
 int Snapshot::number(const EntryRef& e) const {
@@ -236,9 +242,11 @@ void scanSnapshot(Snapshot& s) {
         }
         s.entries.push_back({true, slot, 0});
     }
+    s.kindCount = {};
+    s.kindHighest = {};
     s.highestNumber = 0;
     s.masterNumbers.reset();
-    for (const EntryRef& e : s.entries) s.noteNumber(s.number(e));
+    for (const EntryRef& e : s.entries) s.noteEntry(e);
     auto keys = std::make_shared<std::vector<SymbolKey>>();
     keys->reserve(s.entries.size());
     for (const EntryRef& e : s.entries) {

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <algorithm>
 #include <array>
 #include <bitset>
 #include <map>
@@ -72,13 +71,14 @@ struct Snapshot {
     // While a writer of this process holds the folder: data file names as found, by number * 2
     // (+ 1 for XMASTER's).
     std::shared_ptr<std::map<int, QString>> heldNames;
-    // Data file numbers in use, kept with entries: the highest, and those of MASTER's range.
+    // Kept with entries, so that an addition needs no pass over them all: the securities and
+    // the highest data file number of each kind (0: MASTER's, 1: XMASTER's), the highest of
+    // all, and which numbers of MASTER's range are in use.
+    std::array<int, 2> kindCount{};
+    std::array<int, 2> kindHighest{};
     int highestNumber = 0;
     std::bitset<256> masterNumbers;
-    void noteNumber(int n) {
-        highestNumber = std::max(highestNumber, n);
-        if (n >= 0 && n < 256) masterNumbers[static_cast<size_t>(n)] = true;
-    }
+    void noteEntry(const EntryRef& e);  // after e joined entries
 
     int masterEntries() const;                 // securities with .DAT files
     int find(const QByteArray& symbol) const;  // exact first, then regardless of case; -1
