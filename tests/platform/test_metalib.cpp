@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <tuple>
 
 #include "metalib_support.h"
 #include "platform/metalib.h"
@@ -215,6 +216,35 @@ TEST_F(MetaLib, ChangeRecordAndHasDate) {
     EXPECT_EQ(r.seekDate("20250106").number(), kNothingCurrent);
     EXPECT_EQ(r.getDates(), (std::vector<qint32>{20250107, 20250108, 20250110}));
     EXPECT_EQ(r.recordCount(), 3);
+}
+
+// What the writer tells of the security it holds agrees with what a reader finds.
+TEST_F(MetaLib, TheWriterAnswersForTheSecurityItHolds) {
+    metaWriter w;
+    int count = -1;
+    qint32 first = -1, last = -1;
+    EXPECT_EQ(w.storedSpan(&count, &first, &last).number(), kNothingCurrent);
+    ASSERT_TRUE(w.openFolder(dir_).ok());
+    EXPECT_EQ(w.securityCount(), 0);
+    EXPECT_EQ(w.securityFile(), QString());
+    ASSERT_TRUE(w.addSecurity(" ABC.AS ", "Abc", kDaily).ok());
+    ASSERT_TRUE(w.storedSpan(&count, &first, &last).ok());
+    EXPECT_EQ(std::tuple(count, first, last), std::tuple(0, 0, 0));
+    ASSERT_TRUE(w.appendRecords({day(20250107, 2), day(20250106, 1), day(20250110, 3)}).ok());
+    ASSERT_TRUE(w.storedSpan(&count, &first, &last).ok());
+    EXPECT_EQ(std::tuple(count, first, last), std::tuple(3, 20250106, 20250110));
+    ASSERT_TRUE(w.addSecurity("XYZ", "Xyz", kDaily).ok());
+    EXPECT_EQ(w.securityCount(), 2);
+    ASSERT_TRUE(w.selectSecurity("abc.as").ok());
+    ASSERT_TRUE(w.storedSpan(&count, &first, &last).ok());
+    EXPECT_EQ(count, 3);
+
+    metaReader r;
+    ASSERT_TRUE(r.openFolder(dir_).ok());
+    ASSERT_TRUE(r.findSymbol("ABC.AS").ok());
+    EXPECT_EQ(w.securitySymbol(), r.securitySymbol());
+    EXPECT_EQ(w.securityFile(), r.securityFile());
+    EXPECT_EQ(w.securityFile(), file("F1.DAT"));
 }
 
 TEST_F(MetaLib, RenamesKeepTheDataAndRefuseATakenSymbol) {

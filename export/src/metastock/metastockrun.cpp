@@ -146,20 +146,12 @@ platform::Status MetaStockRun::renameRows(const QString& map, const QString& new
     for (Row& row : pending_)
         if (row.map == map) row.ticker = newTicker;
     if (loaded_) {
-        std::vector<Row> moved;
+        size_t moved = 0;
         for (auto it = rows_.begin(); it != rows_.end();) {
-            std::vector<Row>& list = it.value();
-            for (auto r = list.begin(); r != list.end();) {
-                if (r->map == map) {
-                    moved.push_back({newTicker, map});
-                    r = list.erase(r);
-                } else {
-                    ++r;
-                }
-            }
-            it = list.empty() ? rows_.erase(it) : std::next(it);
+            moved += std::erase_if(it.value(), [&](const Row& r) { return r.map == map; });
+            it = it.value().empty() ? rows_.erase(it) : std::next(it);
         }
-        for (Row& row : moved) rows_[foldedSymbol(newTicker)].push_back(std::move(row));
+        for (; moved > 0; --moved) rows_[foldedSymbol(newTicker)].push_back({newTicker, map});
     }
     return db_.exec(QStringLiteral("UPDATE metastock SET ticker = ? WHERE map = ?"),
                     {newTicker, map});

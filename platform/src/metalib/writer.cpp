@@ -127,6 +127,15 @@ struct metaWriter::Impl {
         return setEntrySpan(*folder, entry, span);
     }
 
+    // The kept data file of the path (none when the file is missing), or, when it cannot be
+    // kept open for writing, `own` opened for reading alone.
+    Status readable(const QString& path, const Layout& layout, DataFile& own,
+                    DataFile** file) const {
+        if (folder->dataFile(path, layout, false, file).ok()) return {};
+        *file = &own;
+        return own.open(path, layout, false);
+    }
+
     Status upsert(const std::vector<Record>& given);
 };
 
@@ -323,10 +332,7 @@ bool metaWriter::hasDate(qint32 date, Status* status) {
     // The kept file, which the append that usually follows uses as well.
     DataFile own;
     DataFile* file = nullptr;
-    if (st = d_->folder->dataFile(path, layout, false, &file); !st) {
-        file = &own;  // one this process may read but not write
-        if (st = own.open(path, layout, false); !st) return false;
-    }
+    if (st = d_->readable(path, layout, own, &file); !st) return false;
     if (!file || file->count() == 0) return false;  // no file: no records
     Record first, last;
     if (st = file->ends(&first, &last); !st) return false;
@@ -348,10 +354,7 @@ Status metaWriter::storedSpan(int* count, qint32* first, qint32* last) {
     if (Status st = d_->target(&entry, &path, &layout); !st) return st;
     DataFile own;
     DataFile* file = nullptr;
-    if (Status st = d_->folder->dataFile(path, layout, false, &file); !st) {
-        file = &own;
-        if (st = own.open(path, layout, false); !st) return st;
-    }
+    if (Status st = d_->readable(path, layout, own, &file); !st) return st;
     if (!file || file->count() == 0) return {};  // no file: no records
     Record a, b;
     if (Status st = file->ends(&a, &b); !st) return st;
