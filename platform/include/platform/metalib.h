@@ -150,10 +150,11 @@ class metaWriter {
     // before or after the stored ones without opening the file a second time.
     Status storedSpan(int* count, qint32* first, qint32* last);
     // For callers of our own, what a reader would answer, without reading the folder again:
-    // the open folder's securities, and the selected security's symbol and data file's full
-    // path (empty when none is selected).
+    // the open folder's securities, and the selected security's symbol, name and data file's
+    // full path (empty when none is selected).
     int securityCount() const;
     QString securitySymbol() const;
+    QString securityName() const;
     QString securityFile() const;
     Status flushRecords();
     // One intraday bar (time hhmm00) of the selected security; the price is the close.

@@ -70,6 +70,7 @@ Status DataFile::load() {
     const QString& path = path_;
     const Layout& layout = layout_;
     count_ = 0;
+    tailKnown_ = false;
     std::memset(head_, 0, sizeof head_);
     Status st;
     if (st = fileSize(fd_, path, &size_); !st) return st;
@@ -84,12 +85,15 @@ Status DataFile::load() {
 
 Status DataFile::ends(Record* first, Record* last) const {
     *first = decodeRecord(layout_, head_ + layout_.size());
-    char rec[32];
-    qint64 got = 0;
-    if (Status st = readAt(fd_, qint64(count_) * layout_.size(), rec, layout_.size(), &got, path_);
-        !st)
-        return st;
-    *last = decodeRecord(layout_, rec);
+    if (!tailKnown_) {
+        qint64 got = 0;
+        if (Status st =
+                readAt(fd_, qint64(count_) * layout_.size(), tail_, layout_.size(), &got, path_);
+            !st)
+            return st;
+        tailKnown_ = got == layout_.size();
+    }
+    *last = decodeRecord(layout_, tail_);
     return {};
 }
 
@@ -127,19 +131,23 @@ Status DataFile::append(const std::vector<Record>& rows) {
         encodeRecords(layout_, rows.data() + done, n, buffer);
         // The first record is kept with the header, for ends() of a file kept open.
         if (done == 0 && count_ == 0) std::memcpy(head_ + size, buffer, static_cast<size_t>(size));
+        tailKnown_ = false;  // until the header counts what this wrote
         if (Status st = writeAt(fd_, at + qint64(done) * size, buffer, qint64(n) * size, path_);
             !st)
             return st;
         done += n;
+        if (done == rows.size()) std::memcpy(tail_, buffer + (n - 1) * size, size_t(size));
     }
     const QByteArray h = headerBytes(layout_, count_ + static_cast<int>(rows.size()));
     if (Status st = writeAt(fd_, 2, h.constData() + 2, 2, path_); !st) return st;
     count_ += static_cast<int>(rows.size());
     size_ = qint64(count_ + 1) * size;
+    tailKnown_ = true;
     return {};
 }
 
 Status DataFile::overwrite(int index, const Record& r) const {
+    tailKnown_ = false;
     char rec[32];
     encodeRecord(layout_, r, rec);
     return writeAt(fd_, qint64(index + 1) * layout_.size(), rec, layout_.size(), path_);

@@ -53,6 +53,10 @@ class DataFile {
     qint64 size_ = 0;
     int count_ = 0;
     char head_[64] = {};  // the header and the first record, read with the header
+    // The last record, once read or written: a quote asks for it before its append, and the
+    // append asks again.
+    mutable char tail_[32] = {};
+    mutable bool tailKnown_ = false;
 };
 
 }  // namespace platform::metalib::detail

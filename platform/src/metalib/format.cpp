@@ -16,12 +16,14 @@ namespace {
 Q_ALWAYS_INLINE uint32_t mbfWord(float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
     const uint32_t exponent = (bits >> 23) & 0xff;
+    const uint32_t sign = (bits >> 8) & 0x800000;
     // MBF counts its exponent from 129, IEEE from 127; IEEE exponents 1..253 fit in MBF's byte.
-    if (exponent - 1u < 253u) [[likely]]
-        return (bits & 0x7fffff) | ((bits >> 8) & 0x800000) | ((exponent + 2) << 24);
-    // Zero and values too small for either format, and NaN, become 0.
-    if (exponent == 0 || (exponent == 0xff && (bits & 0x7fffff) != 0)) return 0;
-    return 0xff7fffffu | ((bits >> 8) & 0x800000);  // beyond the range: the largest value
+    const uint32_t normal = (bits & 0x7fffff) | sign | ((exponent + 2) << 24);
+    // Zero and values too small for either format, and NaN, become 0; values beyond the range
+    // the largest value. Selected without branches, so that the compiler can vectorise loops.
+    const bool tiny = exponent == 0 || (exponent == 0xff && (bits & 0x7fffff) != 0);
+    const uint32_t other = tiny ? 0u : (0xff7fffffu | sign);
+    return exponent - 1u < 253u ? normal : other;
 }
 
 Q_ALWAYS_INLINE void putMbfWord(char* p, float v) {

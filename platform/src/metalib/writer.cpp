@@ -102,14 +102,21 @@ struct metaWriter::Impl {
         return {};
     }
 
+    // The selected security's place in the index, or -1.
+    int selectedEntry() const {
+        if (!ready().ok()) return -1;
+        const Snapshot& s = folder->index();
+        const bool hintHolds = hint >= 0 && hint < static_cast<int>(s.entries.size()) &&
+                               s.number(s.entries[static_cast<size_t>(hint)]) == selected;
+        hint = selected <= 0 ? -1 : hintHolds ? hint : s.findNumber(selected);
+        return hint;
+    }
+
     // The selected security's place in the index; its data file and layout.
     Status target(int* entry, QString* path, Layout* layout) const {
         if (Status st = ready(); !st) return st;
         const Snapshot& s = folder->index();
-        const bool hintHolds = hint >= 0 && hint < static_cast<int>(s.entries.size()) &&
-                               s.number(s.entries[static_cast<size_t>(hint)]) == selected;
-        *entry = selected <= 0 ? -1 : hintHolds ? hint : s.findNumber(selected);
-        hint = *entry;
+        *entry = selectedEntry();
         if (*entry < 0)
             return Status::error(kNothingCurrent, QStringLiteral("No security is selected"));
         const EntryRef& e = s.entries[static_cast<size_t>(*entry)];
@@ -369,12 +376,17 @@ int metaWriter::securityCount() const {
 }
 
 QString metaWriter::securitySymbol() const {
-    int entry = -1;
-    QString path;
-    Layout layout;
-    if (!d_->target(&entry, &path, &layout).ok()) return {};
+    const int entry = d_->selectedEntry();
+    if (entry < 0) return {};
     const Snapshot& s = d_->folder->index();
     return s.symbol(s.entries[static_cast<size_t>(entry)]);
+}
+
+QString metaWriter::securityName() const {
+    const int entry = d_->selectedEntry();
+    if (entry < 0) return {};
+    const Snapshot& s = d_->folder->index();
+    return s.name(s.entries[static_cast<size_t>(entry)]);
 }
 
 QString metaWriter::securityFile() const {
