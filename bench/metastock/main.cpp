@@ -2,11 +2,12 @@
 //
 // Writes N securities of D daily records through `metaclass` into a fresh MetaStock folder tree
 // under DIR (folder limit 2000: past it the folder prompt, scripted here, opens a second
-// folder), then appends one current quote to each, then rebuilds the folder table. Each step's
-// time is printed; the last line is the ratio of the total time to plain sequential writes of
-// the same bytes (every file of the tree written whole with stdio, as the writers' benchmark
-// does, best of three rounds; the time of one single stream of them is printed too). The folders
-// stay in DIR for inspection. With --per-quote 1 the writes go without a run context, each opening
+// folder), then appends one current quote to each, then rebuilds the folder table, in three
+// rounds on a fresh tree each. The steps' times of the best round are printed; the last line is
+// the ratio of its total time to plain sequential writes of the same bytes (every file of the
+// tree written whole with stdio, as the writers' benchmark does, best of three rounds; the time
+// of one single stream of them is printed too). The last round's folders stay in DIR for
+// inspection. With --per-quote 1 the writes go without a run context, each opening
 // and closing its folder, for comparison.
 
 #include <unistd.h>
@@ -100,6 +101,9 @@ void startRun() {
 }
 
 double seconds(qint64 ns) { return static_cast<double>(ns) / 1e9; }
+
+// Rounds of the export and of the baseline; the best of each is compared.
+constexpr int kRounds = 3;
 
 // The records of both steps written straight through the library's writer into a scratch
 // folder tree, without lookups, placement or folder table: what the export costs at least.
@@ -199,6 +203,92 @@ qint64 plainWrite(const QString& root, const QString& target, bool oneStream, qi
     return ns;
 }
 
+// One export of every security into the (empty) MetaStock folder tree: the histories, then a
+// current quote each, then the folder table rebuilt.
+struct RoundTimes {
+    qint64 history = 0, current = 0, table = 0;
+    int folders = 0;
+    qint64 total() const { return history + current + table; }
+};
+
+RoundTimes exportRound(const Options& o, const std::vector<qint32>& days, qint32 today) {
+    // 1. The histories, one package of rows per security.
+    ::sync();
+    RoundTimes r;
+    {
+        startRun();
+        QElapsedTimer t;
+        t.start();
+        xport::MetaStockRun run;
+        r.history += t.nsecsElapsed();
+        for (int s = 0; s < o.symbols; ++s) {
+            std::vector<float> opens(days.size()), highs(days.size()), lows(days.size()),
+                closes(days.size()), volumes(days.size()), ois(days.size(), 0.0f);
+            std::vector<qint32> times(days.size(), 0);
+            for (size_t k = 0; k < days.size(); ++k) {
+                const float base =
+                    10.0f + static_cast<float>(s % 50) + 0.01f * static_cast<float>((k * 7) % 300);
+                opens[k] = base;
+                highs[k] = base + 0.5f;
+                lows[k] = base - 0.5f;
+                closes[k] = base + 0.25f;
+                volumes[k] = static_cast<float>(1000 + (k * 37 + s) % 900000);
+            }
+            t.restart();
+            xport::metaclass m(o.perQuote ? nullptr : &run);
+            m.Isymbool({symbolOf(s)});
+            m.Inaam({nameOf(s)});
+            m.Idatum(days);
+            m.Itime(std::move(times));
+            m.Iopen(std::move(opens));
+            m.Ihigh(std::move(highs));
+            m.Ilow(std::move(lows));
+            m.Iclose(std::move(closes));
+            m.Ivolume(std::move(volumes));
+            m.Ioi(std::move(ois));
+            m.goraw();
+            r.history += t.nsecsElapsed();
+        }
+        t.restart();
+        run.releaseFolders();
+        r.history += t.nsecsElapsed();
+    }
+
+    // 2. One current quote per security, one metaclass per quote as the downloader makes them.
+    ::sync();
+    QElapsedTimer t;
+    t.start();
+    {
+        startRun();
+        xport::MetaStockRun run;
+        for (int s = 0; s < o.symbols; ++s) {
+            xport::metaclass m(o.perQuote ? nullptr : &run);
+            m.tname(nameOf(s));
+            m.ticker(symbolOf(s));
+            m.tDate(today);
+            m.topen(20.0);
+            m.thigh(21.0);
+            m.tlow(19.5);
+            m.tclose(20.5);
+            m.tvolume(123456.0);
+            m.go();
+        }
+        run.releaseFolders();
+    }
+    r.current = t.nsecsElapsed();
+
+    // 3. The folder table, rebuilt as before every run.
+    ::sync();
+    t.restart();
+    startRun();
+    xport::FolderTableRebuild rebuild;
+    rebuild.run();
+    r.table = t.nsecsElapsed();
+    r.folders = static_cast<int>(rebuild.folders().size());
+
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,80 +333,24 @@ int main(int argc, char** argv) {
     const qint32 today = dateNumber(platform::today());
     std::printf("%d securities x %d days into %s\n", o.symbols, o.days, qPrintable(o.out));
 
-    // 1. The histories, one package of rows per security.
-    ::sync();
-    qint64 historyNs = 0;
-    {
-        startRun();
-        QElapsedTimer t;
-        t.start();
-        xport::MetaStockRun run;
-        historyNs += t.nsecsElapsed();
-        for (int s = 0; s < o.symbols; ++s) {
-            std::vector<float> opens(days.size()), highs(days.size()), lows(days.size()),
-                closes(days.size()), volumes(days.size()), ois(days.size(), 0.0f);
-            std::vector<qint32> times(days.size(), 0);
-            for (size_t k = 0; k < days.size(); ++k) {
-                const float base =
-                    10.0f + static_cast<float>(s % 50) + 0.01f * static_cast<float>((k * 7) % 300);
-                opens[k] = base;
-                highs[k] = base + 0.5f;
-                lows[k] = base - 0.5f;
-                closes[k] = base + 0.25f;
-                volumes[k] = static_cast<float>(1000 + (k * 37 + s) % 900000);
-            }
-            t.restart();
-            xport::metaclass m(o.perQuote ? nullptr : &run);
-            m.Isymbool({symbolOf(s)});
-            m.Inaam({nameOf(s)});
-            m.Idatum(days);
-            m.Itime(std::move(times));
-            m.Iopen(std::move(opens));
-            m.Ihigh(std::move(highs));
-            m.Ilow(std::move(lows));
-            m.Iclose(std::move(closes));
-            m.Ivolume(std::move(volumes));
-            m.Ioi(std::move(ois));
-            m.goraw();
-            historyNs += t.nsecsElapsed();
+    // The export, in rounds on a fresh folder tree each: the best round is reported, as the
+    // baseline is the best of its rounds, so that a disturbance of the machine during one of
+    // them flatters neither side.
+    RoundTimes best;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round > 0) {
+            // A fresh tree and, as before every run, the folder table rebuilt (now empty).
+            QDir(out.filePath(QStringLiteral("metastock"))).removeRecursively();
+            QDir().mkpath(out.filePath(QStringLiteral("metastock")));
+            startRun();
+            xport::FolderTableRebuild().run();
         }
-        t.restart();
-        run.releaseFolders();
-        historyNs += t.nsecsElapsed();
+        const RoundTimes t = exportRound(o, days, today);
+        if (round == 0 || t.total() < best.total()) best = t;
     }
+    const qint64 historyNs = best.history, currentNs = best.current, tableNs = best.table;
     std::printf("history   %.3f s\n", seconds(historyNs));
-
-    // 2. One current quote per security, one metaclass per quote as the downloader makes them.
-    ::sync();
-    QElapsedTimer t;
-    t.start();
-    {
-        startRun();
-        xport::MetaStockRun run;
-        for (int s = 0; s < o.symbols; ++s) {
-            xport::metaclass m(o.perQuote ? nullptr : &run);
-            m.tname(nameOf(s));
-            m.ticker(symbolOf(s));
-            m.tDate(today);
-            m.topen(20.0);
-            m.thigh(21.0);
-            m.tlow(19.5);
-            m.tclose(20.5);
-            m.tvolume(123456.0);
-            m.go();
-        }
-        run.releaseFolders();
-    }
-    const qint64 currentNs = t.nsecsElapsed();
     std::printf("current   %.3f s\n", seconds(currentNs));
-
-    // 3. The folder table, rebuilt as before every run.
-    ::sync();
-    t.restart();
-    startRun();
-    xport::FolderTableRebuild rebuild;
-    rebuild.run();
-    const qint64 tableNs = t.nsecsElapsed();
     std::printf("table     %.3f s\n", seconds(tableNs));
 
     // What landed: the table's rows and the folders.
@@ -329,7 +363,7 @@ int main(int argc, char** argv) {
     const qint64 streamNs =
         plainWrite(g.folderMetastock, out.filePath(QStringLiteral("plain")), true, &bytes);
     std::printf("folders %lld, table rows %lld, bytes %lld in %lld files\n",
-                static_cast<long long>(rebuild.folders().size()), static_cast<long long>(rows),
+                static_cast<long long>(best.folders), static_cast<long long>(rows),
                 static_cast<long long>(bytes),
                 static_cast<long long>(metaFiles(g.folderMetastock).size()));
     if (rows != o.symbols) std::printf("warning: %d securities expected\n", o.symbols);
@@ -339,10 +373,8 @@ int main(int argc, char** argv) {
     std::printf("library   %.3f s (the same records through the library's writer alone)\n",
                 seconds(libraryNs));
     std::printf("stream    %.3f s (the same bytes as one plain file)\n", seconds(streamNs));
-    // The baseline is the best of a few rounds, so that a disturbance of the machine during one
-    // of them does not flatter the ratio.
     qint64 plainNs = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         const qint64 ns =
             plainWrite(g.folderMetastock, out.filePath(QStringLiteral("plain")), false, &bytes);
         if (round == 0 || ns < plainNs) plainNs = ns;

@@ -44,6 +44,7 @@ class classzoekmetastock {
     bool placeSymbol();  // a symbol no folder holds; false when it was not placed
     bool roomCheck();    // false when the user aborted
     bool autoPlace(const QString& folder);
+    bool storedSecurity(const QString& folder, QString* symbol, QString* name);
     bool correctName(const QString& folder, const QString& storedName);  // false: aborted
     void rememberPlacement(const QString& folder);
 

@@ -79,19 +79,13 @@ bool classzoekmetastock::lookUp() {
         const QString folder = folderOfMap(row.map);
         g.chosenSymbolFolder = folder;
         last = folder;
-        ml::metaReader reader;
-        if (lookupStep([&] { return reader.openFolder(folder); }) == StepResult::Abort ||
-            lookupStep([&] { return reader.nextSecurity(); }) == StepResult::Abort ||
-            lookupStep([&] { return reader.findSymbol(ticker_); }) == StepResult::Abort)
-            return false;
-        if (reader.securitySymbol() == ticker_) {
-            const QString stored = reader.securityName();
+        QString symbol, stored;
+        if (!storedSecurity(folder, &symbol, &stored)) return false;
+        if (symbol == ticker_) {
             // A name the folder holds already as it stands needs no renames.
             const bool fuller = !tickername_.isEmpty() &&
                                 tickername_.toUpper().contains(stored.toUpper()) &&
                                 !g.keepMetastockNames && !holdsName(stored, tickername_);
-            reader.closeSecurity();
-            reader.closeFolder();
             if (fuller && !correctName(folder, stored)) return false;
         }
         gevonden_.append(folder);
@@ -100,6 +94,39 @@ bool classzoekmetastock::lookUp() {
     g.chosenSymbolFolder = last;
     g.askStartFolder = last;
     return false;
+}
+
+// The symbol and name of the folder's security of the ticker, as the folder holds them; the
+// symbol stays empty when the folder has none. False when the user aborted.
+bool classzoekmetastock::storedSecurity(const QString& folder, QString* symbol, QString* name) {
+    symbol->clear();
+    name->clear();
+    FolderWriter w(run_);
+    if (run_ && w.open(folder).ok()) {
+        // The run holds the folder: its writer has the index at hand. A folder it cannot take
+        // is read below, as always, and asked about when it is written.
+        const StepResult found = lookupStep([&] {
+            const platform::Status st = w->selectSecurity(ticker_);
+            // Not held is no error here, as for the reader.
+            return st.number() == ml::kSecurityNotFound
+                       ? platform::Status::error(ml::kNothingCurrent, st.description())
+                       : st;
+        });
+        if (found == StepResult::Abort) return false;
+        if (found == StepResult::Done) {
+            *symbol = w->securitySymbol();
+            *name = w->securityName();
+        }
+        return true;
+    }
+    ml::metaReader reader;
+    if (lookupStep([&] { return reader.openFolder(folder); }) == StepResult::Abort ||
+        lookupStep([&] { return reader.nextSecurity(); }) == StepResult::Abort ||
+        lookupStep([&] { return reader.findSymbol(ticker_); }) == StepResult::Abort)
+        return false;
+    *symbol = reader.securitySymbol();
+    *name = reader.securityName();
+    return true;
 }
 
 // Two renames through a fixed temporary symbol give the security its new name. Both happen on

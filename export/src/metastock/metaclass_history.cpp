@@ -28,8 +28,10 @@ qint32 dateNumber(const QDate& d) { return d.year() * 10000 + d.month() * 100 + 
 // row of a history, so worked out here rather than through a QDate.
 bool isCalendarDate(qint32 date) {
     if (date <= 19000000) return false;
-    const int year = date / 10000, month = date / 100 % 100, day = date % 100;
+    const int monthDay = date % 10000, month = monthDay / 100, day = monthDay % 100;
     if (month < 1 || month > 12 || day < 1) return false;
+    if (day <= 28) return true;  // every month has those
+    const int year = date / 10000;
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
