@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
@@ -218,6 +219,43 @@ TEST_F(MetaLib, ChangeRecordAndHasDate) {
     EXPECT_EQ(r.recordCount(), 3);
 }
 
+// Other programs spell the data files in lower case, or mix the cases; the library finds each
+// under the spelling it has, also when it looks at the folder as a whole.
+TEST_F(MetaLib, DataFilesAreFoundWhateverTheirSpelling) {
+    {
+        metaWriter w;
+        ASSERT_TRUE(w.openFolder(dir_).ok());
+        for (int i = 1; i <= 12; ++i)
+            ASSERT_TRUE(w.addSecurity(QStringLiteral("S%1").arg(i), "S", kDaily).ok());
+    }
+    const QStringList spelled = {"f%1.dat", "F%1.dat", "f%1.DAT", "F%1.DAT"};
+    QStringList expected;
+    for (int i = 1; i <= 12; ++i) {
+        const QString name = spelled[(i - 1) % 4].arg(i);
+        if (name != QStringLiteral("F%1.DAT").arg(i))
+            ASSERT_TRUE(QFile::rename(file(QStringLiteral("F%1.DAT").arg(i)), file(name)));
+        expected << file(name);
+    }
+    // A reader, and a writer holding the folder, both past the first few names.
+    metaReader r;
+    ASSERT_TRUE(r.openFolder(dir_).ok());
+    QStringList files;
+    while (r.securitiesLeft() > 0) {
+        ASSERT_TRUE(r.nextSecurity().ok());
+        files << r.securityFile();
+    }
+    EXPECT_EQ(files, expected);
+    metaWriter w;
+    ASSERT_TRUE(w.openFolder(dir_).ok());
+    for (int i = 1; i <= 12; ++i) {
+        ASSERT_TRUE(w.selectSecurity(QStringLiteral("S%1").arg(i)).ok());
+        EXPECT_EQ(w.securityFile(), expected[i - 1]);
+        ASSERT_TRUE(w.appendRecord(20250106, 0, 1, 1, 1, i, 1, 0).ok());
+    }
+    EXPECT_EQ(QDir(dir_).entryList({"F*"}, QDir::Files).size(), 12);  // no second spelling made
+    for (int i = 1; i <= 12; ++i) EXPECT_EQ(datesOf(QStringLiteral("S%1").arg(i)).size(), 1u);
+}
+
 // What the writer tells of the security it holds agrees with what a reader finds.
 TEST_F(MetaLib, TheWriterAnswersForTheSecurityItHolds) {
     metaWriter w;
@@ -358,6 +396,9 @@ TEST_F(MetaLib, BytesThatNoHeaderCountsAreIgnoredAndDropped) {
         f.write(QByteArray(28 + 9, '\x55'));
     }
     EXPECT_EQ(datesOf("ABC"), std::vector<qint32>{20250106});
+    // The next change opens the folder again, as every change of the export does.
+    ASSERT_TRUE(w.openFolder(dir_).ok());
+    ASSERT_TRUE(w.selectSecurity("ABC").ok());
     ASSERT_TRUE(w.appendRecord(20250107, 0, 2, 2, 2, 2, 2, 0).ok());
     ASSERT_TRUE(w.closeFolder().ok());
     EXPECT_EQ(fileBytes(file("F1.DAT")).size(), 28 * 3);

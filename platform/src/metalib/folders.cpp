@@ -86,7 +86,7 @@ bool heldHere(const CacheEntry& e) {
 
 // The data file names found while the folder is held stay valid until the hold ends: only the
 // holder adds or replaces files, under the names it found.
-void keepDataNames(Snapshot& s) { s.heldNames = std::make_shared<std::map<int, QString>>(); }
+void keepDataNames(Snapshot& s) { s.heldNames = std::make_shared<Snapshot::DataNames>(); }
 
 std::map<QString, std::weak_ptr<HeldFolder>>& holds() {
     static std::map<QString, std::weak_ptr<HeldFolder>> h;
@@ -136,6 +136,7 @@ HeldFolder::~HeldFolder() {
 Snapshot& HeldFolder::index() { return cache()[key_].snap; }
 
 Status HeldFolder::refresh(const FolderId& id) {
+    ++openings_;
     dir_ = id.dir;
     CacheEntry& e = cache()[key_];
     e.used = nextUse();
@@ -211,9 +212,12 @@ Status HeldFolder::dataFile(const QString& path, const Layout& layout, bool crea
                a.openInterest == b.openInterest;
     };
     if (data_ && data_->path() == path && same(data_->layout(), layout)) {
-        if (Status st = data_->refresh(); !st) {
-            data_.reset();
-            return st;
+        if (dataChecked_ != openings_) {
+            if (Status st = data_->refresh(); !st) {
+                data_.reset();
+                return st;
+            }
+            dataChecked_ = openings_;
         }
         *out = data_.get();
         return {};
@@ -223,6 +227,7 @@ Status HeldFolder::dataFile(const QString& path, const Layout& layout, bool crea
     Status st = create ? file->open(path, layout, true) : file->openExisting(path, layout);
     if (!st || !file->isOpen()) return st;
     data_ = std::move(file);
+    dataChecked_ = openings_;
     *out = data_.get();
     return {};
 }

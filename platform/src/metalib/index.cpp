@@ -6,6 +6,7 @@
 #include <QFile>
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstring>
 
 #include "platform/metalib.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::array<const char*, 3> kIndexNames = {"MASTER", "EMASTER", "XMASTER"};
 constexpr std::array<int, 3> kHeaderCountOffset = {0, 0, 10};
+// Data file names looked up one by one before the folder is listed instead.
+constexpr int kNamesBeforeListing = 8;
 
 uchar byteAt(const char* p, int i) { return static_cast<uchar>(p[i]); }
 
@@ -28,6 +31,55 @@ SymbolKey keyOf(const char* p, int length) {
         k.upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
     return k;
+}
+
+// The spellings existingName tries, best first: "F12.DAT", "F12.dat", "f12.dat", "f12.DAT"
+// (and the same with MWD); -1 for any other.
+int spellingRank(const QByteArray& n, qsizetype dot) {
+    const auto all = [&](qsizetype from, qsizetype to, bool upper) {
+        for (qsizetype i = from; i < to; ++i)
+            if (std::isalpha(static_cast<unsigned char>(n[i])) &&
+                (std::isupper(static_cast<unsigned char>(n[i])) != 0) != upper)
+                return false;
+        return true;
+    };
+    const bool bigF = n[0] == 'F', bigExt = all(dot + 1, n.size(), true);
+    const bool smallExt = all(dot + 1, n.size(), false);
+    if (bigF && bigExt) return 0;
+    if (bigF && smallExt) return 1;
+    if (!bigF && smallExt) return 2;
+    if (!bigF && bigExt) return 3;
+    return -1;
+}
+
+// Every data file name of the folder, by number * 2 (+ 1 for .MWD), in the spelling that
+// existingName would find.
+void listDataNames(const QString& dir, Snapshot::DataNames& names) {
+    names.listed = true;
+    std::map<int, std::pair<int, QString>> found;  // key -> (rank, name)
+    QDir d(dir);
+    const QStringList entries = d.entryList({QStringLiteral("f*.dat"), QStringLiteral("f*.mwd")},
+                                            QDir::Files | QDir::Hidden | QDir::System,
+                                            QDir::NoSort);
+    for (const QString& entry : entries) {
+        const QByteArray n = entry.toLatin1();
+        const qsizetype dot = n.indexOf('.');
+        if (dot < 2 || (n[0] != 'F' && n[0] != 'f')) continue;
+        int number = 0;
+        bool digits = dot - 1 <= 5;
+        for (qsizetype i = 1; digits && i < dot; ++i) {
+            digits = n[i] >= '0' && n[i] <= '9';
+            number = number * 10 + (n[i] - '0');
+        }
+        const QByteArray ext = n.mid(dot + 1).toUpper();
+        if (!digits || n[1] == '0' || (ext != "DAT" && ext != "MWD")) continue;
+        const int rank = spellingRank(n, dot);
+        if (rank < 0) continue;
+        const int key = number * 2 + (ext == "MWD" ? 1 : 0);
+        auto it = found.find(key);
+        if (it == found.end() || rank < it->second.first) found[key] = {rank, entry};
+    }
+    for (auto& [key, named] : found) names.byKey.emplace(key, named.second);
 }
 
 }  // namespace
@@ -151,12 +203,19 @@ Layout Snapshot::layout(const EntryRef& e) const {
 QString Snapshot::dataFileName(const EntryRef& e) const {
     const int n = number(e);
     const int key = n * 2 + (e.extended ? 1 : 0);
-    if (heldNames)
-        if (auto it = heldNames->find(key); it != heldNames->end()) return it->second;
+    if (heldNames) {
+        auto it = heldNames->byKey.find(key);
+        if (it == heldNames->byKey.end() && !heldNames->listed &&
+            ++heldNames->lookedUp > kNamesBeforeListing) {
+            listDataNames(dir, *heldNames);
+            it = heldNames->byKey.find(key);
+        }
+        if (it != heldNames->byKey.end()) return it->second;
+    }
     const QString upper = QStringLiteral("F%1.%2").arg(n).arg(e.extended ? "MWD" : "DAT");
     const QString found = existingName(dir, upper);
     const QString name = found.isEmpty() ? upper : found;
-    if (heldNames) heldNames->emplace(key, name);
+    if (heldNames) heldNames->byKey.emplace(key, name);
     return name;
 }
 

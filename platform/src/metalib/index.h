@@ -69,8 +69,14 @@ struct Snapshot {
     std::vector<EntryRef> entries;  // MASTER (or EMASTER) order, then XMASTER order
     std::shared_ptr<std::vector<SymbolKey>> keys;  // one per entry
     // While a writer of this process holds the folder: data file names as found, by number * 2
-    // (+ 1 for XMASTER's).
-    std::shared_ptr<std::map<int, QString>> heldNames;
+    // (+ 1 for XMASTER's). Past a few names looked up one by one, the folder is listed once:
+    // one look at the directory instead of one per file.
+    struct DataNames {
+        std::map<int, QString> byKey;
+        int lookedUp = 0;
+        bool listed = false;
+    };
+    std::shared_ptr<DataNames> heldNames;
     // Kept with entries, so that an addition needs no pass over them all: the securities and
     // the highest data file number of each kind (0: MASTER's, 1: XMASTER's), the highest of
     // all, and which numbers of MASTER's range are in use.
@@ -147,7 +153,10 @@ class HeldFolder {
     // After a change that did not go through the kept file, or that failed.
     void forgetDataFile() { data_.reset(); }
     // A data file this process just created: the write of its first records uses it.
-    void keepDataFile(std::unique_ptr<DataFile> file) { data_ = std::move(file); }
+    void keepDataFile(std::unique_ptr<DataFile> file) {
+        data_ = std::move(file);
+        dataChecked_ = openings_;
+    }
 
     // Takes the folder; shares the hold of another writer of this process. 1652 when another
     // process holds it.
@@ -158,6 +167,10 @@ class HeldFolder {
     QString dir_, key_;
     int fd_ = -1;
     bool checked_ = false;  // the index was compared with the disk since the lock was taken
+    // Openings of the folder by its writers; the kept data file's size was last compared with
+    // the disk during opening dataChecked_. Within one opening the size is compared once: every
+    // change of this process between goes through the kept file.
+    unsigned openings_ = 0, dataChecked_ = ~0u;
     bool stampsStale_ = false, dirStale_ = false;  // changes whose stamps are not taken yet
     void restamp();
     long pid_ = 0;

@@ -57,6 +57,9 @@ Status metaReader::openFolder(const QString& path) {
     FolderId id;
     if (Status st = identifyFolder(path, &id); !st) return st;
     if (Status st = currentSnapshot(id, &d_->index); !st) return st;
+    // Names found while the folder is open are kept for this reader (a writer's, when one of
+    // this process holds the folder).
+    if (!d_->index.heldNames) d_->index.heldNames = std::make_shared<Snapshot::DataNames>();
     d_->open = true;
     return {};
 }
