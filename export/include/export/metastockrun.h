@@ -30,8 +30,11 @@ class MetaStockRun {
     platform::Database& database() { return db_; }
 
     // The run's writer of the folder, opened at its first use; 1652 and the other errors of
-    // openFolder when it cannot be taken (the next call tries again).
+    // openFolder when it cannot be taken (the next call tries again). Once per quote the folder
+    // is opened again, which follows a folder renamed or replaced meanwhile.
     platform::Status writer(const QString& folder, platform::metalib::metaWriter** out);
+    // A new quote (or symbol) begins: each folder is looked at again at its first use in it.
+    void nextQuote() { ++quote_; }
     // Lets the folders go (the next write takes them again) after writing the pending rows.
     void releaseFolders();
 
@@ -58,7 +61,12 @@ class MetaStockRun {
 
   private:
     platform::Database db_;
-    std::map<QString, std::unique_ptr<platform::metalib::metaWriter>> writers_;
+    struct HeldWriter {
+        std::unique_ptr<platform::metalib::metaWriter> writer;
+        quint64 openedIn = 0;  // the quote in which the folder was opened last
+    };
+    std::map<QString, HeldWriter> writers_;
+    quint64 quote_ = 1;
     bool loaded_ = false;
     quint64 version_ = 0;  // of the table when it was read
     QHash<QString, std::vector<Row>> rows_;  // the table and the run's additions, by folded symbol

@@ -56,6 +56,7 @@ platform::Database& classzoekmetastock::db() { return run_ ? run_->database() : 
 void classzoekmetastock::go() {
     data::Globals& g = data::g();
     if (g.stopDownload) return;
+    if (run_) run_->nextQuote();
     platform::yieldEvents();
     data::writeLog(QStringLiteral("Searching in Metastock database :") + ticker_);
     if (!lookUp()) return;
@@ -259,6 +260,7 @@ void classzoekmetastock::rememberPlacement(const QString& folder) {
 }
 
 void classzoekmetastock::changeticker(const QString& strOud, const QString& strNieuw) {
+    if (run_) run_->nextQuote();
     platform::Status st;
     const std::vector<MetaStockRun::Row> rows =
         run_ ? run_->rowsOf(strOud, &st) : folderTableRows(db(), strOud, &st);

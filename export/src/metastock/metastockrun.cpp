@@ -81,14 +81,18 @@ platform::Status MetaStockRun::writer(const QString& folder, ml::metaWriter** ou
             *out = nullptr;
             return st;
         }
-        it = writers_.emplace(key, std::move(w)).first;
-    } else if (platform::Status st = it->second->openFolder(folder); !st.ok()) {
-        // The folder changed under the writer in a way it cannot follow: take it anew next time.
-        writers_.erase(it);
-        *out = nullptr;
-        return st;
+        it = writers_.emplace(key, HeldWriter{std::move(w), quote_}).first;
+    } else if (it->second.openedIn != quote_) {
+        if (platform::Status st = it->second.writer->openFolder(folder); !st.ok()) {
+            // The folder changed under the writer in a way it cannot follow: take it anew next
+            // time.
+            writers_.erase(it);
+            *out = nullptr;
+            return st;
+        }
+        it->second.openedIn = quote_;
     }
-    *out = it->second.get();
+    *out = it->second.writer.get();
     return {};
 }
 
