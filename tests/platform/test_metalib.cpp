@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <random>
+#include <limits>
+#include <algorithm>
 #include <tuple>
 
 #include "metalib_support.h"
@@ -254,6 +257,50 @@ TEST_F(MetaLib, DataFilesAreFoundWhateverTheirSpelling) {
     }
     EXPECT_EQ(QDir(dir_).entryList({"F*"}, QDir::Files).size(), 12);  // no second spelling made
     for (int i = 1; i <= 12; ++i) EXPECT_EQ(datesOf(QStringLiteral("S%1").arg(i)).size(), 1u);
+}
+
+// A history written in one go holds, record by record, the bytes of each value in the format,
+// whatever values the columns hold (zero, tiny, huge, negative, not a number), and nothing
+// past its last record.
+TEST_F(MetaLib, RecordsWrittenInBulkHoldEachValueInTheFormat) {
+    const float specials[] = {0.0f,   -0.0f,   1e-39f,   1e-45f,    1.5f,
+                              -2.25f, 1.7e38f, -3.4e38f, std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<size_t> pick(0, std::size(specials) - 1);
+    std::uniform_real_distribution<float> price(0.01f, 5000.0f);
+    std::vector<Record> rows;
+    for (int i = 0; i < 500; ++i) {
+        const qint32 date = 19700101 + (i / 28) * 10000 + (i % 12) * 100 + i % 28;
+        Record r{date,          0, price(random), price(random), price(random), price(random),
+                 price(random), 0};
+        if (i % 3 == 0) r.open = specials[pick(random)];
+        if (i % 5 == 0) r.volume = specials[pick(random)];
+        if (i % 7 == 0) r.openInterest = specials[pick(random)];
+        rows.push_back(r);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const Record& a, const Record& b) { return a.date < b.date; });
+    metaWriter w;
+    ASSERT_TRUE(w.openFolder(dir_).ok());
+    ASSERT_TRUE(w.addSecurity("ABC", "Abc", kDaily).ok());
+    ASSERT_TRUE(w.appendRecords(rows).ok());
+    ASSERT_TRUE(w.closeFolder().ok());
+
+    QFile f(file("F1.DAT"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), qsizetype(28 * (rows.size() + 1)));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Record& r = rows[i];
+        QByteArray expected;
+        for (float v : {float(r.date - 19000000), r.open, r.high, r.low, r.close, r.volume,
+                         r.openInterest}) {
+            const auto mbf = toMbf(v);
+            expected.append(reinterpret_cast<const char*>(mbf.data()), 4);
+        }
+        ASSERT_EQ(bytes.mid(qsizetype(28 * (i + 1)), 28).toHex(), expected.toHex()) << i;
+    }
 }
 
 // What the writer tells of the security it holds agrees with what a reader finds.

@@ -1,11 +1,16 @@
 #include "metalib/format.h"
 
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "platform/textfile.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::metalib {
 
@@ -142,21 +147,63 @@ void encodeRecord(const Layout& l, const Record& r, char* out) {
     put(l.openInterest, r.openInterest);
 }
 
+namespace {
+
+void encodeDaily(const Record& r, char* out) {
+    putMbfWord(out, dateToReal(r.date));
+    putMbfWord(out + 4, r.open);
+    putMbfWord(out + 8, r.high);
+    putMbfWord(out + 12, r.low);
+    putMbfWord(out + 16, r.close);
+    putMbfWord(out + 20, r.volume);
+    putMbfWord(out + 24, r.openInterest);
+}
+
+#if defined(__SSE2__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+// mbfWord of four floats at once: zero and values too small for either format become 0, as
+// there. False when one of them lies beyond MBF's range or is not a number (the caller then
+// takes the record word by word).
+Q_ALWAYS_INLINE bool mbf4(__m128i bits, __m128i* out) {
+    const __m128i exponent = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xff));
+    const __m128i sign = _mm_and_si128(_mm_srli_epi32(bits, 8), _mm_set1_epi32(0x800000));
+    const __m128i normal =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x7fffff)), sign),
+                     _mm_slli_epi32(_mm_add_epi32(exponent, _mm_set1_epi32(2)), 24));
+    *out = _mm_andnot_si128(_mm_cmpeq_epi32(exponent, _mm_setzero_si128()), normal);
+    return _mm_movemask_epi8(_mm_cmpgt_epi32(exponent, _mm_set1_epi32(253))) == 0;
+}
+#endif
+
+}  // namespace
+
 void encodeRecords(const Layout& l, const Record* rows, size_t count, char* out) {
     const size_t size = static_cast<size_t>(l.size());
     // The layout of every daily security this library creates, in a loop without column tests.
     if (l.valid && l.fields == 7 && l.time < 0 && l.open == 1 && l.high == 2 && l.low == 3 &&
         l.close == 4 && l.volume == 5 && l.openInterest == 6) {
+        static_assert(sizeof(Record) == 32 && offsetof(Record, time) == 4 &&
+                      offsetof(Record, low) == 16 && offsetof(Record, openInterest) == 28);
+#if defined(__SSE2__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        // Four words at a time: [date, open, high, low] from the record's bytes 4-19 with the
+        // date in place of the time, and [low, close, volume, open interest] from bytes 16-31,
+        // written over the first at 12 so that the record's 28 bytes are written, no more.
         for (size_t i = 0; i < count; ++i, out += size) {
-            const Record& r = rows[i];
-            putMbfWord(out, dateToReal(r.date));
-            putMbfWord(out + 4, r.open);
-            putMbfWord(out + 8, r.high);
-            putMbfWord(out + 12, r.low);
-            putMbfWord(out + 16, r.close);
-            putMbfWord(out + 20, r.volume);
-            putMbfWord(out + 24, r.openInterest);
+            const char* r = reinterpret_cast<const char*>(rows + i);
+            const __m128 head = _mm_move_ss(
+                _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 4))),
+                _mm_set_ss(dateToReal(rows[i].date)));
+            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 16));
+            __m128i a, b;
+            if (mbf4(_mm_castps_si128(head), &a) && mbf4(tail, &b)) [[likely]] {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), b);
+            } else {
+                encodeDaily(rows[i], out);
+            }
         }
+#else
+        for (size_t i = 0; i < count; ++i, out += size) encodeDaily(rows[i], out);
+#endif
         return;
     }
     for (size_t i = 0; i < count; ++i) encodeRecord(l, rows[i], out + i * size);
