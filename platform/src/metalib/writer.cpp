@@ -53,17 +53,6 @@ qint64 key(const Layout& l, const Record& r) {
     return qint64(r.date) * 1000000 + (l.hasTime() ? r.time : 0);
 }
 
-// True when the rows are as normalise leaves them: a history usually comes so, and is then
-// written as given, without a copy.
-bool isNormal(const Layout& l, const std::vector<Record>& rows) {
-    if (!l.hasTime())
-        for (const Record& r : rows)
-            if (r.time != 0) return false;
-    for (size_t i = 1; i < rows.size(); ++i)
-        if (!(key(l, rows[i - 1]) < key(l, rows[i]))) return false;
-    return true;
-}
-
 // Sorted by date (and time), one record per key: of equal keys the last given wins.
 void normalise(const Layout& l, std::vector<Record>& rows) {
     for (Record& r : rows)
@@ -151,11 +140,17 @@ Status metaWriter::Impl::upsert(const std::vector<Record>& given) {
     QString path;
     Layout layout;
     if (Status st = target(&entry, &path, &layout); !st) return st;
-    for (const Record& r : given)
-        if (!recordFits(r)) return badRecord(r);
     if (given.empty()) return {};
+    // One pass: every record must fit, and whether they come as normalise leaves them.
+    bool normal = true;
+    for (size_t i = 0; i < given.size(); ++i) {
+        const Record& r = given[i];
+        if (!recordFits(r)) return badRecord(r);
+        if (i > 0 && !(key(layout, given[i - 1]) < key(layout, r))) normal = false;
+        if (!layout.hasTime() && r.time != 0) normal = false;
+    }
     std::vector<Record> normalised;
-    if (!isNormal(layout, given)) {
+    if (!normal) {
         normalised = given;
         normalise(layout, normalised);
     }
