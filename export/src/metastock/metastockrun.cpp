@@ -16,7 +16,7 @@ namespace {
 // A batch of pending rows goes into the table in one transaction once it is this long, so that
 // the table does not lag far behind (the rebuild before the next run finds any row a stop
 // lost) and a run does not pay one disk flush per placed security.
-constexpr int kRowBatch = 1024;
+constexpr int kRowBatch = 4096;
 
 const QString kSelectRows =
     QStringLiteral("SELECT ticker, map FROM metastock WHERE ticker = ? ORDER BY rowid");

@@ -308,7 +308,7 @@ Status brokenIndex(const Snapshot& s) {
 }  // namespace
 
 Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& name, bool daily,
-                int* numberOut) {
+                int* numberOut, int* entryOut) {
     Snapshot& s = folder.index();
     if (s.broken) return brokenIndex(s);
     const int fields = newFieldCount(daily), bits = newFieldBits(daily);
@@ -358,6 +358,7 @@ Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& 
     }
     folder.noteWritten(true);
     *numberOut = number;
+    *entryOut = entry;
     // The new security's records come next, mostly: its file stays open for them.
     const Snapshot& now = folder.index();
     if (entry >= 0) {

@@ -114,7 +114,7 @@ Status identifyFolder(const QString& path, FolderId* id) {
     if (p.isEmpty() || ::stat(QFile::encodeName(p).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return Status::error(err::kPathNotFound, QStringLiteral("Path not found: ") + path);
     id->dir = QDir::cleanPath(p);
-    id->key = QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+    id->key = QString::number(st.st_dev) + QLatin1Char(':') + QString::number(st.st_ino);
     id->stamp.exists = true;
     id->stamp.inode = static_cast<qint64>(st.st_ino);
     id->stamp.size = st.st_size;

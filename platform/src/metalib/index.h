@@ -180,8 +180,9 @@ class HeldFolder {
 
 // Index changes. Each writes its bytes in an order that leaves the folder readable when it
 // stops halfway, and updates the held index.
+// addEntry gives the new security's file number and its place in the index (-1 when unknown).
 Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& name, bool daily,
-                int* number);
+                int* number, int* entryOut);
 Status renameEntry(HeldFolder& folder, int entry, const QByteArray& symbol, const QByteArray& name);
 // First and last date (and time) of the data, as the index records show them.
 struct DataSpan {

@@ -201,11 +201,13 @@ Status metaWriter::addSecurity(const QString& symbol, const QString& name, int p
     if (d_->folder->index().find(sym) >= 0)
         return Status::error(kSecurityExists,
                              QStringLiteral("The folder already holds ") + symbol.trimmed());
-    int number = 0;
-    if (Status st = addEntry(*d_->folder, sym, nameBytes(name), periodicity != kIntraday, &number);
+    int number = 0, entry = -1;
+    if (Status st = addEntry(*d_->folder, sym, nameBytes(name), periodicity != kIntraday, &number,
+                             &entry);
         !st)
         return st;
     d_->selected = number;
+    d_->hint = entry;
     return {};
 }
 
