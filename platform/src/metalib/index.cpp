@@ -1,5 +1,6 @@
 #include "metalib/index.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -57,12 +58,12 @@ int spellingRank(const QByteArray& n, qsizetype dot) {
 void listDataNames(const QString& dir, Snapshot::DataNames& names) {
     names.listed = true;
     std::map<int, std::pair<int, QString>> found;  // key -> (rank, name)
-    QDir d(dir);
-    const QStringList entries = d.entryList({QStringLiteral("f*.dat"), QStringLiteral("f*.mwd")},
-                                            QDir::Files | QDir::Hidden | QDir::System,
-                                            QDir::NoSort);
-    for (const QString& entry : entries) {
-        const QByteArray n = entry.toLatin1();
+    DIR* d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d) return;
+    while (const dirent* ent = ::readdir(d)) {
+        // Directories and links are left to the look-up one by one, as before the listing.
+        if (ent->d_type != DT_REG && ent->d_type != DT_UNKNOWN) continue;
+        const QByteArray n(ent->d_name);
         const qsizetype dot = n.indexOf('.');
         if (dot < 2 || (n[0] != 'F' && n[0] != 'f')) continue;
         int number = 0;
@@ -77,8 +78,10 @@ void listDataNames(const QString& dir, Snapshot::DataNames& names) {
         if (rank < 0) continue;
         const int key = number * 2 + (ext == "MWD" ? 1 : 0);
         auto it = found.find(key);
-        if (it == found.end() || rank < it->second.first) found[key] = {rank, entry};
+        if (it == found.end() || rank < it->second.first)
+            found[key] = {rank, QString::fromLatin1(n)};
     }
+    ::closedir(d);
     for (auto& [key, named] : found) names.byKey.emplace(key, named.second);
 }
 
