@@ -179,25 +179,43 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
     else
         after.reserve(n - earlier);
     size_t kept = 0;
+    const auto notADate = [](qint32 date) {
+        // MetaStock holds no such day: the row alone is left out, not the whole history.
+        data::writeLog(QStringLiteral("Not a date: ") + QString::number(date));
+    };
     // Columns as long as the dates, as a history comes, are read without bounds tests.
     const bool complete = times_.size() >= n && opens_.size() >= n && highs_.size() >= n &&
                           lows_.size() >= n && closes_.size() >= n && volumes_.size() >= n &&
                           ois_.size() >= n;
-    for (size_t i = 0; i < n; ++i) {
-        const qint32 date = dates_[i];
-        if (!isCalendarDate(date)) {
-            // MetaStock holds no such day: the row alone is left out, not the whole history.
-            data::writeLog(QStringLiteral("Not a date: ") + QString::number(date));
-            continue;
+    if (none && complete) {
+        // A security without records takes every row: a plain copy of the columns, through
+        // local pointers that the stores cannot be taken to change.
+        const qint32 *date = dates_.data(), *time = times_.data();
+        const float *open = opens_.data(), *high = highs_.data(), *low = lows_.data(),
+                    *close = closes_.data(), *volume = volumes_.data(), *oi = ois_.data();
+        ml::Record* out = after.data();
+        for (size_t i = 0; i < n; ++i) {
+            if (!isCalendarDate(date[i])) {
+                notADate(date[i]);
+                continue;
+            }
+            out[kept++] = ml::Record{date[i], time[i],  open[i],   high[i],
+                                     low[i],  close[i], volume[i], oi[i]};
         }
-        ml::Record r = complete ? ml::Record{date,       times_[i],  opens_[i],   highs_[i],
-                                             lows_[i],   closes_[i], volumes_[i], ois_[i]}
-                                : row(i);
-        if (none) {
-            after[kept++] = r;
-        } else if (r.date < firstStored || r.date > lastStored) {
-            r.openInterest = 0;
-            (r.date < firstStored ? before : after).push_back(r);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            const qint32 date = dates_[i];
+            if (!isCalendarDate(date)) {
+                notADate(date);
+                continue;
+            }
+            ml::Record r = row(i);
+            if (none) {
+                after[kept++] = r;
+            } else if (r.date < firstStored || r.date > lastStored) {
+                r.openInterest = 0;
+                (r.date < firstStored ? before : after).push_back(r);
+            }
         }
     }
     if (none) after.resize(kept);
