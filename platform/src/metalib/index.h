@@ -68,9 +68,9 @@ struct Snapshot {
     bool broken = false;            // a failed change left it unknown what the disk holds
     std::vector<EntryRef> entries;  // MASTER (or EMASTER) order, then XMASTER order
     std::shared_ptr<std::vector<SymbolKey>> keys;  // one per entry
-    // While a writer of this process holds the folder: data file names as found, by number * 2
-    // (+ 1 for XMASTER's). Past a few names looked up one by one, the folder is listed once:
-    // one look at the directory instead of one per file.
+    // While a writer of this process holds the folder, or a reader has it open: data file names
+    // as found, by number * 2 (+ 1 for XMASTER's). Past a few names looked up one by one, the
+    // folder is listed once: one look at the directory instead of one per file.
     struct DataNames {
         std::map<int, QString> byKey;
         int lookedUp = 0;
