@@ -330,6 +330,12 @@ TEST_F(MetaLib, TheWriterAnswersForTheSecurityItHolds) {
     EXPECT_EQ(w.securitySymbol(), r.securitySymbol());
     EXPECT_EQ(w.securityFile(), r.securityFile());
     EXPECT_EQ(w.securityFile(), file("F1.DAT"));
+
+    // Selecting again after a change of the index finds what the index says now.
+    ASSERT_TRUE(w.renameSecurity("ABC.AS", "Abc", "NEW").ok());
+    EXPECT_EQ(w.selectSecurity("ABC.AS").number(), kSecurityNotFound);
+    ASSERT_TRUE(w.selectSecurity("new").ok());
+    EXPECT_EQ(w.securityFile(), file("F1.DAT"));
 }
 
 TEST_F(MetaLib, RenamesKeepTheDataAndRefuseATakenSymbol) {

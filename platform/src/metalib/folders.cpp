@@ -137,6 +137,7 @@ Snapshot& HeldFolder::index() { return cache()[key_].snap; }
 
 Status HeldFolder::refresh(const FolderId& id) {
     ++openings_;
+    ++indexVersion_;
     dir_ = id.dir;
     CacheEntry& e = cache()[key_];
     e.used = nextUse();
@@ -157,6 +158,7 @@ Status HeldFolder::refresh(const FolderId& id) {
 }
 
 void HeldFolder::reload() {
+    ++indexVersion_;
     indexFds_ = {};
     data_.reset();
     stampsStale_ = dirStale_ = false;  // the fresh index carries the stamps of now
@@ -170,6 +172,7 @@ void HeldFolder::reload() {
 }
 
 void HeldFolder::noteWritten(bool dirChanged) {
+    ++indexVersion_;
     stampsStale_ = true;
     dirStale_ = dirStale_ || dirChanged;
 }

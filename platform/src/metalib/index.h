@@ -131,6 +131,8 @@ class HeldFolder {
 
     const QString& dir() const { return dir_; }
     const QString& key() const { return key_; }
+    // Changes whenever the held index may have changed (a write, a reload, an opening).
+    unsigned indexVersion() const { return indexVersion_; }
     Snapshot& index();
     // Rereads the index when the files changed since this process saw them, and takes the
     // folder's path as the caller spells it now (a folder may have been renamed meanwhile).
@@ -171,6 +173,7 @@ class HeldFolder {
     // the disk during opening dataChecked_. Within one opening the size is compared once: every
     // change of this process between goes through the kept file.
     unsigned openings_ = 0, dataChecked_ = ~0u;
+    unsigned indexVersion_ = 0;
     bool stampsStale_ = false, dirStale_ = false;  // changes whose stamps are not taken yet
     void restamp();
     long pid_ = 0;

@@ -79,6 +79,16 @@ void normalise(const Layout& l, std::vector<Record>& rows) {
 struct metaWriter::Impl {
     std::shared_ptr<HeldFolder> folder;
     int selected = 0;       // file number of the selected security; 0: none
+    // The symbol selected last and the index it was found in: while that index has not
+    // changed, selecting the same symbol again finds the same security.
+    QByteArray foundSymbol;
+    const HeldFolder* foundIn = nullptr;
+    unsigned foundAt = 0;
+    void noteFound(const QByteArray& symbol) {
+        foundSymbol = symbol;
+        foundIn = folder.get();
+        foundAt = folder->indexVersion();
+    }
     mutable int hint = -1;  // where it stood in the index last; additions may move it
 
     Status ready() const {
@@ -208,6 +218,7 @@ Status metaWriter::addSecurity(const QString& symbol, const QString& name, int p
         return st;
     d_->selected = number;
     d_->hint = entry;
+    d_->noteFound(sym);  // the only security of that symbol, whatever its case
     return {};
 }
 
@@ -261,13 +272,18 @@ Status metaWriter::openFolder(const QString& path) {
 
 Status metaWriter::selectSecurity(const QString& symbol) {
     if (Status st = d_->ready(); !st) return st;
+    const QByteArray sym = toCp1252(symbol.trimmed());
+    if (d_->selected > 0 && d_->foundIn == d_->folder.get() &&
+        d_->foundAt == d_->folder->indexVersion() && d_->foundSymbol == sym)
+        return {};
     const Snapshot& s = d_->folder->index();
-    const int i = s.find(toCp1252(symbol.trimmed()));
+    const int i = s.find(sym);
     if (i < 0)
         return Status::error(kSecurityNotFound,
                              QStringLiteral("The folder holds no security ") + symbol.trimmed());
     d_->selected = s.number(s.entries[static_cast<size_t>(i)]);
     d_->hint = i;
+    d_->noteFound(sym);
     return {};
 }
 
