@@ -286,6 +286,31 @@ TEST_P(MetaHistory, PackageRowsFromTextArrays) {
     EXPECT_EQ(datesOf(root, "PKG"), (std::vector<qint32>{20240102, 20240103}));
 }
 
+// Rows follow each other within a month mostly; a day the calendar lacks is left out alone,
+// also right after a valid day of the same month, and leap days count by the year.
+TEST_P(MetaHistory, OnlyCalendarDaysAreWritten) {
+    const QStringList dates = {"20230131", "20230132", "20230228", "20230229", "20240229",
+                               "20240230", "20240301", "19000229", "20000229", "20241231",
+                               "20241300"};
+    const std::vector<qint32> kept = {20230131, 20230228, 20240229, 20240301, 20000229, 20241231};
+    metaclass* m = make();
+    const QStringList ones(dates.size(), QStringLiteral("1"));
+    m->Isymbool(QStringList(dates.size(), QStringLiteral("CAL")));
+    m->Idatum(dates);
+    m->Iopen(ones);
+    m->Ihigh(ones);
+    m->Ilow(ones);
+    m->Iclose(ones);
+    m->Ivolume(ones);
+    m->Ioi(ones);
+    m->Itime(QStringList(dates.size(), QStringLiteral("0")));
+    m->goraw();
+    if (run) run->releaseFolders();
+    std::vector<qint32> sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(datesOf(root, "CAL"), sorted);
+}
+
 TEST_P(MetaHistory, TheWizardWritesOnlyUpToTheFirstFolderThatHoldsRecords) {
     data::g().easyConfigRunning = true;
     const QString a = folder("a"), b = folder("b");

@@ -24,18 +24,42 @@ namespace {
 
 qint32 dateNumber(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
 
+// The days of a month given as yyyymm, 0 when it is none MetaStock holds (from 1900 on).
+int monthLength(qint32 yyyymm) {
+    const int year = yyyymm / 100, month = yyyymm % 100;
+    if (year < 1900 || month < 1 || month > 12) return 0;
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 // A date MetaStock can hold and that names a day of the (Gregorian) calendar. Asked for every
 // row of a history, so worked out here rather than through a QDate.
 bool isCalendarDate(qint32 date) {
     if (date <= 19000000) return false;
-    const int monthDay = date % 10000, month = monthDay / 100, day = monthDay % 100;
-    if (month < 1 || month > 12 || day < 1) return false;
-    if (day <= 28) return true;  // every month has those
-    const int year = date / 10000;
-    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    const int day = date % 100;
+    return day >= 1 && day <= monthLength(date / 100);
 }
+
+// isCalendarDate for the rows of a history, which mostly follow each other within a month:
+// the month's length is worked out once per month.
+class CalendarDates {
+  public:
+    bool holds(qint32 date) {
+        if (date <= 19000000) return false;
+        const qint32 month = date / 100;
+        if (month != month_) {
+            month_ = month;
+            length_ = monthLength(month);
+        }
+        const int day = date - month * 100;
+        return day >= 1 && day <= length_;
+    }
+
+  private:
+    qint32 month_ = -1;
+    int length_ = 0;
+};
 
 template <typename T>
 std::vector<T> numbersOf(const QStringList& texts) {
@@ -194,8 +218,9 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
         const float *open = opens_.data(), *high = highs_.data(), *low = lows_.data(),
                     *close = closes_.data(), *volume = volumes_.data(), *oi = ois_.data();
         ml::Record* out = after.data();
+        CalendarDates calendar;
         for (size_t i = 0; i < n; ++i) {
-            if (!isCalendarDate(date[i])) {
+            if (!calendar.holds(date[i])) {
                 notADate(date[i]);
                 continue;
             }

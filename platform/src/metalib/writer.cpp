@@ -151,11 +151,16 @@ Status metaWriter::Impl::upsert(const std::vector<Record>& given) {
     Layout layout;
     if (Status st = target(&entry, &path, &layout); !st) return st;
     if (given.empty()) return {};
-    // One pass: every record must fit, and whether they come as normalise leaves them.
+    // One pass: every record must fit, and whether they come as normalise leaves them. The
+    // month of a date that fitted needs no second look at the next date of that month.
     bool normal = true;
+    qint32 monthFitted = -1;
     for (size_t i = 0; i < given.size(); ++i) {
         const Record& r = given[i];
-        if (!recordFits(r)) return badRecord(r);
+        const qint32 month = r.date / 100, day = r.date - month * 100;
+        const bool dateFits = month == monthFitted ? day >= 1 && day <= 31 : validDate(r.date);
+        if (!dateFits || !validTime(r.time)) return badRecord(r);
+        monthFitted = month;
         if (i > 0 && !(key(layout, given[i - 1]) < key(layout, r))) normal = false;
         if (!layout.hasTime() && r.time != 0) normal = false;
     }
