@@ -58,7 +58,8 @@ void classzoekmetastock::go() {
     if (g.stopDownload) return;
     if (run_) run_->nextQuote();
     platform::yieldEvents();
-    data::writeLog(QStringLiteral("Searching in Metastock database :") + ticker_);
+    if (detail::logging())
+        data::writeLog(QStringLiteral("Searching in Metastock database :") + ticker_);
     if (!lookUp()) return;
     placeSymbol();
 }
@@ -76,7 +77,7 @@ bool classzoekmetastock::lookUp() {
         return false;
     QString last;
     for (const MetaStockRun::Row& row : rows) {
-        data::writeLog(QStringLiteral("Found in ") + row.map);
+        if (detail::logging()) data::writeLog(QStringLiteral("Found in ") + row.map);
         const QString folder = folderOfMap(row.map);
         g.chosenSymbolFolder = folder;
         last = folder;
@@ -223,8 +224,9 @@ bool classzoekmetastock::roomCheck() {
 // Without asking: the security goes into the placement folder.
 bool classzoekmetastock::autoPlace(const QString& folder) {
     data::Globals& g = data::g();
-    data::writeLog(QStringLiteral("Writing new symbol ") + folder + QLatin1Char(' ') + g.askSymbol +
-                   QLatin1Char(' ') + g.askName);
+    if (detail::logging())
+        data::writeLog(QStringLiteral("Writing new symbol ") + folder + QLatin1Char(' ') +
+                       g.askSymbol + QLatin1Char(' ') + g.askName);
     const QString symbol = g.askSymbol, name = g.askName.left(ml::kMaxNameLength);
     FolderWriter w(run_);
     const auto onW = [&](auto&& call) { return lookupStep([&] { return onWriter(w, call); }); };

@@ -164,7 +164,8 @@ void metaclass::goraw() {
 // its first and after its last record.
 void metaclass::writeRows(const QString& folder, bool* stop) {
     const QString symbol = ticker_.trimmed();
-    data::writeLog(QStringLiteral("reading symbol ") + folder + QLatin1Char(' ') + symbol);
+    if (detail::logging())
+        data::writeLog(QStringLiteral("reading symbol ") + folder + QLatin1Char(' ') + symbol);
     FolderWriter w(run_, &writer_);
     const auto step = [&](auto&& call) { return writerStep(w, call); };
     const auto onSecurity = [&](auto&& call) { return securityStep(w, symbol, call); };

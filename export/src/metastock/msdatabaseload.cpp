@@ -16,6 +16,7 @@
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/programdb.h"
+#include "metastock/metasteps.h"
 #include "platform/events.h"
 #include "platform/metalib.h"
 
@@ -137,7 +138,8 @@ void FolderTableRebuild::readFolder(const QString& path, platform::Database& db)
             break;
         }
         const QString file = reader.securityFile(), symbol = reader.securitySymbol();
-        data::writeLog(QStringLiteral("found ") + file + QLatin1Char(' ') + symbol);
+        if (detail::logging())
+            data::writeLog(QStringLiteral("found ") + file + QLatin1Char(' ') + symbol);
         rows.push_back({symbol, file});
     }
     reader.closeFolder();
