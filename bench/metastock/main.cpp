@@ -2,10 +2,10 @@
 //
 // Writes N securities of D daily records through `metaclass` into a fresh MetaStock folder tree
 // under DIR (folder limit 2000: past it the folder prompt, scripted here, opens a second
-// folder), then appends one current quote to each, then rebuilds the folder table, in three
+// folder), then appends one current quote to each, then rebuilds the folder table, in five
 // rounds on a fresh tree each. The steps' times of the best round are printed; the last line is
 // the ratio of its total time to plain sequential writes of the same bytes (every file of the
-// tree written whole with stdio, as the writers' benchmark does, best of three rounds; the time
+// tree written whole with stdio, as the writers' benchmark does, best of five rounds; the time
 // of one single stream of them is printed too). The last round's folders stay in DIR for
 // inspection. With --per-quote 1 the writes go without a run context, each opening
 // and closing its folder, for comparison.
@@ -102,8 +102,10 @@ void startRun() {
 
 double seconds(qint64 ns) { return static_cast<double>(ns) / 1e9; }
 
-// Rounds of the export and of the baseline; the best of each is compared.
-constexpr int kRounds = 3;
+// Rounds of the export and of the baseline; the best of each is compared. The plain writes
+// swing by half from one round to the next on a shared machine: a few rounds more let both
+// sides meet an undisturbed one.
+constexpr int kRounds = 5;
 
 // The records of both steps written straight through the library's writer into a scratch
 // folder tree, without lookups, placement or folder table: what the export costs at least.
