@@ -133,6 +133,65 @@ TEST_F(MetaLib, RoundTripAcrossThe255SecuritiesOfMaster) {
     EXPECT_TRUE(r.isMetaFolder(dir_));
 }
 
+// A security created with its records holds what an addition and an append of them write:
+// the same bytes in every index and data file, on both sides of the 255-security boundary,
+// daily and intraday, records sorted and repeats dropped.
+TEST_F(MetaLib, ASecurityAddedWithItsRecordsHoldsWhatAnAdditionAndAnAppendWrite) {
+    const QString apart = tmp_.filePath("apart");
+    ASSERT_TRUE(metaWriter().createFolder(apart).ok());
+    const auto rowsOf = [](int i) -> std::vector<Record> {
+        if (i % 50 == 7)  // out of order, with a repeated date: the last one given counts
+            return {day(20250107, i), day(20250106, i), day(20250107, i + 0.5f)};
+        if (i % 50 == 9) return {};
+        return {day(20191231, 10.0f + i), day(20200102, 10.25f + i, i), day(20200103, i)};
+    };
+    metaWriter together, split;
+    ASSERT_TRUE(together.openFolder(dir_).ok());
+    ASSERT_TRUE(split.openFolder(apart).ok());
+    for (int i = 1; i <= 258; ++i) {
+        const QString symbol = QStringLiteral("S%1").arg(i),
+                      name = QStringLiteral("Name %1").arg(i);
+        const int periodicity = i == 3 || i == 257 ? kIntraday : kDaily;
+        std::vector<Record> rows = rowsOf(i);
+        if (periodicity == kIntraday)
+            for (Record& r : rows) r.time = 93000 + 100 * static_cast<int>(&r - rows.data());
+        ASSERT_TRUE(together.addSecurity(symbol, name, periodicity, rows).ok()) << i;
+        ASSERT_TRUE(split.addSecurity(symbol, name, periodicity).ok()) << i;
+        ASSERT_TRUE(split.appendRecords(rows).ok()) << i;
+        // The writer goes on from the records it wrote.
+        if (i == 4 || i == 258) {
+            int count = 0;
+            qint32 first = 0, last = 0;
+            ASSERT_TRUE(together.storedSpan(&count, &first, &last).ok());
+            EXPECT_EQ(std::make_tuple(count, first, last), std::make_tuple(3, 20191231, 20200103));
+            ASSERT_TRUE(together.appendRecord(20200106, 0, 1, 2, 0.5, 1.5, 10, 0).ok());
+            ASSERT_TRUE(split.appendRecord(20200106, 0, 1, 2, 0.5, 1.5, 10, 0).ok());
+        }
+    }
+    ASSERT_TRUE(together.closeFolder().ok());
+    ASSERT_TRUE(split.closeFolder().ok());
+    const QStringList names = QDir(apart).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(QDir(dir_).entryList(QDir::Files, QDir::Name), names);
+    ASSERT_TRUE(names.contains("F258.MWD"));
+    for (const QString& n : names)
+        EXPECT_EQ(fileBytes(file(n)), fileBytes(apart + '/' + n)) << n.toStdString();
+}
+
+// Records that do not fit stop the addition before anything is written.
+TEST_F(MetaLib, ASecurityWithARecordThatDoesNotFitIsNotAdded) {
+    metaWriter w;
+    ASSERT_TRUE(w.openFolder(dir_).ok());
+    ASSERT_TRUE(w.addSecurity("ABC", "ABC", kDaily, {day(20250106, 1)}).ok());
+    const QStringList before = QDir(dir_).entryList(QDir::Files, QDir::Name);
+    const QByteArray master = fileBytes(file("MASTER"));
+    EXPECT_EQ(w.addSecurity("NEW", "New", kDaily, {day(20250106, 1), day(20251301, 2)}).number(),
+              kInvalidArgument);
+    EXPECT_EQ(w.addSecurity("ABC", "Again", kDaily, {day(20250107, 1)}).number(), kSecurityExists);
+    EXPECT_EQ(QDir(dir_).entryList(QDir::Files, QDir::Name), before);
+    EXPECT_EQ(fileBytes(file("MASTER")), master);
+    EXPECT_EQ(w.selectSecurity("NEW").number(), kSecurityNotFound);
+}
+
 TEST_F(MetaLib, AFolderTakesTheSixThousandOfTheLargestSetting) {
     metaWriter w;
     ASSERT_TRUE(w.openFolder(dir_).ok());

@@ -83,6 +83,18 @@ const Scenario kScenarios[] = {
      [](const QString& d) { addSecurities(d, 1, 256); },
      {[](metaWriter& w) { return w.addSecurity("NEW", "New One", kIntraday); },
       [](metaWriter& w) { return w.writeIntradayRecord(20250106, 93000, 0, 2, 1, 1.5, 0, 0); }}},
+    {"add with its records to MASTER and EMASTER",
+     smallFolder,
+     {[](metaWriter& w) {
+         return w.addSecurity("NEW", "New One", kDaily, {day(20250106, 1), day(20250107, 2)});
+     }}},
+    {"add the 257th with its records to XMASTER",
+     [](const QString& d) { addSecurities(d, 1, 256); },
+     {[](metaWriter& w) {
+         std::vector<Record> bars(40, day(20250106, 1));  // more than 512 bytes of records
+         for (size_t i = 0; i < bars.size(); ++i) bars[i].time = 90000 + 100 * static_cast<int>(i);
+         return w.addSecurity("NEW", "New One", kIntraday, bars);
+     }}},
     {"append after the stored records",
      smallFolder,
      {select("ABC"),

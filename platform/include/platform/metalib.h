@@ -118,6 +118,12 @@ class metaWriter {
     // Creates the security (kDaily or kIntraday) and selects it. The name is cut to 44
     // characters; 1607 when the symbol is taken; the 256th security goes to XMASTER.
     Status addSecurity(const QString& symbol, const QString& name, int periodicity);
+    // The same with the new security's first records, taken as appendRecords takes them (error
+    // 5 before anything is written when one does not fit): its data file is written whole
+    // before the index counts the security, which spares the separate writes of an addition
+    // followed by an append.
+    Status addSecurity(const QString& symbol, const QString& name, int periodicity,
+                       const std::vector<Record>& records);
     Status appendRecord(qint32 date, qint32 time, double open, double high, double low,
                         double close, double volume, double openInterest);
     // Parallel arrays of one length (else error 5).

@@ -94,6 +94,29 @@ QByteArray xmasterRecord(int number, int bits, char periodicity, uint16_t interv
     return r;
 }
 
+// The first and last date (and time) of the data in an index record of each kind.
+void spanIntoMaster(char* p, const DataSpan& span) {
+    putMbf(p + 25, dateToReal(span.firstDate));
+    putMbf(p + 29, dateToReal(span.lastDate));
+}
+
+void spanIntoEmaster(char* p, const DataSpan& span, bool intraday) {
+    putIeee(p + 64, dateToReal(span.firstDate));
+    putIeee(p + 72, dateToReal(span.lastDate));
+    if (intraday) {
+        putIeee(p + 68, static_cast<float>(span.firstTime));
+        putIeee(p + 76, static_cast<float>(span.lastTime));
+    }
+    putU32(p + 126, static_cast<uint32_t>(span.firstDate));
+}
+
+void spanIntoXmaster(char* p, const DataSpan& span) {
+    for (int at : {80, 104})
+        if (getU32(p + at) == 0) putU32(p + at, static_cast<uint32_t>(span.firstDate));
+    putU32(p + 108, static_cast<uint32_t>(span.firstDate));
+    putU32(p + 116, static_cast<uint32_t>(span.lastDate));
+}
+
 // A MASTER record from what EMASTER says, and the reverse, for folders that lack one of them.
 QByteArray masterFromEmaster(const char* e) {
     return masterRecord(byteAt(e, 2), byteAt(e, 6), e[60], getU16(e + 62),
@@ -254,7 +277,7 @@ Status addToXmaster(HeldFolder& folder, const QByteArray& x, bool* appended) {
 // whose file lies in the folder without an index record (left by a stopped addition) is
 // passed over, so that nothing is overwritten (the file is created only when it does not
 // exist). *number stays 0 when none is free.
-Status createDataFile(const Snapshot& s, bool master, const QByteArray& header, int* number,
+Status createDataFile(const Snapshot& s, bool master, const QByteArray& bytes, int* number,
                       Fd* fd) {
     // Numbers above the highest in use are free: only MASTER's range needs a list.
     const std::bitset<256>& used = s.masterNumbers;
@@ -270,7 +293,7 @@ Status createDataFile(const Snapshot& s, bool master, const QByteArray& header, 
     for (; n <= last; ++n) {
         if (n <= kMasterSecurities && used[static_cast<size_t>(n)]) continue;
         const QString name = QStringLiteral("F%1.%2").arg(n).arg(master ? "DAT" : "MWD");
-        Status st = createNewFile(s.dir + '/' + name, header, fd);
+        Status st = createNewFile(s.dir + '/' + name, bytes, fd);
         if (st.ok()) {
             *number = n;
             return st;
@@ -308,24 +331,27 @@ Status brokenIndex(const Snapshot& s) {
 }  // namespace
 
 Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& name, bool daily,
-                int* numberOut, int* entryOut) {
+                const std::vector<Record>& records, int* numberOut, int* entryOut) {
     Snapshot& s = folder.index();
     if (s.broken) return brokenIndex(s);
     const int fields = newFieldCount(daily), bits = newFieldBits(daily);
     const char per = daily ? 'D' : 'I';
     const uint16_t interval = daily ? 0 : 1;  // intraday bars are kept per minute (hhmm00)
-    QByteArray header(fields * 4, '\0');
-    putU16(header.data() + 2, 1);
+    const QByteArray bytes = DataFile::newFileBytes(layoutFor(fields, per, bits), records);
+    DataSpan span;
+    if (!records.empty())
+        span = {records.front().date, records.back().date, records.front().time,
+                records.back().time};
 
-    // The data file first: a stop before the index counts it leaves only an unused file.
+    // The data file first, whole: a stop before the index counts it leaves only an unused file.
     bool toMaster = s.masterEntries() < kMasterSecurities;
     bool appended = false;
     int number = 0;
     Fd fd;
-    Status st = createDataFile(s, toMaster, header, &number, &fd);
+    Status st = createDataFile(s, toMaster, bytes, &number, &fd);
     if (st.ok() && number == 0 && toMaster) {
         toMaster = false;
-        st = createDataFile(s, false, header, &number, &fd);
+        st = createDataFile(s, false, bytes, &number, &fd);
     }
     if (st.ok() && number == 0)
         return Status::error(kBadFolder, QStringLiteral("The MetaStock folder is full: ") + s.dir);
@@ -336,12 +362,14 @@ Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& 
                                                                                          : "MWD"));
     if (st.ok()) {
         if (toMaster) {
-            const QByteArray m = masterRecord(number, fields, per, interval, symbol, name, 0, 0);
-            const QByteArray e =
-                emasterRecord(number, fields, bits, per, interval, symbol, name, 0, 0);
+            QByteArray m = masterRecord(number, fields, per, interval, symbol, name, 0, 0);
+            QByteArray e = emasterRecord(number, fields, bits, per, interval, symbol, name, 0, 0);
+            spanIntoMaster(m.data(), span);
+            spanIntoEmaster(e.data(), span, !daily);
             st = addToMaster(folder, m, e, &appended);
         } else {
-            const QByteArray x = xmasterRecord(number, bits, per, interval, symbol, name);
+            QByteArray x = xmasterRecord(number, bits, per, interval, symbol, name);
+            spanIntoXmaster(x.data(), span);
             st = addToXmaster(folder, x, &appended);
         }
     }
@@ -364,7 +392,7 @@ Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& 
     if (entry >= 0) {
         const EntryRef& e = now.entries[static_cast<size_t>(entry)];
         auto file = std::make_unique<DataFile>();
-        file->adoptNew(std::move(fd), now.dataFilePath(e), now.layout(e));
+        file->adoptNew(std::move(fd), now.dataFilePath(e), now.layout(e), bytes);
         folder.keepDataFile(std::move(file));
     }
     return {};
@@ -411,29 +439,17 @@ Status setEntrySpan(HeldFolder& folder, int entry, const DataSpan& span) {
     Status st;
     if (e.extended) {
         QByteArray r(s.record(kXmaster, e.slot), kXmasterSize);
-        char* p = r.data();
-        for (int at : {80, 104})
-            if (getU32(p + at) == 0) putU32(p + at, static_cast<uint32_t>(span.firstDate));
-        putU32(p + 108, static_cast<uint32_t>(span.firstDate));
-        putU32(p + 116, static_cast<uint32_t>(span.lastDate));
+        spanIntoXmaster(r.data(), span);
         st = rewriteRecord(folder, kXmaster, e.slot, r);
     } else {
         if (e.emSlot > 0) {
             QByteArray r(s.record(kEmaster, e.emSlot), kEmasterSize);
-            char* p = r.data();
-            putIeee(p + 64, dateToReal(span.firstDate));
-            putIeee(p + 72, dateToReal(span.lastDate));
-            if (intraday) {
-                putIeee(p + 68, static_cast<float>(span.firstTime));
-                putIeee(p + 76, static_cast<float>(span.lastTime));
-            }
-            putU32(p + 126, static_cast<uint32_t>(span.firstDate));
+            spanIntoEmaster(r.data(), span, intraday);
             st = rewriteRecord(folder, kEmaster, e.emSlot, r);
         }
         if (st.ok() && !s.fromEmaster) {
             QByteArray r(s.record(kMaster, e.slot), kMasterSize);
-            putMbf(r.data() + 25, dateToReal(span.firstDate));
-            putMbf(r.data() + 29, dateToReal(span.lastDate));
+            spanIntoMaster(r.data(), span);
             st = rewriteRecord(folder, kMaster, e.slot, r);
         }
     }

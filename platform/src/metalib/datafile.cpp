@@ -50,14 +50,26 @@ Status DataFile::openWith(const QString& path, const Layout& layout, int flags,
     return load();
 }
 
-void DataFile::adoptNew(Fd fd, const QString& path, const Layout& layout) {
+QByteArray DataFile::newFileBytes(const Layout& layout, const std::vector<Record>& records) {
+    const int size = layout.size();
+    QByteArray bytes = headerBytes(layout, static_cast<int>(records.size()));
+    bytes.resize(qsizetype(records.size() + 1) * size);
+    if (!records.empty())
+        encodeRecords(layout, records.data(), records.size(), bytes.data() + size);
+    return bytes;
+}
+
+void DataFile::adoptNew(Fd fd, const QString& path, const Layout& layout, const QByteArray& bytes) {
     fd_ = std::move(fd);
     path_ = path;
     layout_ = layout;
-    count_ = 0;
-    size_ = layout.size();
+    const int size = layout.size();
+    size_ = bytes.size();
+    count_ = static_cast<int>(size_ / size) - 1;
     std::memset(head_, 0, sizeof head_);
-    putU16(head_ + 2, 1);
+    std::memcpy(head_, bytes.constData(), static_cast<size_t>(std::min<qint64>(size_, 2 * size)));
+    tailKnown_ = count_ > 0;
+    if (tailKnown_) std::memcpy(tail_, bytes.constData() + size_ - size, static_cast<size_t>(size));
 }
 
 Status DataFile::refresh() {
@@ -155,11 +167,7 @@ Status DataFile::overwrite(int index, const Record& r) const {
 
 Status DataFile::rewrite(const QString& dir, const QString& name, const Layout& l,
                          const std::vector<Record>& records) {
-    QByteArray bytes = headerBytes(l, static_cast<int>(records.size()));
-    bytes.resize(qsizetype(records.size() + 1) * l.size());
-    for (size_t i = 0; i < records.size(); ++i)
-        encodeRecord(l, records[i], bytes.data() + (i + 1) * l.size());
-    return replaceWhole(dir, name, bytes);
+    return replaceWhole(dir, name, newFileBytes(l, records));
 }
 
 }  // namespace platform::metalib::detail

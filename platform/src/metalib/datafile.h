@@ -25,8 +25,11 @@ class DataFile {
     // not created (isOpen() is then false).
     Status openExisting(const QString& path, const Layout& layout);
     bool isOpen() const { return fd_.valid(); }
-    // Takes the descriptor of a file just created with its header alone (no records).
-    void adoptNew(Fd fd, const QString& path, const Layout& layout);
+    // The bytes of a new file holding the records (sorted, one per date and time) and its
+    // header counting them.
+    static QByteArray newFileBytes(const Layout& layout, const std::vector<Record>& records);
+    // Takes the descriptor of a file just created with the bytes newFileBytes gave.
+    void adoptNew(Fd fd, const QString& path, const Layout& layout, const QByteArray& bytes);
     // For a file kept open: reads the header again when the file's size is not the one this
     // object knows (bytes that a write cut short left behind, for one).
     Status refresh();

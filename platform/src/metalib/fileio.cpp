@@ -173,7 +173,11 @@ Status createNewFile(const QString& path, const QByteArray& bytes, Fd* keep) {
     Fd fd;
     if (Status st = openFile(path, (keep ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL, &fd); !st)
         return st;
-    if (Status st = writeAt(fd, 0, bytes.constData(), bytes.size(), path); !st) return st;
+    if (Status st = writeAt(fd, 0, bytes.constData(), bytes.size(), path); !st) {
+        // The file is this call's own: what a failed write (a full disk) left of it goes.
+        if (stepAllowed(0, 0, nullptr)) ::unlink(nativePath(path).constData());
+        return st;
+    }
     if (keep) *keep = std::move(fd);
     return {};
 }

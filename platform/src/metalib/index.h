@@ -183,14 +183,15 @@ class HeldFolder {
 
 // Index changes. Each writes its bytes in an order that leaves the folder readable when it
 // stops halfway, and updates the held index.
-// addEntry gives the new security's file number and its place in the index (-1 when unknown).
-Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& name, bool daily,
-                int* number, int* entryOut);
-Status renameEntry(HeldFolder& folder, int entry, const QByteArray& symbol, const QByteArray& name);
 // First and last date (and time) of the data, as the index records show them.
 struct DataSpan {
     qint32 firstDate = 0, lastDate = 0, firstTime = 0, lastTime = 0;
 };
+// addEntry creates the security with its first records (sorted, one per date and time; none
+// at all is fine) and gives its file number and its place in the index (-1 when unknown).
+Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& name, bool daily,
+                const std::vector<Record>& records, int* number, int* entryOut);
+Status renameEntry(HeldFolder& folder, int entry, const QByteArray& symbol, const QByteArray& name);
 Status setEntrySpan(HeldFolder& folder, int entry, const DataSpan& span);
 
 }  // namespace platform::metalib::detail

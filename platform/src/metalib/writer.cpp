@@ -74,6 +74,31 @@ void normalise(const Layout& l, std::vector<Record>& rows) {
     rows = std::move(out);
 }
 
+// Every record must fit; *rows are then the records sorted with one per key: `given` itself
+// when it comes so, as histories do, else its normalised copy in `normalised`. One pass: the
+// month of a date that fitted needs no second look at the next date of that month.
+Status prepareRows(const Layout& layout, const std::vector<Record>& given,
+                   std::vector<Record>& normalised, const std::vector<Record>** rows) {
+    bool normal = true;
+    qint32 monthFitted = -1;
+    for (size_t i = 0; i < given.size(); ++i) {
+        const Record& r = given[i];
+        const qint32 month = r.date / 100, day = r.date - month * 100;
+        const bool dateFits = month == monthFitted ? day >= 1 && day <= 31 : validDate(r.date);
+        if (!dateFits || !validTime(r.time)) return badRecord(r);
+        monthFitted = month;
+        if (i > 0 && !(key(layout, given[i - 1]) < key(layout, r))) normal = false;
+        if (!layout.hasTime() && r.time != 0) normal = false;
+    }
+    *rows = &given;
+    if (!normal) {
+        normalised = given;
+        normalise(layout, normalised);
+        *rows = &normalised;
+    }
+    return {};
+}
+
 }  // namespace
 
 struct metaWriter::Impl {
@@ -151,25 +176,10 @@ Status metaWriter::Impl::upsert(const std::vector<Record>& given) {
     Layout layout;
     if (Status st = target(&entry, &path, &layout); !st) return st;
     if (given.empty()) return {};
-    // One pass: every record must fit, and whether they come as normalise leaves them. The
-    // month of a date that fitted needs no second look at the next date of that month.
-    bool normal = true;
-    qint32 monthFitted = -1;
-    for (size_t i = 0; i < given.size(); ++i) {
-        const Record& r = given[i];
-        const qint32 month = r.date / 100, day = r.date - month * 100;
-        const bool dateFits = month == monthFitted ? day >= 1 && day <= 31 : validDate(r.date);
-        if (!dateFits || !validTime(r.time)) return badRecord(r);
-        monthFitted = month;
-        if (i > 0 && !(key(layout, given[i - 1]) < key(layout, r))) normal = false;
-        if (!layout.hasTime() && r.time != 0) normal = false;
-    }
     std::vector<Record> normalised;
-    if (!normal) {
-        normalised = given;
-        normalise(layout, normalised);
-    }
-    const std::vector<Record>& rows = normalised.empty() ? given : normalised;
+    const std::vector<Record>* prepared = nullptr;
+    if (Status st = prepareRows(layout, given, normalised, &prepared); !st) return st;
+    const std::vector<Record>& rows = *prepared;
 
     // What failed may have left the file otherwise than the kept one says: open it anew next time.
     const auto failed = [&](Status st) {
@@ -210,16 +220,27 @@ metaWriter::metaWriter() : d_(std::make_unique<Impl>()) {}
 metaWriter::~metaWriter() = default;
 
 Status metaWriter::addSecurity(const QString& symbol, const QString& name, int periodicity) {
+    return addSecurity(symbol, name, periodicity, {});
+}
+
+Status metaWriter::addSecurity(const QString& symbol, const QString& name, int periodicity,
+                               const std::vector<Record>& records) {
     if (Status st = d_->ready(); !st) return st;
     QByteArray sym;
     if (Status st = symbolBytes(symbol, &sym); !st) return st;
     if (d_->folder->index().find(sym) >= 0)
         return Status::error(kSecurityExists,
                              QStringLiteral("The folder already holds ") + symbol.trimmed());
-    int number = 0, entry = -1;
-    if (Status st = addEntry(*d_->folder, sym, nameBytes(name), periodicity != kIntraday, &number,
-                             &entry);
+    const bool daily = periodicity != kIntraday;
+    std::vector<Record> normalised;
+    const std::vector<Record>* rows = nullptr;
+    if (Status st =
+            prepareRows(layoutFor(newFieldCount(daily), daily ? 'D' : 'I', newFieldBits(daily)),
+                        records, normalised, &rows);
         !st)
+        return st;
+    int number = 0, entry = -1;
+    if (Status st = addEntry(*d_->folder, sym, nameBytes(name), daily, *rows, &number, &entry); !st)
         return st;
     d_->selected = number;
     d_->hint = entry;
