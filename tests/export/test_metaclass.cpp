@@ -267,6 +267,35 @@ TEST_P(MetaHistory, ANewSymbolIsCreatedAndTakesTheWholeHistory) {
     EXPECT_EQ(datesOf(root, "NEW"), days(202401, 2, 5));
 }
 
+// A security placed through the prompt, or one the library will not create with its rows, is
+// created alone and then takes the rows as any security without records does.
+TEST_P(MetaHistory, ASecurityNotCreatedWithItsRowsTakesThemAfterwards) {
+    data::g().autoPlaceNewSymbols = false;
+    prompt->ok(QDir::cleanPath(root));
+    metaclass* asked = history("ASK", "Asked", rawText("ASK", days(202401, 2, 5)));
+    EXPECT_EQ(prompt->shown, 1);
+    EXPECT_EQ(datesOf(root, "ASK"), days(202401, 2, 5));
+    EXPECT_EQ(asked->failedFolders(), 0);
+
+    // A time no daily record holds: the security is still created, and the rows' failure counts.
+    metaclass* m = make();
+    m->Isymbool({"BAD", "BAD"});
+    m->Idatum(std::vector<qint32>{20240102, 20240103});
+    m->Itime(std::vector<qint32>{0, 250000});
+    const std::vector<float> prices{1, 2};
+    m->Iopen(prices);
+    m->Ihigh(prices);
+    m->Ilow(prices);
+    m->Iclose(prices);
+    m->Ivolume(prices);
+    m->Ioi(prices);
+    m->goraw();
+    if (run) run->releaseFolders();
+    EXPECT_EQ(symbolsIn(root), "ASK,BAD");
+    EXPECT_EQ(datesOf(root, "BAD"), std::vector<qint32>{});
+    EXPECT_EQ(m->failedFolders(), 1);
+}
+
 TEST_P(MetaHistory, PackageRowsFromTextArrays) {
     metaclass* m = make();
     m->Isymbool({"PKG", "PKG", "PKG"});

@@ -2,8 +2,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 #include "platform/database.h"
+#include "platform/metalib.h"
 
 // The MetaStock symbol lookup: in which MetaStock folders the quotes of one symbol go. It reads
 // the folder table `metastock`, corrects the security name MetaStock holds when the download
@@ -30,6 +33,12 @@ class classzoekmetastock {
     void go();
     // The folders found or used by go, each a path.
     const QStringList& gevonden() const { return gevonden_; }
+    // For a history: the records that a security go places in the placement folder starts
+    // with, asked for only then, so that it is created with them in one go.
+    using RecordSource = std::function<const std::vector<platform::metalib::Record>*()>;
+    void firstRecords(RecordSource source) { firstRecords_ = std::move(source); }
+    // The folder whose new security go created with those records; empty when it did not.
+    const QString& recordsPlacedIn() const { return recordsPlacedIn_; }
 
     // Gives the security strOud the symbol strNieuw in the first folder that holds it; every
     // failure is ignored. The folder table follows the new symbol.
@@ -54,6 +63,8 @@ class classzoekmetastock {
     QStringList gevonden_;
     // The security autoPlace created: its folder, its symbol as stored and its data file.
     QString placedFolder_, placedSymbol_, placedMap_;
+    RecordSource firstRecords_;
+    QString recordsPlacedIn_;
 };
 
 // The fixed symbol a name correction passes through.

@@ -73,10 +73,13 @@ class metaclass {
     int rowCount() const { return static_cast<int>(dates_.size()); }
 
   private:
-    QStringList lookUp();
+    // With history set, a security placed now is created with the rows.
+    QStringList lookUp(bool history);
     void writeQuote(const QString& folder);
     void writeRows(const QString& folder, bool* stop);
     platform::metalib::Record row(size_t i) const;
+    // The rows a security without records takes: every row of a calendar day.
+    void allRows(std::vector<platform::metalib::Record>& out) const;
     void clearRows();
 
     MetaStockRun* run_ = nullptr;
@@ -89,6 +92,7 @@ class metaclass {
     std::vector<float> opens_, highs_, lows_, closes_, volumes_, ois_;
     bool downloadCurrent_ = false;
     int failedFolders_ = 0;
+    QString rowsPlacedIn_;  // the folder whose new security the lookup created with the rows
 };
 
 // The latest date a history row may carry: a month after today. Later dates are no prices

@@ -234,7 +234,18 @@ bool classzoekmetastock::autoPlace(const QString& folder) {
     placedSymbol_.clear();
     placedMap_.clear();
     placedFolder_ = folder;
-    const StepResult r = onW([&] { return w->addSecurity(symbol, name, ml::kDaily); });
+    StepResult r = StepResult::Skipped;
+    // A history's security is created with its records where it can be. A failure leaves no
+    // security behind, and the addition alone below meets it again and answers it as ever.
+    if (w.isOpen() && firstRecords_) {
+        const std::vector<ml::Record>* records = firstRecords_();
+        if (records && !records->empty() &&
+            w->addSecurity(symbol, name, ml::kDaily, *records).ok()) {
+            r = StepResult::Done;
+            recordsPlacedIn_ = folder;
+        }
+    }
+    if (r != StepResult::Done) r = onW([&] { return w->addSecurity(symbol, name, ml::kDaily); });
     if (r == StepResult::Done) {
         placedSymbol_ = w->securitySymbol();
         placedMap_ = w->securityFile();

@@ -73,17 +73,28 @@ void metaclass::GeefHistorieticker(const QString& value) {
     historyTicker_ = value;
 }
 
-QStringList metaclass::lookUp() {
+QStringList metaclass::lookUp(bool history) {
     classzoekmetastock lookup(run_);
     lookup.ticker(ticker_);
     lookup.tickername(tname_);
+    std::vector<ml::Record> rows;
+    bool built = false;
+    if (history)
+        lookup.firstRecords([&] {
+            rows = run_ ? run_->takeRecordBuffer() : std::vector<ml::Record>();
+            built = true;
+            allRows(rows);
+            return &rows;
+        });
     lookup.go();
+    if (built && run_) run_->returnRecordBuffer(std::move(rows));
+    rowsPlacedIn_ = lookup.recordsPlacedIn();
     return lookup.gevonden();
 }
 
 void metaclass::go() {
     if (data::g().stopDownload || QString::number(date_).size() != 8) return;
-    const QStringList folders = lookUp();
+    const QStringList folders = lookUp(false);
     platform::yieldEvents();
     for (const QString& folder : folders) writeQuote(folder);
 }

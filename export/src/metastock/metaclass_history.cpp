@@ -69,6 +69,11 @@ std::vector<T> numbersOf(const QStringList& texts) {
     return out;
 }
 
+// MetaStock holds no such day: the row alone is left out, not the whole history.
+void notADate(qint32 date) {
+    data::writeLog(QStringLiteral("Not a date: ") + QString::number(date));
+}
+
 template <typename T>
 T at(const std::vector<T>& v, size_t i) {
     return i < v.size() ? v[i] : T{};
@@ -146,12 +151,48 @@ ml::Record metaclass::row(size_t i) const {
                       at(lows_, i), at(closes_, i), at(volumes_, i), at(ois_, i)};
 }
 
+void metaclass::allRows(std::vector<ml::Record>& out) const {
+    const size_t n = dates_.size();
+    out.resize(n);  // sized once, and filled in place (no growth checks)
+    size_t kept = 0;
+    // Columns as long as the dates, as a history comes, are read without bounds tests.
+    const bool complete = times_.size() >= n && opens_.size() >= n && highs_.size() >= n &&
+                          lows_.size() >= n && closes_.size() >= n && volumes_.size() >= n &&
+                          ois_.size() >= n;
+    if (complete) {
+        // A plain copy of the columns, through local pointers that the stores cannot be taken
+        // to change.
+        const qint32 *date = dates_.data(), *time = times_.data();
+        const float *open = opens_.data(), *high = highs_.data(), *low = lows_.data(),
+                    *close = closes_.data(), *volume = volumes_.data(), *oi = ois_.data();
+        ml::Record* to = out.data();
+        CalendarDates calendar;
+        for (size_t i = 0; i < n; ++i) {
+            if (!calendar.holds(date[i])) {
+                notADate(date[i]);
+                continue;
+            }
+            to[kept++] =
+                ml::Record{date[i], time[i], open[i], high[i], low[i], close[i], volume[i], oi[i]};
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            if (!isCalendarDate(dates_[i])) {
+                notADate(dates_[i]);
+                continue;
+            }
+            out[kept++] = row(i);
+        }
+    }
+    out.resize(kept);
+}
+
 void metaclass::goraw() {
     const data::Globals& g = data::g();
     if (ticker_.isEmpty() && !symbols_.isEmpty()) ticker_ = symbols_.first();
     if (tname_.isEmpty() && !g.easyConfigRunning && !names_.isEmpty()) tname_ = names_.first();
     if (ticker_.isEmpty()) return;
-    const QStringList folders = lookUp();
+    const QStringList folders = lookUp(true);
     platform::yieldEvents();
     bool stop = false;
     for (const QString& folder : folders) {
@@ -166,6 +207,7 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
     const QString symbol = ticker_.trimmed();
     if (detail::logging())
         data::writeLog(QStringLiteral("reading symbol ") + folder + QLatin1Char(' ') + symbol);
+    if (folder == rowsPlacedIn_) return;  // created with every row just now
     FolderWriter w(run_, &writer_);
     const auto step = [&](auto&& call) { return writerStep(w, call); };
     const auto onSecurity = [&](auto&& call) { return securityStep(w, symbol, call); };
@@ -192,59 +234,27 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
             if (run) run->returnRecordBuffer(std::move(buffer));
         }
     } giveBack{run_, after};
-    const size_t n = dates_.size();
-    // Sized once: grown record by record, a long history costs more than its write.
-    size_t earlier = 0;
-    if (!none)
-        for (qint32 d : dates_) earlier += d < firstStored ? 1 : 0;
-    before.reserve(earlier);
-    // Where the security holds nothing yet, every row goes, in place (no growth checks).
-    if (none)
-        after.resize(n);
-    else
-        after.reserve(n - earlier);
-    size_t kept = 0;
-    const auto notADate = [](qint32 date) {
-        // MetaStock holds no such day: the row alone is left out, not the whole history.
-        data::writeLog(QStringLiteral("Not a date: ") + QString::number(date));
-    };
-    // Columns as long as the dates, as a history comes, are read without bounds tests.
-    const bool complete = times_.size() >= n && opens_.size() >= n && highs_.size() >= n &&
-                          lows_.size() >= n && closes_.size() >= n && volumes_.size() >= n &&
-                          ois_.size() >= n;
-    if (none && complete) {
-        // A security without records takes every row: a plain copy of the columns, through
-        // local pointers that the stores cannot be taken to change.
-        const qint32 *date = dates_.data(), *time = times_.data();
-        const float *open = opens_.data(), *high = highs_.data(), *low = lows_.data(),
-                    *close = closes_.data(), *volume = volumes_.data(), *oi = ois_.data();
-        ml::Record* out = after.data();
-        CalendarDates calendar;
-        for (size_t i = 0; i < n; ++i) {
-            if (!calendar.holds(date[i])) {
-                notADate(date[i]);
-                continue;
-            }
-            out[kept++] = ml::Record{date[i], time[i],  open[i],   high[i],
-                                     low[i],  close[i], volume[i], oi[i]};
-        }
+    if (none) {
+        allRows(after);
     } else {
-        for (size_t i = 0; i < n; ++i) {
+        // Sized once: grown record by record, a long history costs more than its write.
+        size_t earlier = 0;
+        for (qint32 d : dates_) earlier += d < firstStored ? 1 : 0;
+        before.reserve(earlier);
+        after.reserve(dates_.size() - earlier);
+        for (size_t i = 0; i < dates_.size(); ++i) {
             const qint32 date = dates_[i];
             if (!isCalendarDate(date)) {
                 notADate(date);
                 continue;
             }
             ml::Record r = row(i);
-            if (none) {
-                after[kept++] = r;
-            } else if (r.date < firstStored || r.date > lastStored) {
+            if (r.date < firstStored || r.date > lastStored) {
                 r.openInterest = 0;
                 (r.date < firstStored ? before : after).push_back(r);
             }
         }
     }
-    if (none) after.resize(kept);
     if (before.empty() && after.empty()) return;
     bool written = true;
     for (std::vector<ml::Record>* rows : {&before, &after})
