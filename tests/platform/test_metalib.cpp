@@ -184,8 +184,17 @@ TEST_F(MetaLib, ASecurityWithARecordThatDoesNotFitIsNotAdded) {
     ASSERT_TRUE(w.addSecurity("ABC", "ABC", kDaily, {day(20250106, 1)}).ok());
     const QStringList before = QDir(dir_).entryList(QDir::Files, QDir::Name);
     const QByteArray master = fileBytes(file("MASTER"));
-    EXPECT_EQ(w.addSecurity("NEW", "New", kDaily, {day(20250106, 1), day(20251301, 2)}).number(),
-              kInvalidArgument);
+    // After a good date of its month too, and as appendRecords takes them.
+    const std::vector<std::vector<qint32>> refused = {
+        {20250106, 20251301}, {20250106, 20250132}, {20250131, 20250100}, {20250106, -90}};
+    for (const std::vector<qint32>& dates : refused) {
+        std::vector<Record> rows;
+        for (qint32 d : dates) rows.push_back(day(d, 1));
+        EXPECT_EQ(w.addSecurity("NEW", "New", kDaily, rows).number(), kInvalidArgument)
+            << dates.back();
+        ASSERT_TRUE(w.selectSecurity("ABC").ok());
+        EXPECT_EQ(w.appendRecords(rows).number(), kInvalidArgument) << dates.back();
+    }
     EXPECT_EQ(w.addSecurity("ABC", "Again", kDaily, {day(20250107, 1)}).number(), kSecurityExists);
     EXPECT_EQ(QDir(dir_).entryList(QDir::Files, QDir::Name), before);
     EXPECT_EQ(fileBytes(file("MASTER")), master);

@@ -80,10 +80,6 @@ float getMbf(const char* p) {
 
 void putMbf(char* p, float v) { putMbfWord(p, v); }
 
-float dateToReal(qint32 yyyymmdd) {
-    return yyyymmdd == 0 ? 0.0f : static_cast<float>(yyyymmdd - 19000000);
-}
-
 qint32 realToDate(float v) {
     if (!(v > 0) || v > 1.0e8f) return 0;
     const auto n = static_cast<qint32>(std::lround(v));

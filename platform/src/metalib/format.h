@@ -34,7 +34,10 @@ float getMbf(const char* p);
 void putMbf(char* p, float v);
 
 // Index and data files keep dates as reals of yymmdd with a century digit (1yymmdd from 2000).
-float dateToReal(qint32 yyyymmdd);
+// Inline: every record written converts its date.
+inline float dateToReal(qint32 yyyymmdd) {
+    return yyyymmdd == 0 ? 0.0f : static_cast<float>(yyyymmdd - 19000000);
+}
 qint32 realToDate(float v);
 // Inline: every record of a history is checked.
 inline bool validDate(qint32 d) {

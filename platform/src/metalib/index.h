@@ -11,6 +11,7 @@
 #include <bitset>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,7 +73,7 @@ struct Snapshot {
     // as found, by number * 2 (+ 1 for XMASTER's). Past a few names looked up one by one, the
     // folder is listed once: one look at the directory instead of one per file.
     struct DataNames {
-        std::map<int, QString> byKey;
+        std::unordered_map<int, QString> byKey;
         int lookedUp = 0;
         bool listed = false;
     };

@@ -80,15 +80,19 @@ void normalise(const Layout& l, std::vector<Record>& rows) {
 Status prepareRows(const Layout& layout, const std::vector<Record>& given,
                    std::vector<Record>& normalised, const std::vector<Record>** rows) {
     bool normal = true;
-    qint32 monthFitted = -1;
+    const bool timed = layout.hasTime();
+    qint64 monthFitted = -(qint64(1) << 40);  // yyyymm00 of the last date found valid
     for (size_t i = 0; i < given.size(); ++i) {
         const Record& r = given[i];
-        const qint32 month = r.date / 100, day = r.date - month * 100;
-        const bool dateFits = month == monthFitted ? day >= 1 && day <= 31 : validDate(r.date);
-        if (!dateFits || !validTime(r.time)) return badRecord(r);
-        monthFitted = month;
-        if (i > 0 && !(key(layout, given[i - 1]) < key(layout, r))) normal = false;
-        if (!layout.hasTime() && r.time != 0) normal = false;
+        const qint64 day = r.date - monthFitted;
+        if (day < 1 || day > 31) {
+            if (!validDate(r.date)) return badRecord(r);
+            monthFitted = r.date / 100 * 100;
+        }
+        if (!validTime(r.time)) return badRecord(r);
+        if (timed ? i > 0 && !(key(layout, given[i - 1]) < key(layout, r))
+                  : r.time != 0 || (i > 0 && given[i - 1].date >= r.date))
+            normal = false;
     }
     *rows = &given;
     if (!normal) {
