@@ -46,18 +46,19 @@ bool isCalendarDate(qint32 date) {
 class CalendarDates {
   public:
     bool holds(qint32 date) {
+        // A day of the month of the last date needs no division.
+        const qint64 inMonth = date - monthStart_;
+        if (inMonth >= 1 && inMonth <= length_) return true;
         if (date <= 19000000) return false;
         const qint32 month = date / 100;
-        if (month != month_) {
-            month_ = month;
-            length_ = monthLength(month);
-        }
+        monthStart_ = qint64(month) * 100;
+        length_ = monthLength(month);
         const int day = date - month * 100;
         return day >= 1 && day <= length_;
     }
 
   private:
-    qint32 month_ = -1;
+    qint64 monthStart_ = 0;  // yyyymm00
     int length_ = 0;
 };
 
@@ -166,7 +167,16 @@ void metaclass::allRows(std::vector<ml::Record>& out) const {
         const float *open = opens_.data(), *high = highs_.data(), *low = lows_.data(),
                     *close = closes_.data(), *volume = volumes_.data(), *oi = ois_.data();
         ml::Record* to = out.data();
+        // The dates first: when all are days, as nearly always, the copy needs no tests.
         CalendarDates calendar;
+        size_t days = 0;
+        for (size_t i = 0; i < n; ++i) days += calendar.holds(date[i]) ? 1 : 0;
+        if (days == n) {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = ml::Record{date[i], time[i],  open[i],   high[i],
+                                   low[i],  close[i], volume[i], oi[i]};
+            return;
+        }
         for (size_t i = 0; i < n; ++i) {
             if (!calendar.holds(date[i])) {
                 notADate(date[i]);
