@@ -2,13 +2,14 @@
 //
 // Writes N securities of D daily records through `metaclass` into a fresh MetaStock folder tree
 // under DIR (folder limit 2000: past it the folder prompt, scripted here, opens a second
-// folder), then appends one current quote to each, then rebuilds the folder table, in five
-// rounds on a fresh tree each. The steps' times of the best round are printed; the last line is
-// the ratio of its total time to plain sequential writes of the same bytes (every file of the
-// tree written whole with stdio, as the writers' benchmark does, best of five rounds; the time
-// of one single stream of them is printed too). The last round's folders stay in DIR for
-// inspection. With --per-quote 1 the writes go without a run context, each opening
-// and closing its folder, for comparison.
+// folder), then appends one current quote to each, then rebuilds the folder table. Each round
+// does this on a fresh tree and then writes the same bytes plainly (every file of the tree
+// written whole with stdio, as the writers' benchmark does), so that both sides of a round meet
+// the same state of the machine. The round with the median ratio of export to plain time is
+// printed, step by step; its ratio is the last line. The time of one single stream of the bytes
+// and of the library's writer alone are printed too. The last round's folders stay in DIR for
+// inspection. With --per-quote 1 the writes go without a run context, each opening and closing
+// its folder, for comparison.
 
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -102,10 +104,9 @@ void startRun() {
 
 double seconds(qint64 ns) { return static_cast<double>(ns) / 1e9; }
 
-// Rounds of the export and of the baseline; the best of each is compared. The plain writes
-// swing by half from one round to the next on a shared machine: a few rounds more let both
-// sides meet an undisturbed one.
-constexpr int kRounds = 5;
+// Rounds of the export, each followed by its baseline. Either side alone swings by half from
+// one round to the next on a shared machine; the median round's ratio is steady.
+constexpr int kRounds = 7;
 
 // The records of both steps written straight through the library's writer into a scratch
 // folder tree, without lookups, placement or folder table: what the export costs at least.
@@ -335,25 +336,38 @@ int main(int argc, char** argv) {
     const qint32 today = dateNumber(platform::today());
     std::printf("%d securities x %d days into %s\n", o.symbols, o.days, qPrintable(o.out));
 
-    // The export, in rounds on a fresh folder tree each: the best round is reported, as the
-    // baseline is the best of its rounds, so that a disturbance of the machine during one of
-    // them flatters neither side.
-    RoundTimes best;
+    // Each round: the export into a fresh folder tree (the table rebuilt before, as before every
+    // run), then the plain writes of the files it made.
+    struct Round {
+        RoundTimes t;
+        qint64 plainNs = 0;
+        double ratio() const {
+            return plainNs > 0 ? static_cast<double>(t.total()) / static_cast<double>(plainNs)
+                               : 0.0;
+        }
+    };
+    std::vector<Round> rounds;
+    qint64 bytes = 0;
     for (int round = 0; round < kRounds; ++round) {
         if (round > 0) {
-            // A fresh tree and, as before every run, the folder table rebuilt (now empty).
             QDir(out.filePath(QStringLiteral("metastock"))).removeRecursively();
             QDir().mkpath(out.filePath(QStringLiteral("metastock")));
             startRun();
             xport::FolderTableRebuild().run();
         }
-        const RoundTimes t = exportRound(o, days, today);
-        if (round == 0 || t.total() < best.total()) best = t;
+        Round r;
+        r.t = exportRound(o, days, today);
+        r.plainNs =
+            plainWrite(g.folderMetastock, out.filePath(QStringLiteral("plain")), false, &bytes);
+        rounds.push_back(r);
     }
-    const qint64 historyNs = best.history, currentNs = best.current, tableNs = best.table;
-    std::printf("history   %.3f s\n", seconds(historyNs));
-    std::printf("current   %.3f s\n", seconds(currentNs));
-    std::printf("table     %.3f s\n", seconds(tableNs));
+    std::vector<Round> byRatio = rounds;
+    std::sort(byRatio.begin(), byRatio.end(),
+              [](const Round& a, const Round& b) { return a.ratio() < b.ratio(); });
+    const Round& median = byRatio[byRatio.size() / 2];
+    std::printf("history   %.3f s\n", seconds(median.t.history));
+    std::printf("current   %.3f s\n", seconds(median.t.current));
+    std::printf("table     %.3f s\n", seconds(median.t.table));
 
     // What landed: the table's rows and the folders.
     platform::Database db;
@@ -361,11 +375,10 @@ int main(int argc, char** argv) {
     if (data::openProgramDatabase(db).ok())
         if (auto v = db.scalar(QStringLiteral("SELECT count(*) FROM metastock")))
             rows = std::get<std::int64_t>(*v);
-    qint64 bytes = 0;
     const qint64 streamNs =
         plainWrite(g.folderMetastock, out.filePath(QStringLiteral("plain")), true, &bytes);
     std::printf("folders %lld, table rows %lld, bytes %lld in %lld files\n",
-                static_cast<long long>(best.folders), static_cast<long long>(rows),
+                static_cast<long long>(median.t.folders), static_cast<long long>(rows),
                 static_cast<long long>(bytes),
                 static_cast<long long>(metaFiles(g.folderMetastock).size()));
     if (rows != o.symbols) std::printf("warning: %d securities expected\n", o.symbols);
@@ -375,16 +388,12 @@ int main(int argc, char** argv) {
     std::printf("library   %.3f s (the same records through the library's writer alone)\n",
                 seconds(libraryNs));
     std::printf("stream    %.3f s (the same bytes as one plain file)\n", seconds(streamNs));
-    qint64 plainNs = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const qint64 ns =
-            plainWrite(g.folderMetastock, out.filePath(QStringLiteral("plain")), false, &bytes);
-        if (round == 0 || ns < plainNs) plainNs = ns;
-    }
     std::printf("plain     %.3f s (the same bytes as the same number of plain files)\n",
-                seconds(plainNs));
-    const qint64 totalNs = historyNs + currentNs + tableNs;
-    std::printf("total     %.3f s\n", seconds(totalNs));
-    std::printf("ratio %.2f\n", plainNs > 0 ? static_cast<double>(totalNs) / plainNs : 0.0);
+                seconds(median.plainNs));
+    std::printf("total     %.3f s\n", seconds(median.t.total()));
+    std::printf("rounds   ");
+    for (const Round& r : rounds) std::printf(" %.2f", r.ratio());
+    std::printf("\n");
+    std::printf("ratio %.2f\n", median.ratio());
     return 0;
 }
