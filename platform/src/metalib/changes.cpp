@@ -398,65 +398,59 @@ Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& 
     return {};
 }
 
-Status renameEntry(HeldFolder& folder, int entry, const QByteArray& symbol,
-                   const QByteArray& name) {
+namespace {
+
+// Changes the security's records of the index files and writes those that changed: XMASTER's,
+// or EMASTER's first and MASTER's last, as for additions. A failure reads the index anew.
+template <typename EditX, typename EditE, typename EditM>
+Status rewriteEntry(HeldFolder& folder, int entry, EditX&& x, EditE&& em, EditM&& m) {
     Snapshot& s = folder.index();
     if (s.broken) return brokenIndex(s);
     const EntryRef e = s.entries[static_cast<size_t>(entry)];
+    const auto change = [&](int file, int slot, int size, auto&& edit) {
+        QByteArray r(s.record(file, slot), size);
+        edit(r.data());
+        return rewriteRecord(folder, file, slot, r);
+    };
     Status st;
     if (e.extended) {
-        QByteArray r(s.record(kXmaster, e.slot), kXmasterSize);
-        setXmasterText(r.data(), symbol, name);
-        st = rewriteRecord(folder, kXmaster, e.slot, r);
+        st = change(kXmaster, e.slot, kXmasterSize, x);
     } else {
-        // EMASTER first, MASTER last, as for additions; MASTER decides the symbol.
-        if (e.emSlot > 0) {
-            QByteArray r(s.record(kEmaster, e.emSlot), kEmasterSize);
-            setEmasterText(r.data(), symbol, name);
-            st = rewriteRecord(folder, kEmaster, e.emSlot, r);
-        }
-        if (st.ok() && !s.fromEmaster) {
-            QByteArray r(s.record(kMaster, e.slot), kMasterSize);
-            writeText(r.data() + 7, 16, name.left(16), ' ');
-            writeText(r.data() + 36, 14, symbol, ' ');
-            st = rewriteRecord(folder, kMaster, e.slot, r);
-        }
+        if (e.emSlot > 0) st = change(kEmaster, e.emSlot, kEmasterSize, em);
+        if (st.ok() && !s.fromEmaster) st = change(kMaster, e.slot, kMasterSize, m);
     }
-    if (!st) {
-        folder.reload();
+    if (!st) folder.reload();
+    return st;
+}
+
+}  // namespace
+
+Status renameEntry(HeldFolder& folder, int entry, const QByteArray& symbol,
+                   const QByteArray& name) {
+    // MASTER decides the symbol.
+    if (Status st = rewriteEntry(
+            folder, entry, [&](char* p) { setXmasterText(p, symbol, name); },
+            [&](char* p) { setEmasterText(p, symbol, name); },
+            [&](char* p) {
+                writeText(p + 7, 16, name.left(16), ' ');
+                writeText(p + 36, 14, symbol, ' ');
+            });
+        !st)
         return st;
-    }
-    updateKey(s, entry);
+    updateKey(folder.index(), entry);
     folder.noteWritten(false);
     return {};
 }
 
 Status setEntrySpan(HeldFolder& folder, int entry, const DataSpan& span) {
-    Snapshot& s = folder.index();
-    if (s.broken) return brokenIndex(s);
-    const EntryRef e = s.entries[static_cast<size_t>(entry)];
-    const bool intraday = s.layout(e).hasTime();
-    Status st;
-    if (e.extended) {
-        QByteArray r(s.record(kXmaster, e.slot), kXmasterSize);
-        spanIntoXmaster(r.data(), span);
-        st = rewriteRecord(folder, kXmaster, e.slot, r);
-    } else {
-        if (e.emSlot > 0) {
-            QByteArray r(s.record(kEmaster, e.emSlot), kEmasterSize);
-            spanIntoEmaster(r.data(), span, intraday);
-            st = rewriteRecord(folder, kEmaster, e.emSlot, r);
-        }
-        if (st.ok() && !s.fromEmaster) {
-            QByteArray r(s.record(kMaster, e.slot), kMasterSize);
-            spanIntoMaster(r.data(), span);
-            st = rewriteRecord(folder, kMaster, e.slot, r);
-        }
-    }
-    if (!st) {
-        folder.reload();
+    const Snapshot& s = folder.index();
+    const bool intraday = !s.broken && s.layout(s.entries[static_cast<size_t>(entry)]).hasTime();
+    if (Status st = rewriteEntry(
+            folder, entry, [&](char* p) { spanIntoXmaster(p, span); },
+            [&](char* p) { spanIntoEmaster(p, span, intraday); },
+            [&](char* p) { spanIntoMaster(p, span); });
+        !st)
         return st;
-    }
     folder.noteWritten(false);
     return {};
 }
