@@ -40,14 +40,17 @@ QString errorDialogText(const platform::Status& error) {
 }
 
 ErrorAnswer fileErrorDialog(const platform::Status& error) {
-    platform::Answer a = platform::msgBox(errorDialogText(error), platform::Buttons::AbortRetryIgnore,
-                                          platform::Icon::None,
-                                          QStringLiteral("Error ") + QString::number(error.number()));
+    platform::Answer a = platform::msgBox(
+        errorDialogText(error), platform::Buttons::AbortRetryIgnore, platform::Icon::None,
+        QStringLiteral("Error ") + QString::number(error.number()));
     writeLog(QStringLiteral("error"));
     switch (a) {
-        case platform::Answer::Retry: return ErrorAnswer::Retry;
-        case platform::Answer::Ignore: return ErrorAnswer::Ignore;
-        default: return ErrorAnswer::Abort;
+        case platform::Answer::Retry:
+            return ErrorAnswer::Retry;
+        case platform::Answer::Ignore:
+            return ErrorAnswer::Ignore;
+        default:
+            return ErrorAnswer::Abort;
     }
 }
 
@@ -59,7 +62,9 @@ void closeAllFiles() {
     s.visionFileNo = s.ami1FileNo = s.ami2FileNo = s.vikingenFileNo = s.advFileNo = 0;
 }
 
-QString logFilePath() { return platform::Folders::programFile(g().appTitle + QStringLiteral(".log")); }
+QString logFilePath() {
+    return platform::Folders::programFile(g().appTitle + QStringLiteral(".log"));
+}
 
 void writeLog(const QString& text) {
     if (g().logToFile == 0) return;

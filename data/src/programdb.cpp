@@ -110,8 +110,10 @@ Status widenHistoryName(Database& db) {
     return t.commit();
 }
 
-#define STEP(text, sql) \
-    UpgradeStep { text, [](Database& db) { return exec(db, sql); } }
+#define STEP(text, sql)                                  \
+    UpgradeStep {                                        \
+        text, [](Database& db) { return exec(db, sql); } \
+    }
 
 const UpgradeStep kUpgrade[] = {
     {"history.naam CHAR(100)", widenHistoryName},

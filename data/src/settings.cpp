@@ -107,11 +107,11 @@ struct FolderColumn {
 };
 // In the load's order.
 const FolderColumn kFolderColumns[] = {
-    {"excel", &Globals::folderExcel},           {"metastock", &Globals::folderMetastock},
-    {"prn", &Globals::folderPrn},               {"stockguru", &Globals::folderStockguru},
-    {"h1", &Globals::folderAscii},              {"h2", &Globals::folderKbf},
-    {"h3", &Globals::folderVision},             {"h5", &Globals::folderVikingen},
-    {"h7", &Globals::folderEasyCharts},         {"h8", &Globals::folderAdvancedGet},
+    {"excel", &Globals::folderExcel},   {"metastock", &Globals::folderMetastock},
+    {"prn", &Globals::folderPrn},       {"stockguru", &Globals::folderStockguru},
+    {"h1", &Globals::folderAscii},      {"h2", &Globals::folderKbf},
+    {"h3", &Globals::folderVision},     {"h5", &Globals::folderVikingen},
+    {"h7", &Globals::folderEasyCharts}, {"h8", &Globals::folderAdvancedGet},
 };
 
 struct SwitchColumn {
@@ -119,21 +119,30 @@ struct SwitchColumn {
     bool Globals::*variable;
 };
 const SwitchColumn kSwitchColumns[] = {
-    {"selectexcel", &Globals::useExcel},         {"selectmetastock", &Globals::useMetastock},
-    {"selectamibroker", &Globals::useAmibroker}, {"selectprn", &Globals::usePrn},
-    {"selectstockguru", &Globals::useStockguru}, {"select1", &Globals::useAscii},
-    {"select2", &Globals::useKbf},               {"select7", &Globals::useVision},
-    {"select8", &Globals::useVikingen},          {"select10", &Globals::useEasyCharts},
-    {"select12", &Globals::useAdvancedGet},      {"select4", &Globals::prnLongNames},
-    {"select3", &Globals::stockguruLongNames},   {"select5", &Globals::asciiLongNames},
-    {"select6", &Globals::kbfLongNames},         {"select9", &Globals::vikingenLongNames},
-    {"select11", &Globals::easyChartsLongNames}, {"select13", &Globals::advancedGetLongNames},
+    {"selectexcel", &Globals::useExcel},
+    {"selectmetastock", &Globals::useMetastock},
+    {"selectamibroker", &Globals::useAmibroker},
+    {"selectprn", &Globals::usePrn},
+    {"selectstockguru", &Globals::useStockguru},
+    {"select1", &Globals::useAscii},
+    {"select2", &Globals::useKbf},
+    {"select7", &Globals::useVision},
+    {"select8", &Globals::useVikingen},
+    {"select10", &Globals::useEasyCharts},
+    {"select12", &Globals::useAdvancedGet},
+    {"select4", &Globals::prnLongNames},
+    {"select3", &Globals::stockguruLongNames},
+    {"select5", &Globals::asciiLongNames},
+    {"select6", &Globals::kbfLongNames},
+    {"select9", &Globals::vikingenLongNames},
+    {"select11", &Globals::easyChartsLongNames},
+    {"select13", &Globals::advancedGetLongNames},
 };
 
 // The menu items in the order of the export-format table, with their switches.
 bool Globals::*const kMenuSwitches[kExportMenuCount] = {
-    &Globals::useExcel,     &Globals::useAmibroker, &Globals::useMetastock, &Globals::usePrn,
-    &Globals::useStockguru, &Globals::useAscii,     &Globals::useKbf,       &Globals::useVision,
+    &Globals::useExcel,     &Globals::useAmibroker,  &Globals::useMetastock,  &Globals::usePrn,
+    &Globals::useStockguru, &Globals::useAscii,      &Globals::useKbf,        &Globals::useVision,
     &Globals::useVikingen,  &Globals::useEasyCharts, &Globals::useAdvancedGet};
 
 Status setColumn(Database& db, qint64 rowid, const char* column, const platform::DbParam& v) {
@@ -146,7 +155,8 @@ Status setColumn(Database& db, qint64 rowid, const char* column, const platform:
 void loadSettingsRow(Database& db) {
     Globals& s = g();
     Status st;
-    std::vector<DbRow> rows = db.query(QStringLiteral("SELECT rowid, * FROM globaal LIMIT 1"), {}, &st);
+    std::vector<DbRow> rows =
+        db.query(QStringLiteral("SELECT rowid, * FROM globaal LIMIT 1"), {}, &st);
     if (!st.ok()) {
         unableToOpen();
         return;
@@ -222,9 +232,10 @@ void loadSettingsRow(Database& db) {
 
     // Step 21: the index symbol fix; each statement on its own, errors ignored.
     db.exec(QStringLiteral("DELETE FROM fondsen WHERE codeyahoo = ?"), {"OMXS30.ST"});
-    db.exec(QStringLiteral(
-                "INSERT INTO fondsen (codeyahoo, NaamYahoo, marktid, TypeYahoo) VALUES (?, ?, ?, ?)"),
-            {"^OMX", "OMXS30", 89, "Index"});
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO fondsen (codeyahoo, NaamYahoo, marktid, TypeYahoo) VALUES (?, ?, ?, ?)"),
+        {"^OMX", "OMXS30", 89, "Index"});
 }
 
 template <typename T, typename Conv>
@@ -240,9 +251,9 @@ void openDatabaseAndLoadSettings() {
 
     s.amiGroupId = getSetting(QStringLiteral("amigroup"), QStringLiteral("1"));
     s.amiMarketId = getSetting(QStringLiteral("amimarket"), QStringLiteral("3"));
-    s.quoteRegion = getSetting(QStringLiteral("LandCode"),
-                               s.edition == kEditionMirandex ? QStringLiteral("EU")
-                                                             : QStringLiteral("US"));
+    s.quoteRegion =
+        getSetting(QStringLiteral("LandCode"),
+                   s.edition == kEditionMirandex ? QStringLiteral("EU") : QStringLiteral("US"));
     readInto(s.rejectZeroVolume, QStringLiteral("reject"), QStringLiteral("False"), settingBool);
 
     {
@@ -282,10 +293,13 @@ void openDatabaseAndLoadSettings() {
     }
 
     // Steps 25-32.
-    readInto(s.keepMetastockNames, QStringLiteral("MetaNotChange"), QStringLiteral("0"), settingBool);
+    readInto(s.keepMetastockNames, QStringLiteral("MetaNotChange"), QStringLiteral("0"),
+             settingBool);
     readInto(s.adjustSplits, QStringLiteral("split"), QStringLiteral("1"), settingInt);
-    readInto(s.metastockFolderLimit, QStringLiteral("Metaversion"), QStringLiteral("2000"), settingInt);
-    readInto(s.multipleLists, QStringLiteral("Multiplelists"), QStringLiteral("False"), settingBool);
+    readInto(s.metastockFolderLimit, QStringLiteral("Metaversion"), QStringLiteral("2000"),
+             settingInt);
+    readInto(s.multipleLists, QStringLiteral("Multiplelists"), QStringLiteral("False"),
+             settingBool);
     s.requestDelayMs =
         leadingWholeNumber(getSetting(QStringLiteral("IntervalDownload"), QStringLiteral("125")));
     readInto(s.useRequestDelay, QStringLiteral("Isdelay"), QStringLiteral("True"), settingBool);
@@ -302,7 +316,8 @@ void saveCurrentList() {
         return;
     }
     runStep([&] {
-        return db.exec(QStringLiteral("UPDATE globaal SET lijst = ?"), {static_cast<int>(g().currentList)});
+        return db.exec(QStringLiteral("UPDATE globaal SET lijst = ?"),
+                       {static_cast<int>(g().currentList)});
     });
 }
 

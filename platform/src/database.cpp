@@ -164,7 +164,9 @@ void Statement::reset() {
 
 // ---- Database --------------------------------------------------------------------------------
 
-Database::Database(Database&& o) noexcept : db_(o.db_), path_(std::move(o.path_)) { o.db_ = nullptr; }
+Database::Database(Database&& o) noexcept : db_(o.db_), path_(std::move(o.path_)) {
+    o.db_ = nullptr;
+}
 
 Database& Database::operator=(Database&& o) noexcept {
     if (this != &o) {
@@ -219,7 +221,8 @@ Statement Database::prepare(const QString& sql, Status* status) {
     }
     QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
+    int rc =
+        sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &stmt, nullptr);
     if (rc != SQLITE_OK) {
         if (status) *status = sqliteError(db_);
         sqlite3_finalize(stmt);
@@ -281,10 +284,10 @@ int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 std::int64_t Database::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
 bool Database::tableExists(const QString& table) {
-    auto v = scalar(QStringLiteral(
-                        "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? "
-                        "COLLATE NOCASE"),
-                    {table});
+    auto v =
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? "
+                              "COLLATE NOCASE"),
+               {table});
     return v && std::get_if<std::int64_t>(&*v) && std::get<std::int64_t>(*v) > 0;
 }
 

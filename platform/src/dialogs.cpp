@@ -47,42 +47,71 @@ Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
 Answer QtDialogService::message(const ShownMessage& msg) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (msg.icon) {
-        case Icon::Critical: icon = QMessageBox::Critical; break;
-        case Icon::Question: icon = QMessageBox::Question; break;
-        case Icon::Exclamation: icon = QMessageBox::Warning; break;
-        case Icon::Information: icon = QMessageBox::Information; break;
-        case Icon::None: break;
+        case Icon::Critical:
+            icon = QMessageBox::Critical;
+            break;
+        case Icon::Question:
+            icon = QMessageBox::Question;
+            break;
+        case Icon::Exclamation:
+            icon = QMessageBox::Warning;
+            break;
+        case Icon::Information:
+            icon = QMessageBox::Information;
+            break;
+        case Icon::None:
+            break;
     }
     QMessageBox::StandardButtons buttons;
     switch (msg.buttons) {
-        case Buttons::Ok: buttons = QMessageBox::Ok; break;
-        case Buttons::OkCancel: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case Buttons::Ok:
+            buttons = QMessageBox::Ok;
+            break;
+        case Buttons::OkCancel:
+            buttons = QMessageBox::Ok | QMessageBox::Cancel;
+            break;
         case Buttons::AbortRetryIgnore:
             buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
             break;
         case Buttons::YesNoCancel:
             buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
             break;
-        case Buttons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
-        case Buttons::RetryCancel: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
+        case Buttons::YesNo:
+            buttons = QMessageBox::Yes | QMessageBox::No;
+            break;
+        case Buttons::RetryCancel:
+            buttons = QMessageBox::Retry | QMessageBox::Cancel;
+            break;
     }
     QMessageBox box(icon, msg.title, msg.text, buttons, QApplication::activeWindow());
     switch (box.exec()) {
-        case QMessageBox::Ok: return Answer::Ok;
-        case QMessageBox::Cancel: return Answer::Cancel;
-        case QMessageBox::Abort: return Answer::Abort;
-        case QMessageBox::Retry: return Answer::Retry;
-        case QMessageBox::Ignore: return Answer::Ignore;
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        default: break;
+        case QMessageBox::Ok:
+            return Answer::Ok;
+        case QMessageBox::Cancel:
+            return Answer::Cancel;
+        case QMessageBox::Abort:
+            return Answer::Abort;
+        case QMessageBox::Retry:
+            return Answer::Retry;
+        case QMessageBox::Ignore:
+            return Answer::Ignore;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            break;
     }
     // The close box answers like Cancel where there is one.
     switch (msg.buttons) {
-        case Buttons::YesNo: return Answer::No;
-        case Buttons::AbortRetryIgnore: return Answer::Abort;
-        case Buttons::Ok: return Answer::Ok;
-        default: return Answer::Cancel;
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::AbortRetryIgnore:
+            return Answer::Abort;
+        case Buttons::Ok:
+            return Answer::Ok;
+        default:
+            return Answer::Cancel;
     }
 }
 

@@ -70,7 +70,8 @@ Status fileError(const QFile& file, const QString& path) {
         case EACCES:
         case EPERM:
         case EROFS:
-            return Status::error(err::kPermissionDenied, QStringLiteral("Permission denied: ") + path);
+            return Status::error(err::kPermissionDenied,
+                                 QStringLiteral("Permission denied: ") + path);
         case ENOENT:
             if (!QFileInfo(path).absoluteDir().exists())
                 return Status::error(err::kPathNotFound, QStringLiteral("Path not found: ") + path);
@@ -78,8 +79,8 @@ Status fileError(const QFile& file, const QString& path) {
         case ENAMETOOLONG:
             return Status::error(err::kBadFileName, QStringLiteral("Bad file name: ") + path);
         default:
-            return Status::error(err::kPathFileAccess,
-                                 QStringLiteral("Path/File access error: ") + path + " (" + why + ")");
+            return Status::error(err::kPathFileAccess, QStringLiteral("Path/File access error: ") +
+                                                           path + " (" + why + ")");
     }
 }
 
@@ -211,8 +212,7 @@ int OpenFiles::open(const QString& path, Mode mode, Status* status) {
 
 Status OpenFiles::writeBytes(int number, const QByteArray& bytes) {
     auto it = table().find(number);
-    if (it == table().end())
-        return Status::error(52, QStringLiteral("Bad file name or number"));
+    if (it == table().end()) return Status::error(52, QStringLiteral("Bad file name or number"));
     QFile& f = *it->second.file;
     errno = 0;
     if (f.write(bytes) != bytes.size()) return fileError(f, f.fileName());

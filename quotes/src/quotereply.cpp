@@ -302,8 +302,7 @@ qint32 readDate(QStringView text, QStringView delimiter, const QDate& today, int
     if (has(t, u'"')) {
         const QStringView v = trim(t);
         const QStringView inner = v.size() >= 2 ? v.mid(1, v.size() - 2) : QStringView();
-        if (v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')) &&
-            !has(inner, u'"')) {
+        if (v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')) && !has(inner, u'"')) {
             t = inner;
         } else {
             unquoted = t.toString();

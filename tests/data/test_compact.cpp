@@ -1,5 +1,5 @@
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "data/compact.h"
@@ -14,7 +14,7 @@ using platform::Database;
 namespace {
 
 class Compact : public TestEnv {
-protected:
+  protected:
     void SetUp() override {
         TestEnv::SetUp();
         installDatabase();

@@ -12,7 +12,7 @@ using data::g;
 namespace {
 
 class ErrorLog : public TestEnv {
-protected:
+  protected:
     void SetUp() override {
         TestEnv::SetUp();
         g().appTitle = "Velkaron";

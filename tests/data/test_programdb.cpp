@@ -48,7 +48,8 @@ TEST_F(ProgramDb, UpgradeOnAnOldDatabaseAndAgainOnACurrentOne) {
     for (const char* c : {"select10", "select14", "h6", "h12"})
         EXPECT_TRUE(db.columnExists("globaal", c)) << c;
     EXPECT_TRUE(db.query("SELECT select10, h7 FROM globaal").at(0).isNull(0));
-    for (const char* t : {"metastock", "verworpen", "ddeservers", "ddetickers", "tbAgain", "tbAgain2"})
+    for (const char* t :
+         {"metastock", "verworpen", "ddeservers", "ddetickers", "tbAgain", "tbAgain2"})
         EXPECT_TRUE(db.tableExists(t)) << t;
     auto type = db.scalar("SELECT type FROM pragma_table_info('history') WHERE name='naam'");
     EXPECT_EQ(std::get<QString>(*type), "CHAR(100)");

@@ -13,7 +13,7 @@ using platform::Database;
 namespace {
 
 class StartupLoad : public TestEnv {
-protected:
+  protected:
     Database open() {
         Database db;
         EXPECT_TRUE(data::openProgramDatabase(db).ok());
@@ -167,13 +167,16 @@ TEST_F(StartupLoad, IndexFixRemovesOmxs30AndAddsTheIndexOnce) {
     installDatabase();
     {
         Database db = open();
-        ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, list1) VALUES (?, ?)", {"OMXS30.ST", true}).ok());
+        ASSERT_TRUE(
+            db.exec("INSERT INTO fondsen (codeyahoo, list1) VALUES (?, ?)", {"OMXS30.ST", true})
+                .ok());
     }
     data::openDatabaseAndLoadSettings();
     data::openDatabaseAndLoadSettings();
     Database db = open();
     EXPECT_TRUE(db.query("SELECT * FROM fondsen WHERE codeyahoo = 'omxs30.st'").empty());
-    auto rows = db.query("SELECT codeyahoo, naamyahoo, marktid, typeyahoo FROM fondsen WHERE codeyahoo = '^OMX'");
+    auto rows = db.query(
+        "SELECT codeyahoo, naamyahoo, marktid, typeyahoo FROM fondsen WHERE codeyahoo = '^OMX'");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text(1), "OMXS30");
     EXPECT_EQ(rows[0].integer(2), 89);

@@ -318,9 +318,9 @@ TEST_P(MetaHistory, PackageRowsFromTextArrays) {
 // Rows follow each other within a month mostly; a day the calendar lacks is left out alone,
 // also right after a valid day of the same month, and leap days count by the year.
 TEST_P(MetaHistory, OnlyCalendarDaysAreWritten) {
-    const QStringList dates = {"20230131", "20230132", "20230228", "20230229", "20240229",
-                               "20240230", "20240301", "19000229", "20000229", "20241231",
-                               "20241300"};
+    const QStringList dates = {"20230131", "20230132", "20230228", "20230229",
+                               "20240229", "20240230", "20240301", "19000229",
+                               "20000229", "20241231", "20241300"};
     const std::vector<qint32> kept = {20230131, 20230228, 20240229, 20240301, 20000229, 20241231};
     metaclass* m = make();
     const QStringList ones(dates.size(), QStringLiteral("1"));

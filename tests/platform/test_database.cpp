@@ -10,7 +10,7 @@ using platform::DbParams;
 namespace {
 
 class DatabaseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Database::Options o;
         o.createIfMissing = true;
@@ -25,7 +25,9 @@ protected:
 
 TEST_F(DatabaseTest, BoundValuesAreStoredAsGivenNeverAsSql) {
     const QString hostile = "x'); DROP TABLE f; --";
-    ASSERT_TRUE(db.exec("INSERT INTO f (code, name, flag) VALUES (?, ?, ?)", {hostile, "O'Neil", true}).ok());
+    ASSERT_TRUE(
+        db.exec("INSERT INTO f (code, name, flag) VALUES (?, ?, ?)", {hostile, "O'Neil", true})
+            .ok());
     auto rows = db.query("SELECT code, name, flag FROM f WHERE code = ?", {hostile});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text(0), hostile);

@@ -10,10 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <functional>
-#include <random>
-#include <limits>
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <random>
 #include <tuple>
 
 #include "metalib_support.h"
@@ -331,8 +331,15 @@ TEST_F(MetaLib, DataFilesAreFoundWhateverTheirSpelling) {
 // whatever values the columns hold (zero, tiny, huge, negative, not a number), and nothing
 // past its last record.
 TEST_F(MetaLib, RecordsWrittenInBulkHoldEachValueInTheFormat) {
-    const float specials[] = {0.0f,   -0.0f,   1e-39f,   1e-45f,    1.5f,
-                              -2.25f, 1.7e38f, -3.4e38f, std::numeric_limits<float>::infinity(),
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              1e-39f,
+                              1e-45f,
+                              1.5f,
+                              -2.25f,
+                              1.7e38f,
+                              -3.4e38f,
+                              std::numeric_limits<float>::infinity(),
                               std::numeric_limits<float>::quiet_NaN()};
     std::mt19937 random(7);
     std::uniform_int_distribution<size_t> pick(0, std::size(specials) - 1);
@@ -362,8 +369,8 @@ TEST_F(MetaLib, RecordsWrittenInBulkHoldEachValueInTheFormat) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const Record& r = rows[i];
         QByteArray expected;
-        for (float v : {float(r.date - 19000000), r.open, r.high, r.low, r.close, r.volume,
-                         r.openInterest}) {
+        for (float v :
+             {float(r.date - 19000000), r.open, r.high, r.low, r.close, r.volume, r.openInterest}) {
             const auto mbf = toMbf(v);
             expected.append(reinterpret_cast<const char*>(mbf.data()), 4);
         }
@@ -636,14 +643,17 @@ TEST_F(MetaLib, ARenamedFolderIsWrittenWhereItIsNow) {
         ASSERT_TRUE(w.closeFolder().ok());
     }
     const QString moved = tmp_.filePath("moved");
-    ASSERT_EQ(::rename(QFile::encodeName(dir_).constData(), QFile::encodeName(moved).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(dir_).constData(), QFile::encodeName(moved).constData()),
+              0);
     {
         metaWriter w;
         ASSERT_TRUE(w.openFolder(moved).ok());
         ASSERT_TRUE(w.addSecurity("BBB", "Second", kDaily).ok());
         ASSERT_TRUE(w.commit().ok());
         const QString again = tmp_.filePath("again");
-        ASSERT_EQ(::rename(QFile::encodeName(moved).constData(), QFile::encodeName(again).constData()), 0);
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(moved).constData(), QFile::encodeName(again).constData()),
+            0);
         ASSERT_TRUE(w.openFolder(again).ok());  // the same folder, still held
         ASSERT_TRUE(w.addSecurity("CCC", "Third", kDaily).ok());
         ASSERT_TRUE(w.commit().ok());

@@ -83,9 +83,7 @@ const Scenario kScenarios[] = {
      [](const QString& d) { addSecurities(d, 1, 256); },
      {[](metaWriter& w) { return w.addSecurity("NEW", "New One", kIntraday); },
       [](metaWriter& w) { return w.writeIntradayRecord(20250106, 93000, 0, 2, 1, 1.5, 0, 0); }}},
-    {"add with its records to MASTER and EMASTER",
-     smallFolder,
-     {[](metaWriter& w) {
+    {"add with its records to MASTER and EMASTER", smallFolder, {[](metaWriter& w) {
          return w.addSecurity("NEW", "New One", kDaily, {day(20250106, 1), day(20250107, 2)});
      }}},
     {"add the 257th with its records to XMASTER",

@@ -20,7 +20,8 @@ QByteArray readAll(const QString& path) {
 TEST(TextFile, Cp1252RoundTripsTheCodePageAndReplacesTheRest) {
     const QString text = QString::fromUtf8("Caf\u00e9 \u20ac5 \u2013 \u0160koda \u65e5");
     const QByteArray bytes = toCp1252(text);
-    EXPECT_EQ(bytes, QByteArray("Caf\xe9 \x80" "5 \x96 \x8akoda ?"));
+    EXPECT_EQ(bytes, QByteArray("Caf\xe9 \x80"
+                                "5 \x96 \x8akoda ?"));
     EXPECT_EQ(fromCp1252(bytes), QString::fromUtf8("Caf\u00e9 \u20ac5 \u2013 \u0160koda ?"));
 }
 

@@ -21,8 +21,8 @@ void TestEnv::SetUp() {
     auto dialogs = std::make_unique<platform::ScriptedDialogs>();
     dialogs_ = dialogs.get();
     platform::setDialogService(std::move(dialogs));
-    auto clock = std::make_unique<platform::FixedClock>(
-        QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0)));
+    auto clock =
+        std::make_unique<platform::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0)));
     clock_ = clock.get();
     platform::setClock(std::move(clock));
     data::closeAllFiles();
@@ -41,8 +41,8 @@ void TestEnv::TearDown() {
 
 void TestEnv::installDatabase(int edition) {
     data::g().edition = edition;
-    data::g().appTitle = edition == data::kEditionVelkaron ? QStringLiteral("Velkaron")
-                                                           : QStringLiteral("Mirandex");
+    data::g().appTitle =
+        edition == data::kEditionVelkaron ? QStringLiteral("Velkaron") : QStringLiteral("Mirandex");
     ASSERT_TRUE(data::createInstalledDatabase(data::databasePath()).ok());
 }
 

@@ -13,7 +13,7 @@
 // A fresh program state for each test: temporary program, temp and root folders, a temporary
 // settings file, scripted dialogs, a fixed clock and the process-wide variables reset.
 class TestEnv : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -29,7 +29,7 @@ protected:
 
     QTemporaryDir dir_;
 
-private:
+  private:
     platform::ScriptedDialogs* dialogs_ = nullptr;
     platform::FixedClock* clock_ = nullptr;
 };

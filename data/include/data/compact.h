@@ -25,15 +25,15 @@ bool runCompaction();
 // The compact window.
 class CompactWindow : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit CompactWindow(QWidget* parent = nullptr);
-    void start();  // Command1 "&Start"
+    void start();            // Command1 "&Start"
     void showCompactHelp();  // help topic 50
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     QPushButton* command1_;
     QPushButton* cmdHelp_;
     QLabel* label1_;

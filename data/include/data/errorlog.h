@@ -30,9 +30,13 @@ bool runStep(Step&& step) {
         platform::Status st = step();
         if (st.ok()) return true;
         switch (fileErrorDialog(st)) {
-            case ErrorAnswer::Retry: continue;
-            case ErrorAnswer::Ignore: return true;
-            case ErrorAnswer::Abort: closeAllFiles(); return false;
+            case ErrorAnswer::Retry:
+                continue;
+            case ErrorAnswer::Ignore:
+                return true;
+            case ErrorAnswer::Abort:
+                closeAllFiles();
+                return false;
         }
     }
 }

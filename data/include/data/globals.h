@@ -76,7 +76,7 @@ struct Globals {
     std::array<ExportMenuItem, kExportMenuCount> exportMenu{};
 
     // Run state.
-    bool stopDownload = false;      // True = stop or idle
+    bool stopDownload = false;  // True = stop or idle
     bool closeRefused = false;
     bool autoRetryRunning = false;  // the historical run's one automatic retry
     bool easyConfigRunning = false;

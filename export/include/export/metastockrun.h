@@ -68,7 +68,7 @@ class MetaStockRun {
     std::map<QString, HeldWriter> writers_;
     quint64 quote_ = 1;
     bool loaded_ = false;
-    quint64 version_ = 0;  // of the table when it was read
+    quint64 version_ = 0;                    // of the table when it was read
     QHash<QString, std::vector<Row>> rows_;  // the table and the run's additions, by folded symbol
     std::vector<Row> pending_;               // additions not yet written to the table
     std::vector<platform::metalib::Record> records_;

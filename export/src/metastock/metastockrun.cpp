@@ -108,8 +108,8 @@ std::vector<MetaStockRun::Row> MetaStockRun::rowsOf(const QString& symbol,
         loaded_ = false;
         version_ = data::folderTableVersion();
         platform::Status st;
-        platform::Statement all = db_.prepare(
-            QStringLiteral("SELECT ticker, map FROM metastock ORDER BY rowid"), &st);
+        platform::Statement all =
+            db_.prepare(QStringLiteral("SELECT ticker, map FROM metastock ORDER BY rowid"), &st);
         if (st.ok()) {
             QHash<QString, std::vector<Row>> rows;
             while (all.next()) {

@@ -8,7 +8,7 @@ namespace platform {
 
 // Today's date and the time of day come from here, so date logic is testable.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual QDateTime now() const { return QDateTime::currentDateTime(); }
     // Today's date alone: the downloads ask it for every batch, and a whole local date-time
@@ -18,14 +18,14 @@ public:
 
 // A clock that stands still unless moved.
 class FixedClock : public Clock {
-public:
+  public:
     explicit FixedClock(QDateTime t) : t_(std::move(t)) {}
     QDateTime now() const override { return t_; }
     QDate today() const override { return t_.date(); }
     void set(QDateTime t) { t_ = std::move(t); }
     void advanceSecs(qint64 s) { t_ = t_.addSecs(s); }
 
-private:
+  private:
     QDateTime t_;
 };
 

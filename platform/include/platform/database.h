@@ -39,7 +39,7 @@ using DbParams = std::vector<DbParam>;
 
 // One row of a result, by position or by column name (names compared without case).
 class DbRow {
-public:
+  public:
     DbRow() = default;
     DbRow(std::shared_ptr<const std::vector<QString>> names, std::vector<DbValue> values)
         : names_(std::move(names)), values_(std::move(values)) {}
@@ -59,7 +59,7 @@ public:
     bool boolean(int i) const { return integer(i) != 0; }
     bool boolean(const QString& column) const { return integer(column) != 0; }
 
-private:
+  private:
     std::shared_ptr<const std::vector<QString>> names_;
     std::vector<DbValue> values_;
 };
@@ -68,7 +68,7 @@ class Database;
 
 // A prepared statement. Values are always bound, never spliced into the SQL text.
 class Statement {
-public:
+  public:
     Statement() = default;
     Statement(Statement&&) noexcept;
     Statement& operator=(Statement&&) noexcept;
@@ -86,7 +86,7 @@ public:
     Status run();  // steps to completion
     void reset();
 
-private:
+  private:
     friend class Database;
     Statement(Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
     Database* db_ = nullptr;
@@ -97,7 +97,7 @@ private:
 
 // One connection to a database file. Every window or class opens its own.
 class Database {
-public:
+  public:
     struct Options {
         bool createIfMissing = false;
         bool readOnly = false;
@@ -130,7 +130,7 @@ public:
     // Several statements of our own fixed text, no parameters (schema scripts).
     Status execScript(const QString& sql);
 
-    int changes() const;          // rows changed by the last statement
+    int changes() const;  // rows changed by the last statement
     std::int64_t lastInsertId() const;
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);
@@ -142,14 +142,14 @@ public:
     Status lastError() const;
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     QString path_;
 };
 
 // Rolls back unless committed.
 class Transaction {
-public:
+  public:
     explicit Transaction(Database& db) : db_(db) { status_ = db_.begin(); }
     ~Transaction() {
         if (status_.ok() && !done_) db_.rollback();
@@ -160,7 +160,7 @@ public:
         return status_.ok() ? db_.commit() : status_;
     }
 
-private:
+  private:
     Database& db_;
     Status status_;
     bool done_ = false;

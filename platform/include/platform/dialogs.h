@@ -25,7 +25,7 @@ struct ShownMessage {
 // Every message box and prompt of the program goes through the one service, so that tests
 // script the answers and nothing ever blocks on a modal window.
 class DialogService {
-public:
+  public:
     virtual ~DialogService() = default;
     virtual Answer message(const ShownMessage& msg) = 0;
     // A text prompt; nullopt when cancelled.
@@ -37,7 +37,7 @@ public:
 
 // Qt message boxes, parented to the active window.
 class QtDialogService : public DialogService {
-public:
+  public:
     Answer message(const ShownMessage& msg) override;
     std::optional<QString> prompt(const QString& text, const QString& title,
                                   const QString& defaultText) override;
@@ -47,7 +47,7 @@ public:
 // Answers from a script, recording what was shown. When the script runs dry it answers the
 // first button (Ok, Abort, Yes, Retry) and cancels prompts.
 class ScriptedDialogs : public DialogService {
-public:
+  public:
     void answer(Answer a) { answers_.push_back(a); }
     void answerPrompt(std::optional<QString> text) { prompts_.push_back(std::move(text)); }
     Answer message(const ShownMessage& msg) override;
@@ -60,10 +60,13 @@ public:
 
     const std::vector<ShownMessage>& shown() const { return shown_; }
     const std::vector<QString>& promptsShown() const { return promptTexts_; }
-    void clear() { shown_.clear(); promptTexts_.clear(); }
+    void clear() {
+        shown_.clear();
+        promptTexts_.clear();
+    }
     size_t pendingAnswers() const { return answers_.size(); }
 
-private:
+  private:
     std::deque<Answer> answers_;
     std::deque<std::optional<QString>> prompts_;
     std::vector<ShownMessage> shown_;

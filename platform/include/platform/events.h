@@ -7,13 +7,13 @@ void yieldEvents();
 
 // Shows the busy cursor for its lifetime (when there is a GUI application).
 class BusyCursor {
-public:
+  public:
     BusyCursor();
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 
-private:
+  private:
     bool active_ = false;
 };
 

@@ -6,7 +6,7 @@ namespace platform {
 
 // Where the program keeps its files, and what the Windows folders of the original mean here.
 class Folders {
-public:
+  public:
     // The folder holding the database, the Excel template, the bulk files of a run, the log and
     // the help files. VELKARON_HOME overrides it; otherwise the user's data folder. Created on
     // first use. Tests set it to a temporary folder.

@@ -7,7 +7,7 @@ namespace platform {
 // The per-user settings store: text values in the section "Settings" of the application
 // "Velkaron", in an INI file in the user's config folder. Keys are compared without case.
 class SettingsStore {
-public:
+  public:
     // The INI file used by every read and write; tests point it at a temporary file.
     static void setFile(const QString& path);
     static QString file();

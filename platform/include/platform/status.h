@@ -20,7 +20,7 @@ inline constexpr int kDatabase = 3146;  // any failure reported by the database 
 
 // The outcome of a step: ok, or an error number with its description. Cheap to copy.
 class Status {
-public:
+  public:
     Status() = default;
     static Status error(int number, QString description) {
         return Status(number, std::move(description));
@@ -30,8 +30,9 @@ public:
     int number() const { return number_; }
     const QString& description() const { return description_; }
 
-private:
-    Status(int number, QString description) : number_(number), description_(std::move(description)) {}
+  private:
+    Status(int number, QString description)
+        : number_(number), description_(std::move(description)) {}
     int number_ = 0;
     QString description_;
 };

@@ -39,7 +39,7 @@ Status fileError(const QFile& file, const QString& path);
 // The files a run keeps open from its first line to its end (the bulk files), by number. The
 // error dialog's Abort closes them all.
 class OpenFiles {
-public:
+  public:
     enum class Mode { Append, Output };
     // Opens the file and returns its number (> 0), or 0 with the error in *status.
     static int open(const QString& path, Mode mode, Status* status = nullptr);

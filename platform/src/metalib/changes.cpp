@@ -357,9 +357,9 @@ Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& 
         return Status::error(kBadFolder, QStringLiteral("The MetaStock folder is full: ") + s.dir);
     // The name just created is the file's name: no need to look for other spellings of it.
     if (st.ok() && s.heldNames)
-        s.heldNames->byKey.insert_or_assign(number * 2 + (toMaster ? 0 : 1),
-                                      QStringLiteral("F%1.%2").arg(number).arg(toMaster ? "DAT"
-                                                                                         : "MWD"));
+        s.heldNames->byKey.insert_or_assign(
+            number * 2 + (toMaster ? 0 : 1),
+            QStringLiteral("F%1.%2").arg(number).arg(toMaster ? "DAT" : "MWD"));
     if (st.ok()) {
         if (toMaster) {
             QByteArray m = masterRecord(number, fields, per, interval, symbol, name, 0, 0);

@@ -1,8 +1,8 @@
 #include "metalib/format.h"
 
 #include <bit>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 

@@ -107,7 +107,7 @@ Status prepareRows(const Layout& layout, const std::vector<Record>& given,
 
 struct metaWriter::Impl {
     std::shared_ptr<HeldFolder> folder;
-    int selected = 0;       // file number of the selected security; 0: none
+    int selected = 0;  // file number of the selected security; 0: none
     // The symbol selected last and the index it was found in: while that index has not
     // changed, selecting the same symbol again finds the same security.
     QByteArray foundSymbol;
