@@ -9,7 +9,6 @@ function(velkaron_library name)
     target_include_directories(velkaron_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(velkaron_${name} PUBLIC ${ARG_DEPENDS})
-    target_compile_options(velkaron_${name} PRIVATE -Wall -Wextra)
     set_target_properties(velkaron_${name} PROPERTIES AUTOMOC ON)
 endfunction()
 

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (Release with debug info).
+# VELKARON_WERROR=ON makes warnings errors; VELKARON_BUILD_DIR and VELKARON_SANITIZE=ON build a
+# sanitizer tree of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
+dir=${VELKARON_BUILD_DIR:-build}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVELKARON_WERROR="${VELKARON_WERROR:-OFF}" -DVELKARON_SANITIZE="${VELKARON_SANITIZE:-OFF}" \
+      >/dev/null
+cmake --build "$dir" -j"$(nproc)"

@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-cd build
+cd "${VELKARON_BUILD_DIR:-build}"
 ctest --output-on-failure -j"$(nproc)" --timeout 300

@@ -157,7 +157,8 @@ double secs(qint64 nanos) { return static_cast<double>(nanos) / 1e9; }
 StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>& days, size_t from,
                   size_t count, int variant) {
     StepTimes times;
-    Plain plain{out + QStringLiteral("/plain")};
+    Plain plain;
+    plain.folder = out + QStringLiteral("/plain");
     QElapsedTimer t;
 
     t.start();
@@ -173,7 +174,7 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
     plain.openBulk({QStringLiteral("ami1.txt"), QStringLiteral("adv.txt"),
                     QStringLiteral("ami2.txt"), QStringLiteral("vision.vsn"),
                     QStringLiteral("vikingen.txt")});
-    for (size_t i = 0; i < bulkPaths.size(); ++i) plain.appendBulk(i, readAll(bulkPaths[i]));
+    for (qsizetype i = 0; i < bulkPaths.size(); ++i) plain.appendBulk(i, readAll(bulkPaths[i]));
 
     QString raw;
     std::vector<xport::BulkQuote> quotes;
@@ -208,7 +209,7 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
                 QString::fromLatin1(f.folder) + u'_' + base + QLatin1String(f.extension),
                 readAll(out + u'/' + file));
         }
-        for (size_t i = 0; i < bulkPaths.size(); ++i) {
+        for (qsizetype i = 0; i < bulkPaths.size(); ++i) {
             const QByteArray added = readAll(bulkPaths[i], bulkSizes[i]);
             bulkSizes[i] += added.size();
             plain.appendBulk(i, added);

@@ -148,9 +148,13 @@ std::optional<QString> ScriptedDialogs::prompt(const QString& text, const QStrin
                                                const QString&) {
     promptTexts_.push_back(text);
     if (prompts_.empty()) return std::nullopt;
-    auto a = prompts_.front();
+    // Taken apart into a flag and a text: GCC 12 warns falsely that a copied
+    // std::optional<QString> may be uninitialised here.
+    const bool answered = prompts_.front().has_value();
+    const QString answer = answered ? *prompts_.front() : QString();
     prompts_.pop_front();
-    return a;
+    if (!answered) return std::nullopt;
+    return answer;
 }
 
 }  // namespace platform

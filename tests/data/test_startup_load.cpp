@@ -106,8 +106,12 @@ TEST_F(StartupLoad, LimitsAndWriteBacksOfTheSettingsRow) {
         auto row = settingsRow();
         EXPECT_EQ(row.isNull("teller2"), !c.storedTeller2.isValid());
         EXPECT_EQ(row.isNull("teller3"), !c.storedTeller3.isValid());
-        if (c.storedTeller2.isValid()) EXPECT_EQ(row.integer("teller2"), c.storedTeller2.toInt());
-        if (c.storedTeller3.isValid()) EXPECT_EQ(row.integer("teller3"), c.storedTeller3.toInt());
+        if (c.storedTeller2.isValid()) {
+            EXPECT_EQ(row.integer("teller2"), c.storedTeller2.toInt());
+        }
+        if (c.storedTeller3.isValid()) {
+            EXPECT_EQ(row.integer("teller3"), c.storedTeller3.toInt());
+        }
     }
 }
 

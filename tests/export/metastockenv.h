@@ -114,7 +114,9 @@ class MetaStockEnv : public TestEnv {
         ASSERT_TRUE(added.ok()) << added.number() << " " << added.description().toStdString();
         std::vector<ml::Record> rows;
         for (qint32 d : dates) rows.push_back({d, 0, 1, 2, 0.5f, 1.5f, volume, 0});
-        if (!rows.empty()) ASSERT_TRUE(w.appendRecords(rows).ok());
+        if (!rows.empty()) {
+            ASSERT_TRUE(w.appendRecords(rows).ok());
+        }
         w.closeFolder();
     }
 

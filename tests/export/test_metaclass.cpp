@@ -155,7 +155,7 @@ TEST_P(MetaQuotes, AFolderLeftHeldIsCountedAsFailed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunContext, MetaQuotes, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "InARun" : "Alone"; });
+                         [](const auto& p) { return p.param ? "InARun" : "Alone"; });
 
 // ---- histories and packages ----
 
@@ -360,7 +360,7 @@ TEST_P(MetaHistory, TheWizardWritesOnlyUpToTheFirstFolderThatHoldsRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunContext, MetaHistory, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "InARun" : "Alone"; });
+                         [](const auto& p) { return p.param ? "InARun" : "Alone"; });
 
 }  // namespace
 

@@ -226,7 +226,7 @@ TEST_P(Lookup, AHeldFolderIsAskedAboutOkRepeatsCancelSkips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunContext, Lookup, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "InARun" : "Alone"; });
+                         [](const auto& p) { return p.param ? "InARun" : "Alone"; });
 
 // A name correction that fails halfway never leaves the security under the temporary symbol:
 // every point at which a write can fail is tried.

@@ -303,8 +303,9 @@ TEST_F(MetaLib, DataFilesAreFoundWhateverTheirSpelling) {
     QStringList expected;
     for (int i = 1; i <= 12; ++i) {
         const QString name = spelled[(i - 1) % 4].arg(i);
-        if (name != QStringLiteral("F%1.DAT").arg(i))
+        if (name != QStringLiteral("F%1.DAT").arg(i)) {
             ASSERT_TRUE(QFile::rename(file(QStringLiteral("F%1.DAT").arg(i)), file(name)));
+        }
         expected << file(name);
     }
     // A reader, and a writer holding the folder, both past the first few names.

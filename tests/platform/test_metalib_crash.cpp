@@ -210,8 +210,8 @@ TEST_P(MetaLibCrash, AStoppedChangeLeavesAReadableFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllChanges, MetaLibCrash, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
-                             return std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<Scenario>& p) {
+                             return std::to_string(p.index);
                          });
 
 }  // namespace

@@ -141,7 +141,9 @@ TEST_F(ReplyTest, LinesAreSortedIntoFoundNotFoundAndRejected) {
         EXPECT_EQ(batch.SymbolsVerworpen,
                   c.outcome == Case::Rejected ? QStringList{c.symbol} : QStringList{});
         EXPECT_EQ(batch.foundall, c.outcome == Case::Found);
-        if (c.outcome == Case::NotFound) EXPECT_EQ(batch.notfoundName, QStringList{"Stored name"});
+        if (c.outcome == Case::NotFound) {
+            EXPECT_EQ(batch.notfoundName, QStringList{"Stored name"});
+        }
     }
 }
 
