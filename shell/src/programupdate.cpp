@@ -259,9 +259,11 @@ ProgramUpdate::Outcome ProgramUpdate::run(const ProgramUpdateView& view) {
                          platform::Buttons::Ok, platform::Icon::None, title);
         fail(QStringLiteral("setup not started"));
         // Its windows are closed already: the program cannot go on.
+        data::g().programEnding = true;
         hooks_.endProgram();
         return Outcome::StartFailed;
     }
+    data::g().programEnding = true;
     hooks_.endProgram();
     return Outcome::Started;
 }

@@ -348,25 +348,42 @@ TEST_F(ProgramUpdateTest, DefaultHooksCloseRealWindowsAndStartTheProgramWithoutA
 
 // The two ways in: the version check's Yes and the missing help file.
 TEST_F(ProgramUpdateTest, ReachedFromTheVersionCheckAndTheMissingHelpFile) {
-    auto shell = std::make_unique<platform::RecordingShell>();
-    platform::setShellService(std::move(shell));
+    auto recordingShell = std::make_unique<platform::RecordingShell>();
+    platform::RecordingShell& opened = *recordingShell;
+    platform::setShellService(std::move(recordingShell));
     installProgramUpdate(nullptr, recorder.hooks());
-    server.route("/update/new/mirversion.txt", TestHttpResponse::text("7.0"));
-    serveSetup(setupBytes(100000));
-    dialogs().answer(platform::Answer::Yes);  // there is a new version
-    dialogs().answer(platform::Answer::Yes);  // start it
-    EXPECT_TRUE(data::checkNewVersion());
-    EXPECT_EQ(recorder.started.size(), 1);
-    EXPECT_EQ(recorder.ended, 1);
 
-    dialogs().clear();
+    // A failed update returns to Showhelp, which says so and opens the help file's download.
     serveSetup(setupBytes(99999));
     data::Showhelp({}, nullptr, 1);
-    const QStringList shown = messages();
+    QStringList shown = messages();
     ASSERT_GE(shown.size(), 2);
     EXPECT_EQ(shown[0], kFailed);
     EXPECT_TRUE(shown[1].startsWith("Updating of new help files failed"));
+    EXPECT_EQ(opened.urlsOpened().size(), 1u);
+    EXPECT_FALSE(data::g().programEnding);
+
+    // A started setup ends the program: Showhelp goes no further.
+    dialogs().clear();
+    serveSetup(setupBytes(100000));
+    dialogs().answer(platform::Answer::Yes);
+    data::Showhelp({}, nullptr, 1);
+    shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].endsWith("Start the downloaded update now?"));
+    EXPECT_EQ(opened.urlsOpened().size(), 1u);
     EXPECT_EQ(recorder.started.size(), 1);
+    EXPECT_EQ(recorder.ended, 1);
+    EXPECT_TRUE(data::g().programEnding);
+
+    data::g().programEnding = false;
+    dialogs().clear();
+    server.route("/update/new/mirversion.txt", TestHttpResponse::text("7.0"));
+    dialogs().answer(platform::Answer::Yes);  // there is a new version
+    dialogs().answer(platform::Answer::Yes);  // start it
+    EXPECT_TRUE(data::checkNewVersion());
+    EXPECT_EQ(recorder.started.size(), 2);
+    EXPECT_EQ(recorder.ended, 2);
     platform::setShellService(nullptr);
 }
 
