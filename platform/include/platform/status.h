@@ -19,8 +19,9 @@ inline constexpr int kPathNotFound = 76;
 inline constexpr int kDatabase = 3146;  // any failure reported by the database engine
 }  // namespace err
 
-// The outcome of a step: ok, or an error number with its description. Cheap to copy.
-class Status {
+// The outcome of a step: ok, or an error number with its description. Cheap to copy, and
+// never dropped unread: a caller that goes on after a failure says why.
+class [[nodiscard]] Status {
   public:
     Status() = default;
     static Status error(int number, QString description) {
