@@ -7,6 +7,7 @@
 #include "data/hosts.h"
 #include "data/settings.h"
 #include "platform/http.h"
+#include "platform/services.h"
 #include "platform/textfile.h"
 #include "testenv.h"
 #include "testhttpserver.h"
@@ -20,7 +21,6 @@ class QuotesTestEnv : public TestEnv {
         ASSERT_TRUE(server.start());
         for (data::Host h : kAllHosts)
             data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
-        platform::setHttpSecondMs(5);
         data::Globals& s = data::g();
         s.edition = data::kEditionVelkaron;
         s.appTitle = QStringLiteral("Velkaron");
@@ -32,22 +32,12 @@ class QuotesTestEnv : public TestEnv {
         s.logToFile = -1;
         s.stopDownload = false;
     }
-    void TearDown() override {
-        platform::setHttpSecondMs(1000);
-        TestEnv::TearDown();
-    }
-
     void clearHost(data::Host h) {
         data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), QString());
     }
-    QString log() const {
-        QString text;
-        platform::readTextFile(data::logFilePath(), &text);
-        return text;
-    }
     int logCount(const QString& start) const {
         int n = 0;
-        for (const QString& line : platform::splitLines(log()))
+        for (const QString& line : platform::splitLines(logText()))
             if (line.startsWith(start)) ++n;
         return n;
     }
@@ -58,5 +48,6 @@ class QuotesTestEnv : public TestEnv {
         data::Host::QuotesIT,       data::Host::QuotePages, data::Host::QuotePagesSG,
         data::Host::GoogleFinance,  data::Host::MakerSite,  data::Host::ProductSite};
 
+    platform::Scoped<int> second_{platform::services().httpSecondMs, 5};
     TestHttpServer server;
 };
