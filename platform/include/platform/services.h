@@ -21,12 +21,13 @@
 // which puts back what was there before when it goes.
 namespace platform {
 
-// A replaceable service: the one installed, else a default made at its first use.
+// What Services keeps of any seam, whatever its service.
 class SeamBase {
   public:
     virtual ~SeamBase() = default;
 };
 
+// A replaceable service: the one installed, else a default made at its first use.
 template <class T>
 class Seam : public SeamBase {
   public:
