@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/folders.h"
+#include "platform/services.h"
 #include "platform/settingsstore.h"
 
 namespace {
@@ -116,9 +117,11 @@ int main(int argc, char* argv[]) {
     }
     QDir().mkpath(o.out + "/program");
     QDir().mkpath(o.out + "/excel");
-    platform::Folders::setProgramFolder(o.out + "/program");
-    platform::SettingsStore::setFile(o.out + "/settings.ini");
-    platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
+    platform::Services& services = platform::services();
+    platform::Scoped<QString> program(services.folders.program,
+                                      QDir::cleanPath(o.out + "/program"));
+    platform::Scoped<QString> settings(services.settingsFile, o.out + "/settings.ini");
+    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
     data::resetGlobals();
     data::g().appTitle = QStringLiteral("Velkaron");
     data::g().folderExcel = o.out + "/excel/";

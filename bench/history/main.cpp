@@ -33,6 +33,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/http.h"
+#include "platform/services.h"
 #include "platform/settingsstore.h"
 #include "quotes/clshistory.h"
 #include "quotes/historydecode.h"
@@ -172,10 +173,12 @@ int main(int argc, char** argv) {
     // A program folder of its own with the installed database and the settings of a user
     // who exports one-file PRN, AmiBroker and EasyCharts.
     QTemporaryDir dir;
-    platform::Folders::setProgramFolder(dir.path());
-    platform::Folders::setTempFolder(dir.path());
-    platform::SettingsStore::setFile(dir.filePath(QStringLiteral("settings.ini")));
-    platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
+    platform::Services& services = platform::services();
+    platform::Scoped<QString> program(services.folders.program, dir.path());
+    platform::Scoped<QString> temp(services.folders.temp, dir.path());
+    platform::Scoped<QString> settings(services.settingsFile,
+                                       dir.filePath(QStringLiteral("settings.ini")));
+    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
     data::resetGlobals();
     data::Globals& g = data::g();
     g.edition = data::kEditionVelkaron;

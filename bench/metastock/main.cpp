@@ -37,6 +37,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/metalib.h"
+#include "platform/services.h"
 #include "platform/settingsstore.h"
 
 namespace {
@@ -309,11 +310,14 @@ int main(int argc, char** argv) {
     QDir(out.filePath(QStringLiteral("program"))).removeRecursively();
     QDir().mkpath(out.filePath(QStringLiteral("metastock")));
     QDir().mkpath(out.filePath(QStringLiteral("program")));
-    platform::Folders::setProgramFolder(out.filePath(QStringLiteral("program")));
-    platform::Folders::setTempFolder(out.filePath(QStringLiteral("program")));
-    platform::SettingsStore::setFile(out.filePath(QStringLiteral("program/settings.ini")));
-    platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
-    xport::setFolderPrompt(std::make_unique<NewFolderPrompt>());
+    platform::Services& services = platform::services();
+    platform::Scoped<QString> program(services.folders.program,
+                                      out.filePath(QStringLiteral("program")));
+    platform::Scoped<QString> temp(services.folders.temp, out.filePath(QStringLiteral("program")));
+    platform::Scoped<QString> settings(services.settingsFile,
+                                       out.filePath(QStringLiteral("program/settings.ini")));
+    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
+    platform::Scoped<NewFolderPrompt> prompt(xport::folderPromptSeam());
 
     data::resetGlobals();
     data::Globals& g = data::g();

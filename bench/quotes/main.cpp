@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/http.h"
+#include "platform/services.h"
 #include "platform/settingsstore.h"
 #include "quotes/loader.h"
 #include "quotes/quotereply.h"
@@ -56,8 +57,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int n = symbolCount(argc, argv);
     QTemporaryDir dir;
-    platform::Folders::setProgramFolder(dir.path());
-    platform::SettingsStore::setFile(dir.filePath("settings.ini"));
+    platform::Scoped<QString> program(platform::services().folders.program, dir.path());
+    platform::Scoped<QString> settings(platform::services().settingsFile,
+                                       dir.filePath("settings.ini"));
     data::resetGlobals();
     data::Globals& s = data::g();
     s.appTitle = "Velkaron";

@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -236,9 +237,9 @@ int main(int argc, char** argv) {
     }
     const QString out = QDir(o.out).absolutePath();
     QDir().mkpath(out + QStringLiteral("/program"));
-    platform::Folders::setProgramFolder(out + QStringLiteral("/program"));
-    platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
-    auto* dialogs = static_cast<platform::ScriptedDialogs*>(&platform::dialogs());
+    platform::Services& services = platform::services();
+    platform::Scoped<QString> program(services.folders.program, out + QStringLiteral("/program"));
+    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
     data::Globals& g = data::g();
     g.appTitle = QStringLiteral("Velkaron");
     g.prnOpenInterest = QStringLiteral("0");

@@ -10,6 +10,8 @@
 #include <array>
 #include <cerrno>
 
+#include "services_private.h"
+
 namespace platform {
 
 namespace {
@@ -27,14 +29,7 @@ char encodeChar(char16_t c) {
     return '?';
 }
 
-struct OpenFile {
-    std::unique_ptr<QFile> file;
-};
-
-std::map<int, OpenFile>& table() {
-    static std::map<int, OpenFile> t;
-    return t;
-}
+std::map<int, std::unique_ptr<QFile>>& table() { return services().internal().openFiles; }
 
 }  // namespace
 
@@ -205,7 +200,7 @@ int OpenFiles::open(const QString& path, Mode mode, Status* status) {
     auto& t = table();
     int number = 1;
     while (t.count(number)) ++number;
-    t[number] = OpenFile{std::move(file)};
+    t[number] = std::move(file);
     if (status) *status = Status();
     return number;
 }
@@ -214,7 +209,7 @@ Status OpenFiles::writeBytes(int number, const QByteArray& bytes) {
     auto it = table().find(number);
     if (it == table().end())
         return Status::error(err::kBadFileName, QStringLiteral("Bad file name or number"));
-    QFile& f = *it->second.file;
+    QFile& f = *it->second;
     errno = 0;
     if (f.write(bytes) != bytes.size()) return fileError(f, f.fileName());
     return {};
@@ -227,13 +222,13 @@ Status OpenFiles::writeLine(int number, const QString& line) {
 Status OpenFiles::close(int number) {
     auto it = table().find(number);
     if (it == table().end()) return {};
-    it->second.file->close();
+    it->second->close();
     table().erase(it);
     return {};
 }
 
 void OpenFiles::closeAll() {
-    for (auto& [n, f] : table()) f.file->close();
+    for (auto& [n, f] : table()) f->close();
     table().clear();
 }
 
@@ -241,7 +236,7 @@ bool OpenFiles::isOpen(int number) { return table().count(number) > 0; }
 
 QString OpenFiles::pathOf(int number) {
     auto it = table().find(number);
-    return it == table().end() ? QString() : it->second.file->fileName();
+    return it == table().end() ? QString() : it->second->fileName();
 }
 
 }  // namespace platform

@@ -57,11 +57,5 @@ class ClsDataTest : public TestEnv {
                  .arg(table, action));
     }
 
-    QString logText() const {
-        QString text;
-        (void)platform::readTextFile(data::logFilePath(), &text);  // no log yet: no lines
-        return text;
-    }
-
     platform::Database check_;
 };

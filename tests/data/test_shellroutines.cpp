@@ -17,15 +17,8 @@ class ShellRoutines : public TestEnv {
   protected:
     void SetUp() override {
         TestEnv::SetUp();
-        auto s = std::make_unique<platform::RecordingShell>();
-        shell_ = s.get();
-        platform::setShellService(std::move(s));
         data::g().edition = data::kEditionVelkaron;
         data::g().appTitle = "Velkaron";
-    }
-    void TearDown() override {
-        platform::setShellService(nullptr);
-        TestEnv::TearDown();
     }
 
     QString work(const QString& rel) const { return dir_.filePath("work/" + rel); }
@@ -39,7 +32,7 @@ class ShellRoutines : public TestEnv {
         return QFileInfo(p).exists() || QFileInfo(p).isSymLink();
     }
 
-    platform::RecordingShell* shell_ = nullptr;
+    platform::Scoped<platform::RecordingShell> shell_{platform::services().shell};
 };
 
 TEST_F(ShellRoutines, FileExistsSafeIsTrueOnlyForAFile) {

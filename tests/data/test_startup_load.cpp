@@ -247,13 +247,12 @@ TEST_F(StartupLoad, SaveCurrentListStoresTheList) {
 
 TEST(CheckFolder, ShortTextsAreKeptAndMissingFoldersBecomeTheRoot) {
     QTemporaryDir dir;
-    platform::Folders::setRootFolder(dir.path());
+    platform::Scoped<QString> root(platform::services().folders.root, dir.path());
     EXPECT_EQ(data::checkFolder(""), "");
     EXPECT_EQ(data::checkFolder("c:\\"), "c:\\");
     EXPECT_EQ(data::checkFolder(dir.path()), dir.path());
     EXPECT_EQ(data::checkFolder(dir.filePath("nope/")), platform::Folders::rootFolder());
     EXPECT_EQ(data::folderState(dir.filePath("nope")), 2);
-    platform::Folders::setRootFolder(QString());
 }
 
 }  // namespace

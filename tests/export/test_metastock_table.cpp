@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "../platform/metalib_support.h"
 #include "metastockenv.h"
+#include "testfiles.h"
 
 using namespace xport;
 

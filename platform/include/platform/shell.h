@@ -63,9 +63,8 @@ class RecordingShell : public ShellService {
     std::optional<std::vector<QString>> connections_ = std::vector<QString>{};
 };
 
-// The process's shell service. Defaults to QtShellService.
+// The process's shell service: QtShellService unless another is in place (Services::shell;
+// tests put a RecordingShell there).
 ShellService& shell();
-// Installs a service (tests install RecordingShell); returns the one installed before.
-std::unique_ptr<ShellService> setShellService(std::unique_ptr<ShellService> service);
 
 }  // namespace platform

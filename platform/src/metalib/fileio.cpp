@@ -8,30 +8,23 @@
 #include <cerrno>
 
 #include "platform/metalib.h"
+#include "services_private.h"
 
 namespace platform::metalib {
 
 namespace {
 
-struct Interruption {
-    bool armed = false;
-    bool torn = false;
-    int stepsLeft = 0;
-    int taken = 0;
-};
-
-Interruption& interruption() {
-    static Interruption i;
-    return i;
-}
+detail::Interruption& interruption() { return services().internal().interruption; }
 
 }  // namespace
 
 namespace faults {
 
-void interruptAfter(int steps, bool torn) { interruption() = Interruption{true, torn, steps, 0}; }
+void interruptAfter(int steps, bool torn) {
+    interruption() = detail::Interruption{true, torn, steps, 0};
+}
 
-void clearInterruption() { interruption() = Interruption{}; }
+void clearInterruption() { interruption() = detail::Interruption{}; }
 
 int stepsTaken() { return interruption().taken; }
 

@@ -182,6 +182,24 @@ class HeldFolder {
     std::unique_ptr<DataFile> data_;
 };
 
+// What this process knows of MetaStock folders: the index seen last of each, and the folders
+// its writers hold. Kept with the platform's services (platform/services.h).
+struct FolderViews {
+    FolderViews();  // learns the process id, and a forked child its own
+    struct CacheEntry {
+        Snapshot snap;
+        int holders = 0;     // writers' holds of this process: the entry stays while there are any
+        long holderPid = 0;  // the process whose writers hold it (a forked child holds nothing)
+        bool verified = false;  // the holder compared the index with the disk after the lock
+        quint64 used = 0;
+    };
+    std::map<QString, CacheEntry> cache;
+    quint64 uses = 0;  // counts lookups, so that the folders used last stay in the cache
+    std::map<QString, std::weak_ptr<HeldFolder>> holds;
+    // The process id, kept: asking the system costs a call each time.
+    long pid = 0;
+};
+
 // Index changes. Each writes its bytes in an order that leaves the folder readable when it
 // stops halfway, and updates the held index.
 // First and last date (and time) of the data, as the index records show them.

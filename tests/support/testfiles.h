@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QString>
 
+// Files for the tests of every folder.
+
 // The MetaStock folders of other programs that the tests read, kept beside the tests.
 inline QString metastockFixture(const QString& name) {
     return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
