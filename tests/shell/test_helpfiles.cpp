@@ -10,6 +10,7 @@
 #include "data/globals.h"
 #include "data/settings.h"
 #include "platform/http.h"
+#include "platform/services.h"
 #include "shell/helpfiles.h"
 #include "testenv.h"
 #include "testhttpserver.h"
@@ -86,11 +87,6 @@ class HelpFilesTest : public TestEnv {
         data::g().appTitle = QStringLiteral("Velkaron");
         data::g().helpVersion = 3;
         data::saveSetting("helpversion", "3");
-        platform::setHttpSecondMs(5);
-    }
-    void TearDown() override {
-        platform::setHttpSecondMs(1000);
-        TestEnv::TearDown();
     }
 
     QString help(const QString& name) const { return QDir(helpFolder()).filePath(name); }
@@ -108,6 +104,7 @@ class HelpFilesTest : public TestEnv {
         dialog.yesButton()->click();
     }
 
+    platform::Scoped<int> second_{platform::services().httpSecondMs, 5};
     TestHttpServer server;
 };
 

@@ -14,6 +14,7 @@
 #include "data/webdownload.h"
 #include "platform/folders.h"
 #include "platform/http.h"
+#include "platform/services.h"
 #include "platform/shell.h"
 #include "shell/programupdate.h"
 #include "shell/versieform.h"
@@ -138,11 +139,6 @@ class ProgramUpdateTest : public TestEnv {
         data::saveSetting("supportmail", "help@example.test");
         data::g().edition = data::kEditionVelkaron;
         data::g().appTitle = QStringLiteral("Velkaron");
-        platform::setHttpSecondMs(5);
-    }
-    void TearDown() override {
-        platform::setHttpSecondMs(1000);
-        TestEnv::TearDown();
     }
 
     void serveSetup(const QByteArray& body, int status = 200) {
@@ -161,6 +157,7 @@ class ProgramUpdateTest : public TestEnv {
         return out;
     }
 
+    platform::Scoped<int> second_{platform::services().httpSecondMs, 5};
     TestHttpServer server;
     Recorder recorder;
 };
@@ -281,7 +278,9 @@ TEST_F(ProgramUpdateTest, SaveFailureShowsWhyThenTheFailure) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    platform::Folders::setTempFolder(QDir(file).filePath("below"));  // a folder under a file
+    // A folder under a file.
+    platform::Scoped<QString> below(platform::services().folders.temp,
+                                    QDir(file).filePath("below"));
     ProgramUpdate update(recorder.hooks());
     EXPECT_EQ(update.run(), ProgramUpdate::Outcome::SaveFailed);
     ASSERT_EQ(dialogs().shown().size(), 2u);
@@ -348,9 +347,7 @@ TEST_F(ProgramUpdateTest, DefaultHooksCloseRealWindowsAndStartTheProgramWithoutA
 
 // The two ways in: the version check's Yes and the missing help file.
 TEST_F(ProgramUpdateTest, ReachedFromTheVersionCheckAndTheMissingHelpFile) {
-    auto recordingShell = std::make_unique<platform::RecordingShell>();
-    platform::RecordingShell& opened = *recordingShell;
-    platform::setShellService(std::move(recordingShell));
+    platform::Scoped<platform::RecordingShell> opened(platform::services().shell);
     installProgramUpdate(nullptr, recorder.hooks());
 
     // A failed update returns to Showhelp, which says so and opens the help file's download.
@@ -360,7 +357,7 @@ TEST_F(ProgramUpdateTest, ReachedFromTheVersionCheckAndTheMissingHelpFile) {
     ASSERT_GE(shown.size(), 2);
     EXPECT_EQ(shown[0], kFailed);
     EXPECT_TRUE(shown[1].startsWith("Updating of new help files failed"));
-    EXPECT_EQ(opened.urlsOpened().size(), 1u);
+    EXPECT_EQ(opened->urlsOpened().size(), 1u);
     EXPECT_FALSE(data::g().programEnding);
 
     // A started setup ends the program: Showhelp goes no further.
@@ -371,7 +368,7 @@ TEST_F(ProgramUpdateTest, ReachedFromTheVersionCheckAndTheMissingHelpFile) {
     shown = messages();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].endsWith("Start the downloaded update now?"));
-    EXPECT_EQ(opened.urlsOpened().size(), 1u);
+    EXPECT_EQ(opened->urlsOpened().size(), 1u);
     EXPECT_EQ(recorder.started.size(), 1);
     EXPECT_EQ(recorder.ended, 1);
     EXPECT_TRUE(data::g().programEnding);
@@ -384,7 +381,6 @@ TEST_F(ProgramUpdateTest, ReachedFromTheVersionCheckAndTheMissingHelpFile) {
     EXPECT_TRUE(data::checkNewVersion());
     EXPECT_EQ(recorder.started.size(), 2);
     EXPECT_EQ(recorder.ended, 2);
-    platform::setShellService(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "data/globals.h"
 #include "data/settings.h"
 #include "platform/http.h"
+#include "platform/services.h"
 #include "shell/versieform.h"
 #include "testenv.h"
 #include "testhttpserver.h"
@@ -23,12 +24,8 @@ class VersieformTest : public TestEnv {
         data::saveSetting("host.maker", server.hostPort());
         data::g().edition = data::kEditionVelkaron;
         data::g().appTitle = QStringLiteral("Velkaron");
-        platform::setHttpSecondMs(5);
     }
-    void TearDown() override {
-        platform::setHttpSecondMs(1000);
-        TestEnv::TearDown();
-    }
+    platform::Scoped<int> second_{platform::services().httpSecondMs, 5};
     TestHttpServer server;
 };
 
