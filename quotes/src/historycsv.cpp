@@ -8,6 +8,7 @@
 #include "data/numbers.h"
 #include "export/quotefiles.h"
 #include "historytext.h"
+#include "pagetext.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "quotes/historydecode.h"
@@ -100,7 +101,7 @@ struct DayFields {
 };
 
 // The "yyyy-mm-dd" fast path, else the other forms; 0 when the field is no date.
-int dateNumber(QStringView f, int currentYear) {
+int fieldDate(QStringView f, int currentYear) {
     auto d = [&](qsizetype i) { return f[i].unicode() - u'0'; };
     auto isDigit = [&](qsizetype i) { return f[i].unicode() >= u'0' && f[i].unicode() <= u'9'; };
     if (f.size() == 10 && f[4] == QLatin1Char('-') && f[7] == QLatin1Char('-') && isDigit(0) &&
@@ -111,11 +112,8 @@ int dateNumber(QStringView f, int currentYear) {
         return QDate::isValid(y, m, day) ? y * 10000 + m * 100 + day : 0;
     }
     const std::optional<QDate> date = csvHistoryDate(f, currentYear);
-    return date ? date->year() * 10000 + date->month() * 100 + date->day() : 0;
+    return date ? data::dateNumber(*date) : 0;
 }
-
-QDate dateOfNumber(int n) { return QDate(n / 10000, n / 100 % 100, n % 100); }
-int numberOfDate(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
 
 // A text written through a plain pointer: a decoded answer has thousands of lines of seven
 // short fields, and a checked append per field would cost more than reading them.
@@ -189,7 +187,7 @@ LineVerdict CsvDecoder::read(QStringView line, DayFields* day) {
     const Fields f = splitFields(line);
     if (!holdsDash(f.at[0])) return LineVerdict::NotADay;
     if (f.count < required_) return LineVerdict::TooFewFields;
-    day->date = dateNumber(trimmedView(f.at[0]), currentYear_);
+    day->date = fieldDate(trimmedView(f.at[0]), currentYear_);
     if (day->date == 0) return LineVerdict::UnreadableDate;
     day->close = trimmedView(f.at[4]);
     if (ht::isZeroValue(day->close)) return LineVerdict::NoClose;
@@ -352,8 +350,10 @@ DecodedHistory CsvDecoder::run(QStringView answer) {
     } else {
         out_.result = out_.decoded;  // the same days: shared, not copied
     }
-    if (!first_.isValid() || firstDay_ < numberOfDate(first_)) first_ = dateOfNumber(firstDay_);
-    if (!last_.isValid() || lastDay_ > numberOfDate(last_)) last_ = dateOfNumber(lastDay_);
+    if (!first_.isValid() || firstDay_ < data::dateNumber(first_))
+        first_ = data::dateOfNumber(firstDay_);
+    if (!last_.isValid() || lastDay_ > data::dateNumber(last_))
+        last_ = data::dateOfNumber(lastDay_);
     return std::move(out_);
 }
 
@@ -369,7 +369,7 @@ std::optional<QDate> csvHistoryDate(QStringView field, int currentYear) {
     if (dash < 1 || dash > 2 || !allDigits(f.left(dash))) return std::nullopt;
     const QStringView rest = f.mid(dash + 1);
     if (rest.size() < 5 || rest[3] != QLatin1Char('-')) return std::nullopt;
-    const int month = ht::monthNumber(rest.left(3));
+    const int month = pagetext::monthNumber(rest.left(3));
     const QStringView year = rest.mid(4);
     if (month == 0 || !allDigits(year)) return std::nullopt;
     int y = 0;

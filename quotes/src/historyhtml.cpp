@@ -1,7 +1,9 @@
 #include <array>
 
+#include "data/dates.h"
 #include "data/errorlog.h"
 #include "historytext.h"
+#include "pagetext.h"
 #include "platform/events.h"
 #include "quotes/historydecode.h"
 
@@ -109,7 +111,7 @@ struct PriceRow {
 std::optional<QDate> htmlHistoryDate(QStringView cell) {
     const std::optional<DateShape> shape = dateShape(cell);
     if (!shape) return std::nullopt;
-    const int month = ht::monthNumber(shape->month);
+    const int month = pagetext::monthNumber(shape->month);
     if (month == 0) return std::nullopt;
     const QDate date(shape->year, month, shape->day);
     if (!date.isValid()) return std::nullopt;
@@ -162,8 +164,8 @@ DecodedHistory decodeHistoryHtml(QStringView page, const HistoryDecodeArgs& args
         if (ht::isZeroValue(v[0]) || ht::isZeroValue(v[1]) || ht::isZeroValue(v[2]) ||
             ht::isZeroValue(v[3]))
             continue;
-        rows.push_back({ht::dateKey(date->year(), date->month(), date->day()), v[0], v[1], v[2],
-                        v[3], ht::wholeNumberText(v[4]), v[5], *date});
+        rows.push_back({data::dateText(*date), v[0], v[1], v[2], v[3], ht::wholeNumberText(v[4]),
+                        v[5], *date});
         if (rows.size() % ht::kYieldEveryLines == 0) platform::yieldEvents();
     }
     if (!out.broken.isEmpty()) return out;

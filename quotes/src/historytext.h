@@ -6,9 +6,6 @@
 // Small readers shared by the two history decoders.
 namespace quotes::historytext {
 
-// 1 to 12 for "jan" to "dec" in any letter case; 0 for anything else.
-int monthNumber(QStringView three);
-
 // True for digits with at most one "." among them and at least one digit: the form in which
 // prices and volumes arrive.
 bool isPlainDecimal(QStringView text);
@@ -18,9 +15,6 @@ bool isZeroValue(QStringView text);
 
 // The volume as a whole-number text: leading zeros go, a text without digits gives "0".
 QString wholeNumberText(QStringView text);
-
-// "yyyymmdd" of a date.
-QString dateKey(int year, int month, int day);
 
 // Whether the engine's decoders should collect the days for the bulk files: one of the formats
 // that take them is switched on.
