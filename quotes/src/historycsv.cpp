@@ -115,38 +115,6 @@ int fieldDate(QStringView f, int currentYear) {
     return date ? data::dateNumber(*date) : 0;
 }
 
-// A text written through a plain pointer: a decoded answer has thousands of lines of seven
-// short fields, and a checked append per field would cost more than reading them.
-class TextSink {
-  public:
-    explicit TextSink(QString& text) : text_(text) {}
-    ~TextSink() { text_.resize(used_); }
-    TextSink(const TextSink&) = delete;
-    TextSink& operator=(const TextSink&) = delete;
-
-    // Makes room for n more characters; every put must lie within room made before it.
-    void ensure(qsizetype n) {
-        if (text_.size() - used_ < n) {
-            text_.resize(std::max<qsizetype>(2 * text_.size(), used_ + n + 4096));
-            data_ = reinterpret_cast<char16_t*>(text_.data());
-        }
-    }
-    void put(char16_t c) { data_[used_++] = c; }
-    void put(QStringView t) {
-        std::copy(t.utf16(), t.utf16() + t.size(), data_ + used_);
-        used_ += t.size();
-    }
-    char16_t& at(qsizetype i) { return data_[i]; }
-    void skip(qsizetype n) { used_ += n; }
-    qsizetype size() const { return used_; }
-    void reserve(qsizetype n) { ensure(n); }
-
-  private:
-    QString& text_;
-    char16_t* data_ = nullptr;
-    qsizetype used_ = 0;
-};
-
 class CsvDecoder {
   public:
     CsvDecoder(const HistoryDecodeArgs& args, QDate& first, QDate& last)
@@ -165,7 +133,7 @@ class CsvDecoder {
   private:
     LineVerdict read(QStringView line, DayFields* day);
     void take(DayFields& day);
-    void writeLine(TextSink& text, const DayFields& day, DaySpan* span) const;
+    void writeLine(ht::TextSink& text, const DayFields& day, DaySpan* span) const;
     bool readLines(QStringView answer, qsizetype lineGuess, QString* broken);
 
     const HistoryDecodeArgs& args_;
@@ -178,8 +146,8 @@ class CsvDecoder {
     QString volumeScratch_;
     QString adjusted_[5];  // open, high, low, close, volume after a split adjustment
     QString full_;         // every day read, when the zero-volume rule may drop some
-    TextSink* decodedSink_ = nullptr;
-    TextSink* fullSink_ = nullptr;
+    ht::TextSink* decodedSink_ = nullptr;
+    ht::TextSink* fullSink_ = nullptr;
     DecodedHistory out_;
 };
 
@@ -219,33 +187,9 @@ LineVerdict CsvDecoder::read(QStringView line, DayFields* day) {
     return LineVerdict::Day;
 }
 
-void CsvDecoder::writeLine(TextSink& text, const DayFields& day, DaySpan* span) const {
-    text.ensure(args_.symbol.size() + 9 + day.open.size() + day.high.size() + day.low.size() +
-                day.close.size() + day.volume.size() + 7);
-    text.put(args_.symbol);
-    text.put(u',');
-    span->key = static_cast<qint32>(text.size());
-    for (int i = 7, n = day.date; i >= 0; --i, n /= 10)
-        text.at(span->key + i) = static_cast<char16_t>(u'0' + n % 10);
-    text.skip(8);
-    text.put(u',');
-    span->open = static_cast<qint32>(text.size());
-    text.put(day.open);
-    text.put(u',');
-    span->high = static_cast<qint32>(text.size());
-    text.put(day.high);
-    text.put(u',');
-    span->low = static_cast<qint32>(text.size());
-    text.put(day.low);
-    text.put(u',');
-    span->close = static_cast<qint32>(text.size());
-    text.put(day.close);
-    text.put(u',');
-    span->volume = static_cast<qint32>(text.size());
-    text.put(day.volume);
-    span->end = static_cast<qint32>(text.size());
-    text.put(u'\r');
-    text.put(u'\n');
+void CsvDecoder::writeLine(ht::TextSink& text, const DayFields& day, DaySpan* span) const {
+    ht::putDayLine(text, args_.symbol,
+                   {day.date, day.open, day.high, day.low, day.close, day.volume}, span);
 }
 
 void CsvDecoder::take(DayFields& day) {
@@ -283,8 +227,8 @@ void CsvDecoder::take(DayFields& day) {
 
 // Reads the lines from the last to the first; false when the answer is unsound.
 bool CsvDecoder::readLines(QStringView answer, qsizetype lineGuess, QString* broken) {
-    TextSink decoded(out_.decoded);
-    TextSink full(full_);
+    ht::TextSink decoded(out_.decoded);
+    ht::TextSink full(full_);
     decoded.reserve(answer.size() + lineGuess * (args_.symbol.size() + 2));
     if (rejectZeroVolume_) full.reserve(answer.size() + lineGuess * (args_.symbol.size() + 2));
     decodedSink_ = &decoded;

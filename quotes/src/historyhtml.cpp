@@ -101,10 +101,83 @@ Row readRow(CellReader& cells, std::array<QString, 6>* values) {
     return Row::Complete;
 }
 
+// One price row as the page shows it, its volume in whole-number form.
 struct PriceRow {
-    QString key, open, high, low, close, volume, adjusted;
     QDate date;
+    QString open, high, low, close, volume, adjusted;
 };
+
+// The rows of the price table that begins at the cells' position, newest first as the page
+// lists them. Note rows, incomplete rows and rows with a price of 0 are passed over; a page
+// that cannot be used gets its reason in out->broken.
+std::vector<PriceRow> readPriceRows(CellReader& cells, DecodedHistory* out) {
+    std::vector<PriceRow> rows;
+    for (QString cell;;) {
+        const CellReader::Read read = cells.next(&cell);
+        if (read == CellReader::Read::NoMore) {
+            if (!cells.tableClosed())
+                out->broken = QStringLiteral("the page ends inside its price table");
+            break;
+        }
+        if (read == CellReader::Read::CutOff) {
+            out->broken = QStringLiteral("the page ends inside a cell");
+            break;
+        }
+        const std::optional<QDate> date = htmlHistoryDate(cell);
+        if (!date) {
+            if (dateShape(cell)) {
+                ++out->unreadableLines;
+                data::writeLog(QStringLiteral("row passed over, its date cannot be read: ") + cell);
+            }
+            continue;  // not a date: passed over
+        }
+        std::array<QString, 6> v;
+        const Row row = readRow(cells, &v);
+        if (row == Row::CutOff) {
+            out->broken = QStringLiteral("the page ends inside the row of ") + cell;
+            break;
+        }
+        if (row == Row::Note) {
+            data::writeLog(QStringLiteral("note row passed over: ") + cell);
+            continue;
+        }
+        if (row == Row::Incomplete) {
+            data::writeLog(QStringLiteral("incomplete row passed over: ") + cell);
+            continue;
+        }
+        if (ht::isZeroValue(v[0]) || ht::isZeroValue(v[1]) || ht::isZeroValue(v[2]) ||
+            ht::isZeroValue(v[3]))
+            continue;
+        rows.push_back({*date, v[0], v[1], v[2], v[3], ht::wholeNumberText(v[4]), v[5]});
+        if (rows.size() % ht::kYieldEveryLines == 0) platform::yieldEvents();
+    }
+    return rows;
+}
+
+// The decoded texts of the rows, oldest first, and the range narrowed to the days read.
+void buildDays(const std::vector<PriceRow>& rows, const HistoryDecodeArgs& args,
+               DecodedHistory* out, QDate& firstDate, QDate& lastDate) {
+    const QChar comma = QLatin1Char(',');
+    out->spans.reserve(rows.size());
+    {
+        ht::TextSink decoded(out->decoded);
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+            if (!out->result.isEmpty()) out->result += kCrLf;
+            out->result += data::dateText(r->date) + comma + r->open + comma + r->high + comma +
+                           r->low + comma + r->close + comma + r->adjusted;
+            DaySpan span{};
+            ht::putDayLine(
+                decoded, args.symbol,
+                {data::dateNumber(r->date), r->open, r->high, r->low, r->close, r->volume}, &span);
+            out->spans.push_back(span);
+            ++out->daysRead;
+            if (r->date < firstDate) firstDate = r->date;
+            if (r->date > lastDate) lastDate = r->date;
+            if (args.progress && out->daysRead % ht::kProgressEveryDays == 0) args.progress();
+        }
+    }  // the sink leaves the text as long as what was written
+    if (out->decoded.endsWith(kCrLf)) out->decoded.chop(2);
+}
 
 }  // namespace
 
@@ -125,81 +198,10 @@ DecodedHistory decodeHistoryHtml(QStringView page, const HistoryDecodeArgs& args
     DecodedHistory out;
     const qsizetype header = page.indexOf(QLatin1String("Adj Close"));
     if (header < 0) return out;
-
-    std::vector<PriceRow> rows;  // newest first, as the page lists them
     CellReader cells(page, header);
-    for (QString cell;;) {
-        const CellReader::Read read = cells.next(&cell);
-        if (read == CellReader::Read::NoMore) {
-            if (!cells.tableClosed())
-                out.broken = QStringLiteral("the page ends inside its price table");
-            break;
-        }
-        if (read == CellReader::Read::CutOff) {
-            out.broken = QStringLiteral("the page ends inside a cell");
-            break;
-        }
-        const std::optional<QDate> date = htmlHistoryDate(cell);
-        if (!date) {
-            if (dateShape(cell)) {
-                ++out.unreadableLines;
-                data::writeLog(QStringLiteral("row passed over, its date cannot be read: ") + cell);
-            }
-            continue;  // not a date: passed over
-        }
-        std::array<QString, 6> v;
-        const Row row = readRow(cells, &v);
-        if (row == Row::CutOff) {
-            out.broken = QStringLiteral("the page ends inside the row of ") + cell;
-            break;
-        }
-        if (row == Row::Note) {
-            data::writeLog(QStringLiteral("note row passed over: ") + cell);
-            continue;
-        }
-        if (row == Row::Incomplete) {
-            data::writeLog(QStringLiteral("incomplete row passed over: ") + cell);
-            continue;
-        }
-        if (ht::isZeroValue(v[0]) || ht::isZeroValue(v[1]) || ht::isZeroValue(v[2]) ||
-            ht::isZeroValue(v[3]))
-            continue;
-        rows.push_back({data::dateText(*date), v[0], v[1], v[2], v[3], ht::wholeNumberText(v[4]),
-                        v[5], *date});
-        if (rows.size() % ht::kYieldEveryLines == 0) platform::yieldEvents();
-    }
+    const std::vector<PriceRow> rows = readPriceRows(cells, &out);
     if (!out.broken.isEmpty()) return out;
-
-    const QChar comma = QLatin1Char(',');
-    auto at = [&] { return static_cast<qint32>(out.decoded.size()); };
-    for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
-        if (!out.result.isEmpty()) {
-            out.result += kCrLf;
-            out.decoded += kCrLf;
-        }
-        out.result += r->key + comma + r->open + comma + r->high + comma + r->low + comma +
-                      r->close + comma + r->adjusted;
-        DaySpan span{};
-        out.decoded += args.symbol + comma;
-        span.key = at();
-        out.decoded += r->key + comma;
-        span.open = at();
-        out.decoded += r->open + comma;
-        span.high = at();
-        out.decoded += r->high + comma;
-        span.low = at();
-        out.decoded += r->low + comma;
-        span.close = at();
-        out.decoded += r->close + comma;
-        span.volume = at();
-        out.decoded += r->volume;
-        span.end = at();
-        out.spans.push_back(span);
-        ++out.daysRead;
-        if (r->date < firstDate) firstDate = r->date;
-        if (r->date > lastDate) lastDate = r->date;
-        if (args.progress && out.daysRead % ht::kProgressEveryDays == 0) args.progress();
-    }
+    buildDays(rows, args, &out, firstDate, lastDate);
     return out;
 }
 
