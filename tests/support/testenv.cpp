@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include <unistd.h>
+
 #include <QDir>
 
 #include "data/errorlog.h"
@@ -49,3 +51,5 @@ void TestEnv::installDatabase(int edition) {
 QString TestEnv::programFolder() const { return platform::Folders::programFolder(); }
 
 QString TestEnv::path(const QString& name) const { return platform::Folders::programFile(name); }
+
+bool runsAsRoot() { return ::geteuid() == 0; }

@@ -33,3 +33,7 @@ class TestEnv : public ::testing::Test {
     platform::ScriptedDialogs* dialogs_ = nullptr;
     platform::FixedClock* clock_ = nullptr;
 };
+
+// Whether the tests run as root, for whom file permissions refuse nothing: a fault that only
+// permissions can make is skipped then, with a message saying so.
+bool runsAsRoot();
