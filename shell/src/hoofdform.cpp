@@ -201,8 +201,11 @@ Hoofdform::Hoofdform(QWidget* parent) : QMainWindow(parent) {
 
 Hoofdform::~Hoofdform() {
     // The sub-windows go with the area; their bookkeeping must not call back into this window.
-    for (auto& child : children_)
-        if (child.first) disconnect(child.first, nullptr, this, nullptr);
+    for (auto& child : children_) {
+        if (!child.first) continue;
+        disconnect(child.first, nullptr, this, nullptr);
+        child.first->removeEventFilter(this);
+    }
 }
 
 QAction* Hoofdform::addItem(QMenu* menu, const QString& name, const QString& caption) {

@@ -433,6 +433,38 @@ TEST_F(MainWindow, ToolbarButtonsCaptionsAndDispatch) {
     EXPECT_EQ(shell_->helpOpened()[0].topic, 10);
 }
 
+TEST_F(MainWindow, EveryToolbarButtonRunsItsCommand) {
+    Hoofdform w;
+    recordOpens(w, {Window::ListWindow, Window::Search, Window::CurrentDownloader,
+                    Window::HistoryDownloader, Window::ProgramUpdate});
+    server_.route("/update/new/mirversion.txt", TestHttpResponse::text("6.0"));
+    const std::pair<int, Window> buttons[] = {
+        {1, Window::ListWindow},
+        {2, Window::Search},
+        {4, Window::ListWindow},
+        {6, Window::CurrentDownloader},
+        {7, Window::None},               // current downloader open
+        {8, Window::CurrentDownloader},  // the scheduler: the same window
+        {5, Window::None},
+        {9, Window::None},
+        {12, Window::None}};
+    for (const auto& [position, window] : buttons) {
+        opened_.clear();
+        w.Toolbar2_ButtonClick(position);
+        if (window == Window::None) {
+            EXPECT_TRUE(opened_.empty()) << position;
+        } else {
+            ASSERT_EQ(opened_.size(), 1u) << position;
+            EXPECT_EQ(opened_[0].window, window) << position;
+            EXPECT_EQ(opened_[0].schedulerMode, position == 8);
+            EXPECT_EQ(opened_[0].viewComponents, position == 4);
+        }
+    }
+    w.Toolbar2_ButtonClick(10);  // nothing newer announced
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text, "No Updates available yet");
+}
+
 TEST_F(MainWindow, ViewItemsAndTheWidthRule) {
     Hoofdform w;
     w.show();
