@@ -163,6 +163,13 @@ const ToolbarButton kToolbar[] = {
 
 const char* const kWindowKindProperty = "velkaronWindow";
 
+// A request with nothing to hand over but the window.
+OpenRequest request(Window window) {
+    OpenRequest r;
+    r.window = window;
+    return r;
+}
+
 QString exportCaption(const QString& name) {
     for (const data::ExportMenuItem& item : data::g().exportMenu)
         if (item.name == name) return item.caption;
@@ -231,12 +238,8 @@ void Hoofdform::setCaption(const QString& name, const QString& caption) {
 
 void Hoofdform::createActions() {
     // The handlers by item name; the toolbar runs the same ones.
-    handlers_.insert(QStringLiteral("menuExport"), [this] {
-        open({Window::ExportWindow, {}, false, false, false, 0});
-    });
-    handlers_.insert(QStringLiteral("menuImport"), [this] {
-        open({Window::ImportWindow, {}, false, false, false, 0});
-    });
+    handlers_.insert(QStringLiteral("menuExport"), [this] { open(request(Window::ExportWindow)); });
+    handlers_.insert(QStringLiteral("menuImport"), [this] { open(request(Window::ImportWindow)); });
     handlers_.insert(QStringLiteral("menuexit"), [this] { close(); });
     handlers_.insert(QStringLiteral("mnuSmallIcons"), [this] {
         data::saveSetting(QStringLiteral("toolbar"), QStringLiteral("False"));
@@ -254,21 +257,21 @@ void Hoofdform::createActions() {
     });
     handlers_.insert(QStringLiteral("mnuEasy"), [this] { mnuEasy_Click(); });
     handlers_.insert(QStringLiteral("menuOptions"), [this] {
-        if (open({Window::Preferences, {}, false, false, false, 0})) maximise();
+        if (open(request(Window::Preferences))) maximise();
     });
     handlers_.insert(QStringLiteral("menuCompact"), [this] { menuCompact_Click(); });
     const auto search = [this] {
-        if (open({Window::Search, {}, false, false, false, 0})) maximise();
+        if (open(request(Window::Search))) maximise();
     };
     for (const char* name : {"menuTickersearch", "mnuResearch", "mnuNews", "mnuOptions"})
         handlers_.insert(QString::fromLatin1(name), search);
-    handlers_.insert(QStringLiteral("mnuSync"), [this] {
-        open({Window::Synchroniser, {}, false, false, false, 0});
-    });
+    handlers_.insert(QStringLiteral("mnuSync"), [this] { open(request(Window::Synchroniser)); });
     for (const MarketItem& item : kMarketItems) {
         const QString market = QString::fromLatin1(item.market);
         handlers_.insert(QString::fromLatin1(item.name), [this, market] {
-            open({Window::UpdateMarket, market, false, false, false, 0});
+            OpenRequest update = request(Window::UpdateMarket);
+            update.market = market;
+            open(update);
         });
     }
     handlers_.insert(QStringLiteral("menudownloadnow"), [this] { menudownloadnow_Click(); });
@@ -276,14 +279,14 @@ void Hoofdform::createActions() {
     handlers_.insert(QStringLiteral("mnuResume"), [this] { mnuResume_Click(); });
     handlers_.insert(QStringLiteral("Daily"), [this] {
         maximise();
-        open({Window::CurrentDownloader, {}, true, false, false, 0});
+        OpenRequest scheduler = request(Window::CurrentDownloader);
+        scheduler.schedulerMode = true;
+        open(scheduler);
     });
-    handlers_.insert(QStringLiteral("mnuForex"), [this] {
-        open({Window::Forex, {}, false, false, false, 0});
-    });
+    handlers_.insert(QStringLiteral("mnuForex"), [this] { open(request(Window::Forex)); });
     handlers_.insert(QStringLiteral("menustocklistopen"), [this] { menustocklistopen_Click(); });
     handlers_.insert(QStringLiteral("menuNames"), [this] {
-        if (open({Window::ListNames, {}, false, false, false, 0})) maximise();
+        if (open(request(Window::ListNames))) maximise();
     });
     handlers_.insert(QStringLiteral("menuView"), [this] { openListWindow(true); });
     for (const FormatItem& item : kFormatItems) {
@@ -676,42 +679,44 @@ void Hoofdform::openListWindow(bool viewComponents) {
     if (!menuStates().enabled(QStringLiteral("menustocklistopen"))) return;
     // At most one list window: the other mode's window closes first.
     for (QMdiSubWindow* sub : childWindows(Window::ListWindow)) sub->close();
-    OpenRequest request;
-    request.window = Window::ListWindow;
-    request.viewComponents = viewComponents;
-    if (open(request)) maximise();
+    OpenRequest list = request(Window::ListWindow);
+    list.viewComponents = viewComponents;
+    if (open(list)) maximise();
 }
 
 void Hoofdform::menuhistory_Click() {
     if (!menuStates().enabled(QStringLiteral("menuhistory"))) return;
     maximise();
-    open({Window::HistoryDownloader, {}, false, false, false, 0});
+    open(request(Window::HistoryDownloader));
 }
 
 void Hoofdform::menudownloadnow_Click() {
     if (!menuStates().enabled(QStringLiteral("menudownloadnow"))) return;
     maximise();
-    open({Window::CurrentDownloader, {}, false, false, false, 0});
+    open(request(Window::CurrentDownloader));
 }
 
 void Hoofdform::mnuEasy_Click() {
     if (!menuStates().enabled(QStringLiteral("mnuEasy"))) return;
-    open({Window::Wizard, {}, false, false, false, 0});
+    open(request(Window::Wizard));
 }
 
 void Hoofdform::mnuResume_Click() {
     const ResumeDecision decision = decideResume(
         data::getSetting(QStringLiteral("datum"), QString::fromLatin1(kNoDownloadDate)),
         platform::today());
-    if (decision.target == ResumeTarget::CurrentDownloader)
-        open({Window::CurrentDownloader, {}, false, false, false, 0});
-    else
-        open({Window::HistoryDownloader, {}, false, decision.resumeFromDate, false, 0});
+    if (decision.target == ResumeTarget::CurrentDownloader) {
+        open(request(Window::CurrentDownloader));
+        return;
+    }
+    OpenRequest history = request(Window::HistoryDownloader);
+    history.resumeDownload = decision.resumeFromDate;
+    open(history);
 }
 
 void Hoofdform::openExportFormat(const QString& code) {
     data::g().exportFormatCode = code;
-    open({Window::ExportLocation, {}, false, false, false, 0});
+    open(request(Window::ExportLocation));
     refreshExportCaptions();
     if (frmTip* tip = gettingStarted()) tip->markChosenFormats();
 }
@@ -737,10 +742,9 @@ void Hoofdform::menucheck_Click() {
 
 void Hoofdform::mnuHelpfiles_Click() {
     if (data::checkHelpVersion() != 0) {
-        OpenRequest request;
-        request.window = Window::HelpFilesUpdate;
-        request.helpVersion = 0;
-        open(request);
+        OpenRequest helpfiles = request(Window::HelpFilesUpdate);
+        helpfiles.helpVersion = 0;  // helpfiles.versieH
+        open(helpfiles);
     } else {
         platform::msgBox(QStringLiteral("There are no newer helpfiles available"),
                          platform::Buttons::Ok, platform::Icon::Information, data::g().appTitle);
