@@ -208,10 +208,9 @@ Hoofdform::Hoofdform(QWidget* parent) : QMainWindow(parent) {
 
 Hoofdform::~Hoofdform() {
     // The sub-windows go with the area; their bookkeeping must not call back into this window.
-    for (auto& child : children_) {
-        if (!child.first) continue;
-        disconnect(child.first, nullptr, this, nullptr);
-        child.first->removeEventFilter(this);
+    for (const Child& child : children_) {
+        disconnect(child.window, nullptr, this, nullptr);
+        child.window->removeEventFilter(this);
     }
 }
 
@@ -408,10 +407,10 @@ QAction* Hoofdform::toolbarAction(int position) const {
 MenuStates Hoofdform::menuStates() const {
     MenuInput in;
     for (const auto& opener : openers_) in.available.insert(opener.first);
-    for (const auto& child : children_) {
-        if (!child.first || child.first->isHidden()) continue;
-        if (child.second == Window::CurrentDownloader) in.currentDownloaderOpen = true;
-        if (child.second == Window::HistoryDownloader) in.historyDownloaderOpen = true;
+    for (const Child& child : children_) {
+        if (child.window->isHidden()) continue;
+        if (child.kind == Window::CurrentDownloader) in.currentDownloaderOpen = true;
+        if (child.kind == Window::HistoryDownloader) in.historyDownloaderOpen = true;
     }
     return MenuStates(std::move(in));
 }
@@ -612,7 +611,7 @@ QMdiSubWindow* Hoofdform::addChildWindow(QWidget* widget, Window kind) {
     QMdiSubWindow* sub = mdiArea_->addSubWindow(widget);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setProperty(kWindowKindProperty, static_cast<int>(kind));
-    children_.emplace_back(sub, kind);
+    children_.push_back({sub, sub, kind});
     connect(sub, &QObject::destroyed, this, &Hoofdform::childDestroyed);
     // A closed window is hidden at once and deleted later: its commands come back at once.
     sub->installEventFilter(this);
@@ -620,16 +619,20 @@ QMdiSubWindow* Hoofdform::addChildWindow(QWidget* widget, Window kind) {
     return sub;
 }
 
-void Hoofdform::childDestroyed() {
-    std::erase_if(children_, [](const auto& child) { return child.first.isNull(); });
+void Hoofdform::childDestroyed(QObject* object) {
+    // Only the QObject address is compared: the sub-window is half destroyed by now.
+    std::erase_if(children_, [object](const Child& child) { return child.key == object; });
+    if (tipKey_ == object) {
+        tipWindow_ = nullptr;
+        tipKey_ = nullptr;
+    }
     updateMenus();
 }
 
 std::vector<QMdiSubWindow*> Hoofdform::childWindows(Window kind) const {
     std::vector<QMdiSubWindow*> out;
-    for (const auto& child : children_)
-        if (child.first && !child.first->isHidden() && child.second == kind)
-            out.push_back(child.first);
+    for (const Child& child : children_)
+        if (!child.window->isHidden() && child.kind == kind) out.push_back(child.window);
     return out;
 }
 
@@ -772,9 +775,11 @@ void Hoofdform::showGettingStarted() {
     QMdiSubWindow* sub = addChildWindow(tip);
     sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
     tipWindow_ = sub;
+    tipKey_ = sub;
     if (!tip->load()) {
         // "scherm" says no: the window goes before it is ever seen.
         tipWindow_ = nullptr;
+        tipKey_ = nullptr;
         sub->close();
         return;
     }

@@ -121,7 +121,7 @@ class Hoofdform : public QMainWindow {
     void fetchLabel(const QString& path, const QString& key);
     bool open(const OpenRequest& request);
     void maximise();
-    void childDestroyed();
+    void childDestroyed(QObject* object);
 
     // Command handlers by name.
     void menuCompact_Click();
@@ -137,7 +137,9 @@ class Hoofdform : public QMainWindow {
     QMenu* menuexportformat_ = nullptr;
     QTimer* timer1_ = nullptr;
     QPointer<frmSplash> splash_;
-    QPointer<QMdiSubWindow> tipWindow_;
+    // The getting-started window's sub-window; cleared when it is destroyed.
+    QMdiSubWindow* tipWindow_ = nullptr;
+    QObject* tipKey_ = nullptr;
     bool startupContinued_ = false;
     QString toolbarMode_;
 
@@ -147,7 +149,13 @@ class Hoofdform : public QMainWindow {
     QHash<QString, std::function<void()>> handlers_;
     std::map<int, QAction*> toolbarActions_;
     std::map<Window, WindowOpener> openers_;
-    std::vector<std::pair<QPointer<QMdiSubWindow>, Window>> children_;
+    // The sub-windows added through addChildWindow, until each is destroyed.
+    struct Child {
+        QMdiSubWindow* window;
+        QObject* key;  // the same object, for the comparison while it is destroyed
+        Window kind;
+    };
+    std::vector<Child> children_;
 };
 
 }  // namespace shell
