@@ -30,7 +30,7 @@ struct Options {
     QString out;
 };
 
-bool parse(const QStringList& args, Options* o) {
+[[nodiscard]] bool parse(const QStringList& args, Options* o) {
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--symbols")
             o->symbols = args[i + 1].toInt();

@@ -22,6 +22,7 @@
 #include <memory>
 #include <numeric>
 
+#include "../require.h"
 #include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -44,7 +45,7 @@ struct Options {
     int rounds = 3;
 };
 
-bool parse(int argc, char** argv, Options* o) {
+[[nodiscard]] bool parse(int argc, char** argv, Options* o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray key = argv[i];
         const int value = QByteArray(argv[i + 1]).toInt();
@@ -217,7 +218,8 @@ int main(int argc, char** argv) {
     // The engine, as the historical downloader drives it; the raw history lines it gave.
     data::clsData bookkeeping;
     auto engine = [&](qint64* lines) {
-        xport::startBulkFiles(xport::BulkWriter::History);
+        bench::require(xport::startBulkFiles(xport::BulkWriter::History),
+                       "starting the bulk files");
         g.lastHistoryReply.clear();
         g.stopDownload = false;
         *lines = 0;
@@ -259,7 +261,7 @@ int main(int argc, char** argv) {
     // The decoder and the bulk writers apart, in processor time of this thread.
     std::vector<QString> answers;
     for (const QString& url : urls) answers.push_back(inet.openUrl(url).mid(32));
-    xport::startBulkFiles(xport::BulkWriter::History);
+    bench::require(xport::startBulkFiles(xport::BulkWriter::History), "starting the bulk files");
     qint64 decodedRows = 0, decode = 0, writers = 0;
     for (int s = 0; s < o.symbols; ++s) {
         quotes::HistoryDecodeArgs args;
@@ -276,7 +278,8 @@ int main(int argc, char** argv) {
         std::vector<xport::BulkQuote> chunk;
         for (size_t from = 0; from < d.spans.size(); from += 256) {
             d.bulkDays(from, 256, args.symbol, args.name, &chunk);
-            xport::appendBulkQuotes(xport::BulkWriter::History, chunk, {});
+            bench::require(xport::appendBulkQuotes(xport::BulkWriter::History, chunk, {}),
+                           "appending to the bulk files");
         }
         writers += cpuNanos() - t1;
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "../require.h"
 #include "data/globals.h"
 #include "data/settings.h"
 #include "platform/clock.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
     std::vector<QString> urls;
     for (const QStringList& b : batches) {
         quotes::loader l;
-        l.setTickers(b);
+        bench::require(l.setTickers(b), "setting a batch");
         urls.push_back(l.batchUrl());
     }
 
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
         t.start();
         quotes::loader l;
         for (const QStringList& b : batches) {
-            l.setTickers(b);
+            bench::require(l.setTickers(b), "setting a batch");
             l.startnu();
             found += l.batch().foundCount();
         }

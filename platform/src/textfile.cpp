@@ -105,7 +105,7 @@ Status appendLines(const QString& path, const QStringList& lines) {
 namespace {
 
 // Writes all bytes to the descriptor; false with errno set when the disk refuses them.
-bool writeAllBytes(int fd, const char* p, size_t n) {
+[[nodiscard]] bool writeAllBytes(int fd, const char* p, size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0) {
@@ -212,7 +212,8 @@ int OpenFiles::open(const QString& path, Mode mode, Status* status) {
 
 Status OpenFiles::writeBytes(int number, const QByteArray& bytes) {
     auto it = table().find(number);
-    if (it == table().end()) return Status::error(52, QStringLiteral("Bad file name or number"));
+    if (it == table().end())
+        return Status::error(err::kBadFileName, QStringLiteral("Bad file name or number"));
     QFile& f = *it->second.file;
     errno = 0;
     if (f.write(bytes) != bytes.size()) return fileError(f, f.fileName());

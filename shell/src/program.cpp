@@ -73,13 +73,19 @@ int Main() {
     // The manifest is written for the files that expect it; nothing here needs a restart.
     (void)ensureManifest();
     data::resetGlobals();
-    data::installDatabaseIfMissing();
-    // The template every new workbook is copied from; a failure shows when a workbook is made.
-    (void)xport::installExcelTemplate();
+    // A database that cannot be made shows as "unable to open database" when the settings load.
+    (void)data::installDatabaseIfMissing();
+    // The template every new workbook is copied from. Without it the start goes on and the Excel
+    // export reports its failure when used; the log keeps why, once the settings say whether
+    // there is a log.
+    const platform::Status templateInstalled = xport::installExcelTemplate();
     data::g().edition = data::decideEdition();
 
     Hoofdform hoofdform;
     hoofdform.startUp();
+    if (!templateInstalled.ok())
+        data::writeLog(QStringLiteral("Excel template not installed: ") +
+                       templateInstalled.toString());
     return QApplication::exec();
 }
 

@@ -59,7 +59,7 @@ class ClsDataTest : public TestEnv {
 
     QString logText() const {
         QString text;
-        platform::readTextFile(data::logFilePath(), &text);
+        (void)platform::readTextFile(data::logFilePath(), &text);  // no log yet: no lines
         return text;
     }
 

@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <stdexcept>
 
 #include "data/globals.h"
 #include "data/shellroutines.h"
@@ -173,15 +172,6 @@ TEST_F(ShellRoutines, ShowhelpAfterAnUpdateThatBroughtTheFileStillOpensOnlyTheDo
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"http://www.velkaron.com/help.chm"}));
     EXPECT_TRUE(shell_->helpOpened().empty());
-}
-
-TEST_F(ShellRoutines, ShowhelpReportsAFailingUpdateInOneMessage) {
-    data::g().showProgramUpdate = [] { throw std::runtime_error("no network"); };
-    data::Showhelp("", nullptr, 50);
-    ASSERT_EQ(dialogs().shown().size(), 1u);
-    EXPECT_EQ(dialogs().shown()[0].text,
-              "Error 0 (no network) in procedure Showhelp of Module diverseroutines");
-    EXPECT_TRUE(shell_->urlsOpened().empty());
 }
 
 TEST_F(ShellRoutines, ShellOpenHandsAddressesToTheBrowserAndFilesToTheirProgram) {

@@ -1,10 +1,12 @@
 #include <QDir>
 
+#include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "data/settings.h"
 #include "platform/database.h"
 #include "platform/folders.h"
+#include "platform/textfile.h"
 #include "testenv.h"
 
 using data::g;
@@ -113,6 +115,31 @@ TEST_F(StartupLoad, LimitsAndWriteBacksOfTheSettingsRow) {
             EXPECT_EQ(row.integer("teller3"), c.storedTeller3.toInt());
         }
     }
+}
+
+// The write-backs refused: the load goes on without a message, and the log says what was not
+// stored.
+TEST_F(StartupLoad, RefusedWriteBacksAreLoggedAndTheLoadGoesOn) {
+    installDatabase();
+    setRow("teller3", 9);
+    {
+        Database db = open();
+        ASSERT_TRUE(db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON globaal BEGIN "
+                            "SELECT RAISE(ABORT, 'refused'); END")
+                        .ok());
+    }
+    g().appTitle = "Velkaron";
+    g().logToFile = 1;
+    data::openDatabaseAndLoadSettings();
+    EXPECT_TRUE(dialogs().shown().empty());
+    EXPECT_EQ(g().requestRetries, 5);
+    QString log;
+    ASSERT_TRUE(platform::readTextFile(data::logFilePath(), &log).ok());
+    for (const char* column : {"excel", "h12", "teller3"})
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("setting %1 not stored: error 3146").arg(QLatin1String(column))))
+            << column;
+    EXPECT_EQ(settingsRow().integer("teller3"), 9);
 }
 
 TEST_F(StartupLoad, FoldersSwitchesAndMenuMarks) {

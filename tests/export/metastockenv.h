@@ -117,7 +117,7 @@ class MetaStockEnv : public TestEnv {
         if (!rows.empty()) {
             ASSERT_TRUE(w.appendRecords(rows).ok());
         }
-        w.closeFolder();
+        (void)w.closeFolder();  // cannot fail
     }
 
     // The records of a symbol in a folder, or nullopt when the folder does not hold it.

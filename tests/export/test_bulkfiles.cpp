@@ -234,7 +234,7 @@ TEST_F(BulkFiles, AStaleNumberNeverWritesIntoAnotherFile) {
     ASSERT_TRUE(
         appendBulkLines(BulkFamily::CurrentQuotes, BulkFile::Ami1, path("ami1.txt"), {"line"}));
     EXPECT_NE(g().currentAmi1FileNo, otherNo);
-    platform::OpenFiles::close(otherNo);
+    EXPECT_TRUE(platform::OpenFiles::close(otherNo).ok());
     closeBulkFiles(BulkFamily::CurrentQuotes);
     EXPECT_EQ(bytes(other), "");
     EXPECT_EQ(bytes(path("ami1.txt")), "line\r\n");

@@ -253,7 +253,7 @@ TEST_F(NameCorrection, AFailedSecondRenamePutsTheFirstBack) {
         ml::metaWriter w;
         ASSERT_TRUE(w.openFolder(root).ok());
         ASSERT_TRUE(w.renameSecurity("SYM", "Short", "SYM").ok());
-        w.closeFolder();
+        (void)w.closeFolder();  // cannot fail
         // The error dialog comes up after the failed write; the disk is back by then.
         auto d = std::make_unique<ReactingDialogs>([](const platform::ShownMessage&) {
             ml::faults::clearInterruption();

@@ -13,7 +13,7 @@ inline QString metastockFixture(const QString& name) {
 }
 
 // Copies a fixture folder with its subfolders into target, writable, so a test may change it.
-inline bool copyFolder(const QString& from, const QString& target) {
+[[nodiscard]] inline bool copyFolder(const QString& from, const QString& target) {
     if (!QDir().mkpath(target)) return false;
     const QDir src(from);
     for (const QFileInfo& fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {

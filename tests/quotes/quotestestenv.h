@@ -44,7 +44,7 @@ class QuotesTestEnv : public TestEnv {
     }
     QString log() const {
         QString text;
-        platform::readTextFile(data::logFilePath(), &text);
+        (void)platform::readTextFile(data::logFilePath(), &text);  // no log yet: no lines
         return text;
     }
     int logCount(const QString& start) const {

@@ -78,7 +78,7 @@ class HistoryEngineTest : public QuotesTestEnv {
         return out;
     }
     void clearHistory() {
-        check.exec("DELETE FROM history", {});
+        EXPECT_TRUE(check.exec("DELETE FROM history", {}).ok());
         data::g().lastHistoryReply.clear();
     }
     static QByteArray fileBytes(const QString& path) {
@@ -235,7 +235,7 @@ TEST_F(HistoryEngineTest, EveryRangeEndsWithItsOutcomeRecorded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearHistory();
-        xport::startBulkFiles(xport::BulkWriter::History);
+        ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
         server.route("/table.csv", c.reply);
         EXPECT_EQ(run("ABC", c.start, c.end), c.halles);
         EXPECT_EQ(history(), c.rows);

@@ -31,7 +31,7 @@ class HistoryCsvTest : public TestEnv {
     }
     QString log() const {
         QString text;
-        platform::readTextFile(data::logFilePath(), &text);
+        (void)platform::readTextFile(data::logFilePath(), &text);  // no log yet: no lines
         return text;
     }
     QDate first, last;

@@ -26,7 +26,7 @@ std::unique_ptr<FolderPrompt> setFolderPrompt(std::unique_ptr<FolderPrompt> prom
 
 // Shows the installed prompt, unless it is showing already (a lookup that runs inside its
 // message loop): then nothing is shown and the answer is false.
-bool showFolderPrompt();
+[[nodiscard]] bool showFolderPrompt();
 
 // What the dialog's buttons decide in this mode, for the dialog and for scripted prompts.
 enum class PromptAnswer {

@@ -93,7 +93,7 @@ PromptAnswer promptAccept(const QString& chosen) {
          }) == StepResult::Abort ||
          step([&] { return writer.commit(); }) == StepResult::Abort))
         return PromptAnswer::Stays;
-    writer.closeFolder();
+    (void)writer.closeFolder();  // cannot fail
     g.chosenSymbolFolder = folder;
     return PromptAnswer::Closes;
 }

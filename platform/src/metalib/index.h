@@ -119,7 +119,7 @@ void updateKey(Snapshot& s, int entry);
 Status currentSnapshot(const FolderId& id, Snapshot* out);
 // When a writer of this process holds the folder: true, and *answer is what hasIndexFiles
 // would find, taken from the held index.
-bool heldIndexFiles(const FolderId& id, bool* answer);
+[[nodiscard]] bool heldIndexFiles(const FolderId& id, bool* answer);
 const char* indexFileName(int file);  // "MASTER", "EMASTER", "XMASTER"
 
 // A folder held for writing by this process: the advisory lock on the directory, and the one
