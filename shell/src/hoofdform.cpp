@@ -555,7 +555,7 @@ void Hoofdform::startUp(const StartupOptions& options) {
     step(7, [this] { applyEdition(); });
     step(8, [this] {
         // An unusable library has had its download window; the start goes on either way.
-        (void)data::ensureMetaLibRegistered([this] { xport::metalib::showModal(this); });
+        (void)data::ensureMetaLibRegistered([this] { xport::MetaLibWindow::showModal(this); });
     });
     step(9, [] { data::g().defaultHistoryDate = platform::today().addDays(-1); });
     step(10, [this] { timer1_->start(); });

@@ -6,10 +6,12 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "data/globals.h"
 #include "data/settings.h"
 #include "platform/events.h"
+#include "platform/services.h"
 #include "platform/shell.h"
 #include "testenv.h"
 #include "testhttpserver.h"
@@ -20,9 +22,7 @@ class ShellTest : public TestEnv {
   protected:
     void SetUp() override {
         TestEnv::SetUp();
-        auto s = std::make_unique<platform::RecordingShell>();
-        shell_ = s.get();
-        platform::setShellService(std::move(s));
+        recordShell();
         ASSERT_TRUE(server_.start());
         for (const char* key : {"host.maker", "host.product", "host.second", "host.forum"})
             data::saveSetting(key, server_.hostPort());
@@ -32,8 +32,15 @@ class ShellTest : public TestEnv {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible()) w->close();
         platform::yieldEvents();
-        platform::setShellService(nullptr);
+        shellScope_.reset();
         TestEnv::TearDown();
+    }
+
+    // A fresh recording shell in place of the one before.
+    void recordShell() {
+        shellScope_.reset();
+        shellScope_.emplace(platform::services().shell);
+        shell_ = &**shellScope_;
     }
 
     static void click(QWidget* w) {
@@ -71,5 +78,6 @@ class ShellTest : public TestEnv {
     }
 
     platform::RecordingShell* shell_ = nullptr;
+    std::optional<platform::Scoped<platform::RecordingShell>> shellScope_;
     TestHttpServer server_;
 };

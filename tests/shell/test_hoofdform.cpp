@@ -94,7 +94,7 @@ TEST_F(MainWindow, StartUpWithTheSplashLeftOpen) {
     ASSERT_NE(w.gettingStarted(), nullptr);
     EXPECT_EQ(data::getSetting("label10", ""), "Set up MetaStock");
     EXPECT_EQ(data::getSetting("label10tag", ""), "http://pages.test/metastock.htm");
-    EXPECT_EQ(data::g().defaultHistoryDate, QDate(2026, 12, 13));
+    EXPECT_EQ(data::g().defaultHistoryDate, QDate(2041, 3, 14));  // the day before the test clock
     EXPECT_EQ(data::g().appTitle, "Velkaron");
     EXPECT_EQ(w.windowTitle(), "Velkaron");
     // Never downloaded: Resume and its separator are hidden; Forex is shown.

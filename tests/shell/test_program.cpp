@@ -2,6 +2,7 @@
 #include <QFile>
 
 #include "platform/folders.h"
+#include "platform/services.h"
 #include "shell/program.h"
 #include "testenv.h"
 
@@ -64,7 +65,7 @@ TEST_F(Program, AManifestThatCannotBeWrittenIsLeftAlone) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    platform::Folders::setProgramFolder(file);
+    platform::Scoped<QString> program(platform::services().folders.program, file);
     EXPECT_FALSE(shell::ensureManifest());
     EXPECT_FALSE(QFile::exists(shell::manifestPath()));
 }

@@ -64,10 +64,7 @@ TEST_F(SmallWindows, SplashShowsVersionPicturesAndLinksByEdition) {
         EXPECT_EQ(s.lblVelkaron()->isVisible(), vk);
         grab(&s, vk ? "splash-velkaron" : "splash-mirandex");
     }
-    platform::setShellService(nullptr);
-    auto rec = std::make_unique<platform::RecordingShell>();
-    shell_ = rec.get();
-    platform::setShellService(std::move(rec));
+    recordShell();
     data::g().edition = data::kEditionMirandex;
     frmSplash s;
     click(s.label3());
