@@ -22,8 +22,7 @@ class ShellTest : public TestEnv {
   protected:
     void SetUp() override {
         TestEnv::SetUp();
-        shellScope_.emplace(platform::services().shell);
-        shell_ = &**shellScope_;
+        recordShell();
         ASSERT_TRUE(server_.start());
         for (const char* key : {"host.maker", "host.product", "host.second", "host.forum"})
             data::saveSetting(key, server_.hostPort());
@@ -35,6 +34,13 @@ class ShellTest : public TestEnv {
         platform::yieldEvents();
         shellScope_.reset();
         TestEnv::TearDown();
+    }
+
+    // A fresh recording shell in place of the one before.
+    void recordShell() {
+        shellScope_.reset();
+        shellScope_.emplace(platform::services().shell);
+        shell_ = &**shellScope_;
     }
 
     static void click(QWidget* w) {
@@ -71,14 +77,7 @@ class ShellTest : public TestEnv {
         f.write("help");
     }
 
-    // A fresh recording shell: the one in place is dropped and a new one put in its place.
-    void renewShell() {
-        shellScope_.reset();
-        shellScope_.emplace(platform::services().shell);
-        shell_ = &**shellScope_;
-    }
-
-    std::optional<platform::Scoped<platform::RecordingShell>> shellScope_;
     platform::RecordingShell* shell_ = nullptr;
+    std::optional<platform::Scoped<platform::RecordingShell>> shellScope_;
     TestHttpServer server_;
 };

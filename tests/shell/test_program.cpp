@@ -65,7 +65,7 @@ TEST_F(Program, AManifestThatCannotBeWrittenIsLeftAlone) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    platform::Scoped<QString> programFolder(platform::services().folders.program, file);
+    platform::Scoped<QString> program(platform::services().folders.program, file);
     EXPECT_FALSE(shell::ensureManifest());
     EXPECT_FALSE(QFile::exists(shell::manifestPath()));
 }

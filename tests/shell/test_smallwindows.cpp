@@ -64,7 +64,7 @@ TEST_F(SmallWindows, SplashShowsVersionPicturesAndLinksByEdition) {
         EXPECT_EQ(s.lblVelkaron()->isVisible(), vk);
         grab(&s, vk ? "splash-velkaron" : "splash-mirandex");
     }
-    renewShell();
+    recordShell();
     data::g().edition = data::kEditionMirandex;
     frmSplash s;
     click(s.label3());
