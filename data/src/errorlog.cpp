@@ -1,6 +1,7 @@
 #include "data/errorlog.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include "data/globals.h"
 #include "data/hosts.h"
@@ -66,9 +67,33 @@ QString logFilePath() {
     return platform::Folders::programFile(g().appTitle + QStringLiteral(".log"));
 }
 
+QString logExcerpt(QStringView text, qsizetype limit) {
+    QString out;
+    out.reserve(std::min(text.size(), limit) + 32);
+    qsizetype i = 0;
+    for (; i < text.size() && i < limit; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && (c < 0x7f || c >= 0xa0)) {
+            out += QChar(c);
+        } else if (c == u'\r') {
+            out += QLatin1String("\\r");
+        } else if (c == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (c == u'\t') {
+            out += QLatin1String("\\t");
+        } else {
+            out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        }
+    }
+    if (i < text.size()) out += QStringLiteral("... (%1 characters)").arg(text.size());
+    return out;
+}
+
 void writeLog(const QString& text) {
     if (g().logToFile == 0) return;
-    QString line = text.toLower();
+    // A caller that forgot to bound remote text still cannot flood the log.
+    QString line =
+        text.size() > kLogTextCap ? logExcerpt(text, kLogTextCap).toLower() : text.toLower();
     const QString own = hostOf(Host::OwnQuoteServer).toLower();
     if (!own.isEmpty()) line.replace(own, kOwnServerNeutral);
     line = line.toLower();

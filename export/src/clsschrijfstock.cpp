@@ -18,45 +18,21 @@ namespace xport {
 clsschrijfstock::clsschrijfstock() = default;
 clsschrijfstock::~clsschrijfstock() = default;
 
-void clsschrijfstock::ticker(const QString& value) {
-    ticker_ = value;
-    data::writeLog(QStringLiteral("Ticker: ") + value);
-}
+void clsschrijfstock::ticker(const QString& value) { ticker_ = value; }
 
-void clsschrijfstock::tDate(const QString& value) {
-    date_ = data::leadingWholeNumber(value);
-    data::writeLog(QStringLiteral("Date: ") + value);
-}
+void clsschrijfstock::tDate(const QString& value) { date_ = data::leadingWholeNumber(value); }
 
-void clsschrijfstock::topen(const QString& value) {
-    open_ = value;
-    data::writeLog(QStringLiteral("Open: ") + value);
-}
+void clsschrijfstock::topen(const QString& value) { open_ = value; }
 
-void clsschrijfstock::thigh(const QString& value) {
-    high_ = value;
-    data::writeLog(QStringLiteral("High: ") + value);
-}
+void clsschrijfstock::thigh(const QString& value) { high_ = value; }
 
-void clsschrijfstock::tlow(const QString& value) {
-    low_ = value;
-    data::writeLog(QStringLiteral("Low: ") + value);
-}
+void clsschrijfstock::tlow(const QString& value) { low_ = value; }
 
-void clsschrijfstock::tclose(const QString& value) {
-    close_ = value;
-    data::writeLog(QStringLiteral("Close: ") + value);
-}
+void clsschrijfstock::tclose(const QString& value) { close_ = value; }
 
-void clsschrijfstock::tvolume(const QString& value) {
-    volume_ = data::leadingNumber(value);
-    data::writeLog(QStringLiteral("volume: ") + value);
-}
+void clsschrijfstock::tvolume(const QString& value) { volume_ = data::leadingNumber(value); }
 
-void clsschrijfstock::tname(const QString& value) {
-    name_ = value;
-    data::writeLog(QStringLiteral("Name: ") + value);
-}
+void clsschrijfstock::tname(const QString& value) { name_ = value; }
 
 void clsschrijfstock::go() {
     if (date_ == 0) return;
@@ -174,7 +150,6 @@ void clsschrijfstock::raw(const QString& text) {
     rawTickers_.clear();
     rawText_ = text;
     rows_.reserve(static_cast<size_t>(rawText_.size() / 32 + 1));  // lines run 40 and more
-    const bool logging = data::g().logToFile != 0;
     QStringView lastSymbol, lastTicker;
     const QStringView all(rawText_);
     qsizetype start = 0;
@@ -207,8 +182,6 @@ void clsschrijfstock::raw(const QString& text) {
                 }
             }
             row = {lastTicker, fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
-            if (logging)
-                for (int i = 1; i < 7; ++i) data::writeLog(fields[i].toString());
         }
         rows_.push_back(std::move(row));
     }

@@ -92,7 +92,7 @@ MergeOutcome appendTail(const QString& path, const std::vector<Entry>& fresh, si
     QStringList lines;
     for (size_t j = from; j < fresh.size(); ++j) {
         lines << platform::fromCp1252(QByteArray(fresh[j].text, fresh[j].size));
-        data::writeLog(lines.back());
+        data::writeLog(data::logExcerpt(lines.back()));
     }
     if (platform::Status st = platform::appendLines(path, lines); !st.ok()) {
         reportUnwritableFile(path, data::errorDialogText(st));
@@ -176,7 +176,8 @@ QByteArray mergeLines(const std::vector<Entry>& old, const std::vector<Entry>& f
     auto put = [&](const Entry& e) {
         merged.put(e.text, e.size);
         merged.putCrLf();
-        if (logging) data::writeLog(platform::fromCp1252(QByteArray(e.text, e.size)));
+        if (logging)
+            data::writeLog(data::logExcerpt(platform::fromCp1252(QByteArray(e.text, e.size))));
     };
     size_t i = 0, j = 0;
     while (i < old.size() || j < fresh.size()) {

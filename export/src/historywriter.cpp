@@ -134,8 +134,8 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             if (record && !names.kbfPath.isEmpty())
                 fileFor(kbfs, names.kbfPath, &KbfFile::path).records.push_back(*record);
             if (logging)
-                data::writeLog(prnQuoteLine(names.textBase, row.date, row.open, row.high, row.low,
-                                            row.close, row.volume));
+                data::writeLog(data::logExcerpt(prnQuoteLine(
+                    names.textBase, row.date, row.open, row.high, row.low, row.close, row.volume)));
         } else {
             if (!text) text = &fileFor(texts, names.textBase, &TextFile::base);
             TextFile& file = *text;
@@ -144,8 +144,8 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             appendQuoteLine(*file.lines, format, names.textBase, row.date, row.open, row.high,
                             row.low, row.close, row.volume);
             if (logging)
-                data::writeLog(platform::fromCp1252(
-                    QByteArray(file.lines->data() + at, file.lines->size() - at)));
+                data::writeLog(data::logExcerpt(platform::fromCp1252(
+                    QByteArray(file.lines->data() + at, file.lines->size() - at))));
             file.lines->ensure(2);
             file.lines->putCrLf();
             file.dates.push_back(date);

@@ -105,6 +105,10 @@ void loader::startnu() {
     for (int attempt = 1;; ++attempt) {
         data::writeLog(QStringLiteral("get : ") + url);
         answer = fetchQuotes(url);
+        if (requestTimedOut_)
+            data::writeLog(QStringLiteral("timeout! after ") +
+                           QString::number(requestTimeoutOf(Engine::CurrentQuotes)) +
+                           QStringLiteral(" s: ") + url);
         if (!requestTimedOut_ || attempt >= retries) break;
     }
     if (answer.startsWith(QLatin1String("Mis"))) answer.clear();

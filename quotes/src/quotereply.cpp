@@ -17,6 +17,7 @@ constexpr QStringView kNotAvailable = u"N/A";
 // Names are bounded before they travel on to files, workbooks and the database.
 constexpr int kMaxNameLength = 100;
 constexpr int kMaxTimeLength = 20;
+constexpr int kSkippedLinesLogged = 5;
 
 bool logging() { return data::g().logToFile != 0; }
 
@@ -75,6 +76,7 @@ class OpenRequests {
         }
         return -1;
     }
+    bool answered(int slot) const { return answered_[slot]; }
 
   private:
     const SlotTexts& symbols_;
@@ -160,8 +162,17 @@ class LineReader {
         : b_(b), o_(o), open_(b.symbols), year_(o.today.year()) {}
     // Reads one answer line; false ends the batch.
     [[nodiscard]] bool read(QStringView piece);
+    // Books every requested symbol the answer left unanswered as not found, so a later pass
+    // asks for it again.
+    void finish();
 
   private:
+    // Lines the answer holds beyond the requested ones are logged only up to a few: a malformed
+    // answer of many lines must not repeat itself into the log.
+    void logSkipped(const QString& why, QStringView text) {
+        if (++skipped_ <= kSkippedLinesLogged && logging())
+            data::writeLog(why + data::logExcerpt(text));
+    }
     void notFound(int slot) {
         b_.notfound << b_.symbols[slot];
         b_.notfoundName << b_.names[slot];
@@ -192,7 +203,17 @@ class LineReader {
     QString shortened_;  // the line without its first "N/A"
     Fields fields_;
     QString lastTime_;
+    int skipped_ = 0;
 };
+
+void LineReader::finish() {
+    for (int i = 0; i < kBatchSlots; ++i) {
+        if (!open_.answered(i)) notFound(i);
+    }
+    if (skipped_ > kSkippedLinesLogged && logging())
+        data::writeLog(QString::number(skipped_ - kSkippedLinesLogged) +
+                       QStringLiteral(" more answer lines skipped"));
+}
 
 void LineReader::readDateAndTime(QStringView line, Fields& f, QStringView delim, QuoteRow& row) {
     const QStringView f1 = field(f, 1);
@@ -248,18 +269,15 @@ bool LineReader::read(QStringView line) {
     if (f.size() < 10) {
         if (slot >= 0)
             notFound(slot);
-        else if (!replySymbol.isEmpty() && logging())
-            data::writeLog(QStringLiteral("short answer line skipped: ") +
-                           line.left(80).toString());
+        else if (!replySymbol.isEmpty())
+            logSkipped(QStringLiteral("short answer line skipped: "), line);
         return true;
     }
-    if (logging()) data::writeLog(f[0].toString());
     if (slot < 0) {
-        if (logging())
-            data::writeLog(QStringLiteral("answer line for a symbol not asked for skipped: ") +
-                           replySymbol.left(40).toString());
+        logSkipped(QStringLiteral("answer line for a symbol not asked for skipped: "), line);
         return true;
     }
+    if (logging()) data::writeLog(data::logExcerpt(replySymbol, 40));
     QuoteRow& row = b_.rows[n_];
     row = QuoteRow{};
     row.symbol = b_.symbols[slot];
@@ -296,8 +314,23 @@ double wholeNumber(QStringView v) {
     return n >= 0 ? n : data::leadingNumber(v);
 }
 
+qint32 readDateText(QStringView text, QStringView delimiter, const QDate& today, int year);
+
+// A quote is of a calendar day that has begun somewhere: a day after today's local one at most
+// (a market a time zone ahead). Any other date read from an answer is no quote.
+bool isQuoteDay(qint32 date, const QDate& today) {
+    if (date <= 0 || digitCount(date) != 8) return false;
+    const QDate d = data::dateOfNumber(date);
+    return d.isValid() && d <= today.addDays(1);
+}
+
 // cvdatum with today's year given, so a batch converts it once.
 qint32 readDate(QStringView text, QStringView delimiter, const QDate& today, int year) {
+    const qint32 date = readDateText(text, delimiter, today, year);
+    return isQuoteDay(date, today) ? date : 0;
+}
+
+qint32 readDateText(QStringView text, QStringView delimiter, const QDate& today, int year) {
     QString unquoted;
     QStringView t = text;
     if (has(t, u'"')) {
@@ -374,17 +407,20 @@ void classifyEmptyAnswer(QuoteBatch& b, bool thirdPass) {
 void parseQuoteAnswer(const QString& answer, QuoteBatch& b, const ReplyOptions& o) {
     b.DownloadOk = true;
     b.foundall = true;
-    const QList<QStringView> pieces = QStringView(answer).split(QLatin1Char('\n'));
-    if (pieces.size() < 2) {
-        b.DownloadOk = false;
-        return;
-    }
+    QStringView text(answer);
+    if (text.startsWith(QChar(0xfeff))) text = text.mid(1);  // a byte-order mark is no symbol
+    const QList<QStringView> pieces = text.split(QLatin1Char('\n'));
     b.SymbolsVerworpen.clear();
     LineReader reader(b, o);
-    for (QStringView piece : pieces) {
-        if (!reader.read(piece)) break;
-        if (o.historyMode) break;
+    if (pieces.size() < 2) {
+        b.DownloadOk = false;
+    } else {
+        for (QStringView piece : pieces) {
+            if (!reader.read(piece)) break;
+            if (o.historyMode) break;
+        }
     }
+    reader.finish();
 }
 
 qint32 cvdatum(QStringView text, QStringView delimiter, const QDate& today) {

@@ -96,7 +96,7 @@ QString fetchQuotes(platform::TransferControl& inet, QString& url, const QuoteFe
             data::writeLog(QStringLiteral("error ") + error.description());
         }
         answer.replace(QStringLiteral("AEX.AS"), QStringLiteral("^AEX"));
-        data::writeLog(answer);
+        data::writeLog(data::logExcerpt(answer));
         if (!options.historyMode && options.pacing) options.pacing->enable();
         watchdog(inet);
         ++attempts;

@@ -66,7 +66,8 @@ std::optional<QString> replacedSymbol(const QString& page) {
         return std::nullopt;
     }
     if (!isPlausibleSymbol(found)) {
-        data::writeLog(QStringLiteral("changed symbol not readable: ") + found.left(40));
+        data::writeLog(QStringLiteral("changed symbol not readable: ") +
+                       data::logExcerpt(found, 40));
         return std::nullopt;
     }
     return found;

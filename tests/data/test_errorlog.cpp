@@ -48,6 +48,19 @@ TEST_F(ErrorLog, LinesAreLowerCasedWithTheMakersHostsReplaced) {
     EXPECT_FALSE(QFile::exists(data::logFilePath()));
 }
 
+// Remote text reaches the log cut short, with its control characters shown.
+TEST_F(ErrorLog, RemoteTextIsCutAndItsControlCharactersEscaped) {
+    EXPECT_EQ(data::logExcerpt(u"a\r\nb\tc\x01\x7f\x85"
+                               u"d"),
+              "a\\r\\nb\\tc\\x01\\x7f\\x85d");
+    EXPECT_EQ(data::logExcerpt(u"abcdef", 3), "abc... (6 characters)");
+    EXPECT_EQ(data::logExcerpt(QString(1000, 'x')).size(), 300 + 21);  // "... (1000 characters)"
+    g().logToFile = 1;
+    data::writeLog(QString(1 << 20, 'Y'));  // a caller that forgot to cut it
+    EXPECT_LT(log().size(), 4200);
+    g().logToFile = 0;
+}
+
 TEST_F(ErrorLog, DialogTitlesTextsAndAnswers) {
     g().logToFile = 1;
     struct Case {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include "googlepage.h"
 #include "quotes/loader.h"
@@ -165,12 +166,31 @@ TEST_F(LoaderTest, TimedOutFetchesAreAskedAgainAndTheBatchReportsIt) {
     ASSERT_TRUE(l.setTickers({"IBM", "MSFT"}).ok());
     runAsync(l);
     EXPECT_EQ(logCount("get : "), 2);
+    EXPECT_EQ(logCount("timeout! after "), 2);
     EXPECT_EQ(server.requestCount(), 2);
     EXPECT_TRUE(l.timeout());
     EXPECT_TRUE(l.DownloadOk());
     EXPECT_EQ(l.notfound(), (QStringList{"IBM", "MSFT"}));
     EXPECT_EQ(data::g().currentRequestTimeout, 50);
     EXPECT_EQ(data::g().requestTimeout, 30);
+}
+
+// A malformed answer of many megabytes leaves a log of a few lines, and its symbols not found.
+TEST_F(LoaderTest, AHugeMalformedAnswerKeepsTheLogSmall) {
+    QByteArray body;
+    body += "\"IBM\",\"12/11/2026\",\"4:00pm\",1,2,1,2," + QByteArray(15 << 20, '7') +
+            ",\"NYSE\",\"IBM\"\r\n";
+    for (int i = 0; i < 20000; ++i) body += "\"EVIL\",1,2,3,4,5,6,7,8,\x01\x02\n";
+    server.route("/d/quotes.csv", TestHttpResponse::text(body));
+    loader l;
+    ASSERT_TRUE(l.setTickers({"MSFT", "ORCL"}).ok());
+    runAsync(l);
+    EXPECT_EQ(l.notfound(), (QStringList{"MSFT", "ORCL"}));
+    EXPECT_LT(QFileInfo(data::logFilePath()).size(), 8 * 1024);
+    EXPECT_EQ(logCount("answer line for a symbol not asked for skipped: "), 5);
+    EXPECT_EQ(logCount("19996 more answer lines skipped"), 1);
+    EXPECT_TRUE(logText().contains("7777... ("));
+    EXPECT_FALSE(logText().contains(QChar(1)));
 }
 
 TEST_F(LoaderTest, FailedAnswersOnTheThirdPassReportFailure) {

@@ -20,7 +20,13 @@ TEST(Cvdatum, ReadsTheAnswersDateFormsRelativeToToday) {
         {"\"8/24/2012\"", ",", 20120824},
         {"24/8/2012", ";", 20120824},
         {"12/12/2025", ",", 20251212},  // after 2020 too
-        {"1/2/2027", ",", 20270102},    // next year: a server a time zone ahead
+        {"12/15/2026", ",", 20261215},  // tomorrow: a server a time zone ahead
+        {"12/16/2026", ",", 0},         // further ahead is no quote
+        {"1/2/2027", ",", 0},
+        {"2/30/2012", ",", 0},  // no calendar day
+        {"31/4/2012", ";", 0},
+        {"20261345", ",", 0},  // the own server's form, no calendar day
+        {"20261216", ",", 0},  // ... and two days ahead
         {"1/2/2028", ",", 0},
         {"1/1/1899", ",", 0},
         {"13/1/2012", ",", 0},
@@ -206,8 +212,9 @@ TEST_F(ReplyTest, OnlyRequestedSymbolsAreTakenAndShortLinesCountAsNotFound) {
     EXPECT_EQ(row(0).symbol, "MSFT");
     EXPECT_EQ(row(0).open, 1);
     EXPECT_EQ(row(1).symbol, "^AEX");
-    EXPECT_EQ(batch.notfound, QStringList{"ORCL"});
-    EXPECT_EQ(batch.notfoundName, QStringList{"Oracle"});
+    // IBM was not answered at all: not found too, so a later pass asks again.
+    EXPECT_EQ(batch.notfound, (QStringList{"ORCL", "IBM"}));
+    EXPECT_EQ(batch.notfoundName, (QStringList{"Oracle", "Ibm"}));
     EXPECT_FALSE(batch.foundall);
     for (const QuoteRow& r : batch.rows) EXPECT_NE(r.name, "NOBODY");
 }
@@ -225,6 +232,47 @@ TEST_F(ReplyTest, AnswersWithoutLinesAndEmptyAnswers) {
         EXPECT_FALSE(batch.foundall);
         EXPECT_EQ(batch.notfound, (QStringList{"IBM", "^DJI", "MSFT"}));
         EXPECT_EQ(batch.notfoundName, (QStringList{"Ibm", "Dow", ""}));
+    }
+}
+
+// Every requested symbol ends in exactly one of found, not found and rejected, whatever the
+// answer holds; impossible and future dates are not found.
+TEST_F(ReplyTest, EveryRequestedSymbolIsBookedOnceWhateverTheAnswer) {
+    const QString good = "\"IBM\",\"12/11/2026\",\"4:00pm\",1,2,1,2,100,\"NYSE\",\"IBM\"\r\n";
+    const auto line = [](const char* symbol, const char* date) {
+        return QStringLiteral("\"%1\",\"%2\",\"4:00pm\",1,2,1,2,100,\"NYSE\",\"N\"\r\n")
+            .arg(QLatin1String(symbol), QLatin1String(date));
+    };
+    struct Case {
+        const char* what;
+        QString answer;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"binary bytes", QString::fromLatin1("\x01\x02\xff\xfe,\x00\n\x7f\x80\n", 9), {}},
+        {"header line only", "Symbol,Date,Time,Open,High,Low,Last,Volume,Exchange,Name\r\n", {}},
+        {"a byte-order mark before the first symbol", QChar(0xfeff) + good, {"IBM"}},
+        {"one line, no line end", good.trimmed(), {}},
+        {"only some answered", good, {"IBM"}},
+        {"no calendar day", line("IBM", "2/30/2026") + line("MSFT", "12/11/2026"), {"MSFT"}},
+        {"own server, no calendar day",
+         line("IBM", "20261345") + line("MSFT", "20261211"),
+         {"MSFT"}},
+        {"two days ahead", line("IBM", "12/16/2026") + line("MSFT", "12/15/2026"), {"MSFT"}},
+        {"carriage returns only", QString(good).replace("\r\n", "\r"), {}},
+    };
+    for (const Case& c : cases) {
+        request({"IBM", "MSFT", "ORCL"});
+        parse(c.answer);
+        QStringList all = batch.notfound + batch.SymbolsVerworpen;
+        QStringList found;
+        for (int i = 0; i < batch.foundCount(); ++i) found << row(i).symbol;
+        all += found;
+        all.sort();
+        EXPECT_EQ(all, (QStringList{"IBM", "MSFT", "ORCL"})) << c.what;
+        EXPECT_EQ(found, c.found) << c.what;
+        EXPECT_TRUE(batch.SymbolsVerworpen.isEmpty()) << c.what;
+        EXPECT_FALSE(batch.foundall) << c.what;
     }
 }
 

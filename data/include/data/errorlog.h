@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include "platform/status.h"
 
@@ -43,8 +44,17 @@ template <typename Step>
 
 // The program log: the program folder, `appTitle` + ".log".
 QString logFilePath();
-// Appends one lower-cased line when logging is on; a failure loses the line silently.
+// Appends one lower-cased line when logging is on; a failure loses the line silently. A text
+// longer than kLogTextCap characters is cut as logExcerpt cuts it.
 void writeLog(const QString& text);
+
+// How much of a remote line or answer reaches the log.
+inline constexpr qsizetype kLogExcerptLength = 300;
+inline constexpr qsizetype kLogTextCap = 4096;
+// Remote text as the log takes it: the first `limit` characters, control characters shown
+// escaped ("\r", "\n", "\t", "\x01"), a cut one ending "... (n characters)" with its full
+// length. Every place that logs an answer or a line of one passes it through here.
+QString logExcerpt(QStringView text, qsizetype limit = kLogExcerptLength);
 // Deletes the log; failures are ignored.
 void clearLog();
 

@@ -50,12 +50,15 @@ void classifyEmptyAnswer(QuoteBatch& batch, bool thirdPass);
 
 // Reads the answer lines into rows and lists. Only symbols that were asked for are taken (each
 // request slot once, compared without case, "AEX.AS" standing for "^AEX"); a line for a requested
-// symbol with too few fields counts as not found.
+// symbol with too few fields counts as not found. A leading byte-order mark is dropped. Every
+// requested symbol ends in exactly one of rows, notfound and SymbolsVerworpen: those the answer
+// leaves unanswered are not found.
 void parseQuoteAnswer(const QString& answer, QuoteBatch& batch, const ReplyOptions& options);
 
 // `loader.cvdatum`: a quote date text as yyyymmdd, 0 when it is unreadable. Dates are read
 // month/day/year after the delimiter ",", day/month/year after ";", or as yyyymmdd of the last
-// twelve months. Years run from 1900 to next year.
+// twelve months. Years run from 1900; a date that is no calendar day, or lies more than a day
+// after today, is 0.
 qint32 cvdatum(QStringView text, QStringView delimiter, const QDate& today);
 // `loader.parseNumber`: "," read as ".", then the leading number (0 for "N/A").
 double parseNumber(QStringView text);
