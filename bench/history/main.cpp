@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
         args.symbol = symbolOf(s);
         args.hasVolume = true;
         args.headerFields = 7;
+        args.complete = true;
         QDate a = last, b = first;
         qint64 t0 = cpuNanos();
         const quotes::DecodedHistory d =

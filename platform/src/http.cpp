@@ -109,11 +109,13 @@ struct TransferControl::Impl {
     int code = 0;
     QString info;
     int status = 0;
+    bool complete = false;
 
     qint64 deadlineMs() const { return qint64(timeoutSecs) * httpSecondMs(); }
 
     void fail(int c, const QString& why) {
         dropReply(reply);
+        complete = false;
         running = false;
         code = c;
         info = why;
@@ -129,6 +131,15 @@ struct TransferControl::Impl {
         if (!reply) return;
         body += reply->readAll();
         status = httpStatusOf(reply);
+        // Qt fails a reply whose announced length or chunked end did not arrive, so without
+        // an error these two headers vouch for the whole body. A compressed body is counted
+        // before it is unpacked, so its length is Qt's to check.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool chunked = reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+        const bool packed = !reply->rawHeader("Content-Encoding").isEmpty();
+        const bool lengthReached =
+            length.isValid() && (packed || length.toLongLong() == body.size());
+        complete = reply->error() == QNetworkReply::NoError && (chunked || lengthReached);
         const QNetworkReply::NetworkError e = reply->error();
         const QString why = reply->errorString();
         dropReply(reply);
@@ -160,6 +171,7 @@ void TransferControl::setMaxBytes(qint64 bytes) { d_->maxBytes = std::max<qint64
 void TransferControl::start(const QString& url) {
     dropReply(d_->reply);
     d_->body.clear();
+    d_->complete = false;
     d_->status = 0;
     d_->code = 0;
     d_->info.clear();
@@ -211,6 +223,7 @@ int TransferControl::responseCode() const { return d_->code; }
 QString TransferControl::responseInfo() const { return d_->info; }
 int TransferControl::httpStatus() const { return d_->status; }
 QByteArray TransferControl::body() const { return d_->body; }
+bool TransferControl::complete() const { return d_->complete && d_->code == 0; }
 
 // ---------------------------------------------------------------------------------------------
 

@@ -143,6 +143,7 @@ void clsHistory::record(const QDate& start, const QDate& end, Outcome outcome) {
 QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool acceptHtml) {
     data::Globals& g = data::g();
     requestTimedOut_ = false;
+    answerComplete_ = false;
     if (g.useRequestDelay) {
         do {
             platform::yieldEvents();
@@ -177,7 +178,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
         data::writeLog(QStringLiteral("timeout: ") +
                        QString::number(requestTimeoutOf(Engine::History)));
         data::writeLog(control.responseInfo());
-        data::writeLog(answer);
+        data::writeLog(historytext::loggedText(answer));
 
         QElapsedTimer since;
         since.start();
@@ -201,6 +202,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
         break;
     }
     if (control.responseCode() != 0) return {};
+    answerComplete_ = control.complete();
     if (answer.size() > kShortAnswer) {
         requestTimedOut_ = false;
         g.lastHistoryReply = answer;
@@ -270,13 +272,22 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
     const bool page = isDowJonesIndex(ticker_);
     const QString answer =
         fetchHistory(urls.requested, data::symbolAlias(ticker_) != ticker_, page);
-    if (g.logToFile != 0) data::writeLog(QStringLiteral("Response from Yahoo :") + answer);
+    if (g.logToFile != 0)
+        data::writeLog(QStringLiteral("Response from Yahoo :") + historytext::loggedText(answer));
     if (g.stopDownload) return false;
     status1(2, QStringLiteral("Decoding data...."));
     status1(3, QString());
 
     if (!page && (answer.contains(QLatin1String("No Prices")) || answer.size() < kMinimumAnswer ||
                   requestTimedOut_ || looksLikeHtml(answer))) {
+        const QString why = requestTimedOut_   ? QStringLiteral("the request timed out")
+                            : answer.isEmpty() ? QStringLiteral("no answer")
+                            : answer.contains(QLatin1String("No Prices"))
+                                ? QStringLiteral("the answer says there are no prices")
+                            : looksLikeHtml(answer)
+                                ? QStringLiteral("a page came in place of prices")
+                                : QStringLiteral("the answer is too short to hold a day");
+        data::writeLog(QStringLiteral("history of ") + ticker_ + QStringLiteral(" failed: ") + why);
         record(start, end, requestTimedOut_ ? Outcome::TimedOut : Outcome::Failed);
         return true;
     }
@@ -286,6 +297,9 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
     args.name = name_;
     args.hasVolume = answer.indexOf(QLatin1String("Volume")) > 0;
     args.headerFields = headerFieldCount(answer);
+    args.from = start;
+    args.to = end;
+    args.complete = answerComplete_;
     args.progress = [this] {
         QString text = panel2_ + QLatin1Char('.');
         if (text.size() > kProgressPanelLimit) text = ticker_ + QStringLiteral("Decoding...");
@@ -309,6 +323,9 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
     }
     const bool written = appendBulkLines(days);
     if (days.daysRead == 0 || !written) {
+        if (days.daysRead == 0)
+            data::writeLog(QStringLiteral("history of ") + ticker_ +
+                           QStringLiteral(": the answer holds no day that can be used"));
         firstDate = start;
         *lastDate = end;
         GeenKoersen = true;

@@ -89,7 +89,7 @@ std::optional<QDate> validDate(int y, int m, int d) {
 double cutToFourDecimals(double value) { return std::floor(value * 10000.0 + 1e-6) / 10000.0; }
 
 // Why a line is not a day.
-enum class LineVerdict { Day, NotADay, TooFewFields, UnreadableDate, NoClose };
+enum class LineVerdict { Day, NotADay, TooFewFields, TooManyFields, UnreadableDate, NoClose };
 
 // One day as read from its line: views into the answer, or into the decoder's own texts where
 // it changed a field (a volume put in whole-number form, a split adjustment).
@@ -126,13 +126,15 @@ class CsvDecoder {
           rejectZeroVolume_(data::g().rejectZeroVolume),
           keepsZeroVolume_(ht::keepsZeroVolume(args.symbol)),
           logging_(data::g().logToFile != 0),
-          required_(std::max({5, args.hasVolume ? 6 : 5, args.headerFields})) {}
+          required_(std::max({5, args.hasVolume ? 6 : 5, args.headerFields})),
+          allowed_(args.headerFields > 0 ? std::max(args.headerFields, required_) : 7) {}
 
     DecodedHistory run(QStringView answer);
 
   private:
     LineVerdict read(QStringView line, DayFields* day);
-    void take(DayFields& day);
+    bool take(DayFields& day, QStringView line);
+    void passOver(const DayFields& day, QStringView line, const QString& why);
     void writeLine(ht::TextSink& text, const DayFields& day, DaySpan* span) const;
     [[nodiscard]] bool readLines(QStringView answer, qsizetype lineGuess, QString* broken);
 
@@ -142,6 +144,7 @@ class CsvDecoder {
     const int currentYear_;
     const bool adjustSplits_, rejectZeroVolume_, keepsZeroVolume_, logging_;
     const int required_;
+    const int allowed_;  // the most fields a line may have: as many as its header named
     int firstDay_ = 0, lastDay_ = 0;  // yyyymmdd of the earliest and latest day read
     QString volumeScratch_;
     QString adjusted_[5];  // open, high, low, close, volume after a split adjustment
@@ -155,6 +158,8 @@ LineVerdict CsvDecoder::read(QStringView line, DayFields* day) {
     const Fields f = splitFields(line);
     if (!holdsDash(f.at[0])) return LineVerdict::NotADay;
     if (f.count < required_) return LineVerdict::TooFewFields;
+    // More fields than named shift the columns ("1,234.5" would give an open of 1).
+    if (f.count > allowed_) return LineVerdict::TooManyFields;
     day->date = fieldDate(trimmedView(f.at[0]), currentYear_);
     if (day->date == 0) return LineVerdict::UnreadableDate;
     day->close = trimmedView(f.at[4]);
@@ -170,8 +175,8 @@ LineVerdict CsvDecoder::read(QStringView line, DayFields* day) {
     day->volume = u"0";
     if (args_.hasVolume) {
         const QStringView v = trimmedView(f.at[5]);
-        const bool plain = !v.isEmpty() && v[0] != QLatin1Char('0') &&
-                           std::all_of(v.begin(), v.end(), [](QChar c) {
+        const bool plain = !v.isEmpty() && v.size() <= ht::kMaxFieldChars &&
+                           v[0] != QLatin1Char('0') && std::all_of(v.begin(), v.end(), [](QChar c) {
                                return c.unicode() >= u'0' && c.unicode() <= u'9';
                            });
         if (plain) {
@@ -192,16 +197,44 @@ void CsvDecoder::writeLine(ht::TextSink& text, const DayFields& day, DaySpan* sp
                    {day.date, day.open, day.high, day.low, day.close, day.volume}, span);
 }
 
-void CsvDecoder::take(DayFields& day) {
+void CsvDecoder::passOver(const DayFields& day, QStringView line, const QString& why) {
+    ++out_.daysPassedOver;
+    data::writeLog(QStringLiteral("day ") + QString::number(day.date) +
+                   QStringLiteral(" passed over, ") + why + QStringLiteral(": ") +
+                   ht::loggedText(trimmedView(line)));
+}
+
+// Writes the day; false when it was passed over (and logged).
+bool CsvDecoder::take(DayFields& day, QStringView line) {
+    if (const char* why = ht::dateRefusal(day.date, args_.from, args_.to)) {
+        passOver(day, line, QStringLiteral("it lies ") + QLatin1String(why));
+        return false;
+    }
+    auto faulty = [&] {
+        const char* field = ht::faultyField(day.open, day.high, day.low, day.close, day.volume);
+        if (field)
+            passOver(day, line,
+                     QStringLiteral("its ") + QLatin1String(field) +
+                         QStringLiteral(" is no plain number"));
+        return field != nullptr;
+    };
+    if (faulty()) return false;
     if (adjustSplits_ && day.fieldCount == 7) {
         QString adjusted = day.adjustedClose.toString();
         adjusted.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
         if (day.rawClose != adjusted) {
+            const QString a = adjusted.trimmed();
+            if (a.size() > ht::kMaxFieldChars || !ht::isPlainDecimal(a)) {
+                passOver(day, line, QStringLiteral("its adjusted close is no plain number"));
+                return false;
+            }
             QStringView* fields[] = {&day.open, &day.high, &day.low, &day.close, &day.volume};
             for (int i = 0; i < 5; ++i) adjusted_[i] = fields[i]->toString();
             adjustForSplit(adjusted_[0], adjusted_[1], adjusted_[2], adjusted_[3], adjusted_[4],
                            adjusted.trimmed());
             for (int i = 0; i < 5; ++i) *fields[i] = adjusted_[i];
+            // A far-off ratio can scale a field beyond what a day may carry.
+            if (faulty()) return false;
         }
     }
     ++out_.daysRead;
@@ -223,6 +256,7 @@ void CsvDecoder::take(DayFields& day) {
                            .toString());
     }
     if (kept) out_.spans.push_back(span);
+    return true;
 }
 
 // Reads the lines from the last to the first; false when the answer is unsound.
@@ -242,24 +276,44 @@ bool CsvDecoder::readLines(QStringView answer, qsizetype lineGuess, QString* bro
         const qsizetype lf = lastLineFeed(answer, end);
         const QStringView line = answer.mid(lf + 1, end - lf - 1);
         const bool lastLine = end == answer.size() && unterminated;
-        if (logging_) data::writeLog(line.toString());
+        if (logging_) data::writeLog(ht::loggedText(line));
         DayFields day;
         const bool blank = trimmedView(line).isEmpty();
-        const LineVerdict verdict = blank ? LineVerdict::NotADay : read(line, &day);
-        const bool cutLine = lastLine && lf >= 0 && !blank;
-        if (verdict == LineVerdict::TooFewFields || (cutLine && verdict != LineVerdict::Day)) {
-            *broken =
-                (cutLine ? QStringLiteral("the answer ends inside a line: ")
+        if (lastLine && !blank && !args_.complete) {
+            // The transfer does not vouch for its end: the line may stop inside a field.
+            ++out_.daysPassedOver;
+            data::writeLog(QStringLiteral("last line passed over, the answer may have been cut "
+                                          "off inside it: ") +
+                           ht::loggedText(trimmedView(line)));
+        } else {
+            const LineVerdict verdict = blank ? LineVerdict::NotADay : read(line, &day);
+            const bool cutLine = lastLine && lf >= 0 && !blank;
+            const bool fieldCount =
+                verdict == LineVerdict::TooFewFields || verdict == LineVerdict::TooManyFields;
+            if (fieldCount || (cutLine && verdict != LineVerdict::Day)) {
+                *broken =
+                    (cutLine ? QStringLiteral("the answer ends inside a line: ")
+                     : verdict == LineVerdict::TooManyFields
+                         ? QStringLiteral("a line has more fields than the header named: ")
                          : QStringLiteral("a line has fewer fields than the header named: ")) +
-                line.trimmed().toString();
-            return false;
+                    ht::loggedText(trimmedView(line));
+                return false;
+            }
+            if (verdict == LineVerdict::UnreadableDate) {
+                ++out_.unreadableLines;
+                data::writeLog(QStringLiteral("line passed over, its date cannot be read: ") +
+                               ht::loggedText(trimmedView(line)));
+            } else if (verdict == LineVerdict::NoClose) {
+                data::writeLog(QStringLiteral("line passed over, it has no close: ") +
+                               ht::loggedText(trimmedView(line)));
+            } else if (verdict == LineVerdict::NotADay && !blank &&
+                       trimmedView(line).compare(u"Adj Close", Qt::CaseInsensitive) != 0) {
+                // The rest of the header after its cut is no news; anything else is.
+                data::writeLog(QStringLiteral("line passed over, it holds no day: ") +
+                               ht::loggedText(trimmedView(line)));
+            }
+            if (verdict == LineVerdict::Day) take(day, line);
         }
-        if (verdict == LineVerdict::UnreadableDate) {
-            ++out_.unreadableLines;
-            data::writeLog(QStringLiteral("line passed over, its date cannot be read: ") +
-                           line.trimmed().toString());
-        }
-        if (verdict == LineVerdict::Day) take(day);
         if (count % ht::kYieldEveryLines == 0) platform::yieldEvents();
         if (lf < 0) break;
         end = lf;

@@ -110,7 +110,8 @@ struct PriceRow {
 // The rows of the price table that begins at the cells' position, newest first as the page
 // lists them. Note rows, incomplete rows and rows with a price of 0 are passed over; a page
 // that cannot be used gets its reason in out->broken.
-std::vector<PriceRow> readPriceRows(CellReader& cells, DecodedHistory* out) {
+std::vector<PriceRow> readPriceRows(CellReader& cells, const HistoryDecodeArgs& args,
+                                    DecodedHistory* out) {
     std::vector<PriceRow> rows;
     for (QString cell;;) {
         const CellReader::Read read = cells.next(&cell);
@@ -127,7 +128,8 @@ std::vector<PriceRow> readPriceRows(CellReader& cells, DecodedHistory* out) {
         if (!date) {
             if (dateShape(cell)) {
                 ++out->unreadableLines;
-                data::writeLog(QStringLiteral("row passed over, its date cannot be read: ") + cell);
+                data::writeLog(QStringLiteral("row passed over, its date cannot be read: ") +
+                               ht::loggedText(cell));
             }
             continue;  // not a date: passed over
         }
@@ -138,17 +140,36 @@ std::vector<PriceRow> readPriceRows(CellReader& cells, DecodedHistory* out) {
             break;
         }
         if (row == Row::Note) {
-            data::writeLog(QStringLiteral("note row passed over: ") + cell);
+            data::writeLog(QStringLiteral("row passed over, it holds no prices: ") +
+                           ht::loggedText(cell));
             continue;
         }
         if (row == Row::Incomplete) {
-            data::writeLog(QStringLiteral("incomplete row passed over: ") + cell);
+            data::writeLog(QStringLiteral("row passed over, it lacks cells: ") +
+                           ht::loggedText(cell));
             continue;
         }
+        auto passOver = [&](const QString& why) {
+            ++out->daysPassedOver;
+            data::writeLog(QStringLiteral("day ") + data::dateText(*date) +
+                           QStringLiteral(" passed over, ") + why);
+        };
         if (ht::isZeroValue(v[0]) || ht::isZeroValue(v[1]) || ht::isZeroValue(v[2]) ||
-            ht::isZeroValue(v[3]))
+            ht::isZeroValue(v[3])) {
+            passOver(QStringLiteral("a price is 0"));
             continue;
-        rows.push_back({*date, v[0], v[1], v[2], v[3], ht::wholeNumberText(v[4]), v[5]});
+        }
+        if (const char* why = ht::dateRefusal(data::dateNumber(*date), args.from, args.to)) {
+            passOver(QStringLiteral("it lies ") + QLatin1String(why));
+            continue;
+        }
+        const QString volume = ht::wholeNumberText(v[4]);
+        if (const char* field = ht::faultyField(v[0], v[1], v[2], v[3], volume)) {
+            passOver(QStringLiteral("its ") + QLatin1String(field) +
+                     QStringLiteral(" is no plain number"));
+            continue;
+        }
+        rows.push_back({*date, v[0], v[1], v[2], v[3], volume, v[5]});
         if (rows.size() % ht::kYieldEveryLines == 0) platform::yieldEvents();
     }
     return rows;
@@ -199,7 +220,7 @@ DecodedHistory decodeHistoryHtml(QStringView page, const HistoryDecodeArgs& args
     const qsizetype header = page.indexOf(QLatin1String("Adj Close"));
     if (header < 0) return out;
     CellReader cells(page, header);
-    const std::vector<PriceRow> rows = readPriceRows(cells, &out);
+    const std::vector<PriceRow> rows = readPriceRows(cells, args, &out);
     if (!out.broken.isEmpty()) return out;
     buildDays(rows, args, &out, firstDate, lastDate);
     return out;

@@ -1,8 +1,13 @@
 #include "historytext.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "data/dates.h"
 #include "data/globals.h"
 #include "data/numbers.h"
 #include "export/quotefiles.h"
+#include "platform/clock.h"
 
 namespace quotes::historytext {
 
@@ -52,12 +57,49 @@ bool isZeroValue(QStringView text) {
 
 QString wholeNumberText(QStringView text) {
     const QStringView t = text.trimmed();
-    bool digitsOnly = !t.isEmpty();
-    for (QChar c : t) digitsOnly = digitsOnly && isAsciiDigit(c);
-    if (!digitsOnly) return xport::decimalText(data::leadingNumber(t));
-    qsizetype first = 0;
-    while (first + 1 < t.size() && t[first] == QLatin1Char('0')) ++first;
-    return t.mid(first).toString();
+    if (t.isEmpty()) return QStringLiteral("0");
+    if (t.size() > kMaxFieldChars || !isPlainDecimal(t)) return {};
+    if (!t.contains(QLatin1Char('.'))) {
+        qsizetype first = 0;
+        while (first + 1 < t.size() && t[first] == QLatin1Char('0')) ++first;
+        return t.mid(first).toString();
+    }
+    // A fraction of a share: rounded, unless the number is beyond what the rounding can hold.
+    if (data::leadingNumber(t) >= 2147483647.0) return {};
+    return QString::number(data::leadingWholeNumber(t));
+}
+
+const char* faultyField(QStringView open, QStringView high, QStringView low, QStringView close,
+                        QStringView volume) {
+    const std::pair<const char*, QStringView> prices[] = {
+        {"open", open}, {"high", high}, {"low", low}, {"close", close}};
+    for (const auto& [name, value] : prices)
+        if (value.size() > kMaxFieldChars || !isPlainDecimal(value)) return name;
+    const bool whole = !volume.isEmpty() && volume.size() <= kMaxFieldChars &&
+                       std::all_of(volume.begin(), volume.end(), isAsciiDigit);
+    return whole ? nullptr : "volume";
+}
+
+const char* dateRefusal(qint32 date, const QDate& from, const QDate& to) {
+    if (from.isValid() && date < data::dateNumber(from)) return "before the range asked";
+    if (to.isValid() && date > data::dateNumber(to)) return "after the range asked";
+    if (date > data::dateNumber(platform::today().addDays(1))) return "after tomorrow";
+    return nullptr;
+}
+
+QString loggedText(QStringView text) {
+    constexpr qsizetype kLoggedChars = 300;
+    QString out;
+    out.reserve(std::min(text.size(), kLoggedChars) + 16);
+    for (qsizetype i = 0; i < text.size() && i < kLoggedChars; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 || c == 0x7f)
+            out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        else
+            out += QChar(c);
+    }
+    if (text.size() > kLoggedChars) out += QStringLiteral("... (%1 characters)").arg(text.size());
+    return out;
 }
 
 bool bulkLinesWanted() {

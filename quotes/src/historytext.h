@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringView>
 #include <algorithm>
@@ -16,8 +17,28 @@ bool isPlainDecimal(QStringView text);
 // Whether the number the text begins with is 0 (a text that begins with no number is 0).
 bool isZeroValue(QStringView text);
 
-// The volume as a whole-number text: leading zeros go, a text without digits gives "0".
+// The longest price or volume a day may carry; a longer field is no number this program writes.
+inline constexpr qsizetype kMaxFieldChars = 20;
+
+// The volume as a whole-number text: leading zeros go, an empty text gives "0", a plain decimal
+// such as "1234.5" is rounded as the program rounds elsewhere. Empty (a null text) when the
+// volume is no plain number, is longer than kMaxFieldChars or does not fit a whole number.
 QString wholeNumberText(QStringView text);
+
+// The first field of the day that cannot go into the raw history text ("open", "high", "low",
+// "close" or "volume"), or nullptr when all can: prices must be plain decimal numbers and the
+// volume a whole number, each of at most kMaxFieldChars characters.
+const char* faultyField(QStringView open, QStringView high, QStringView low, QStringView close,
+                        QStringView volume);
+
+// Why a day dated yyyymmdd may not be written, or nullptr: it lies outside the range asked
+// (when `from` and `to` are valid) or more than a day after today (a market ahead of the local
+// time zone may date a day tomorrow).
+const char* dateRefusal(qint32 date, const QDate& from, const QDate& to);
+
+// Remote text as the log takes it: at most a few hundred characters, control characters shown
+// as \xNN, so that one malformed answer cannot flood the log.
+QString loggedText(QStringView text);
 
 // A text written through a plain pointer: a decoded answer has thousands of lines of seven
 // short fields, and a checked append per field would cost more than reading them. The text

@@ -242,6 +242,100 @@ TEST_F(HistoryEngineTest, EveryRangeEndsWithItsOutcomeRecorded) {
     }
 }
 
+// Malformed answers against the engine: nothing malformed reaches the raw history text, the
+// bulk files or the history table, which keeps to the range asked and the days answered.
+TEST_F(HistoryEngineTest, MalformedDaysReachNoFileAndTheTableKeepsToTheRangeAsked) {
+    struct Case {
+        const char* name;
+        TestHttpResponse reply;
+        QStringList rows;
+        QString halles;
+        QByteArray never;  // in no file
+    };
+    const QByteArray sound = "2012-08-24,10.50,10.80,10.40,10.70,12500,10.70\n";
+    const QString soundDay = "ABC,20120824,10.50,10.80,10.40,10.70,12500\r\n";
+    const QString bothDays = "ABC,20120823,10.20,10.60,10.10,10.50,900\r\n" + soundDay;
+    auto reply = [&](const QByteArray& rest, bool unannounced = false, bool chunked = false) {
+        TestHttpResponse r = TestHttpResponse::text(kHeader + sound + rest);
+        r.unannounced = unannounced;
+        r.chunked = chunked;
+        return r;
+    };
+    const Case cases[] = {
+        {"a price with two points",
+         reply("2012-08-23,12..3,10.60,10.10,10.50,900,10.50\n"),
+         {"ABC|2012-08-24|2012-08-24|-1|0|0"},
+         soundDay,
+         "12..3"},
+        {"a run of digits",
+         reply("2012-08-23,10.20," + QByteArray(200000, '7') + ",10.10,10.50,900,10.50\n"),
+         {"ABC|2012-08-24|2012-08-24|-1|0|0"},
+         soundDay,
+         "7777777777"},
+        {"a volume with high bytes",
+         reply("2012-08-23,10.20,10.60,10.10,10.50,9\xe9"
+               "00,10.50\n"),
+         {"ABC|2012-08-24|2012-08-24|-1|0|0"},
+         soundDay,
+         "\xe9"},
+        {"a day far after the range",
+         reply("9999-12-31,10.20,10.60,10.10,10.50,900,10.50\n"),
+         {"ABC|2012-08-24|2012-08-24|-1|0|0"},
+         soundDay,
+         "9999"},
+        {"a day long before the range",
+         reply("1899-12-31,10.20,10.60,10.10,10.50,900,10.50\n"),
+         {"ABC|2012-08-24|2012-08-24|-1|0|0"},
+         soundDay,
+         "1899"},
+        {"a thousands separator",
+         reply("2012-08-23,1,234.5,10.60,10.10,10.50,900,10.50\n"),
+         {"ABC|2012-08-20|2012-08-24|0|-1|0"},
+         "",
+         "234.5"},
+        {"a last line cut where the transfer cannot tell",
+         reply("2012-08-23,10.20,10.60,10.10,10.50,9", true),
+         {"ABC|2012-08-24|2012-08-24|-1|0|0"},
+         soundDay,
+         ",9\r"},
+        {"a whole last line announced by its length",
+         reply("2012-08-23,10.20,10.60,10.10,10.50,900,10.50"),
+         {"ABC|2012-08-23|2012-08-24|-1|0|0"},
+         bothDays,
+         "9999"},
+        {"a whole last line before the chunked end",
+         reply("2012-08-23,10.20,10.60,10.10,10.50,900,10.50", false, true),
+         {"ABC|2012-08-23|2012-08-24|-1|0|0"},
+         bothDays,
+         "9999"},
+    };
+    data::g().usePrn = true;
+    data::g().logToFile = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHistory();
+        const qsizetype logged = logText().size();
+        ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
+        server.route("/table.csv", c.reply);
+        clsHistory h;
+        run(h, "ABC", {QDate(2012, 8, 20)}, {QDate(2012, 8, 24)});
+        EXPECT_EQ(h.Halles(), c.halles);
+        EXPECT_EQ(history(), c.rows);
+        EXPECT_EQ(h.EindDatumAlles, 20120824);
+        data::closeAllFiles();
+        const QByteArray ami = fileBytes(path("ami1.txt"));
+        EXPECT_EQ(ami.count("\r\n"), 1 + c.halles.count("\r\n"));
+        EXPECT_FALSE(ami.contains(c.never));
+        EXPECT_FALSE(h.Halles().toLatin1().contains(c.never));
+        const QString log = logText().mid(logged);
+        EXPECT_LT(log.size(), 20000);  // the log takes the answer bounded
+        if (c.halles != bothDays) {
+            EXPECT_TRUE(log.contains("passed over") || log.contains("answer rejected"))
+                << log.toStdString();
+        }
+    }
+}
+
 TEST_F(HistoryEngineTest, TheHeaderIsCutByItsLengthWithOrWithoutVolume) {
     server.routeSequence(
         "/table.csv",

@@ -25,11 +25,16 @@ class HistoryCsvTest : public TestEnv {
         args.name = QStringLiteral("ABC Corp");
         args.hasVolume = hasVolume;
         args.headerFields = headerFields;
+        args.from = from;
+        args.to = to;
+        args.complete = complete;
         first = QDate(2012, 8, 31);
         last = QDate(2012, 8, 1);
         return decodeHistoryCsv(answer, args, first, last);
     }
     QDate first, last;
+    QDate from, to;  // the range asked: unchecked unless set
+    bool complete = true;
 };
 
 const QString kTwoDays = QStringLiteral(
@@ -177,6 +182,12 @@ TEST_F(HistoryCsvTest, AnAnswerCutOffOrShortOfFieldsIsRejectedWhole) {
          7},
         {"a line without its volume",
          "2012-08-24,10.50,10.80,10.40,10.70,12500\n2012-08-23,10.20,10.60,10.10,10.50\n", 6},
+        {"a thousands separator shifting the columns",
+         "Adj Close\n2012-08-24,10.50,10.80,10.40,10.70,12500,10.70\n"
+         "2012-08-23,1,234.5,1240.0,1230.1,1235.0,900,1235.0\n",
+         7},
+        {"more fields than a header without adjusted close named",
+         "2012-08-24,10.50,10.80,10.40,10.70,12500,10.70\n", 6},
     };
     for (const Case& c : cases) {
         const DecodedHistory d = decode(QString::fromLatin1(c.answer), "ABC", true, c.headerFields);
@@ -190,6 +201,95 @@ TEST_F(HistoryCsvTest, AnAnswerCutOffOrShortOfFieldsIsRejectedWhole) {
                               "2012-08-23,10.20,10.60,10.10,10.50,900"));
     EXPECT_TRUE(whole.broken.isEmpty());
     EXPECT_EQ(whole.daysRead, 2);
+}
+
+// Each malformed day among two sound ones: only the sound ones reach the text and the bulk
+// days, and the day is logged once by its date.
+TEST_F(HistoryCsvTest, ADayWithAFieldThatIsNoPlainNumberIsPassedOverAndLogged) {
+    struct Case {
+        const char* name;
+        QString line;  // the day of 23 August
+        const char* logged;
+    };
+    const QString digits(100000, QLatin1Char('7'));
+    const Case cases[] = {
+        {"two points", "2012-08-23,12..3,10.60,10.10,10.50,900,10.50", "its open is no plain"},
+        {"a run of digits", "2012-08-23,10.20," + digits + ",10.10,10.50,900,10.50",
+         "its high is no plain"},
+        {"a price of 21 characters", "2012-08-23,10.20,10.60,10.100000000000000000,10.50,900,10.50",
+         "its low is no plain"},
+        {"a control byte", QStringLiteral("2012-08-23,10.20,10.60,10.10,10.5\x01,900,10.50"),
+         "its close is no plain"},
+        {"a high byte", QStringLiteral("2012-08-23,10.20,10.60,10.10,10.5\u00e9,900,10.50"),
+         "its close is no plain"},
+        {"a sign", "2012-08-23,-10.20,10.60,10.10,10.50,900,10.50", "its open is no plain"},
+        {"an exponent", "2012-08-23,1e1,10.60,10.10,10.50,900,10.50", "its open is no plain"},
+        {"a volume with letters", "2012-08-23,10.20,10.60,10.10,10.50,9x00,10.50",
+         "its volume is no plain"},
+        {"a volume of 21 digits", "2012-08-23,10.20,10.60,10.10,10.50,123456789012345678901,10.50",
+         "its volume is no plain"},
+        {"a fractional volume too large to round",
+         "2012-08-23,10.20,10.60,10.10,10.50,99999999999.5,10.50", "its volume is no plain"},
+        {"an adjusted close that is no number", "2012-08-23,10.20,10.60,10.10,10.50,900,1o.5",
+         "its adjusted close is no plain"},
+        {"a day before the range", "2012-07-31,10.20,10.60,10.10,10.50,900,10.50",
+         "day 20120731 passed over, it lies before the range asked"},
+        {"a day long before the range", "1899-12-31,10.20,10.60,10.10,10.50,900,10.50",
+         "it lies before the range asked"},
+        {"a day after the range", "9999-12-31,10.20,10.60,10.10,10.50,900,10.50",
+         "it lies after the range asked"},
+        {"a two-digit year placed a year ahead", "23-Aug-27,10.20,10.60,10.10,10.50,900,10.50",
+         "day 20270823 passed over, it lies after the range asked"},
+    };
+    data::g().adjustSplits = 1;
+    from = QDate(2012, 8, 1);
+    to = QDate(2012, 8, 31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype logged = logText().size();
+        const DecodedHistory d =
+            decode("2012-08-24,10.50,10.80,10.40,10.70,12500,10.70\n" + c.line +
+                       "\n2012-08-22,10.00,10.30,9.90,10.20,800,10.20\n",
+                   "ABC", true, 7);
+        EXPECT_EQ(d.decoded,
+                  "ABC,20120822,10.00,10.30,9.90,10.20,800\r\n"
+                  "ABC,20120824,10.50,10.80,10.40,10.70,12500");
+        EXPECT_EQ(d.bulkDays("ABC", "ABC Corp").size(), 2u);
+        EXPECT_EQ(d.daysPassedOver, 1);
+        EXPECT_EQ(d.daysRead, 2);
+        EXPECT_TRUE(d.broken.isEmpty());
+        EXPECT_EQ(first, QDate(2012, 8, 22));
+        EXPECT_EQ(last, QDate(2012, 8, 24));
+        const QString log = logText().mid(logged);
+        EXPECT_EQ(log.count(QStringLiteral("passed over")), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains(QLatin1String(c.logged))) << log.toStdString();
+        EXPECT_LT(log.size(), 4000);  // the run of digits is not copied into the log
+    }
+}
+
+TEST_F(HistoryCsvTest, AFractionalVolumeIsRoundedAndTomorrowIsTheLastDayTaken) {
+    const QDate today = fixedNow().date();
+    auto iso = [&](int days) { return today.addDays(days).toString(Qt::ISODate); };
+    auto key = [&](int days) { return today.addDays(days).toString(QStringLiteral("yyyyMMdd")); };
+    const DecodedHistory d = decode(iso(2) + ",1,2,1,2,5,2\n" + iso(1) + ",1,2,1,2,1234.5,2\n" +
+                                    iso(0) + ",1,2,1,2,1235.5,2\n");
+    EXPECT_EQ(d.decoded, "ABC," + key(0) + ",1,2,1,2,1236\r\nABC," + key(1) + ",1,2,1,2,1234");
+    EXPECT_EQ(d.daysPassedOver, 1);
+    EXPECT_TRUE(logText().contains("day " + key(2) + " passed over, it lies after tomorrow"));
+}
+
+TEST_F(HistoryCsvTest, ALastLineWithoutItsEndCountsOnlyWhenTheTransferVouchesForIt) {
+    const QString answer = QStringLiteral(
+        "2012-08-24,10.50,10.80,10.40,10.70,12500\n2012-08-23,10.20,10.60,10.10,10.50,90");
+    complete = false;
+    const DecodedHistory cut = decode(answer);
+    EXPECT_EQ(cut.decoded, "ABC,20120824,10.50,10.80,10.40,10.70,12500");
+    EXPECT_EQ(cut.daysPassedOver, 1);
+    EXPECT_TRUE(cut.broken.isEmpty());
+    EXPECT_EQ(first, QDate(2012, 8, 24));
+    EXPECT_TRUE(logText().contains("last line passed over, the answer may have been cut off"));
+    complete = true;
+    EXPECT_EQ(decode(answer).daysRead, 2);
 }
 
 }  // namespace

@@ -35,8 +35,12 @@ const QStringList k22 = {"Aug 7, 2012", "1,234.56", "1,240.00", "1,230.10",
 
 class HistoryHtmlTest : public TestEnv {
   protected:
-    DecodedHistory decode(const QString& page) {
+    DecodedHistory decode(const QString& page, bool inAugust = false) {
         HistoryDecodeArgs args;
+        if (inAugust) {
+            args.from = QDate(2012, 8, 1);
+            args.to = QDate(2012, 8, 31);
+        }
         args.symbol = QStringLiteral("^DJI");
         args.name = QStringLiteral("Dow Jones Industrial Average");
         first = QDate(2012, 8, 31);
@@ -90,9 +94,58 @@ TEST_F(HistoryHtmlTest, CellsThatAreNoDatesArePassedOver) {
     EXPECT_EQ(d.decoded, "^DJI,20120824,13052.82,13175.51,13011.30,13157.97,112300");
     EXPECT_EQ(d.unreadableLines, 1);  // the unknown month ends nothing
 
-    // Dates are not bounded to a window of years.
+    // A day after tomorrow is no day yet, however its date reads.
     const DecodedHistory late = decode(pricePage({{"Jan 5, 2061", "1", "2", "1", "2", "9", "2"}}));
-    EXPECT_EQ(late.decoded, "^DJI,20610105,1,2,1,2,9");
+    EXPECT_TRUE(late.decoded.isEmpty());
+    EXPECT_EQ(late.daysPassedOver, 1);
+}
+
+// Each malformed row between two sound ones: only the sound ones reach the text and the bulk
+// days, and the row is logged by its date.
+TEST_F(HistoryHtmlTest, ARowWithAFieldThatIsNoPlainNumberIsPassedOverAndLogged) {
+    struct Case {
+        const char* name;
+        QStringList row;
+        const char* logged;
+    };
+    data::g().logToFile = 1;
+    const QString digits(100000, QLatin1Char('7'));
+    const Case cases[] = {
+        {"two points", {"Aug 23, 2012", "12..3", "2", "1", "2", "9", "2"}, "no prices"},
+        {"a run of digits", {"Aug 23, 2012", "1", digits, "1", "2", "9", "2"}, "its high is no"},
+        {"a control byte", {"Aug 23, 2012", "1", "2", "1", "2\x01", "9", "2"}, "no prices"},
+        {"a volume with letters", {"Aug 23, 2012", "1", "2", "1", "2", "9x", "2"}, "its volume"},
+        {"a volume of 21 digits",
+         {"Aug 23, 2012", "1", "2", "1", "2", "123,456,789,012,345,678,901", "2"},
+         "its volume"},
+        {"a day before the range",
+         {"Jul 31, 2012", "1", "2", "1", "2", "9", "2"},
+         "before the range asked"},
+        {"a day after the range",
+         {"Dec 31, 9999", "1", "2", "1", "2", "9", "2"},
+         "after the range asked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype logged = logText().size();
+        const DecodedHistory d = decode(pricePage({k24, c.row, k22}), true);
+        EXPECT_EQ(d.decoded,
+                  "^DJI,20120807,1234.56,1240.00,1230.10,1235.00,0\r\n"
+                  "^DJI,20120824,13052.82,13175.51,13011.30,13157.97,112300");
+        EXPECT_EQ(d.bulkDays("^DJI", "Dow").size(), 2u);
+        EXPECT_EQ(first, QDate(2012, 8, 7));
+        EXPECT_EQ(last, QDate(2012, 8, 24));
+        const QString log = logText().mid(logged);
+        EXPECT_EQ(log.count(QStringLiteral("passed over")), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains(QLatin1String(c.logged))) << log.toStdString();
+        EXPECT_LT(log.size(), 2000);
+    }
+    // A fraction of a share is rounded, halves to even.
+    const DecodedHistory d =
+        decode(pricePage({{"Aug 24, 2012", "1", "2", "1", "2", "1,234.5", "2"},
+                          {"Aug 23, 2012", "1", "2", "1", "2", "1,235.5", "2"}}),
+               true);
+    EXPECT_EQ(d.decoded, "^DJI,20120823,1,2,1,2,1236\r\n^DJI,20120824,1,2,1,2,1234");
 }
 
 TEST_F(HistoryHtmlTest, ARowWithAZeroPriceIsDropped) {

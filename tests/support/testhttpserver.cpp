@@ -145,10 +145,15 @@ void TestHttpServer::send(QTcpSocket* socket, const TestHttpResponse& response) 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                       reasonOf(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (response.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else if (!response.unannounced)
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     socket->write(head);
     QByteArray body = response.body;
+    if (response.chunked)
+        body = QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
     if (response.truncateAt >= 0) body = body.left(response.truncateAt);
     if (response.pieceSize > 0) {
         sendPieces(socket, body, response.pieceSize, response.pieceDelayMs);

@@ -29,6 +29,8 @@ struct TestHttpResponse {
     int delayMs = 0;              // wait this long before answering (past a client's time-out)
     int truncateAt = -1;          // announce the whole body, send only this many bytes, then close
     bool dropConnection = false;  // close without any answer
+    bool unannounced = false;     // no Content-Length: the body ends where the connection closes
+    bool chunked = false;         // the body as one chunk and the chunked end
     int pieceSize = 0;            // send the body in pieces of this size ...
     int pieceDelayMs = 0;         // ... with this pause between them
 

@@ -78,6 +78,10 @@ class TransferControl {
     int httpStatus() const;
     // The bytes received by the last transfer (also of a failed one).
     QByteArray body() const;
+    // Whether the last transfer ended without error and complete by its own account: the
+    // announced Content-Length was reached, or the chunked body's end was seen. An answer that
+    // just stops (neither announced) may have been cut off, and is not complete.
+    bool complete() const;
 
   private:
     struct Impl;

@@ -96,6 +96,7 @@ class clsHistory {
     QString halles_;
     QString panel2_;  // what panel 2 of the first status bar shows now
     bool requestTimedOut_ = false;
+    bool answerComplete_ = false;  // the last answer's transfer vouched for its end
 };
 
 }  // namespace quotes

@@ -23,6 +23,11 @@ struct HistoryDecodeArgs {
     QString name;            // the security name of the bulk lines
     bool hasVolume = false;  // the answer's header named a volume column
     int headerFields = 0;    // the fields the CSV header named; 0 when it named none
+    // The range asked: days outside it are passed over (not checked when invalid).
+    QDate from, to;
+    // Whether the transfer was complete by its own account (announced length reached, chunked
+    // end seen). Otherwise a last line without its line end may have been cut and is passed over.
+    bool complete = false;
     // Called now and then while decoding, so the window can show that work goes on.
     std::function<void()> progress;
 };
@@ -46,6 +51,9 @@ struct DecodedHistory {
     int daysRead = 0;
     // Day lines that were passed over because their date could not be read (logged).
     int unreadableLines = 0;
+    // Days passed over for a field that is no plain number, a date outside the range asked or
+    // after tomorrow, or a last line that may have been cut off (each logged).
+    int daysPassedOver = 0;
     // Non-empty when the answer itself is unsound (cut off, a line with fewer fields than its
     // header named, a price row without all its cells): nothing of it may be used.
     QString broken;
