@@ -1,8 +1,19 @@
 #include "data/programdb.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
 
+#include "data/errorlog.h"
 #include "data/globals.h"
 #include "platform/folders.h"
 #include "platform/textfile.h"
@@ -20,12 +31,22 @@ QString databaseFileName(int edition) {
 QString databasePath() { return platform::Folders::programFile(databaseFileName(g().edition)); }
 
 int decideEdition() {
-    return platform::fileExists(platform::Folders::programFile(databaseFileName(kEditionVelkaron)))
+    // Anything at the name counts, a folder too: its start then says why it cannot be opened.
+    return QFileInfo::exists(platform::Folders::programFile(databaseFileName(kEditionVelkaron)))
                ? kEditionVelkaron
                : kEditionMirandex;
 }
 
-Status openProgramDatabase(Database& db) { return db.open(databasePath()); }
+bool& openProgramDatabaseReadOnlyForTests() {
+    static bool readOnly = false;
+    return readOnly;
+}
+
+Status openProgramDatabase(Database& db) {
+    Database::Options o;
+    o.readOnly = openProgramDatabaseReadOnlyForTests();
+    return db.open(databasePath(), o);
+}
 
 namespace {
 
@@ -171,20 +192,75 @@ int upgradeSchema(Database& db) {
     return ok;
 }
 
+std::function<void()>& installRaceHookForTests() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+namespace {
+
+Status osError(const QString& what, const QString& path, int error) {
+    return Status::error(platform::err::kPathFileAccess,
+                         what + QStringLiteral(" ") + path + QStringLiteral(": ") +
+                             QString::fromLocal8Bit(std::strerror(error)));
+}
+
+// Gives `from` the name `to` unless something has that name: never replaces a file. Returns 0
+// or the errno (EEXIST when the name is taken).
+int renameNoReplace(const QString& from, const QString& to) {
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
+    // A file system without the flag: a hard link is refused when the name exists.
+    if (::link(f.constData(), t.constData()) != 0) return errno;
+    ::unlink(f.constData());
+    return 0;
+}
+
+// A zero-byte file at the database's name holds no data (a start that stopped before writing
+// the database, an empty copy): it goes, so that a new database can be installed. It is moved
+// to a private name first, so that what is removed is the file that was found empty; should it
+// have grown meanwhile, it goes back.
+void clearEmptyDatabaseFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat found {};
+    if (::lstat(name.constData(), &found) != 0 || !S_ISREG(found.st_mode) || found.st_size != 0)
+        return;
+    const QString aside = path + QStringLiteral(".empty-") + QString::number(::getpid());
+    const QByteArray asideName = QFile::encodeName(aside);
+    if (::rename(name.constData(), asideName.constData()) != 0) return;  // another start took it
+    struct stat moved {};
+    if (::lstat(asideName.constData(), &moved) == 0 && moved.st_ino == found.st_ino &&
+        moved.st_dev == found.st_dev && moved.st_size == 0) {
+        writeLog(QStringLiteral("empty database file replaced: ") + path);
+        QFile::remove(aside);
+    } else if (renameNoReplace(aside, path) != 0) {
+        writeLog(QStringLiteral("database file kept as ") + aside);
+    }
+}
+
+}  // namespace
+
 Status createInstalledDatabase(const QString& path) {
-    if (QFileInfo::exists(path))
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
         return Status::error(platform::err::kPathFileAccess,
                              QStringLiteral("The database already exists: ") + path);
-    // Created empty and owner-only first, so the data never sits in a readable file.
+    // Built under a private name beside its place, owner-only from the start, and put in place
+    // whole: no other start ever sees a half-built database, and none is ever replaced.
+    QString aside;
     {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) return platform::fileError(f, path);
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QTemporaryFile file(path + QStringLiteral(".install-XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open()) return platform::fileError(file, path);
+        aside = file.fileName();
     }
     Database db;
     Database::Options o;
     o.createIfMissing = true;
-    Status st = db.open(path, o);
+    Status st = db.open(aside, o);
     if (st.ok()) {
         platform::Transaction t(db);
         st = t.status();
@@ -192,15 +268,98 @@ Status createInstalledDatabase(const QString& path) {
         if (st.ok()) st = t.commit();
     }
     db.close();
-    if (!st.ok()) QFile::remove(path);
+    if (st.ok() && installRaceHookForTests()) installRaceHookForTests()();
+    if (st.ok()) {
+        if (int e = renameNoReplace(aside, path); e == EEXIST)
+            st = Status::error(platform::err::kPathFileAccess,
+                               QStringLiteral("The database already exists: ") + path);
+        else if (e != 0)
+            st = osError(QStringLiteral("The database could not be put in place as"), path, e);
+    }
+    // Only this start's own file ever goes; after the rename the private name is free.
+    QFile::remove(aside);
+    QFile::remove(aside + QStringLiteral("-journal"));
     return st;
 }
 
+namespace {
+
+// Starts of this program install one at a time: each holds a lock on the program folder from
+// its look until its database is in place. Released when the start ends, however it ends.
+class FolderLock {
+  public:
+    explicit FolderLock(const QString& folder)
+        : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        // Without the lock (a file system that has none) the steps below still never replace
+        // or remove another start's database.
+        if (fd_ >= 0) (void)::flock(fd_, LOCK_EX);
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
 bool installDatabaseIfMissing() {
+    const FolderLock lock(platform::Folders::programFolder());
     const QString velkaron = platform::Folders::programFile(databaseFileName(kEditionVelkaron));
     const QString mirandex = platform::Folders::programFile(databaseFileName(kEditionMirandex));
-    if (platform::fileExists(velkaron) || platform::fileExists(mirandex)) return false;
+    clearEmptyDatabaseFile(velkaron);
+    clearEmptyDatabaseFile(mirandex);
+    for (const QString& p : {velkaron, mirandex})
+        if (QFileInfo::exists(p) || QFileInfo(p).isSymLink()) return false;
+    // Another start may install it first; this one then uses that database.
     return createInstalledDatabase(velkaron).ok();
+}
+
+Status verifyProgramDatabase(const QString& path) {
+    auto refuse = [](const QString& why) { return Status::error(platform::err::kDatabase, why); };
+    const QFileInfo info(path);
+    if (!info.exists()) return refuse(QStringLiteral("the file does not exist"));
+    if (info.isDir()) return refuse(QStringLiteral("it is a folder, not a file"));
+    if (info.size() == 0) return refuse(QStringLiteral("the file is empty"));
+    Database db;
+    Database::Options o;
+    o.readOnly = true;
+    if (Status st = db.open(path, o); !st.ok()) return st;
+    Status st;
+    (void)db.scalar(QStringLiteral("PRAGMA schema_version"), {}, &st);
+    if (!st.ok()) return st;
+    const std::vector<platform::DbRow> check =
+        db.query(QStringLiteral("PRAGMA quick_check"), {}, &st);
+    if (!st.ok()) return st;
+    if (check.empty() || check.front().text(0) != QStringLiteral("ok"))
+        return refuse(QStringLiteral("database disk image is malformed (") +
+                      (check.empty() ? QString() : check.front().text(0)) + QStringLiteral(")"));
+    for (const char* table : {"globaal", "fondsen"})
+        if (!db.tableExists(QString::fromLatin1(table)))
+            return refuse(QStringLiteral("it is not this program's database (no table %1)")
+                              .arg(QString::fromLatin1(table)));
+    return {};
+}
+
+QString databaseWriteProblem(Database& db) {
+    if (!db.isOpen()) return QStringLiteral("The database is not open.");
+    if (sqlite3_db_readonly(db.handle(), "main") == 1)
+        return QStringLiteral("The database file %1 cannot be written.")
+            .arg(QDir::toNativeSeparators(db.path()));
+    // The engine writes its journal beside the database; a folder that refuses a new file
+    // refuses every change.
+    return folderWriteProblem(QFileInfo(db.path()).absolutePath());
+}
+
+QString folderWriteProblem(const QString& folder) {
+    QTemporaryFile probe(folder + QStringLiteral("/.write-check-XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("The program folder %1 cannot be written: %2")
+            .arg(QDir::toNativeSeparators(folder), probe.errorString());
+    return {};
 }
 
 void noteFolderTableChanged() { ++g().folderTableChanges; }

@@ -1,9 +1,12 @@
 #include "data/settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -38,15 +41,22 @@ std::optional<bool> settingBool(const QString& text) {
     if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) return false;
     bool ok = false;
     double d = t.toDouble(&ok);
-    if (ok) return d != 0;
+    if (ok && std::isfinite(d)) return d != 0;
     return std::nullopt;
 }
 
 std::optional<int> settingInt(const QString& text) {
     bool ok = false;
-    double d = text.trimmed().toDouble(&ok);
-    if (!ok || std::fabs(d) > 2147483647.0) return std::nullopt;
-    return static_cast<int>(std::nearbyint(d));  // to even, as the conversion always did
+    // "nan" and "inf" convert too: only finite numbers within an int go on to the cast.
+    const double d = std::nearbyint(text.trimmed().toDouble(&ok));  // to even, as always
+    if (!ok || !(std::fabs(d) <= 2147483647.0)) return std::nullopt;
+    return static_cast<int>(d);
+}
+
+bool settingIsNumber(const QString& text) {
+    bool ok = false;
+    (void)text.trimmed().toDouble(&ok);
+    return ok;
 }
 
 QDate settingZeroDate() { return QDate(1899, 12, 30); }
@@ -57,6 +67,9 @@ std::optional<QDateTime> settingDateTime(const QString& text) {
     bool ok = false;
     double serial = t.toDouble(&ok);
     if (ok) {
+        // Day numbers of the years 100 to 9999, the range of such serial dates; beyond it (or not
+        // finite) the text is no moment at all.
+        if (!(serial >= -657434.0 && serial < 2958466.0)) return std::nullopt;
         qint64 days = static_cast<qint64>(std::floor(serial));
         qint64 msecs = std::llround((serial - static_cast<double>(days)) * 86400000.0);
         return QDateTime(settingZeroDate().addDays(days), QTime(0, 0)).addMSecs(msecs);
@@ -98,9 +111,13 @@ void checkExportFolders() {
 
 namespace {
 
-void unableToOpen() {
-    platform::msgBox(QStringLiteral("unable to open database"), platform::Buttons::Ok,
-                     platform::Icon::None, g().appTitle);
+// Names the file and the engine's reason, and what keeps the user's data.
+void unableToOpen(const QString& reason) {
+    platform::msgBox(QStringLiteral("unable to open database\n\n%1\n%2\n\nThe file is left as it "
+                                    "is. Renaming it makes the program start with a new "
+                                    "database.")
+                         .arg(QDir::toNativeSeparators(databasePath()), reason),
+                     platform::Buttons::Ok, platform::Icon::None, g().appTitle);
 }
 
 // A text column of the settings row: the export folders and the one-file PRN options. A Null
@@ -146,23 +163,43 @@ const SwitchColumn kSwitchColumns[] = {
     {"select13", &Globals::advancedGetLongNames},
 };
 
-// A number column of the settings row. A Null column gives the default and stays Null; a stored
-// value outside the limits is brought within them and written back.
+// A number column of the settings row. A Null column gives the default and stays Null. A stored
+// value that is no value of the setting (not a whole finite number, or outside `valid`: beyond
+// the variable, or no list number) gives the default, is logged and left stored as it is; a
+// value outside the limits `least` to `most` is brought within them and written back.
 struct NumberColumn {
     const char* column;
     short Globals::*variable;
     short defaultValue;
+    short validLeast, validMost;
     short least, most;
 };
 constexpr short kNoLeast = std::numeric_limits<short>::min();
 constexpr short kNoMost = std::numeric_limits<short>::max();
 const NumberColumn kNumberColumns[] = {
-    {"lijst", &Globals::currentList, 1, kNoLeast, kNoMost},
-    {"teller2", &Globals::requestTimeout, 60, 30, kNoMost},  // seconds a request may take
-    {"teller3", &Globals::requestRetries, 2, kNoLeast, 5},   // tries per request
-    {"teller4", &Globals::logToFile, 0, kNoLeast, kNoMost},
-    {"teller5", &Globals::carriedCounter, 1, kNoLeast, kNoMost},
+    {"lijst", &Globals::currentList, 1, 1, kListCount, kNoLeast, kNoMost},
+    {"teller2", &Globals::requestTimeout, 60, kNoLeast, kNoMost, 30, kNoMost},  // seconds
+    {"teller3", &Globals::requestRetries, 2, kNoLeast, kNoMost, kNoLeast, 5},   // tries
+    {"teller4", &Globals::logToFile, 0, kNoLeast, kNoMost, kNoLeast, kNoMost},
+    {"teller5", &Globals::carriedCounter, 1, kNoLeast, kNoMost, kNoLeast, kNoMost},
 };
+
+// A stored number as a whole number; nullopt when it is none (a text that is no number, a value
+// not finite or beyond 64 bits), so that no such value reaches a cast.
+std::optional<std::int64_t> storedWholeNumber(const platform::DbValue& v) {
+    if (auto n = std::get_if<std::int64_t>(&v)) return *n;
+    double d = 0;
+    bool ok = true;
+    if (auto r = std::get_if<double>(&v))
+        d = *r;
+    else if (auto t = std::get_if<QString>(&v))
+        d = t->trimmed().toDouble(&ok);
+    else
+        return std::nullopt;
+    d = std::nearbyint(d);
+    if (!ok || !(std::fabs(d) < 9.2e18)) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+}
 
 // The menu items in the order of the export-format table, with their switches.
 bool Globals::*const kMenuSwitches[kExportMenuCount] = {
@@ -243,10 +280,16 @@ void loadNumbers(Database& db, const DbRow& row, qint64 rowid) {
             g().*n.variable = n.defaultValue;
             continue;
         }
-        const std::int64_t stored = row.integer(column);
-        const std::int64_t value = std::clamp<std::int64_t>(stored, n.least, n.most);
+        const std::optional<std::int64_t> stored = storedWholeNumber(row.value(column));
+        if (!stored || *stored < n.validLeast || *stored > n.validMost) {
+            writeLog(QStringLiteral("setting %1 holds %2, not a value it can have: %3 used")
+                         .arg(column, row.text(column), QString::number(n.defaultValue)));
+            g().*n.variable = n.defaultValue;
+            continue;
+        }
+        const std::int64_t value = std::clamp<std::int64_t>(*stored, n.least, n.most);
         g().*n.variable = static_cast<short>(value);
-        if (value != stored) writeBack(db, rowid, n.column, static_cast<int>(value));
+        if (value != *stored) writeBack(db, rowid, n.column, static_cast<int>(value));
     }
 }
 
@@ -264,7 +307,10 @@ void fixIndexSymbol(Database& db) {
 void loadSettingsRow(Database& db) {
     const std::optional<DbRow> row = readSettingsRow(db);
     if (!row) {
-        unableToOpen();
+        Status st;
+        (void)db.query(QStringLiteral("SELECT rowid FROM globaal LIMIT 1"), {}, &st);
+        unableToOpen(st.ok() ? QStringLiteral("The settings row cannot be made.")
+                             : st.description());
         return;
     }
     const qint64 rowid = row->integer(0);
@@ -275,9 +321,44 @@ void loadSettingsRow(Database& db) {
     fixIndexSymbol(db);
 }
 
+// A value the variable cannot hold: any number for a whole-number variable beyond its type.
+template <typename T, typename V>
+bool holds(const V& v) {
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_integral_v<V>)
+        return std::in_range<T>(v);
+    else
+        return true;
+}
+
+// A text that does not convert leaves the variable as it is; a number it cannot hold ("nan",
+// "inf", 1e300, one beyond the variable's type) gives the default, with a log line.
 template <typename T, typename Conv>
 void readInto(T& variable, const QString& key, const QString& def, Conv conv) {
-    if (auto v = conv(getSetting(key, def).trimmed())) variable = static_cast<T>(*v);
+    const QString text = getSetting(key, def).trimmed();
+    if (auto v = conv(text); v && holds<T>(*v)) {
+        variable = static_cast<T>(*v);
+        return;
+    }
+    if (!settingIsNumber(text)) return;
+    writeLog(QStringLiteral("setting %1 holds %2, not a value it can have: %3 used")
+                 .arg(key, text, def));
+    if (auto v = conv(def); v && holds<T>(*v)) variable = static_cast<T>(*v);
+}
+
+// The pause between requests: the leading whole number of the text, as always ("250ms"); a
+// number beyond an int or not finite gives the default, with a log line.
+qint32 requestDelaySetting() {
+    const QString key = QStringLiteral("IntervalDownload"), def = QStringLiteral("125");
+    const QString text = getSetting(key, def);
+    bool ok = false;
+    const double whole = text.trimmed().toDouble(&ok);
+    const double leading = std::nearbyint(leadingNumber(text));
+    if ((ok && !std::isfinite(whole)) || !(std::fabs(leading) <= 2147483647.0)) {
+        writeLog(QStringLiteral("setting %1 holds %2, not a value it can have: %3 used")
+                     .arg(key, text.trimmed(), def));
+        return def.toInt();
+    }
+    return static_cast<qint32>(leading);
 }
 
 }  // namespace
@@ -294,10 +375,27 @@ void openDatabaseAndLoadSettings() {
     readInto(s.rejectZeroVolume, QStringLiteral("reject"), QStringLiteral("False"), settingBool);
 
     {
-        Database db;
-        if (!openProgramDatabase(db).ok()) {
-            unableToOpen();
+        // A file that is no sound database of this program is never written to: the schema
+        // upgrade would make a half-built database of it.
+        if (Status st = verifyProgramDatabase(databasePath()); !st.ok()) {
+            writeLog(QStringLiteral("database not opened: ") + st.toString());
+            unableToOpen(st.description());
             return;  // nothing further is loaded
+        }
+        Database db;
+        if (Status st = openProgramDatabase(db); !st.ok()) {
+            unableToOpen(st.description());
+            return;
+        }
+        // Said once: otherwise every change the user makes is lost without a word.
+        if (const QString problem = databaseWriteProblem(db);
+            !problem.isEmpty() && !s.writeProblemShown) {
+            s.writeProblemShown = true;
+            writeLog(problem);
+            platform::msgBox(problem + QStringLiteral("\n\nNothing you change will be kept. "
+                                                      "Give your user the right to write there, "
+                                                      "then start the program again."),
+                             platform::Buttons::Ok, platform::Icon::Exclamation, s.appTitle);
         }
         upgradeSchema(db);
         bool opened = true;
@@ -307,7 +405,7 @@ void openDatabaseAndLoadSettings() {
             opened = st.ok();
         }
         if (!opened) {
-            unableToOpen();
+            unableToOpen(db.lastError().description());
             return;
         }
         loadSettingsRow(db);
@@ -337,8 +435,7 @@ void openDatabaseAndLoadSettings() {
              settingInt);
     readInto(s.multipleLists, QStringLiteral("Multiplelists"), QStringLiteral("False"),
              settingBool);
-    s.requestDelayMs =
-        leadingWholeNumber(getSetting(QStringLiteral("IntervalDownload"), QStringLiteral("125")));
+    s.requestDelayMs = requestDelaySetting();
     readInto(s.useRequestDelay, QStringLiteral("Isdelay"), QStringLiteral("True"), settingBool);
     readInto(s.helpVersion, QStringLiteral("helpversion"), QStringLiteral("0"), settingInt);
     readInto(s.noCurrentInHistory, QStringLiteral("dcurrent"), QStringLiteral("1"), settingInt);
@@ -349,7 +446,7 @@ void saveCurrentList() {
     Database db;
     if (!runStep([&] { return openProgramDatabase(db); })) return;
     if (!db.isOpen()) {
-        unableToOpen();
+        unableToOpen(QStringLiteral("The database could not be opened."));
         return;
     }
     // The last step: after Ignore or Abort there is nothing left to do, and the dialog has told

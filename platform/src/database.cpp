@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 
 namespace platform {
 
@@ -44,7 +45,9 @@ static QString toText(const DbValue& v) {
 
 static std::int64_t toInteger(const DbValue& v) {
     if (auto n = std::get_if<std::int64_t>(&v)) return *n;
-    if (auto d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
+    // A real that is not finite or beyond 64 bits reads as 0 rather than reaching the cast.
+    if (auto d = std::get_if<double>(&v))
+        return std::fabs(*d) < 9.2e18 ? static_cast<std::int64_t>(*d) : 0;
     if (auto s = std::get_if<QString>(&v)) return s->trimmed().toLongLong();
     return 0;
 }

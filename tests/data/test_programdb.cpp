@@ -1,11 +1,20 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <memory>
+#include <vector>
 
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "data/settings.h"
 #include "platform/database.h"
 #include "platform/folders.h"
+#include "platform/services.h"
 #include "testenv.h"
 
 using platform::Database;
@@ -25,6 +34,186 @@ TEST_F(ProgramDb, FirstStartInstallsVelkaronOwnerOnly) {
     ASSERT_TRUE(db.open(p).ok());
     EXPECT_EQ(db.query("SELECT * FROM globaal").size(), 1u);
     EXPECT_FALSE(db.tableExists("metastock"));  // the upgrade creates it
+}
+
+QByteArray fileBytes(const QString& p) {
+    QFile f(p);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList folderEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Another start puts its database in place while this one builds its own: this one uses the
+// winner's database and leaves nothing of its own behind.
+TEST_F(ProgramDb, LosingTheInstallRaceKeepsTheWinnersDatabase) {
+    const QString p = path("velkaron.vkr");
+    int calls = 0;
+    platform::Scoped<std::function<void()>> race(data::installRaceHookForTests(), [&] {
+        if (calls++ > 0) return;  // only the first build races
+        ASSERT_TRUE(data::createInstalledDatabase(p).ok());
+        Database db;
+        ASSERT_TRUE(db.open(p).ok());
+        ASSERT_TRUE(db.exec("INSERT INTO mappen (map) VALUES ('winner')").ok());
+    });
+    EXPECT_FALSE(data::installDatabaseIfMissing());
+    EXPECT_EQ(calls, 2);
+    Database db;
+    ASSERT_TRUE(db.open(p).ok());
+    EXPECT_EQ(db.query("SELECT map FROM mappen").size(), 1u);
+    EXPECT_EQ(folderEntries(programFolder()), QStringList{"velkaron.vkr"});
+    EXPECT_TRUE(data::verifyProgramDatabase(p).ok());
+}
+
+// Run as a child process by the race below; skipped in a normal run.
+TEST(ProgramDbRaceChild, InstallWhenTold) {
+    const QString folder = qEnvironmentVariable("VELKARON_INSTALL_RACE");
+    if (folder.isEmpty()) GTEST_SKIP() << "only as a child of InstallsRacingInProcesses";
+    platform::Scoped<QString> program(platform::services().folders.program, folder);
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(folder + "/../go") && waited.elapsed() < 20000) QThread::usleep(200);
+    const bool created = data::installDatabaseIfMissing();
+    const platform::Status st = data::verifyProgramDatabase(folder + "/velkaron.vkr");
+    EXPECT_TRUE(st.ok()) << st.toString().toStdString();
+    std::printf("RACE:%s\n", created ? "installed" : "used");
+}
+
+// Several starts at once on an empty program folder, or on one with a zero-byte database: one
+// installs, the others use its database, and the folder holds that one file.
+TEST(ProgramDbRace, InstallsRacingInProcesses) {
+    constexpr int kRounds = 6, kStarts = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.filePath("program");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (round % 2 == 1) {
+            QFile empty(folder + "/velkaron.vkr");
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            auto proc = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("VELKARON_INSTALL_RACE", folder);
+            proc->setProcessEnvironment(env);
+            proc->start(QCoreApplication::applicationFilePath(),
+                        {"--gtest_filter=ProgramDbRaceChild.InstallWhenTold"});
+            ASSERT_TRUE(proc->waitForStarted());
+            starts.push_back(std::move(proc));
+        }
+        QFile go(dir.filePath("go"));
+        ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+        go.close();
+        int installed = 0, used = 0;
+        for (auto& proc : starts) {
+            ASSERT_TRUE(proc->waitForFinished(60000));
+            const QByteArray out = proc->readAllStandardOutput();
+            EXPECT_EQ(proc->exitCode(), 0) << out.toStdString();
+            installed += out.count("RACE:installed");
+            used += out.count("RACE:used");
+        }
+        EXPECT_EQ(installed, 1) << "round " << round;
+        EXPECT_EQ(used, kStarts - 1) << "round " << round;
+        EXPECT_EQ(folderEntries(folder), QStringList{"velkaron.vkr"}) << "round " << round;
+    }
+}
+
+// A zero-byte file at either name is no database: a new one is installed in its place.
+TEST_F(ProgramDb, ZeroByteDatabaseCountsAsMissing) {
+    for (const char* name : {"velkaron.vkr", "mirandex.vkr"}) {
+        QFile::remove(path("velkaron.vkr"));
+        QFile empty(path(name));
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        EXPECT_TRUE(data::installDatabaseIfMissing()) << name;
+        EXPECT_EQ(folderEntries(programFolder()), QStringList{"velkaron.vkr"}) << name;
+        EXPECT_TRUE(data::verifyProgramDatabase(path("velkaron.vkr")).ok()) << name;
+    }
+}
+
+// Whatever lies at the database's name and is not empty stays as it is, byte for byte.
+TEST_F(ProgramDb, AnExistingDatabaseFileIsNeverTouched) {
+    installDatabase();
+    const QByteArray sound = fileBytes(path("velkaron.vkr"));
+    ASSERT_TRUE(QFile::remove(path("velkaron.vkr")));
+    QByteArray noise(5000, '\0');
+    for (char& c : noise) c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    const std::pair<const char*, QByteArray> cases[] = {{"sound", sound},
+                                                        {"noise", noise},
+                                                        {"half", sound.left(sound.size() / 2)},
+                                                        {"one byte", "x"}};
+    for (const auto& [what, bytes] : cases) {
+        for (const char* name : {"velkaron.vkr", "mirandex.vkr"}) {
+            QFile f(path(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+            f.close();
+            EXPECT_FALSE(data::installDatabaseIfMissing()) << what << name;
+            EXPECT_EQ(fileBytes(path(name)), bytes) << what << name;
+            EXPECT_EQ(folderEntries(programFolder()), QStringList{name}) << what;
+            ASSERT_TRUE(QFile::remove(path(name)));
+        }
+    }
+    ASSERT_TRUE(QDir().mkdir(path("velkaron.vkr")));
+    EXPECT_FALSE(data::installDatabaseIfMissing());
+    EXPECT_TRUE(QFileInfo(path("velkaron.vkr")).isDir());
+    EXPECT_EQ(data::decideEdition(), data::kEditionVelkaron);  // its start says why it fails
+}
+
+// The engine's own reason for each kind of file that is no database of this program.
+TEST_F(ProgramDb, VerifyRefusesWhatIsNoDatabaseWithTheEnginesReason) {
+    installDatabase();
+    const QString p = path("velkaron.vkr");
+    ASSERT_TRUE(data::verifyProgramDatabase(p).ok());
+    const QByteArray sound = fileBytes(p);
+    {
+        Database other;
+        Database::Options o;
+        o.createIfMissing = true;
+        ASSERT_TRUE(other.open(path("other.db"), o).ok());
+        ASSERT_TRUE(other.exec("CREATE TABLE t (x)").ok());
+    }
+    const std::pair<QByteArray, const char*> cases[] = {
+        {QByteArray(4096, 'z'), "file is not a database"},
+        {sound.left(sound.size() / 2), "malformed"},
+        {fileBytes(path("other.db")), "no table globaal"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const platform::Status st = data::verifyProgramDatabase(p);
+        EXPECT_FALSE(st.ok()) << reason;
+        EXPECT_TRUE(st.description().contains(reason)) << st.toString().toStdString();
+        EXPECT_EQ(fileBytes(p), bytes) << reason;
+    }
+}
+
+TEST_F(ProgramDb, WriteProblemsOfTheDatabaseAndItsFolder) {
+    installDatabase();
+    Database db;
+    ASSERT_TRUE(data::openProgramDatabase(db).ok());
+    EXPECT_EQ(data::databaseWriteProblem(db), "");
+    db.close();
+    {
+        platform::Scoped<bool> ro(data::openProgramDatabaseReadOnlyForTests(), true);
+        ASSERT_TRUE(data::openProgramDatabase(db).ok());
+    }
+    EXPECT_TRUE(
+        data::databaseWriteProblem(db).contains(path("velkaron.vkr") + " cannot be written"));
+    // A folder under a file refuses every new file, as a read-only folder does, even for root.
+    QFile file(dir_.filePath("afile"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(data::folderWriteProblem(dir_.filePath("afile/program"))
+                    .startsWith("The program folder " + dir_.filePath("afile/program") +
+                                " cannot be written: "));
+    EXPECT_EQ(data::folderWriteProblem(programFolder()), "");
+    EXPECT_EQ(folderEntries(programFolder()), QStringList{"velkaron.vkr"});  // no probe left
 }
 
 TEST_F(ProgramDb, MirandexFileKeepsItsEdition) {

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <functional>
 
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -95,7 +96,7 @@ TEST_F(StartupLoad, LimitsAndWriteBacksOfTheSettingsRow) {
     const Case cases[] = {
         {10, 9, 30, 5, 30, 5},
         {45, 3, 45, 3, 45, 3},
-        {70000, -1, 32767, -1, 32767, -1},  // beyond the variable's range: its largest value
+        {70000, -1, 60, -1, 70000, -1},  // beyond the variable: the default, left stored
         {QVariant(), QVariant(), 60, 2, QVariant(), QVariant()},  // Null stays Null
     };
     for (const Case& c : cases) {
@@ -195,6 +196,115 @@ TEST_F(StartupLoad, SettingsTextsConvertOrLeaveTheVariable) {
     EXPECT_EQ(g().listIntervals[3].time(), QTime(0, 15));
 }
 
+// Stored numbers the variable cannot hold read as the default with a log line and stay stored;
+// the limits the program has always applied still bring a value within them.
+TEST_F(StartupLoad, SettingsRowNumbersBeyondTheirVariableReadAsDefaults) {
+    installDatabase();
+    setRow("teller4", 1);  // keep a log throughout
+    using data::Globals;
+    struct Case {
+        const char* column;
+        platform::DbParam stored;
+        short Globals::*variable;
+        short expected;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"lijst", 16, &Globals::currentList, 16, false},
+        {"lijst", 0, &Globals::currentList, 1, true},
+        {"lijst", 17, &Globals::currentList, 1, true},
+        {"lijst", 40000, &Globals::currentList, 1, true},
+        {"lijst", 5.0, &Globals::currentList, 5, false},
+        {"lijst", 1e300, &Globals::currentList, 1, true},
+        {"lijst", "nan", &Globals::currentList, 1, true},
+        {"teller2", "inf", &Globals::requestTimeout, 60, true},
+        {"teller2", -1e300, &Globals::requestTimeout, 60, true},
+        {"teller2", 10, &Globals::requestTimeout, 30, false},  // the minimum, stored back
+        {"teller3", 9, &Globals::requestRetries, 5, false},
+        {"teller3", 70000, &Globals::requestRetries, 2, true},
+        {"teller5", 40000, &Globals::carriedCounter, 1, true},
+        {"teller5", "12abc", &Globals::carriedCounter, 1, true},
+    };
+    for (const Case& c : cases) {
+        const QString what =
+            QString::fromLatin1(c.column) + " " + platform::DbRow({}, {c.stored.value}).text(0);
+        setRow(c.column, c.stored);
+        QFile::remove(data::logFilePath());
+        g().logToFile = 1;
+        data::openDatabaseAndLoadSettings();
+        EXPECT_EQ(g().*c.variable, c.expected) << what.toStdString();
+        EXPECT_EQ(logText().contains(QStringLiteral("setting %1 holds").arg(c.column)), c.logged)
+            << what.toStdString();
+        if (c.logged) {
+            EXPECT_TRUE(settingsRow().value(c.column) == c.stored.value) << what.toStdString();
+        }
+        setRow(c.column, platform::kNull);
+    }
+    EXPECT_TRUE(dialogs().shown().empty());
+}
+
+// Settings-store numbers that are not finite or beyond their variable read as the default with
+// a log line; texts that are no number leave the variable as it was.
+TEST_F(StartupLoad, SettingsStoreNumbersBeyondTheirVariableReadAsDefaults) {
+    installDatabase();
+    {
+        Database db = open();
+        ASSERT_TRUE(db.exec("UPDATE globaal SET teller4 = 1").ok());  // keep a log
+    }
+    struct Case {
+        const char* key;
+        const char* text;
+        std::function<QString()> read;
+        const char* expected;
+        bool logged = true;
+    };
+    const auto num = [](auto member) { return [member] { return QString::number(g().*member); }; };
+    using data::Globals;
+    const Case cases[] = {
+        {"split", "nan", num(&Globals::adjustSplits), "1"},
+        {"split", "40000", num(&Globals::adjustSplits), "1"},
+        {"split", "7", num(&Globals::adjustSplits), "7", false},
+        {"dcurrent", "-inf", num(&Globals::noCurrentInHistory), "1"},
+        {"Metaversion", "nan", num(&Globals::metastockFolderLimit), "2000"},
+        {"Metaversion", "1e300", num(&Globals::metastockFolderLimit), "2000"},
+        {"Metaversion", "2147483648", num(&Globals::metastockFolderLimit), "2000"},
+        {"Metaversion", "2147483647", num(&Globals::metastockFolderLimit), "2147483647", false},
+        {"helpversion", "inf", num(&Globals::helpVersion), "0"},
+        {"IntervalDownload", "nan", num(&Globals::requestDelayMs), "125"},
+        {"IntervalDownload", "1e300", num(&Globals::requestDelayMs), "125"},
+        {"IntervalDownload", "99999999999ms", num(&Globals::requestDelayMs), "125"},
+        {"IntervalDownload", "40ms", num(&Globals::requestDelayMs), "40", false},
+        {"reject", "nan", [] { return QString::number(g().rejectZeroVolume); }, "0"},
+        {"TList2", "1e300", [] { return g().listStartTimes[2].toString("hh:mm"); }, "10:30"},
+        {"IList2", "nan", [] { return g().listIntervals[2].toString("hh:mm"); }, "00:00"},
+        {"IList2", "-1e20", [] { return g().listIntervals[2].toString("hh:mm"); }, "00:00"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.key) + " " + c.text;
+        data::saveSetting(c.key, c.text);
+        QFile::remove(data::logFilePath());
+        g().logToFile = 1;
+        data::openDatabaseAndLoadSettings();
+        EXPECT_EQ(c.read(), c.expected) << what;
+        EXPECT_EQ(
+            logText().contains(QStringLiteral("setting %1 holds %2").arg(c.key, c.text).toLower()),
+            c.logged)
+            << what;
+        data::saveSetting(c.key, "");
+    }
+}
+
+TEST(SettingConversions, NoNumberBeyondAnIntReachesTheCast) {
+    for (const char* t : {"nan", "inf", "-inf", "1e300", "2147483648", "-2147483649", "x"})
+        EXPECT_EQ(data::settingInt(t), std::nullopt) << t;
+    EXPECT_EQ(data::settingInt(" 2147483647 "), 2147483647);
+    EXPECT_EQ(data::settingInt("2.5"), 2);
+    for (const char* t : {"nan", "inf", "1e300", "-1e7"})
+        EXPECT_EQ(data::settingDateTime(t), std::nullopt) << t;
+    EXPECT_EQ(data::settingBool("nan"), std::nullopt);
+    EXPECT_EQ(data::settingBool("-1"), true);
+}
+
 TEST_F(StartupLoad, IndexFixRemovesOmxs30AndAddsTheIndexOnce) {
     installDatabase();
     {
@@ -222,7 +332,10 @@ TEST_F(StartupLoad, MissingDatabaseSaysSoAndLoadsNothingFurther) {
     data::saveSetting("List1", "Mine");
     data::openDatabaseAndLoadSettings();
     ASSERT_EQ(dialogs().shown().size(), 1u);
-    EXPECT_EQ(dialogs().shown()[0].text, "unable to open database");
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "unable to open database\n\n" + data::databasePath() +
+                  "\nthe file does not exist\n\nThe file is left as it is. Renaming it makes the "
+                  "program start with a new database.");
     EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
     EXPECT_EQ(g().quoteRegion, "US");  // read before the database
     EXPECT_TRUE(g().listNames[1].isEmpty());
@@ -235,7 +348,75 @@ TEST_F(StartupLoad, MissingDatabaseSaysSoAndLoadsNothingFurther) {
     data::saveCurrentList();
     ASSERT_EQ(dialogs().shown().size(), 2u);
     EXPECT_EQ(dialogs().shown()[0].title, "Error 53");
-    EXPECT_EQ(dialogs().shown()[1].text, "unable to open database");
+    EXPECT_TRUE(dialogs().shown()[1].text.startsWith("unable to open database\n\n" +
+                                                     data::databasePath() + "\n"));
+}
+
+// A file at the database's name that is no sound database: the message names the file and the
+// engine's reason, nothing further loads, and the file is not changed.
+TEST_F(StartupLoad, BrokenDatabaseSaysFileAndReasonAndIsLeftAsItIs) {
+    installDatabase();
+    const QString p = data::databasePath();
+    QByteArray sound;
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        sound = f.readAll();
+    }
+    const std::pair<QByteArray, const char*> cases[] = {
+        {QByteArray(), "the file is empty"},
+        {QByteArray(3000, '\x5a'), "file is not a database"},
+        {sound.left(sound.size() / 2), "malformed"},
+    };
+    for (const auto& [bytes, reason] : cases) {
+        {
+            QFile f(p);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        dialogs().clear();
+        data::saveSetting("List1", "Mine");
+        data::openDatabaseAndLoadSettings();
+        ASSERT_EQ(dialogs().shown().size(), 1u) << reason;
+        const QString text = dialogs().shown()[0].text;
+        EXPECT_TRUE(text.startsWith("unable to open database\n\n" + p + "\n")) << reason;
+        EXPECT_TRUE(text.contains(reason)) << text.toStdString();
+        EXPECT_TRUE(
+            text.endsWith("The file is left as it is. Renaming it makes the program start "
+                          "with a new database."));
+        EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
+        EXPECT_TRUE(g().listNames[1].isEmpty());
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes) << reason;
+        EXPECT_EQ(QDir(programFolder()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"velkaron.vkr"});  // no journal: nothing was written
+    }
+    ASSERT_TRUE(QFile::remove(p));
+    ASSERT_TRUE(QDir().mkdir(p));
+    dialogs().clear();
+    data::openDatabaseAndLoadSettings();
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_TRUE(dialogs().shown()[0].text.contains(p + "\nit is a folder, not a file"));
+    EXPECT_TRUE(QDir(p).isEmpty());
+}
+
+// A database the user cannot write is said once, however often the settings load; the load goes
+// on with what can be read.
+TEST_F(StartupLoad, UnwritableDatabaseIsSaidOnce) {
+    installDatabase();
+    data::saveSetting("List2", "Kept");
+    platform::Scoped<bool> readOnly(data::openProgramDatabaseReadOnlyForTests(), true);
+    data::openDatabaseAndLoadSettings();
+    data::openDatabaseAndLoadSettings();
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "The database file " + data::databasePath() +
+                  " cannot be written.\n\nNothing you change will be kept. Give your user the "
+                  "right to write there, then start the program again.");
+    EXPECT_EQ(dialogs().shown()[0].icon, platform::Icon::Exclamation);
+    EXPECT_EQ(g().listNames[2], "Kept");
+    EXPECT_EQ(g().requestTimeout, 60);
 }
 
 TEST_F(StartupLoad, SaveCurrentListStoresTheList) {

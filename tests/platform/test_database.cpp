@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <limits>
 
 #include "platform/database.h"
 
@@ -70,6 +71,15 @@ TEST_F(DatabaseTest, NullsAndErrorsReachTheCaller) {
     db.query("SELECT nope FROM f", {}, &st);
     EXPECT_FALSE(st.ok());
     EXPECT_FALSE(st.description().isEmpty());
+}
+
+// A real too large for a whole number reads as 0 instead of reaching the cast.
+TEST(DbRowConversion, RealsBeyondAWholeNumberReadAsZero) {
+    const auto row = [](double d) { return platform::DbRow({}, {platform::DbValue(d)}); };
+    EXPECT_EQ(row(-12.9).integer(0), -12);
+    for (double d : {1e300, -1e300, std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(row(d).integer(0), 0) << d;
 }
 
 TEST(DatabaseOpen, MissingFileOrGarbageFailsWithoutCreatingAnything) {

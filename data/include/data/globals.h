@@ -71,6 +71,8 @@ struct Globals {
     short historyRequestTimeout = 0;
     short logToFile = 0;
     short carriedCounter = 0;  // teller5, stored back unchanged
+    // The start said that the program folder or its database cannot be written.
+    bool writeProblemShown = false;
 
     // The export-format menu marks (main window).
     std::array<ExportMenuItem, kExportMenuCount> exportMenu{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "platform/database.h"
 
@@ -17,14 +18,33 @@ int decideEdition();
 
 // Opens the edition's database file (never creates it). Each user opens its own connection.
 platform::Status openProgramDatabase(platform::Database& db);
+// Tests set it to have openProgramDatabase give a connection that cannot write, as the engine
+// gives for a file the user may not write.
+bool& openProgramDatabaseReadOnlyForTests();
 
 // Creates a new database file with the installed tables, the one settings row and the
-// initial markets; readable by its owner only. Fails when the file exists.
+// initial markets; readable by its owner only. It is built under a private name and put in
+// place whole; fails, changing nothing, when the file exists or another start put one there
+// first.
 platform::Status createInstalledDatabase(const QString& path);
 
-// The first start: when neither edition's database exists, creates "velkaron.vkr".
-// Returns true when it created one.
+// The first start: when neither edition's database exists, creates "velkaron.vkr". A zero-byte
+// file at either name counts as missing. Returns true when this start created the database.
 [[nodiscard]] bool installDatabaseIfMissing();
+
+// Called between building a new database aside and putting it in place; tests race another
+// start there. Empty in the program.
+std::function<void()>& installRaceHookForTests();
+
+// Opens the file read-only and asks the engine whether it is a sound database of this program;
+// nothing is written. The error carries the engine's own text.
+platform::Status verifyProgramDatabase(const QString& path);
+
+// Why nothing changed in the open program database would be kept (the file or the program
+// folder cannot be written); empty when both can be.
+QString databaseWriteProblem(platform::Database& db);
+// Why no file can be made in the folder; empty when one can.
+QString folderWriteProblem(const QString& folder);
 
 // One statement of the schema upgrade; each runs on its own and a failure is skipped.
 struct UpgradeStep {

@@ -30,6 +30,8 @@ void saveCurrentList();
 // convert (the variable then keeps its value).
 std::optional<bool> settingBool(const QString& text);
 std::optional<int> settingInt(const QString& text);
+// Whether the text converts to a number at all ("nan" and "inf" do).
+bool settingIsNumber(const QString& text);
 
 }  // namespace data
 
