@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/dates.h"
+#include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/numbers.h"
 #include "export/quotefiles.h"
@@ -87,20 +88,7 @@ const char* dateRefusal(qint32 date, const QDate& from, const QDate& to) {
     return nullptr;
 }
 
-QString loggedText(QStringView text) {
-    constexpr qsizetype kLoggedChars = 300;
-    QString out;
-    out.reserve(std::min(text.size(), kLoggedChars) + 16);
-    for (qsizetype i = 0; i < text.size() && i < kLoggedChars; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x20 || c == 0x7f)
-            out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
-        else
-            out += QChar(c);
-    }
-    if (text.size() > kLoggedChars) out += QStringLiteral("... (%1 characters)").arg(text.size());
-    return out;
-}
+QString loggedText(QStringView text) { return data::logExcerpt(text); }
 
 bool bulkLinesWanted() {
     const data::Globals& g = data::g();

@@ -36,8 +36,8 @@ const char* faultyField(QStringView open, QStringView high, QStringView low, QSt
 // time zone may date a day tomorrow).
 const char* dateRefusal(qint32 date, const QDate& from, const QDate& to);
 
-// Remote text as the log takes it: at most a few hundred characters, control characters shown
-// as \xNN, so that one malformed answer cannot flood the log.
+// Remote text as the log takes it (data::logExcerpt), so that one malformed answer cannot flood
+// the log.
 QString loggedText(QStringView text);
 
 // A text written through a plain pointer: a decoded answer has thousands of lines of seven
