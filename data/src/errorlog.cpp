@@ -19,15 +19,17 @@ const QString kSupportNeutral = QStringLiteral("finance.yahoo");
 struct FileErrorText {
     int number;
     const char* text;
+    bool detail;  // the error's description adds to the text (the file it names)
 };
 // The dialog's own texts for file and disk errors; every other error shows its description.
+// A full disk names no file: its description would only say the text again.
 const FileErrorText kFileErrorTexts[] = {
-    {platform::err::kBadFileName, "Illegal filename"},
-    {platform::err::kFileNotFound, "Can not open file"},
-    {platform::err::kFileAlreadyOpen, "Can not open file"},
-    {platform::err::kDiskFull, "Drive full"},
-    {platform::err::kPermissionDenied, "Can not open file"},
-    {platform::err::kPathNotFound, "Path dos not exist"},
+    {platform::err::kBadFileName, "Illegal filename", true},
+    {platform::err::kFileNotFound, "Can not open file", true},
+    {platform::err::kFileAlreadyOpen, "Can not open file", true},
+    {platform::err::kDiskFull, "Drive full", false},
+    {platform::err::kPermissionDenied, "Can not open file", true},
+    {platform::err::kPathNotFound, "Path dos not exist", true},
 };
 }  // namespace
 
@@ -35,8 +37,9 @@ QString errorDialogText(const platform::Status& error) {
     if (error.isOutOfMemory()) return QStringLiteral("Insuficient memory");
     for (const FileErrorText& t : kFileErrorTexts)
         if (t.number == error.number())
-            return QString::fromLatin1(t.text) +
-                   (error.description().isEmpty() ? QString() : "\r\n" + error.description());
+            return QString::fromLatin1(t.text) + (!t.detail || error.description().isEmpty()
+                                                      ? QString()
+                                                      : "\r\n" + error.description());
     return error.description();
 }
 

@@ -30,6 +30,13 @@ struct Services::Private {
     // What this process knows of MetaStock folders, and the simulated crash of the tests.
     metalib::detail::FolderViews metastockFolders;
     metalib::detail::Interruption interruption;
+    // The full disk of the tests (textfile faults): writes still allowed, bytes the failing one
+    // lands.
+    struct DiskFull {
+        bool armed = false;
+        int writesLeft = 0;
+        qsizetype landed = 0;
+    } diskFull;
 };
 
 }  // namespace platform

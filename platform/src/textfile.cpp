@@ -1,14 +1,20 @@
 #include "platform/textfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "services_private.h"
 
@@ -57,9 +63,10 @@ QString fromCp1252(const QByteArray& bytes) {
     return out;
 }
 
-Status fileError(const QFile& file, const QString& path) {
-    const QString why = file.errorString();
-    switch (errno) {
+namespace {
+
+Status errorOf(int error, const QString& path, const QString& why) {
+    switch (error) {
         case ENOSPC:
             return Status::error(err::kDiskFull, QStringLiteral("Disk full"));
         case EACCES:
@@ -79,6 +86,12 @@ Status fileError(const QFile& file, const QString& path) {
     }
 }
 
+}  // namespace
+
+Status fileError(const QFile& file, const QString& path) {
+    return errorOf(errno, path, file.errorString());
+}
+
 static QByteArray joinLines(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& l : lines) {
@@ -88,19 +101,19 @@ static QByteArray joinLines(const QStringList& lines) {
     return bytes;
 }
 
-Status appendLines(const QString& path, const QStringList& lines) {
-    QFile f(path);
-    errno = 0;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return fileError(f, path);
-    QByteArray bytes = joinLines(lines);
-    if (f.write(bytes) != bytes.size() || !f.flush()) return fileError(f, path);
-    return {};
-}
-
 namespace {
+
+Services::Private::DiskFull& diskFull() { return services().internal().diskFull; }
 
 // Writes all bytes to the descriptor; false with errno set when the disk refuses them.
 [[nodiscard]] bool writeAllBytes(int fd, const char* p, size_t n) {
+    if (Services::Private::DiskFull& full = diskFull(); full.armed && full.writesLeft-- <= 0) {
+        const size_t landed = std::min(n, static_cast<size_t>(full.landed));
+        full.landed = 0;  // the disk has filled: nothing after this lands
+        if (landed > 0 && ::write(fd, p, landed) < 0) return false;
+        errno = ENOSPC;
+        return false;
+    }
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0) {
@@ -114,12 +127,101 @@ namespace {
 }
 
 Status failedAt(const QString& path, int error) {
-    errno = error;
-    QFile probe(path);
-    return fileError(probe, path);
+    return errorOf(error, path, qt_error_string(error));
+}
+
+// Opens the file for appending; *made says whether this call created it.
+int openForAppend(const QByteArray& name, bool* made) {
+    *made = false;
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        *made = true;
+        return fd;
+    }
+    // Made by someone else meanwhile, or a link to a file still to come: not ours to remove.
+    if (errno == EEXIST)
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    return fd;
+}
+
+// The pid in a write-aside name's tail ("<pid>-<attempt>"), or 0 when the tail is not one.
+pid_t writeAsidePid(const char* tail) {
+    qint64 pid = 0;
+    const char* p = tail;
+    for (; *p >= '0' && *p <= '9' && pid < (qint64(1) << 32); ++p) pid = pid * 10 + (*p - '0');
+    if (p == tail || *p != '-' || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return 0;
+    const char* attempt = ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    return (p != attempt && *p == '\0') ? static_cast<pid_t>(pid) : 0;
+}
+
+// A write-aside file is stale once its writer has gone: a writer still running is about to
+// put its file in place. One of this process is stale too, as writes here finish before the
+// next one starts.
+bool writerGone(pid_t pid) { return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH); }
+
+// Removes the write-aside files of `name` that killed writers left beside it; nothing else in
+// the folder is touched.
+void removeStaleWriteAside(const QByteArray& name) {
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : name.left(slash + 1);
+    const QByteArray prefix = name.mid(slash + 1) + ".new";
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    std::vector<QByteArray> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())))
+            continue;
+        const pid_t pid = writeAsidePid(entry->d_name + prefix.size());
+        if (pid != 0 && writerGone(pid)) stale.push_back(folder + entry->d_name);
+    }
+    ::closedir(dir);
+    for (const QByteArray& file : stale) {
+        struct stat st {};
+        if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(file.constData());
+    }
 }
 
 }  // namespace
+
+namespace textfaults {
+
+void diskFullAfter(int writes, qsizetype landed) {
+    diskFull() = Services::Private::DiskFull{true, writes, landed};
+}
+
+void clearDiskFull() { diskFull() = Services::Private::DiskFull{}; }
+
+}  // namespace textfaults
+
+// A full disk may take part of the bytes: the length the file had before goes back, so the
+// file is the old one or the new one and never ends in part of a line.
+Status appendLines(const QString& path, const QStringList& lines) {
+    const QByteArray name = QFile::encodeName(path);
+    bool made = false;
+    const int fd = openForAppend(name, &made);
+    if (fd < 0) return failedAt(path, errno);
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return failedAt(path, error);
+    }
+    const QByteArray bytes = joinLines(lines);
+    bool ok = writeAllBytes(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    int error = ok ? 0 : errno;
+    if (!ok && S_ISREG(before.st_mode)) (void)!::ftruncate(fd, before.st_size);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+        if (S_ISREG(before.st_mode)) (void)!::truncate(name.constData(), before.st_size);
+    }
+    if (ok) return {};
+    if (made) ::unlink(name.constData());
+    return failedAt(path, error);
+}
 
 // The new text goes to a file beside the old one, which a rename puts in its place only once
 // the text is complete: a crash or a full disk leaves the old file or the new one, never half
@@ -136,6 +238,8 @@ Status replaceFile(const QString& path, const QByteArray& bytes) {
     const bool existed = ::stat(name.constData(), &old) == 0;
     // A file the user made read-only stays as it is.
     if (existed && ::access(name.constData(), W_OK) != 0) return failedAt(path, errno);
+
+    removeStaleWriteAside(name);
 
     // The new file's name ends after the extension, so no program takes it for an export file;
     // a name left by a process that crashed is passed over.

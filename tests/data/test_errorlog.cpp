@@ -76,7 +76,9 @@ TEST_F(ErrorLog, DialogTitlesTextsAndAnswers) {
         {platform::Status::error(3146, "disk I/O error"), platform::Answer::Ignore,
          data::ErrorAnswer::Ignore, "Error 3146", "disk I/O error"},
         {platform::Status::error(61, "Disk full"), platform::Answer::Abort,
-         data::ErrorAnswer::Abort, "Error 61", "Drive full\r\nDisk full"},
+         data::ErrorAnswer::Abort, "Error 61", "Drive full"},
+        {platform::Status::error(70, "Permission denied: /q/a.prn"), platform::Answer::Ignore,
+         data::ErrorAnswer::Ignore, "Error 70", "Can not open file\r\nPermission denied: /q/a.prn"},
     };
     for (const Case& c : cases) {
         dialogs().clear();
@@ -87,7 +89,7 @@ TEST_F(ErrorLog, DialogTitlesTextsAndAnswers) {
         EXPECT_EQ(dialogs().shown()[0].text, c.text);
         EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::AbortRetryIgnore);
     }
-    EXPECT_EQ(log(), "error\r\nerror\r\nerror\r\n");
+    EXPECT_EQ(log(), "error\r\nerror\r\nerror\r\nerror\r\n");
 }
 
 TEST_F(ErrorLog, RunStepRetriesUntilIgnoredAndAbortClosesEveryFile) {

@@ -3,6 +3,7 @@
 #include "export/clsschrijfstock.h"
 #include "export/kbf.h"
 #include "exportenv.h"
+#include "testfiles.h"
 
 using namespace xport;
 
@@ -67,6 +68,24 @@ TEST_F(HistoryMerge, ACatchUpThatRepeatsStoredDaysAddsTheNewOnes) {
     put(ascii(), "20120801,1,1,1,1,1\n20120802,2,2,2,2,2\n");
     merge(QuoteFormat::Ascii, "ABN.AS,20120802,2,2,2,2,2\r\nABN.AS,20120803,3,3,3,3,3\r\n");
     EXPECT_EQ(bytes(ascii()), stored + "20120803,3,3,3,3,3\r\n");
+}
+
+TEST_F(HistoryMerge, AnAppendOnAFullDiskLeavesTheStoredFileByteForByte) {
+    const QByteArray stored = "20120801,1,1,1,1,1\r\n20120802,2,2,2,2,2\r\n";
+    for (qsizetype landed : {0, 5, 20, 25}) {
+        dialogs().clear();
+        put(ascii(), stored);
+        {
+            DiskFullAfter full(0, landed);
+            merge(QuoteFormat::Ascii,
+                  "ABN.AS,20120802,2,2,2,2,2\r\nABN.AS,20120803,3,3,3,3,3\r\n"
+                  "ABN.AS,20120804,4,4,4,4,4\r\n");
+        }
+        EXPECT_EQ(bytes(ascii()), stored) << landed;
+        ASSERT_EQ(dialogs().shown().size(), 1u);
+        EXPECT_EQ(dialogs().shown()[0].text,
+                  "The file " + ascii() + " could not be written: Drive full");
+    }
 }
 
 TEST_F(HistoryMerge, EdgesOfTheOldFile) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -6,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "platform/textfile.h"
+#include "testfiles.h"
 
 using namespace platform;
 
@@ -44,6 +47,108 @@ TEST(TextFile, ReplaceLeavesTheOldFileWhenTheFolderIsGone) {
     auto st = replaceFileLines(dir.filePath("nofolder/x.prn"), {"b"});
     EXPECT_FALSE(st.ok());
     EXPECT_EQ(st.number(), err::kPathNotFound);
+}
+
+// A write the full disk cuts short leaves the file as it was, byte for byte, and nothing
+// beside it; the error says the disk is full.
+TEST(TextFile, AFullDiskLeavesTheOldFileOrNone) {
+    const QByteArray old = "20120801,1\r\n20120802,2\r\n";
+    const struct {
+        const char* what;
+        bool exists;
+        qsizetype landed;  // bytes of the failing write that reach the disk
+        bool replace;
+    } cases[] = {
+        {"append, part of a line lands", true, 7, false},
+        {"append, nothing lands", true, 0, false},
+        {"append, a whole line and part of the next land", true, 13, false},
+        {"append to a new file", false, 4, false},
+        {"replace, part lands", true, 9, true},
+        {"replace of a new file", false, 9, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString p = dir.filePath("ABN_AS.asc");
+        if (c.exists) {
+            ASSERT_TRUE(replaceFile(p, old).ok());
+        }
+        Status st;
+        {
+            DiskFullAfter full(0, c.landed);
+            st = c.replace ? replaceFileLines(p, {"20120803,3", "20120804,4"})
+                           : appendLines(p, {"20120803,3", "20120804,4"});
+        }
+        EXPECT_TRUE(st.isDiskFull()) << st.toString().toStdString();
+        EXPECT_EQ(QFile::exists(p), c.exists);
+        EXPECT_EQ(fileBytes(p), c.exists ? old : QByteArray());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  c.exists ? QStringList{"ABN_AS.asc"} : QStringList{});
+    }
+}
+
+TEST(TextFile, TheDiskFillsAtTheWriteItIsToldAndAppendsBeforeItStay) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("a.txt");
+    DiskFullAfter full(2, 3);
+    ASSERT_TRUE(appendLine(p, "one").ok());
+    ASSERT_TRUE(appendLine(p, "two").ok());
+    EXPECT_TRUE(appendLine(p, "three").isDiskFull());
+    EXPECT_TRUE(appendLine(p, "four").isDiskFull());
+    EXPECT_EQ(readAll(p), QByteArray("one\r\ntwo\r\n"));
+}
+
+// The pid of a writer that has ended.
+pid_t goneWriter() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(TextFile, AWriteRemovesTheWriteAsideFilesKilledWritersLeftOfTheSameFile) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("ABN_AS.prn");
+    ASSERT_TRUE(replaceFile(p, "old\r\n").ok());
+    const QString gone = QString::number(goneWriter());
+    const QString own = QString::number(::getpid());
+    const QStringList stale = {
+        "ABN_AS.prn.new" + gone + "-0", "ABN_AS.prn.new" + gone + "-1",
+        "ABN_AS.prn.new" + own + "-3",
+        "ABN_AS.prn.new4194305-12",  // beyond any pid the kernel hands out
+    };
+    const QStringList kept = {
+        "ABN_AS.prn.new1-0",  // a writer still running (init) is about to rename its file
+        "ABN_AS.prn.new",
+        "ABN_AS.prn.new" + gone,
+        "ABN_AS.prn.new" + gone + "-",
+        "ABN_AS.prn.new" + gone + "-0.bak",
+        "ABN_AS.prn.newx-0",
+        "ABN_AS.prn.bak",
+        "abn_as.prn.new" + gone + "-0",
+        "KPN.prn.new" + gone + "-0",
+        "XABN_AS.prn.new" + gone + "-0",
+        "KPN.prn",
+    };
+    for (const QStringList* names : {&stale, &kept})
+        for (const QString& n : *names) {
+            QFile f(dir.filePath(n));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("half a file");
+        }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ABN_AS.prn.new" + gone + "-7"));  // not a file
+
+    ASSERT_TRUE(replaceFileLines(p, {"new"}).ok());
+    EXPECT_EQ(readAll(p), QByteArray("new\r\n"));
+    QStringList expected = kept;
+    expected << "ABN_AS.prn"
+             << "ABN_AS.prn.new" + gone + "-7";
+    expected.sort();
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, expected);
+    for (const QString& n : kept)
+        EXPECT_EQ(readAll(dir.filePath(n)), QByteArray("half a file")) << n.toStdString();
 }
 
 TEST(TextFile, Cp1252MapsEveryByteBothWays) {

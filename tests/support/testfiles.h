@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include "platform/textfile.h"
+
 // Files for the tests of every folder.
 
 // The MetaStock folders of other programs that the tests read, kept beside the tests.
@@ -41,3 +43,15 @@ inline QByteArray fileBytes(const QString& path) {
 inline QByteArray hexBytes(const char* hex) {
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
 }
+
+// A full disk for the text writer while it lives: after `writes` writes the next one lands its
+// first `landed` bytes and fails.
+class DiskFullAfter {
+  public:
+    explicit DiskFullAfter(int writes, qsizetype landed = 0) {
+        platform::textfaults::diskFullAfter(writes, landed);
+    }
+    ~DiskFullAfter() { platform::textfaults::clearDiskFull(); }
+    DiskFullAfter(const DiskFullAfter&) = delete;
+    DiskFullAfter& operator=(const DiskFullAfter&) = delete;
+};

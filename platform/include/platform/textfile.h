@@ -17,14 +17,17 @@ namespace platform {
 QByteArray toCp1252(const QString& text);
 QString fromCp1252(const QByteArray& bytes);
 
-// Appends each line followed by CR LF; creates the file when missing. Opens and closes it.
+// Appends each line followed by CR LF; creates the file when missing. Opens and closes it. A
+// failed append takes the file back to its length before it (a file it made goes again), so a
+// full disk never leaves part of a line.
 Status appendLines(const QString& path, const QStringList& lines);
 inline Status appendLine(const QString& path, const QString& line) {
     return appendLines(path, {line});
 }
 
 // Writes the whole file beside the old one and puts it in its place only when complete, so an
-// interrupted write never leaves half a file.
+// interrupted write never leaves half a file. The write-aside files that writers killed on
+// earlier writes of the same file left beside it go.
 Status replaceFile(const QString& path, const QByteArray& bytes);
 Status replaceFileLines(const QString& path, const QStringList& lines);
 
@@ -50,5 +53,13 @@ class OpenFiles {
     static bool isOpen(int number);
     static QString pathOf(int number);
 };
+
+// Test hook: a full disk. After `writes` more writes of appendLines and replaceFile have gone
+// through, the next one lands only its first `landed` bytes and fails with the disk-full error,
+// as does every later one until clearDiskFull.
+namespace textfaults {
+void diskFullAfter(int writes, qsizetype landed = 0);
+void clearDiskFull();
+}  // namespace textfaults
 
 }  // namespace platform
