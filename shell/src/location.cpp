@@ -75,6 +75,7 @@ location::location(QChar code, QWidget* parent)
       code_(code) {
     setWindowTitle(QStringLiteral("Export Location"));
     setModal(true);
+    setMouseTracking(true);
     buildControls();
     load();
 }
@@ -391,6 +392,12 @@ bool location::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void location::mouseMoveEvent(QMouseEvent* event) {
+    // An hourglass left by the download that opened the prompt is not this dialog's state.
+    data::setNormalCursor();
+    QDialog::mouseMoveEvent(event);
 }
 
 void location::closeEvent(QCloseEvent* event) {
