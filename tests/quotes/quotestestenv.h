@@ -20,7 +20,9 @@ class QuotesTestEnv : public TestEnv {
         ASSERT_TRUE(server.start());
         for (data::Host h : kAllHosts)
             data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
-        platform::setHttpSecondMs(5);
+        // Watchdogs of a second and more per request, so a loaded machine never times out a
+        // request a test expects answered.
+        platform::setHttpSecondMs(50);
         data::Globals& s = data::g();
         s.edition = data::kEditionVelkaron;
         s.appTitle = QStringLiteral("Velkaron");

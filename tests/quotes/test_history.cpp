@@ -336,7 +336,7 @@ TEST_F(HistoryEngineTest, ABulkFileThatCannotBeWrittenFailsTheRangeOnAbort) {
 }
 
 TEST_F(HistoryEngineTest, TimeOutsLengthenTheHistoryTimeOutUpTo240) {
-    platform::setHttpSecondMs(1);
+    platform::setHttpSecondMs(5);  // 240 seconds stay below the slow answer's 1.5 s
     TestHttpResponse slow = TestHttpResponse::text(kAugust);
     slow.delayMs = 1500;
     server.routeSequence("/table.csv", {slow, TestHttpResponse::text("short")});

@@ -92,7 +92,7 @@ TEST_F(RequestTest, TimeOutsLengthenTheCurrentQuoteTimeOutUpTo60Only) {
 
 TEST_F(RequestTest, FailedTransfersAreAttemptedAgainWithinTheRetries) {
     server.route("/d/quotes.csv", TestHttpResponse::html("<html>busy</html>", 503));
-    platform::setHttpSecondMs(1);
+    platform::setHttpSecondMs(20);  // 30 seconds are 0.6 s: only the slow answer times out
     server.route("/slow", slow());
     struct Case {
         const char* path;
@@ -125,7 +125,7 @@ TEST_F(RequestTest, AHostWithoutValueIsLoggedAndNothingIsSent) {
 }
 
 TEST_F(RequestTest, APageRequestHasItsOwnShortTimeOutAndHonoursTheStopFlag) {
-    platform::setHttpSecondMs(2);  // the page's 10 seconds are 20 ms
+    platform::setHttpSecondMs(20);  // the page's 10 seconds are 0.2 s
     TestHttpResponse s = slow();
     s.delayMs = 500;
     server.route("/q", s);
