@@ -338,12 +338,11 @@ void location::driveChosen(int index) {
         setFolderPath(root);
         return;
     }
-    // A volume gone since the list was filled.
-    if (!data::runStep([&] {
-            return platform::Status::error(platform::err::kPathNotFound,
-                                           QStringLiteral("Path not found: ") + root);
-        }))
-        return;
+    // A volume gone since the list was filled: the list stays where it was.
+    (void)data::runStep([&] {
+        return platform::Status::error(platform::err::kPathNotFound,
+                                       QStringLiteral("Path not found: ") + root);
+    });
 }
 
 void location::okClicked() {

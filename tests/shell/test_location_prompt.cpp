@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 #include "export/folderprompt.h"
+#include "export/metaclass.h"
 #include "shell/location.h"
 #include "test_location_env.h"
 
@@ -145,6 +146,52 @@ TEST_F(FolderPromptTest, TheInstalledPromptIsThisDialog) {
     EXPECT_TRUE(xport::showFolderPrompt());
     EXPECT_EQ(data::g().chosenSymbolFolder, target);
     EXPECT_EQ(symbolsIn(target), QStringList{"NEW|New Company"});
+    xport::setFolderPrompt(nullptr);
+}
+
+// One current quote through the MetaStock writer.
+void writeQuote(const QString& symbol, const QString& name) {
+    xport::metaclass m;
+    m.ticker(symbol);
+    m.tname(name);
+    m.tDate(20261211);
+    m.topen(1);
+    m.thigh(2);
+    m.tlow(0.5);
+    m.tclose(1.5);
+    m.tvolume(100);
+    m.go();
+}
+
+TEST_F(FolderPromptTest, AMetaStockWriteAsksThroughThisDialog) {
+    shell::installFolderPrompt();
+    data::g().autoPlaceNewSymbols = false;  // as after a full placement folder
+    const QString target = sub("picked");
+    whenModal([&](QWidget* modal) {
+        auto* w = qobject_cast<location*>(modal);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowTitle(), "Choose folder of New Company");
+        okWith(*w, target);
+    });
+    writeQuote("NEW", "New Company");
+    EXPECT_EQ(symbolsIn(target), QStringList{"NEW|New Company"});
+    platform::metalib::metaReader r;
+    ASSERT_TRUE(r.openFolder(target).ok());
+    ASSERT_TRUE(r.findSymbol("NEW").ok());
+    ASSERT_TRUE(r.loadRecords().ok());
+    EXPECT_EQ(r.recordCount(), 1);
+    EXPECT_FALSE(data::g().stopDownload);
+
+    // Cancel, and Yes to stopping: nothing is placed and the download stops.
+    data::g().autoPlaceNewSymbols = false;
+    whenModal([&](QWidget* modal) {
+        dialogs().answer(platform::Answer::Yes);
+        qobject_cast<location*>(modal)->cancelButton()->click();
+    });
+    writeQuote("OTHER", "Other Company");
+    EXPECT_TRUE(data::g().stopDownload);
+    EXPECT_EQ(symbolsIn(target), QStringList{"NEW|New Company"});
+    EXPECT_TRUE(symbolsIn(metaRoot).isEmpty());
     xport::setFolderPrompt(nullptr);
 }
 

@@ -41,6 +41,8 @@ const Row kRows[] = {
 };
 // clang-format on
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.code; }
+
 class FormatRow : public ShellEnv, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(FormatRow, CaptionsHeightsAndWhatOkStores) {
