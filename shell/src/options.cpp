@@ -44,6 +44,11 @@ frmOptions::frmOptions(QWidget* parent) : QWidget(parent) {
     open();
 }
 
+Qt::WindowFlags frmOptions::subWindowFlags() {
+    return Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+}
+
 frmOptions::~frmOptions() {
     // A window destroyed without a close (the main window's shutdown) still stores.
     if (!closed_) saveOptions();
@@ -111,8 +116,9 @@ void frmOptions::buildControls() {
     layout->addWidget(general);
     layout->addStretch();
     const int dpi = logicalDpiY();
-    resize(std::max(sizeHint().width(), kWidthTwips * dpi / 1440),
-           std::max(sizeHint().height(), kHeightTwips * dpi / 1440));
+    // The design's size, but never smaller than the controls need; the frame is fixed.
+    setFixedSize(std::max(sizeHint().width(), kWidthTwips * dpi / 1440),
+                 std::max(sizeHint().height(), kHeightTwips * dpi / 1440));
 
     connect(combo1_, &QComboBox::currentIndexChanged, this, [](int i) {
         if (i >= 0) data::g().requestTimeout = static_cast<short>(options::timeoutValue(i));

@@ -91,7 +91,7 @@ class ShellEnv : public TestEnv {
         platform::metalib::metaWriter w;
         ASSERT_TRUE(w.openFolder(folder).ok());
         ASSERT_TRUE(w.addSecurity(symbol, symbol, platform::metalib::kDaily).ok());
-        w.closeFolder();
+        ASSERT_TRUE(w.closeFolder().ok());
     }
     // `count` securities S1, S2, ... through one writer.
     static void fill(const QString& folder, int count) {
@@ -101,7 +101,7 @@ class ShellEnv : public TestEnv {
             const QString symbol = QStringLiteral("S%1").arg(i);
             ASSERT_TRUE(w.addSecurity(symbol, symbol, platform::metalib::kDaily).ok());
         }
-        w.closeFolder();
+        ASSERT_TRUE(w.closeFolder().ok());
     }
     static QStringList symbolsIn(const QString& folder) {
         platform::metalib::metaReader r;

@@ -196,10 +196,14 @@ TEST_F(OptionsWindow, DefaultWithTheDelayOnAsksAndAppliesTheRest) {
 TEST_F(OptionsWindow, OkStoresAndClosesItsSubWindow) {
     QMdiArea area;
     auto* w = new frmOptions;
-    QMdiSubWindow* sub = area.addSubWindow(w);
+    QMdiSubWindow* sub = area.addSubWindow(w, frmOptions::subWindowFlags());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     area.show();
     sub->show();
+    if (const QString dir = qEnvironmentVariable("VELKARON_SHOTS"); !dir.isEmpty()) {
+        area.resize(700, 560);
+        area.grab().save(dir + "/options-mdi.png");
+    }
     w->regionList()->setCurrentIndex(1);
     w->okButton()->click();
     EXPECT_TRUE(area.subWindowList().isEmpty());

@@ -10,7 +10,13 @@ class QPushButton;
 class QToolButton;
 
 // The "General Preferences" window: how the download engines behave. The main window adds it
-// as an MDI child; it stores its settings whenever it closes.
+// as an MDI child, one at a time:
+//     QMdiSubWindow* sub = mdiArea->addSubWindow(new frmOptions, frmOptions::subWindowFlags());
+//     sub->setAttribute(Qt::WA_DeleteOnClose);
+//     sub->move(0, 0);
+//     sub->show();
+// It stores its settings whenever it closes (its own "&Ok", the close box, the main window's
+// shutdown).
 namespace shell {
 
 class frmOptions : public QWidget {
@@ -18,6 +24,9 @@ class frmOptions : public QWidget {
   public:
     explicit frmOptions(QWidget* parent = nullptr);
     ~frmOptions() override;
+
+    // A fixed frame with a close box, without minimise and maximise buttons.
+    static Qt::WindowFlags subWindowFlags();
 
     // "&Ok": stores, then closes the window (or its MDI sub-window), which stores again.
     void okClicked();
