@@ -3,6 +3,7 @@
 #include <QMenuBar>
 
 #include "data/compact.h"
+#include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "data/settings.h"
@@ -13,8 +14,12 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Velkaron"));
 
     data::resetGlobals();
-    data::installDatabaseIfMissing();
-    xport::installExcelTemplate();  // the template every new workbook is copied from
+    // A database that cannot be made shows as "unable to open database" when the settings load.
+    (void)data::installDatabaseIfMissing();
+    // The template every new workbook is copied from. Without it the start goes on and the Excel
+    // export reports its failure when used; the log keeps why, once the settings say whether
+    // there is a log.
+    const platform::Status templateInstalled = xport::installExcelTemplate();
     data::g().edition = data::decideEdition();
     data::g().appTitle = data::g().edition == data::kEditionVelkaron ? QStringLiteral("Velkaron")
                                                                      : QStringLiteral("Mirandex");
@@ -32,6 +37,9 @@ int main(int argc, char* argv[]) {
                      &QMainWindow::close);
 
     data::openDatabaseAndLoadSettings();
+    if (!templateInstalled.ok())
+        data::writeLog(QStringLiteral("Excel template not installed: ") +
+                       templateInstalled.toString());
     window.show();
     return app.exec();
 }

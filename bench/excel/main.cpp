@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/folders.h"
+#include "platform/services.h"
 #include "platform/settingsstore.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct Options {
     QString out;
 };
 
-bool parse(const QStringList& args, Options* o) {
+[[nodiscard]] bool parse(const QStringList& args, Options* o) {
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--symbols")
             o->symbols = args[i + 1].toInt();
@@ -116,9 +117,11 @@ int main(int argc, char* argv[]) {
     }
     QDir().mkpath(o.out + "/program");
     QDir().mkpath(o.out + "/excel");
-    platform::Folders::setProgramFolder(o.out + "/program");
-    platform::SettingsStore::setFile(o.out + "/settings.ini");
-    platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
+    platform::Services& services = platform::services();
+    platform::Scoped<QString> program(services.folders.program,
+                                      QDir::cleanPath(o.out + "/program"));
+    platform::Scoped<QString> settings(services.settingsFile, o.out + "/settings.ini");
+    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
     data::resetGlobals();
     data::g().appTitle = QStringLiteral("Velkaron");
     data::g().folderExcel = o.out + "/excel/";

@@ -22,6 +22,7 @@
 #include <memory>
 #include <numeric>
 
+#include "../require.h"
 #include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -32,6 +33,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/http.h"
+#include "platform/services.h"
 #include "platform/settingsstore.h"
 #include "quotes/clshistory.h"
 #include "quotes/historydecode.h"
@@ -44,7 +46,7 @@ struct Options {
     int rounds = 3;
 };
 
-bool parse(int argc, char** argv, Options* o) {
+[[nodiscard]] bool parse(int argc, char** argv, Options* o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray key = argv[i];
         const int value = QByteArray(argv[i + 1]).toInt();
@@ -171,10 +173,12 @@ int main(int argc, char** argv) {
     // A program folder of its own with the installed database and the settings of a user
     // who exports one-file PRN, AmiBroker and EasyCharts.
     QTemporaryDir dir;
-    platform::Folders::setProgramFolder(dir.path());
-    platform::Folders::setTempFolder(dir.path());
-    platform::SettingsStore::setFile(dir.filePath(QStringLiteral("settings.ini")));
-    platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
+    platform::Services& services = platform::services();
+    platform::Scoped<QString> program(services.folders.program, dir.path());
+    platform::Scoped<QString> temp(services.folders.temp, dir.path());
+    platform::Scoped<QString> settings(services.settingsFile,
+                                       dir.filePath(QStringLiteral("settings.ini")));
+    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
     data::resetGlobals();
     data::Globals& g = data::g();
     g.edition = data::kEditionVelkaron;
@@ -217,7 +221,8 @@ int main(int argc, char** argv) {
     // The engine, as the historical downloader drives it; the raw history lines it gave.
     data::clsData bookkeeping;
     auto engine = [&](qint64* lines) {
-        xport::startBulkFiles(xport::BulkWriter::History);
+        bench::require(xport::startBulkFiles(xport::BulkWriter::History),
+                       "starting the bulk files");
         g.lastHistoryReply.clear();
         g.stopDownload = false;
         *lines = 0;
@@ -259,7 +264,7 @@ int main(int argc, char** argv) {
     // The decoder and the bulk writers apart, in processor time of this thread.
     std::vector<QString> answers;
     for (const QString& url : urls) answers.push_back(inet.openUrl(url).mid(32));
-    xport::startBulkFiles(xport::BulkWriter::History);
+    bench::require(xport::startBulkFiles(xport::BulkWriter::History), "starting the bulk files");
     qint64 decodedRows = 0, decode = 0, writers = 0;
     for (int s = 0; s < o.symbols; ++s) {
         quotes::HistoryDecodeArgs args;
@@ -276,7 +281,8 @@ int main(int argc, char** argv) {
         std::vector<xport::BulkQuote> chunk;
         for (size_t from = 0; from < d.spans.size(); from += 256) {
             d.bulkDays(from, 256, args.symbol, args.name, &chunk);
-            xport::appendBulkQuotes(xport::BulkWriter::History, chunk, {});
+            bench::require(xport::appendBulkQuotes(xport::BulkWriter::History, chunk, {}),
+                           "appending to the bulk files");
         }
         writers += cpuNanos() - t1;
     }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "../require.h"
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "export/folderprompt.h"
@@ -36,6 +37,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/metalib.h"
+#include "platform/services.h"
 #include "platform/settingsstore.h"
 
 namespace {
@@ -47,7 +49,7 @@ struct Options {
     bool perQuote = false;  // --per-quote 1: no run context, each write opens its own folder
 };
 
-bool parse(int argc, char** argv, Options* o) {
+[[nodiscard]] bool parse(int argc, char** argv, Options* o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString key = QString::fromLocal8Bit(argv[i]);
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
@@ -90,7 +92,7 @@ class NewFolderPrompt : public xport::FolderPrompt {
             folder = QDir(root).filePath(QString::number(n));
             if (!QDir(folder).exists()) break;
         }
-        platform::metalib::metaWriter().createFolder(folder);
+        bench::require(platform::metalib::metaWriter().createFolder(folder), "creating a folder");
         xport::promptAccept(folder);
     }
 };
@@ -122,14 +124,14 @@ qint64 libraryOnly(const QString& root, int symbols, const std::vector<qint32>& 
     {
         ml::metaWriter w;
         t.start();
-        w.openFolder(root);
+        bench::require(w.openFolder(root), "opening the folder");
         ns += t.nsecsElapsed();
         for (int s = 0; s < symbols; ++s) {
             if (s > 0 && s % 2000 == 0) {
                 t.restart();
                 const QString folder = QDir(root).filePath(QString::number(s / 2000 + 1));
-                w.createFolder(folder);
-                w.openFolder(folder);
+                bench::require(w.createFolder(folder), "creating a folder");
+                bench::require(w.openFolder(folder), "opening a folder");
                 ns += t.nsecsElapsed();
             }
             for (size_t k = 0; k < days.size(); ++k) {
@@ -145,9 +147,10 @@ qint64 libraryOnly(const QString& root, int symbols, const std::vector<qint32>& 
                            0};
             }
             t.restart();
-            w.addSecurity(symbolOf(s), nameOf(s), ml::kDaily);
-            w.appendRecords(rows);
-            w.appendRecord(today, 0, 20.0, 21.0, 19.5, 20.5, 123456.0, 0);
+            bench::require(w.addSecurity(symbolOf(s), nameOf(s), ml::kDaily), "adding a security");
+            bench::require(w.appendRecords(rows), "appending records");
+            bench::require(w.appendRecord(today, 0, 20.0, 21.0, 19.5, 20.5, 123456.0, 0),
+                           "appending a record");
             ns += t.nsecsElapsed();
         }
     }
@@ -307,11 +310,14 @@ int main(int argc, char** argv) {
     QDir(out.filePath(QStringLiteral("program"))).removeRecursively();
     QDir().mkpath(out.filePath(QStringLiteral("metastock")));
     QDir().mkpath(out.filePath(QStringLiteral("program")));
-    platform::Folders::setProgramFolder(out.filePath(QStringLiteral("program")));
-    platform::Folders::setTempFolder(out.filePath(QStringLiteral("program")));
-    platform::SettingsStore::setFile(out.filePath(QStringLiteral("program/settings.ini")));
-    platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
-    xport::setFolderPrompt(std::make_unique<NewFolderPrompt>());
+    platform::Services& services = platform::services();
+    platform::Scoped<QString> program(services.folders.program,
+                                      out.filePath(QStringLiteral("program")));
+    platform::Scoped<QString> temp(services.folders.temp, out.filePath(QStringLiteral("program")));
+    platform::Scoped<QString> settings(services.settingsFile,
+                                       out.filePath(QStringLiteral("program/settings.ini")));
+    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
+    platform::Scoped<NewFolderPrompt> prompt(xport::folderPromptSeam());
 
     data::resetGlobals();
     data::Globals& g = data::g();

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "../require.h"
 #include "data/globals.h"
 #include "data/settings.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/http.h"
+#include "platform/services.h"
 #include "platform/settingsstore.h"
 #include "quotes/loader.h"
 #include "quotes/quotereply.h"
@@ -55,8 +57,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int n = symbolCount(argc, argv);
     QTemporaryDir dir;
-    platform::Folders::setProgramFolder(dir.path());
-    platform::SettingsStore::setFile(dir.filePath("settings.ini"));
+    platform::Scoped<QString> program(platform::services().folders.program, dir.path());
+    platform::Scoped<QString> settings(platform::services().settingsFile,
+                                       dir.filePath("settings.ini"));
     data::resetGlobals();
     data::Globals& s = data::g();
     s.appTitle = "Velkaron";
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
     std::vector<QString> urls;
     for (const QStringList& b : batches) {
         quotes::loader l;
-        l.setTickers(b);
+        bench::require(l.setTickers(b), "setting a batch");
         urls.push_back(l.batchUrl());
     }
 
@@ -117,7 +120,7 @@ int main(int argc, char** argv) {
         t.start();
         quotes::loader l;
         for (const QStringList& b : batches) {
-            l.setTickers(b);
+            bench::require(l.setTickers(b), "setting a batch");
             l.startnu();
             found += l.batch().foundCount();
         }

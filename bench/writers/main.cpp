@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "../require.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "export/bulkfiles.h"
@@ -27,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "platform/services.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ struct Options {
     QString out;
 };
 
-bool parse(int argc, char** argv, Options* o) {
+[[nodiscard]] bool parse(int argc, char** argv, Options* o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString key = QString::fromLocal8Bit(argv[i]);
         const QString value = QString::fromLocal8Bit(argv[i + 1]);
@@ -162,7 +164,7 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
     QElapsedTimer t;
 
     t.start();
-    xport::startBulkFiles(xport::BulkWriter::History);
+    bench::require(xport::startBulkFiles(xport::BulkWriter::History), "starting the bulk files");
     const xport::RunFiles files{xport::newVisionFile(true), xport::newVikingenFile(true)};
     times.bulk += t.nsecsElapsed();
     const QStringList bulkPaths = {
@@ -197,7 +199,8 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
         times.cpuPerSymbol += cpuNanos() - c0;
 
         t.restart();
-        xport::appendBulkQuotes(xport::BulkWriter::History, quotes, files);
+        bench::require(xport::appendBulkQuotes(xport::BulkWriter::History, quotes, files),
+                       "appending to the bulk files");
         times.bulk += t.nsecsElapsed();
 
         // The same bytes, plainly.
@@ -234,9 +237,9 @@ int main(int argc, char** argv) {
     }
     const QString out = QDir(o.out).absolutePath();
     QDir().mkpath(out + QStringLiteral("/program"));
-    platform::Folders::setProgramFolder(out + QStringLiteral("/program"));
-    platform::setDialogService(std::make_unique<platform::ScriptedDialogs>());
-    auto* dialogs = static_cast<platform::ScriptedDialogs*>(&platform::dialogs());
+    platform::Services& services = platform::services();
+    platform::Scoped<QString> program(services.folders.program, out + QStringLiteral("/program"));
+    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
     data::Globals& g = data::g();
     g.appTitle = QStringLiteral("Velkaron");
     g.prnOpenInterest = QStringLiteral("0");

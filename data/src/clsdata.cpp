@@ -73,7 +73,7 @@ QDate dateOf(const QString& iso) { return QDate::fromString(iso.left(10), Qt::IS
 clsData::clsData() {
     // Ignore and Abort both leave the instance without a connection; its statements then fail
     // into their own handling.
-    runStep([&] { return openProgramDatabase(db); });
+    (void)runStep([&] { return openProgramDatabase(db); });
 }
 
 bool clsData::upsert(const QString& updateSql, const DbParams& updateParams,

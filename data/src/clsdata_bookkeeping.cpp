@@ -17,7 +17,7 @@ const QString kKeepOwnExchanges = QStringLiteral(
     "'%.ls' AND codeyahoo NOT LIKE '%.pa'");
 
 // Runs fixed statements in order under the error dialog; false when the user aborted.
-bool runAll(platform::Database& db, std::initializer_list<QString> statements) {
+[[nodiscard]] bool runAll(platform::Database& db, std::initializer_list<QString> statements) {
     for (const QString& sql : statements)
         if (!runChanged(db, sql, {})) return false;
     return true;

@@ -41,15 +41,16 @@ class HistoryStatements {
     void beSilent() { silent_ = true; }
 
     // False when the user aborted.
-    bool exec(const QString& sql, const DbParams& params) {
+    [[nodiscard]] bool exec(const QString& sql, const DbParams& params) {
         if (!silent_) return runChanged(db_, sql, params);
-        db_.exec(sql, params);
+        logSkipped(db_.exec(sql, params));
         return true;
     }
 
     // The first row the query returns, oldest first; nullopt when none (or the query failed and
     // the user went on). False when the user aborted.
-    bool firstRow(const QString& condition, const DbParams& params, std::optional<RangeRow>* row) {
+    [[nodiscard]] bool firstRow(const QString& condition, const DbParams& params,
+                                std::optional<RangeRow>* row) {
         auto step = [&] {
             Status st;
             auto rows = db_.query(
@@ -63,11 +64,17 @@ class HistoryStatements {
             return st;
         };
         if (!silent_) return runStep(step);
-        step();
+        logSkipped(step());
         return true;
     }
 
   private:
+    // A skipped statement can leave a failed range unrecorded, and so out of the retry: the
+    // log keeps what went wrong.
+    static void logSkipped(const Status& st) {
+        if (!st.ok()) writeLog(QStringLiteral("history range statement skipped: ") + st.toString());
+    }
+
     Database& db_;
     bool silent_ = false;
 };
@@ -82,7 +89,8 @@ DbParam dateParam(const QDate& d) {
 
 // The row grown to hold the new range too: its end never moves back, and a range that begins
 // earlier pulls its start back.
-bool widenRow(HistoryStatements& sql, const RangeRow& row, const QDate& start, const QDate& end) {
+[[nodiscard]] bool widenRow(HistoryStatements& sql, const RangeRow& row, const QDate& start,
+                            const QDate& end) {
     const QDate newStart = row.start.isValid() ? std::min(row.start, start) : row.start;
     const QDate newEnd = row.end.isValid() ? std::max(row.end, end) : end;
     if (!sql.exec(
@@ -100,10 +108,11 @@ enum class Next { Insert, Done };
 Next mergeFailedRange(HistoryStatements& sql, const QString& ticker, const QDate& start,
                       const QDate& end) {
     std::optional<RangeRow> row;
-    sql.firstRow(QStringLiteral("nietgelukt <> 0 AND ticker = ? AND einddatum > ?"),
-                 {ticker, isoDate(start.addDays(-kMergeGapDays))}, &row);
+    if (!sql.firstRow(QStringLiteral("nietgelukt <> 0 AND ticker = ? AND einddatum > ?"),
+                      {ticker, isoDate(start.addDays(-kMergeGapDays))}, &row))
+        return Next::Done;
     if (!row) return Next::Insert;
-    widenRow(sql, *row, start, end);
+    (void)widenRow(sql, *row, start, end);  // done either way: after an abort nothing follows
     return Next::Done;
 }
 
@@ -117,7 +126,8 @@ Next mergeDownloadedRange(HistoryStatements& sql, const QString& ticker, const Q
                       {ticker, isoDate(start.addDays(-kMergeGapDays))}, &row))
         return Next::Done;
     if (row) {
-        if (!row->start.isValid() || row->start <= end) widenRow(sql, *row, start, end);
+        // Done either way: after an abort nothing follows.
+        if (!row->start.isValid() || row->start <= end) (void)widenRow(sql, *row, start, end);
         return Next::Done;
     }
     if (!sql.firstRow(QStringLiteral("nietgelukt <> 0 AND ticker = ? AND einddatum > ?"),

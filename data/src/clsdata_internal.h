@@ -14,8 +14,8 @@ int execChanged(platform::Database& db, const QString& sql, const platform::DbPa
 
 // Runs one statement under the shared error dialog; *changed gets the rows it changed (0 when
 // it failed and the user went on). False when the user aborted.
-bool runChanged(platform::Database& db, const QString& sql, const platform::DbParams& params,
-                int* changed = nullptr);
+[[nodiscard]] bool runChanged(platform::Database& db, const QString& sql,
+                              const platform::DbParams& params, int* changed = nullptr);
 
 // Dates in the history table are ISO text, so they sort and compare as dates.
 QString isoDate(const QDate& date);

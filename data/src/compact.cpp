@@ -139,7 +139,9 @@ CompactWindow::CompactWindow(QWidget* parent) : QDialog(parent) {
 void CompactWindow::start() {
     label1_->show();
     setEnabled(false);
-    runCompaction();
+    // The window closes either way: a failure has been shown, and the database was left as it
+    // was.
+    (void)runCompaction();
     setEnabled(true);
     close();
 }

@@ -31,7 +31,7 @@ const FileErrorText kFileErrorTexts[] = {
 }  // namespace
 
 QString errorDialogText(const platform::Status& error) {
-    if (error.number() == platform::err::kOutOfMemory) return QStringLiteral("Insuficient memory");
+    if (error.isOutOfMemory()) return QStringLiteral("Insuficient memory");
     for (const FileErrorText& t : kFileErrorTexts)
         if (t.number == error.number())
             return QString::fromLatin1(t.text) +
@@ -77,7 +77,8 @@ void writeLog(const QString& text) {
     int dot = support.lastIndexOf(QLatin1Char('.'));
     if (dot > 0) support = support.left(dot);
     if (!support.isEmpty()) line.replace(support, kSupportNeutral);
-    platform::appendLine(logFilePath(), line);  // a lost line is never reported
+    // A lost line is never reported: the log has nowhere else to tell it.
+    (void)platform::appendLine(logFilePath(), line);
 }
 
 void clearLog() { QFile::remove(logFilePath()); }

@@ -203,14 +203,7 @@ bool installDatabaseIfMissing() {
     return createInstalledDatabase(velkaron).ok();
 }
 
-namespace {
-quint64& tableVersion() {
-    static quint64 v = 0;
-    return v;
-}
-}  // namespace
-
-void noteFolderTableChanged() { ++tableVersion(); }
-quint64 folderTableVersion() { return tableVersion(); }
+void noteFolderTableChanged() { ++g().folderTableChanges; }
+quint64 folderTableVersion() { return g().folderTableChanges; }
 
 }  // namespace data

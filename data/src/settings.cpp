@@ -152,6 +152,14 @@ Status setColumn(Database& db, qint64 rowid, const char* column, const platform:
                    {v, rowid});
 }
 
+// The load's write-backs: a failure is skipped like any failing step of the load, and the
+// log keeps it, since the folder or limit then is not stored.
+void writeBack(Database& db, qint64 rowid, const char* column, const platform::DbParam& v) {
+    if (Status st = setColumn(db, rowid, column, v); !st.ok())
+        writeLog(QStringLiteral("setting %1 not stored: %2")
+                     .arg(QString::fromLatin1(column), st.toString()));
+}
+
 void loadSettingsRow(Database& db) {
     Globals& s = g();
     Status st;
@@ -204,9 +212,9 @@ void loadSettingsRow(Database& db) {
 
     // Steps 15-16: folders checked and written back with the PRN options.
     checkExportFolders();
-    for (const FolderColumn& f : kFolderColumns) setColumn(db, rowid, f.column, s.*f.variable);
-    setColumn(db, rowid, "h11", s.prnOpenInterest);
-    setColumn(db, rowid, "h12", s.prnExtension);
+    for (const FolderColumn& f : kFolderColumns) writeBack(db, rowid, f.column, s.*f.variable);
+    writeBack(db, rowid, "h11", s.prnOpenInterest);
+    writeBack(db, rowid, "h12", s.prnExtension);
 
     // Step 17: request time-out, at least 30; a Null column stays Null.
     if (row.isNull(col("teller2"))) {
@@ -215,7 +223,7 @@ void loadSettingsRow(Database& db) {
         s.requestTimeout = static_cast<short>(row.integer(col("teller2")));
         if (s.requestTimeout < 30) {
             s.requestTimeout = 30;
-            setColumn(db, rowid, "teller2", 30);
+            writeBack(db, rowid, "teller2", 30);
         }
     }
     // Step 18: tries per request, at most 5.
@@ -223,16 +231,17 @@ void loadSettingsRow(Database& db) {
         row.isNull(col("teller3")) ? 2 : static_cast<short>(row.integer(col("teller3")));
     if (s.requestRetries > 5) {
         s.requestRetries = 5;
-        setColumn(db, rowid, "teller3", 5);
+        writeBack(db, rowid, "teller3", 5);
     }
     // Steps 19-20.
     s.logToFile = row.isNull(col("teller4")) ? 0 : static_cast<short>(row.integer(col("teller4")));
     s.carriedCounter =
         row.isNull(col("teller5")) ? 1 : static_cast<short>(row.integer(col("teller5")));
 
-    // Step 21: the index symbol fix; each statement on its own, errors ignored.
-    db.exec(QStringLiteral("DELETE FROM fondsen WHERE codeyahoo = ?"), {"OMXS30.ST"});
-    db.exec(
+    // Step 21: the index symbol fix; each statement on its own, errors ignored: the insert is
+    // refused as a duplicate at every start but the first.
+    (void)db.exec(QStringLiteral("DELETE FROM fondsen WHERE codeyahoo = ?"), {"OMXS30.ST"});
+    (void)db.exec(
         QStringLiteral(
             "INSERT INTO fondsen (codeyahoo, NaamYahoo, marktid, TypeYahoo) VALUES (?, ?, ?, ?)"),
         {"^OMX", "OMXS30", 89, "Index"});
@@ -315,7 +324,9 @@ void saveCurrentList() {
         unableToOpen();
         return;
     }
-    runStep([&] {
+    // The last step: after Ignore or Abort there is nothing left to do, and the dialog has told
+    // the user the list was not stored.
+    (void)runStep([&] {
         return db.exec(QStringLiteral("UPDATE globaal SET lijst = ?"),
                        {static_cast<int>(g().currentList)});
     });

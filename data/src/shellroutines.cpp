@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <exception>
 
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -81,13 +80,7 @@ void removeTree(const QString& folder) {
 
 }  // namespace
 
-bool fileExistsSafe(const QString& path) {
-    try {
-        return platform::fileExists(path);
-    } catch (...) {
-        return false;
-    }
-}
+bool fileExistsSafe(const QString& path) { return platform::fileExists(path); }
 
 QString browseFolder(QWidget*, const QString& title) {
     return platform::dialogs().pickFolder(title);
@@ -121,39 +114,38 @@ QString helpDownloadUrl() {
     return baseUrlOf(site) + QStringLiteral("/help.chm");
 }
 
-void openHelpTopic(qint32 topic, QWidget*) { platform::shell().openHelp(helpFilePath(), topic); }
+// A viewer that does not open goes unreported: nothing is stored, and the user sees that no
+// window came up.
+void openHelpTopic(qint32 topic, QWidget*) {
+    (void)platform::shell().openHelp(helpFilePath(), topic);
+}
 
 void Showhelp(const QString&, QWidget* owner, qint32 topic) {
-    try {
-        if (fileExistsSafe(helpFilePath())) {
-            openHelpTopic(topic, owner);
-            return;
-        }
-        // The update normally ends the program; it returns only when it failed.
-        const auto update = g().showProgramUpdate;
-        if (update) update();
-        if (!fileExistsSafe(helpFilePath())) {
-            platform::msgBox(QStringLiteral("Updating of new help files failed\r\n"
-                                            "Pleased update them manual"),
-                             platform::Buttons::Ok, platform::Icon::Critical, g().appTitle);
-            platform::msgBox(QStringLiteral("Your browser will download the file now\r\n"
-                                            "Please save the file in the folder of ") +
-                                 g().appTitle,
-                             platform::Buttons::Ok, platform::Icon::None, kApplicationTitle);
-        }
-        shellOpen(helpDownloadUrl());
-    } catch (const std::exception& e) {
-        platform::msgBox(QStringLiteral("Error 0 (") + QString::fromLocal8Bit(e.what()) +
-                             QStringLiteral(") in procedure Showhelp of Module diverseroutines"),
+    if (fileExistsSafe(helpFilePath())) {
+        openHelpTopic(topic, owner);
+        return;
+    }
+    // The update normally ends the program; it returns only when it failed.
+    const auto update = g().showProgramUpdate;
+    if (update) update();
+    if (!fileExistsSafe(helpFilePath())) {
+        platform::msgBox(QStringLiteral("Updating of new help files failed\r\n"
+                                        "Pleased update them manual"),
+                         platform::Buttons::Ok, platform::Icon::Critical, g().appTitle);
+        platform::msgBox(QStringLiteral("Your browser will download the file now\r\n"
+                                        "Please save the file in the folder of ") +
+                             g().appTitle,
                          platform::Buttons::Ok, platform::Icon::None, kApplicationTitle);
     }
+    shellOpen(helpDownloadUrl());
 }
 
 void shellOpen(const QString& target) {
+    // As in openHelpTopic: a refused open passes silently.
     if (target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:")))
-        platform::shell().openUrl(target);
+        (void)platform::shell().openUrl(target);
     else
-        platform::shell().openFile(target);
+        (void)platform::shell().openFile(target);
 }
 
 void setBusyCursor() {

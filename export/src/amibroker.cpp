@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/folders.h"
+#include "platform/services.h"
 
 namespace xport {
 
@@ -64,11 +65,6 @@ class BridgeObject : public AmiBrokerObject {
     QString command_;
 };
 
-std::unique_ptr<AmiBrokerAutomation>& installed() {
-    static std::unique_ptr<AmiBrokerAutomation> automation;
-    return automation;
-}
-
 // A failure ends the import without a message; the log keeps why.
 void logFailure(const Status& st) {
     data::writeLog(QStringLiteral("amibroker import ended: ") + st.description());
@@ -89,17 +85,14 @@ std::unique_ptr<AmiBrokerObject> AmiBrokerBridge::create(const QString& /*name*/
     return std::make_unique<BridgeObject>(info.absoluteFilePath());
 }
 
-AmiBrokerAutomation& amiBrokerAutomation() {
-    if (!installed()) installed() = std::make_unique<AmiBrokerBridge>();
-    return *installed();
+platform::Seam<AmiBrokerAutomation>& amiBrokerSeam() {
+    return platform::services().seam<AmiBrokerAutomation>(
+        []() -> std::unique_ptr<AmiBrokerAutomation> {
+            return std::make_unique<AmiBrokerBridge>();
+        });
 }
 
-std::unique_ptr<AmiBrokerAutomation> setAmiBrokerAutomation(
-    std::unique_ptr<AmiBrokerAutomation> automation) {
-    std::unique_ptr<AmiBrokerAutomation> before = std::move(installed());
-    installed() = std::move(automation);
-    return before;
-}
+AmiBrokerAutomation& amiBrokerAutomation() { return amiBrokerSeam().get(); }
 
 void amiBrokerImport() {
     platform::yieldEvents();

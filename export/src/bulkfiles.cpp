@@ -446,8 +446,8 @@ QString newVikingenFile(bool history) {
 namespace {
 
 // Appends bytes through the family's number of the file.
-bool appendBulkBytes(BulkFamily family, BulkFile file, const QString& path,
-                     const QByteArray& bytes) {
+[[nodiscard]] bool appendBulkBytes(BulkFamily family, BulkFile file, const QString& path,
+                                   const QByteArray& bytes) {
     if (bytes.isEmpty()) return true;
     return data::runStep([&] {
         int& number = bulkFileNo(family, file);
@@ -542,7 +542,8 @@ bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
 void closeBulkFiles(BulkFamily family) {
     for (BulkFile f : kAllBulkFiles) {
         int& number = bulkFileNo(family, f);
-        if (number != 0) platform::OpenFiles::close(number);
+        // Cannot fail: the files are unbuffered, every line is on the disk already.
+        if (number != 0) (void)platform::OpenFiles::close(number);
         number = 0;
     }
 }
@@ -553,7 +554,8 @@ void saveBulkExportFile(bool history, bool easyCharts) {
     if (name.isEmpty()) return;
     data::closeAllFiles();
     const QString source = bulkFilePath(easyCharts ? BulkFile::Adv : BulkFile::Ami1);
-    data::runStep([&] { return copyFile(source, name); });
+    // The last step: after Ignore or Abort nothing follows, and the dialog has named the copy.
+    (void)data::runStep([&] { return copyFile(source, name); });
 }
 
 }  // namespace xport

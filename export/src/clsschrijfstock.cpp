@@ -104,7 +104,7 @@ struct FileTail {
 
 // Reads only as much of the end of the file as the last line needs, so the common append
 // does not read the whole file.
-bool readTail(const QString& path, FileTail* tail) {
+[[nodiscard]] bool readTail(const QString& path, FileTail* tail) {
     constexpr qint64 kTailBytes = 4096;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;

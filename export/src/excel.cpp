@@ -25,7 +25,7 @@ QString closeInExcelText(const QString& path) {
 }
 
 // The question when a workbook cannot be written because something holds it; true: retry.
-bool askCloseInExcel(const QString& path) {
+[[nodiscard]] bool askCloseInExcel(const QString& path) {
     return platform::msgBox(closeInExcelText(path), platform::Buttons::RetryCancel,
                             platform::Icon::None, data::g().appTitle) == platform::Answer::Retry;
 }
@@ -61,7 +61,7 @@ QString newExcelFile(bool history) {
     for (;;) {
         const Status st = copyTemplate(name);
         if (st.ok()) break;
-        if (st.number() == platform::err::kPermissionDenied) {
+        if (st.isPermissionDenied()) {
             if (askCloseInExcel(name)) continue;
             return QString();
         }
@@ -178,8 +178,8 @@ Status appendRows(const QString& path, const QList<QStringList>& rows, qsizetype
 }
 
 // True: try the write again.
-bool retryFailedWrite(const Status& st, const QString& path) {
-    if (st.number() == platform::err::kPermissionDenied) return askCloseInExcel(path);
+[[nodiscard]] bool retryFailedWrite(const Status& st, const QString& path) {
+    if (st.isPermissionDenied()) return askCloseInExcel(path);
     switch (data::fileErrorDialog(st)) {
         case data::ErrorAnswer::Retry:
             return true;

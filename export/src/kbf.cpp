@@ -38,7 +38,7 @@ void putDate(KbfRecord& r, int yy, int month, int day) {
 }
 
 // A price as whole part (16 bits) and a fraction in 1/256, rounded to cents first.
-bool putPrice(KbfRecord& r, int at, double price, const char* field, QString* why) {
+[[nodiscard]] bool putPrice(KbfRecord& r, int at, double price, const char* field, QString* why) {
     const double whole = std::trunc(price);
     if (!(price >= 0.0) || whole > 65535.0) {
         if (why)
@@ -55,7 +55,7 @@ bool putPrice(KbfRecord& r, int at, double price, const char* field, QString* wh
     return true;
 }
 
-bool putVolume(KbfRecord& r, double volume, QString* why) {
+[[nodiscard]] bool putVolume(KbfRecord& r, double volume, QString* why) {
     if (!(volume >= 0.0)) {
         if (why) *why = QStringLiteral("kbf: volume %1 does not fit the record").arg(volume);
         return false;

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/services.h"
+
 namespace platform {
 
 QDate Clock::today() const {
@@ -11,19 +13,6 @@ QDate Clock::today() const {
     return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-namespace {
-std::unique_ptr<Clock>& current() {
-    static std::unique_ptr<Clock> c = std::make_unique<Clock>();
-    return c;
-}
-}  // namespace
-
-const Clock& clock() { return *current(); }
-
-std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c) {
-    std::unique_ptr<Clock> old = std::move(current());
-    current() = c ? std::move(c) : std::make_unique<Clock>();
-    return old;
-}
+const Clock& clock() { return services().clock.get(); }
 
 }  // namespace platform

@@ -5,14 +5,11 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "platform/services.h"
+
 namespace platform {
 
 namespace {
-
-std::unique_ptr<DialogService>& current() {
-    static std::unique_ptr<DialogService> service = std::make_unique<QtDialogService>();
-    return service;
-}
 
 Answer firstButton(Buttons b) {
     switch (b) {
@@ -32,13 +29,7 @@ Answer firstButton(Buttons b) {
 
 }  // namespace
 
-DialogService& dialogs() { return *current(); }
-
-std::unique_ptr<DialogService> setDialogService(std::unique_ptr<DialogService> service) {
-    std::unique_ptr<DialogService> old = std::move(current());
-    current() = service ? std::move(service) : std::make_unique<QtDialogService>();
-    return old;
-}
+DialogService& dialogs() { return services().dialogs.get(); }
 
 Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
     return dialogs().message(ShownMessage{text, title, buttons, icon});

@@ -4,25 +4,20 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "services_private.h"
+
 namespace platform {
 
 namespace {
 
-struct FolderOverrides {
-    QString program;
-    QString temp;
-    QString root;
-};
-
-FolderOverrides& overrides() {
-    static FolderOverrides o;
-    return o;
-}
+FolderOverrides& overrides() { return services().folders; }
 
 }  // namespace
 
 QString Folders::programFolder() {
-    QString& p = overrides().program;
+    if (!overrides().program.isEmpty()) return overrides().program;
+    // Found and made once: every file of the program asks for it.
+    QString& p = services().internal().standardProgramFolder;
     if (p.isEmpty()) {
         QString env = qEnvironmentVariable("VELKARON_HOME");
         p = !env.isEmpty() ? env
@@ -34,23 +29,15 @@ QString Folders::programFolder() {
     return p;
 }
 
-void Folders::setProgramFolder(const QString& path) {
-    overrides().program = path.isEmpty() ? QString() : QDir::cleanPath(path);
-}
-
 QString Folders::tempFolder() {
     const QString& t = overrides().temp;
     return t.isEmpty() ? QDir::tempPath() : t;
 }
 
-void Folders::setTempFolder(const QString& path) { overrides().temp = path; }
-
 QString Folders::rootFolder() {
     const QString& r = overrides().root;
     return withTrailingSeparator(r.isEmpty() ? QDir::homePath() : r);
 }
-
-void Folders::setRootFolder(const QString& path) { overrides().root = path; }
 
 QString Folders::programFile(const QString& name) {
     return programFolder() + QLatin1Char('/') + name;

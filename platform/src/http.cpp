@@ -11,22 +11,21 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <atomic>
 
 #include "platform/textfile.h"
+#include "services_private.h"
 
 namespace platform {
 
 namespace {
 
-std::atomic<int> g_secondMs{1000};
-
 // What a reply may hold unread; a dropped reply that is still receiving cannot grow past it.
 constexpr qint64 kReplyBufferBytes = 1024 * 1024;
 
-// One manager per thread, owned by the application so it goes before the application does.
+// One manager, made at the first request and owned by the application, so that it goes before
+// the application does. The program is single-threaded: every request comes from this thread.
 QNetworkAccessManager* manager() {
-    thread_local QPointer<QNetworkAccessManager> nam;
+    QPointer<QNetworkAccessManager>& nam = services().internal().network;
     if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
     return nam;
 }
@@ -94,8 +93,7 @@ void dropReply(QPointer<QNetworkReply>& reply) {
 
 }  // namespace
 
-int httpSecondMs() { return g_secondMs.load(); }
-void setHttpSecondMs(int ms) { g_secondMs.store(std::max(ms, 1)); }
+int httpSecondMs() { return std::max(services().httpSecondMs, 1); }
 
 void waitEvents(int maxMs) { waitEventsWith(maxMs, QEventLoop::AllEvents); }
 

@@ -1,29 +1,29 @@
 #include "platform/settingsstore.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include "services_private.h"
 
 namespace platform {
 
 namespace {
 
-QString& settingsFile() {
-    static QString path;
-    return path;
-}
-
-// One store for the file in use: building a QSettings for each read costs a file check, and the
-// downloads read their server settings on every request.
-// Never destroyed at exit: every write is synced already, and Qt's own statics may be gone.
-QSettings*& store() {
-    static QSettings* s = nullptr;
-    return s;
-}
-
+// The store of the file in use, opened again when another file is chosen. It goes with the
+// application, whose post routines run while Qt's own state is still there.
 QSettings& settings() {
-    QSettings*& s = store();
-    if (!s) s = new QSettings(SettingsStore::file(), QSettings::IniFormat);
-    return *s;
+    Services::Private& p = services().internal();
+    const QString file = SettingsStore::file();
+    if (!p.settings || p.settingsOpenedFor != file) {
+        p.settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        p.settingsOpenedFor = file;
+        if (!p.settingsDroppedAtExit && QCoreApplication::instance()) {
+            qAddPostRoutine([] { services().internal().settings.reset(); });
+            p.settingsDroppedAtExit = true;
+        }
+    }
+    return *p.settings;
 }
 
 QString foldedKey(const QString& key) {
@@ -32,18 +32,14 @@ QString foldedKey(const QString& key) {
 
 }  // namespace
 
-void SettingsStore::setFile(const QString& path) {
-    delete store();
-    store() = nullptr;
-    settingsFile() = path;
-}
-
 QString SettingsStore::file() {
-    if (settingsFile().isEmpty()) {
-        settingsFile() = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         QStringLiteral("/Velkaron/Velkaron.ini");
-    }
-    return settingsFile();
+    const QString& chosen = services().settingsFile;
+    if (!chosen.isEmpty()) return chosen;
+    QString& standard = services().internal().standardSettingsFile;
+    if (standard.isEmpty())
+        standard = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   QStringLiteral("/Velkaron/Velkaron.ini");
+    return standard;
 }
 
 QString SettingsStore::value(const QString& key, const QString& defaultValue) {

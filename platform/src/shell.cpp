@@ -3,24 +3,11 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "platform/services.h"
+
 namespace platform {
 
-namespace {
-
-std::unique_ptr<ShellService>& current() {
-    static std::unique_ptr<ShellService> service = std::make_unique<QtShellService>();
-    return service;
-}
-
-}  // namespace
-
-ShellService& shell() { return *current(); }
-
-std::unique_ptr<ShellService> setShellService(std::unique_ptr<ShellService> service) {
-    std::unique_ptr<ShellService> old = std::move(current());
-    current() = service ? std::move(service) : std::make_unique<QtShellService>();
-    return old;
-}
+ShellService& shell() { return services().shell.get(); }
 
 bool QtShellService::openUrl(const QString& url) {
     return QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));

@@ -10,6 +10,8 @@
 #include <array>
 #include <cerrno>
 
+#include "services_private.h"
+
 namespace platform {
 
 namespace {
@@ -27,14 +29,7 @@ char encodeChar(char16_t c) {
     return '?';
 }
 
-struct OpenFile {
-    std::unique_ptr<QFile> file;
-};
-
-std::map<int, OpenFile>& table() {
-    static std::map<int, OpenFile> t;
-    return t;
-}
+std::map<int, std::unique_ptr<QFile>>& table() { return services().internal().openFiles; }
 
 }  // namespace
 
@@ -105,7 +100,7 @@ Status appendLines(const QString& path, const QStringList& lines) {
 namespace {
 
 // Writes all bytes to the descriptor; false with errno set when the disk refuses them.
-bool writeAllBytes(int fd, const char* p, size_t n) {
+[[nodiscard]] bool writeAllBytes(int fd, const char* p, size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0) {
@@ -205,15 +200,16 @@ int OpenFiles::open(const QString& path, Mode mode, Status* status) {
     auto& t = table();
     int number = 1;
     while (t.count(number)) ++number;
-    t[number] = OpenFile{std::move(file)};
+    t[number] = std::move(file);
     if (status) *status = Status();
     return number;
 }
 
 Status OpenFiles::writeBytes(int number, const QByteArray& bytes) {
     auto it = table().find(number);
-    if (it == table().end()) return Status::error(52, QStringLiteral("Bad file name or number"));
-    QFile& f = *it->second.file;
+    if (it == table().end())
+        return Status::error(err::kBadFileName, QStringLiteral("Bad file name or number"));
+    QFile& f = *it->second;
     errno = 0;
     if (f.write(bytes) != bytes.size()) return fileError(f, f.fileName());
     return {};
@@ -226,13 +222,13 @@ Status OpenFiles::writeLine(int number, const QString& line) {
 Status OpenFiles::close(int number) {
     auto it = table().find(number);
     if (it == table().end()) return {};
-    it->second.file->close();
+    it->second->close();
     table().erase(it);
     return {};
 }
 
 void OpenFiles::closeAll() {
-    for (auto& [n, f] : table()) f.file->close();
+    for (auto& [n, f] : table()) f->close();
     table().clear();
 }
 
@@ -240,7 +236,7 @@ bool OpenFiles::isOpen(int number) { return table().count(number) > 0; }
 
 QString OpenFiles::pathOf(int number) {
     auto it = table().find(number);
-    return it == table().end() ? QString() : it->second.file->fileName();
+    return it == table().end() ? QString() : it->second->fileName();
 }
 
 }  // namespace platform

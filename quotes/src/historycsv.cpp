@@ -168,7 +168,7 @@ class CsvDecoder {
     LineVerdict read(QStringView line, DayFields* day);
     void take(DayFields& day);
     void writeLine(TextSink& text, const DayFields& day, DaySpan* span) const;
-    bool readLines(QStringView answer, qsizetype lineGuess, QString* broken);
+    [[nodiscard]] bool readLines(QStringView answer, qsizetype lineGuess, QString* broken);
 
     const HistoryDecodeArgs& args_;
     QDate& first_;

@@ -158,7 +158,7 @@ class LineReader {
     LineReader(QuoteBatch& b, const ReplyOptions& o)
         : b_(b), o_(o), open_(b.symbols), year_(o.today.year()) {}
     // Reads one answer line; false ends the batch.
-    bool read(QStringView piece);
+    [[nodiscard]] bool read(QStringView piece);
 
   private:
     void notFound(int slot) {

@@ -43,7 +43,7 @@ void watchdog(platform::TransferControl& inet) {
 }
 
 // The pacing wait; false when the stop flag ended it.
-bool pacingWait(PacingTimer* pacing) {
+[[nodiscard]] bool pacingWait(PacingTimer* pacing) {
     for (;;) {
         platform::yieldEvents();
         if (data::g().stopDownload) return false;

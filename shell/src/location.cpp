@@ -50,15 +50,6 @@ QString listPath(const QString& path) {
     return QDir::cleanPath(QDir::fromNativeSeparators(path.trimmed()));
 }
 
-// Mode "T": the dialog itself is the writer's prompt.
-class LocationPrompt : public xport::FolderPrompt {
-  public:
-    void askFolder() override {
-        location dialog(QLatin1Char('T'), QApplication::activeWindow());
-        dialog.exec();
-    }
-};
-
 }  // namespace
 
 int showLocation(QWidget* parent, QChar code) {
@@ -67,7 +58,15 @@ int showLocation(QWidget* parent, QChar code) {
     return dialog.exec() == QDialog::Accepted ? exportMenuIndex(code) : -1;
 }
 
-void installFolderPrompt() { xport::setFolderPrompt(std::make_unique<LocationPrompt>()); }
+void LocationPrompt::askFolder() {
+    location dialog(QLatin1Char('T'), QApplication::activeWindow());
+    dialog.exec();
+}
+
+void installFolderPrompt() {
+    // For the life of the program: the default it replaces answers every prompt with no folder.
+    (void)xport::folderPromptSeam().exchange(std::make_unique<LocationPrompt>());
+}
 
 location::location(QChar code, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

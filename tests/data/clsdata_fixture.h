@@ -57,11 +57,5 @@ class ClsDataTest : public TestEnv {
                  .arg(table, action));
     }
 
-    QString logText() const {
-        QString text;
-        platform::readTextFile(data::logFilePath(), &text);
-        return text;
-    }
-
     platform::Database check_;
 };

@@ -153,14 +153,14 @@ TEST_F(BookkeepingTest, TwoRunsLeaveOnlyTheLastRunsRecords) {
     {
         clsData run1;
         startRun(run1, false);
-        run1.voegvervallentoe("ABC.AS", "Abc", true);  // first pass: queued
-        run1.voegvervallentoe("GHI", "Ghi", false);
-        run1.voegverWorpentoe("ZERO.PA");
-        run1.voegverWorpentoe("ZERO");
+        EXPECT_TRUE(run1.voegvervallentoe("ABC.AS", "Abc", true));  // first pass: queued
+        EXPECT_TRUE(run1.voegvervallentoe("GHI", "Ghi", false));
+        EXPECT_TRUE(run1.voegverWorpentoe("ZERO.PA"));
+        EXPECT_TRUE(run1.voegverWorpentoe("ZERO"));
         run1.tickersmislukt({"F1", "F2", ""});
-        EXPECT_TRUE(run1.leegvervallen(true, true));  // before the second pass
-        run1.voegvervallentoe("GHI", "", false);      // still not found
-        run1.changeticker("OLD", "NEW");
+        EXPECT_TRUE(run1.leegvervallen(true, true));           // before the second pass
+        EXPECT_TRUE(run1.voegvervallentoe("GHI", "", false));  // still not found
+        EXPECT_TRUE(run1.changeticker("OLD", "NEW"));
     }
     EXPECT_EQ(symbolsOf("vervallen"), (Rows{"ABC.AS", "GHI"}));
     EXPECT_EQ(symbolsOf("tbAgain"), (Rows{"ABC.AS", "GHI"}));
@@ -173,7 +173,7 @@ TEST_F(BookkeepingTest, TwoRunsLeaveOnlyTheLastRunsRecords) {
         EXPECT_EQ(symbolsOf("tbAgain"), Rows{"ABC.AS"});
         EXPECT_EQ(symbolsOf("tbAgain2"), Rows{"ABC.AS"});
         EXPECT_EQ(symbolsOf("verworpen"), Rows{"ZERO.PA"});
-        run2.voegvervallentoe("abc.as", "Abc", false);
+        EXPECT_TRUE(run2.voegvervallentoe("abc.as", "Abc", false));
         run2.tickermislukt("F3");
     }
     EXPECT_EQ(symbolsOf("vervallen"), Rows{"abc.as"});

@@ -156,13 +156,14 @@ TEST_F(HistoryTest, LeeghistoryKeepsDownloadedRowsDuringTheRetry) {
     EXPECT_EQ(history(), Rows{});
 }
 
-// A failed range is recorded silently even when the database refuses it; a downloaded range
-// asks, and Abort leaves.
+// A failed range is recorded silently even when the database refuses it, the log keeping
+// why; a downloaded range asks, and Abort leaves.
 TEST_F(HistoryTest, FailuresAreSilentOnlyForFailedRanges) {
     refuse("history", "INSERT");
     clsData d;
     record(d, {"ABC", "2010-01-04", "2010-01-08", kFailed});
     EXPECT_TRUE(dialogs().shown().empty());
+    EXPECT_TRUE(logText().contains("history range statement skipped: error 3146"));
     dialogs().answer(platform::Answer::Abort);
     record(d, {"ABC", "2010-01-04", "2010-01-08", kDownloaded});
     EXPECT_EQ(dialogs().shown().size(), 1u);

@@ -257,4 +257,18 @@ TEST_F(SymbolTablesTest, ListFlagsThroughLijstinvoeg) {
     EXPECT_EQ(rows("SELECT count(*) FROM fondsen"), Rows{"0"});
 }
 
+// A refused flag goes to the error dialog; only Abort tells the caller it was not stored.
+TEST_F(SymbolTablesTest, LijstinvoegFailureReturnsTheErrorOnlyAfterAbort) {
+    store(1, "ABC.AS", "ABC", "Stock");
+    refuse("fondsen", "UPDATE");
+    data::Lijstinvoeg l;
+    dialogs().answer(platform::Answer::Ignore);
+    EXPECT_TRUE(l.downloaden("ABC.AS", true, "list3").ok());
+    dialogs().answer(platform::Answer::Abort);
+    const platform::Status st = l.downloaden("ABC.AS", true, "list3");
+    EXPECT_TRUE(st.isDatabase()) << st.toString().toStdString();
+    EXPECT_EQ(dialogs().shown().size(), 2u);
+    EXPECT_EQ(rows("SELECT list3 FROM fondsen"), Rows{"0"});
+}
+
 }  // namespace

@@ -91,14 +91,13 @@ TEST_F(Compact, WindowRunsOnStartAndOpensHelpTopic50) {
     QFile help(path("help.chm"));
     ASSERT_TRUE(help.open(QIODevice::WriteOnly));
     help.close();
-    auto shell = std::make_unique<platform::RecordingShell>();
-    auto* recorded = shell.get();
-    auto previous = platform::setShellService(std::move(shell));
     data::CompactWindow w;
-    w.showCompactHelp();
-    ASSERT_EQ(recorded->helpOpened().size(), 1u);
-    EXPECT_EQ(recorded->helpOpened()[0].topic, 50);
-    platform::setShellService(std::move(previous));
+    {
+        platform::Scoped<platform::RecordingShell> recorded(platform::services().shell);
+        w.showCompactHelp();
+        ASSERT_EQ(recorded->helpOpened().size(), 1u);
+        EXPECT_EQ(recorded->helpOpened()[0].topic, 50);
+    }
     w.start();
     EXPECT_EQ(dialogs().shown().back().text, "Database Compact/Repair Succeeded");
 }

@@ -9,10 +9,10 @@ namespace {
 class TwoDigitYears : public TestEnv {};
 
 TEST_F(TwoDigitYears, FollowTheCurrentYearNotAFixedPivot) {
-    // The clock stands in 2026: up to 27 is this century.
+    // The clock stands in 2041: up to 42 is this century.
     const struct {
         int yy, year;
-    } cases[] = {{0, 2000}, {19, 2019}, {20, 2020}, {26, 2026}, {27, 2027}, {28, 1928}, {99, 1999}};
+    } cases[] = {{0, 2000}, {26, 2026}, {28, 2028}, {41, 2041}, {42, 2042}, {43, 1943}, {99, 1999}};
     for (const auto& c : cases) EXPECT_EQ(data::expandTwoDigitYear(c.yy), c.year) << c.yy;
 }
 

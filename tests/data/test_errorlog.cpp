@@ -43,7 +43,7 @@ TEST_F(ErrorLog, LinesAreLowerCasedWithTheMakersHostsReplaced) {
     data::clearLog();
     EXPECT_FALSE(QFile::exists(data::logFilePath()));
     g().logToFile = 0;
-    platform::appendLine(data::logFilePath(), "kept");
+    ASSERT_TRUE(platform::appendLine(data::logFilePath(), "kept").ok());
     data::clearLog();  // deletes even with logging off
     EXPECT_FALSE(QFile::exists(data::logFilePath()));
 }

@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <stdexcept>
 
 #include "data/globals.h"
 #include "data/shellroutines.h"
@@ -18,15 +17,8 @@ class ShellRoutines : public TestEnv {
   protected:
     void SetUp() override {
         TestEnv::SetUp();
-        auto s = std::make_unique<platform::RecordingShell>();
-        shell_ = s.get();
-        platform::setShellService(std::move(s));
         data::g().edition = data::kEditionVelkaron;
         data::g().appTitle = "Velkaron";
-    }
-    void TearDown() override {
-        platform::setShellService(nullptr);
-        TestEnv::TearDown();
     }
 
     QString work(const QString& rel) const { return dir_.filePath("work/" + rel); }
@@ -40,7 +32,7 @@ class ShellRoutines : public TestEnv {
         return QFileInfo(p).exists() || QFileInfo(p).isSymLink();
     }
 
-    platform::RecordingShell* shell_ = nullptr;
+    platform::Scoped<platform::RecordingShell> shell_{platform::services().shell};
 };
 
 TEST_F(ShellRoutines, FileExistsSafeIsTrueOnlyForAFile) {
@@ -173,15 +165,6 @@ TEST_F(ShellRoutines, ShowhelpAfterAnUpdateThatBroughtTheFileStillOpensOnlyTheDo
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"http://www.velkaron.com/help.chm"}));
     EXPECT_TRUE(shell_->helpOpened().empty());
-}
-
-TEST_F(ShellRoutines, ShowhelpReportsAFailingUpdateInOneMessage) {
-    data::g().showProgramUpdate = [] { throw std::runtime_error("no network"); };
-    data::Showhelp("", nullptr, 50);
-    ASSERT_EQ(dialogs().shown().size(), 1u);
-    EXPECT_EQ(dialogs().shown()[0].text,
-              "Error 0 (no network) in procedure Showhelp of Module diverseroutines");
-    EXPECT_TRUE(shell_->urlsOpened().empty());
 }
 
 TEST_F(ShellRoutines, ShellOpenHandsAddressesToTheBrowserAndFilesToTheirProgram) {

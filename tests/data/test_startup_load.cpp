@@ -1,10 +1,12 @@
 #include <QDir>
 
+#include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "data/settings.h"
 #include "platform/database.h"
 #include "platform/folders.h"
+#include "platform/textfile.h"
 #include "testenv.h"
 
 using data::g;
@@ -115,6 +117,31 @@ TEST_F(StartupLoad, LimitsAndWriteBacksOfTheSettingsRow) {
     }
 }
 
+// The write-backs refused: the load goes on without a message, and the log says what was not
+// stored.
+TEST_F(StartupLoad, RefusedWriteBacksAreLoggedAndTheLoadGoesOn) {
+    installDatabase();
+    setRow("teller3", 9);
+    {
+        Database db = open();
+        ASSERT_TRUE(db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON globaal BEGIN "
+                            "SELECT RAISE(ABORT, 'refused'); END")
+                        .ok());
+    }
+    g().appTitle = "Velkaron";
+    g().logToFile = 1;
+    data::openDatabaseAndLoadSettings();
+    EXPECT_TRUE(dialogs().shown().empty());
+    EXPECT_EQ(g().requestRetries, 5);
+    QString log;
+    ASSERT_TRUE(platform::readTextFile(data::logFilePath(), &log).ok());
+    for (const char* column : {"excel", "h12", "teller3"})
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("setting %1 not stored: error 3146").arg(QLatin1String(column))))
+            << column;
+    EXPECT_EQ(settingsRow().integer("teller3"), 9);
+}
+
 TEST_F(StartupLoad, FoldersSwitchesAndMenuMarks) {
     installDatabase();
     data::openDatabaseAndLoadSettings();  // the upgrade adds select10 ... select14
@@ -220,13 +247,12 @@ TEST_F(StartupLoad, SaveCurrentListStoresTheList) {
 
 TEST(CheckFolder, ShortTextsAreKeptAndMissingFoldersBecomeTheRoot) {
     QTemporaryDir dir;
-    platform::Folders::setRootFolder(dir.path());
+    platform::Scoped<QString> root(platform::services().folders.root, dir.path());
     EXPECT_EQ(data::checkFolder(""), "");
     EXPECT_EQ(data::checkFolder("c:\\"), "c:\\");
     EXPECT_EQ(data::checkFolder(dir.path()), dir.path());
     EXPECT_EQ(data::checkFolder(dir.filePath("nope/")), platform::Folders::rootFolder());
     EXPECT_EQ(data::folderState(dir.filePath("nope")), 2);
-    platform::Folders::setRootFolder(QString());
 }
 
 }  // namespace

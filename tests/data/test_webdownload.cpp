@@ -8,16 +8,12 @@
 #include "data/webdownload.h"
 #include "platform/http.h"
 #include "testenv.h"
+#include "testfiles.h"
 #include "testhttpserver.h"
 
 using namespace data;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A program file carrying a version resource with the given file version words.
 QByteArray libraryBytes(quint16 major, quint16 minor, quint16 build, quint16 revision) {
@@ -44,12 +40,8 @@ class WebDownloadTest : public TestEnv {
         ASSERT_TRUE(server.start());
         for (const char* key : {"host.maker", "host.product"}) saveSetting(key, server.hostPort());
         g().appTitle = QStringLiteral("Velkaron");
-        platform::setHttpSecondMs(5);
     }
-    void TearDown() override {
-        platform::setHttpSecondMs(1000);
-        TestEnv::TearDown();
-    }
+    platform::Scoped<int> second_{platform::services().httpSecondMs, 5};
     TestHttpServer server;
 };
 
@@ -161,15 +153,15 @@ TEST_F(WebDownloadTest, TheLibraryIsWrittenOnlyWhenItArrivedWhole) {
     qint64 lastCount = 0;
     EXPECT_TRUE(downloadMetaLib([&](qint64 n) { lastCount = n; }));
     EXPECT_EQ(lastCount, lib.size());
-    EXPECT_EQ(readAll(sysCopy), lib);
-    EXPECT_EQ(readAll(progCopy), lib);
+    EXPECT_EQ(fileBytes(sysCopy), lib);
+    EXPECT_EQ(fileBytes(progCopy), lib);
     EXPECT_EQ(fileVersion(progCopy), "4.8.0.0");
 
     // A system folder that cannot be written still gives true with the program folder's copy.
     ASSERT_TRUE(QDir(systemFolder()).removeRecursively());
     QFile::remove(progCopy);
     EXPECT_TRUE(downloadMetaLib());
-    EXPECT_EQ(readAll(progCopy), lib);
+    EXPECT_EQ(fileBytes(progCopy), lib);
 }
 
 TEST_F(WebDownloadTest, FileVersionsAndUsableLibraries) {

@@ -49,11 +49,6 @@ class ExcelEnv : public ExportEnv {
         while (busy() && !limit.hasExpired()) platform::yieldEvents();
         ASSERT_FALSE(busy());
     }
-
-    QString log() const {
-        QFile f(platform::Folders::programFile(data::g().appTitle + QStringLiteral(".log")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
 };
 
 // Makes a folder refuse new files, as a workbook held by another program refuses to be

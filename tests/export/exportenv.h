@@ -7,6 +7,7 @@
 
 #include "data/globals.h"
 #include "testenv.h"
+#include "testfiles.h"
 
 // Export folders of their own in the temporary tree, every per-symbol and bulk format's
 // folder setting pointing at one of them.
@@ -44,10 +45,7 @@ class ExportEnv : public TestEnv {
     QString folder(const char* name) const {
         return dir_.filePath(QString::fromLatin1(name)) + QLatin1Char('/');
     }
-    static QByteArray bytes(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    static QByteArray bytes(const QString& path) { return fileBytes(path); }
     static void put(const QString& path, const QByteArray& content) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -22,6 +22,7 @@
 #include "platform/database.h"
 #include "platform/metalib.h"
 #include "testenv.h"
+#include "testfiles.h"
 
 namespace ml = platform::metalib;
 
@@ -69,12 +70,11 @@ class MetaStockEnv : public TestEnv {
         g.useMetastock = true;
         g.logToFile = -1;
         startRun();
-        auto p = std::make_unique<ScriptedPrompt>();
-        prompt = p.get();
-        xport::setFolderPrompt(std::move(p));
+        prompt = &*promptInPlace_.emplace(xport::folderPromptSeam());
     }
     void TearDown() override {
-        xport::setFolderPrompt(nullptr);
+        prompt = nullptr;
+        promptInPlace_.reset();
         ml::faults::clearInterruption();
         for (int fd : heldFds) ::close(fd);
         db.close();
@@ -117,7 +117,7 @@ class MetaStockEnv : public TestEnv {
         if (!rows.empty()) {
             ASSERT_TRUE(w.appendRecords(rows).ok());
         }
-        w.closeFolder();
+        (void)w.closeFolder();  // cannot fail
     }
 
     // The records of a symbol in a folder, or nullopt when the folder does not hold it.
@@ -182,19 +182,10 @@ class MetaStockEnv : public TestEnv {
         heldFds.clear();
     }
 
-    static QByteArray fileBytes(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    QString logText() const {
-        QFile f(data::logFilePath());
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
-
     platform::Database db;
     QString root;
     ScriptedPrompt* prompt = nullptr;
+    std::optional<platform::Scoped<ScriptedPrompt>> promptInPlace_;
     std::vector<int> heldFds;
 };
 

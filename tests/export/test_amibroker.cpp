@@ -72,15 +72,11 @@ class AmiBroker : public ExportEnv {
     void SetUp() override {
         ExportEnv::SetUp();
         data::g().logToFile = -1;
-        xport::setAmiBrokerAutomation(std::make_unique<RecordedAutomation>(rec_));
-    }
-    void TearDown() override {
-        xport::setAmiBrokerAutomation(nullptr);
-        ExportEnv::TearDown();
     }
     QString ami2() const { return path("ami2.txt"); }
     QString importCall() const { return "Import 0 " + ami2() + " aqd.format"; }
     Recording rec_;
+    platform::Scoped<RecordedAutomation> automation_{xport::amiBrokerSeam(), rec_};
 };
 
 TEST_F(AmiBroker, AnEmptyOrMissingFileIsNotImported) {
@@ -159,8 +155,10 @@ class AmiBrokerBridge : public ExportEnv {
     void SetUp() override {
         ExportEnv::SetUp();
         data::g().logToFile = -1;
-        xport::setAmiBrokerAutomation(nullptr);
     }
+    // The bridge, whatever another test left in place.
+    platform::Scoped<xport::AmiBrokerAutomation> bridge_{xport::amiBrokerSeam(),
+                                                         platform::DefaultService{}};
     // A bridge that writes its arguments, one a line, beside itself and exits with `code`.
     QString bridge(int code) {
         const QString script = dir_.filePath("bridge.sh");
@@ -190,7 +188,7 @@ TEST_F(AmiBrokerBridge, TheImportRunsTheBridgeWithTheFileAndFormatAsPlainArgumen
     // A program folder whose path a shell would split or act on.
     const QString odd = dir_.filePath("my quotes; touch hacked");
     QDir().mkpath(odd);
-    platform::Folders::setProgramFolder(odd);
+    platform::Scoped<QString> program(platform::services().folders.program, odd);
     put(platform::Folders::programFile("ami2.txt"), "line\r\n");
     data::saveSetting(xport::kAmiBrokerBridgeKey, bridge(0));
     xport::amiBrokerImport();

@@ -27,15 +27,15 @@ TEST_F(BulkFiles, NumberedNames) {
         int n;
         QString name;
     } cases[] = {
-        {NumberedFile::Vision2000, false, 1, folder("vision") + "quotes20261214-1.vsn"},
+        {NumberedFile::Vision2000, false, 1, folder("vision") + "quotes20410315-1.vsn"},
         {NumberedFile::Vision2000, true, 2, folder("vision") + "history-2.vsn"},
-        {NumberedFile::Vikingen, false, 1, folder("vikingen") + "C1214-1.txt"},
+        {NumberedFile::Vikingen, false, 1, folder("vikingen") + "C0315-1.txt"},
         {NumberedFile::Vikingen, true, 1, folder("vikingen") + "H-1.txt"},
-        {NumberedFile::PrnCopy, false, 12, folder("prn") + "Quotes20261214-12.TXT"},
+        {NumberedFile::PrnCopy, false, 12, folder("prn") + "Quotes20410315-12.TXT"},
         {NumberedFile::PrnCopy, true, 2, folder("prn") + "History-2.TXT"},
-        {NumberedFile::EasyChartsCopy, false, 1, folder("ezy") + "EZYQuotes20261214-1.PRN"},
+        {NumberedFile::EasyChartsCopy, false, 1, folder("ezy") + "EZYQuotes20410315-1.PRN"},
         {NumberedFile::EasyChartsCopy, true, 1, folder("ezy") + "EZYHistory-1.PRN"},
-        {NumberedFile::Excel, false, 5000, folder("excel") + "quotes20261214-5000.xls"},
+        {NumberedFile::Excel, false, 5000, folder("excel") + "quotes20410315-5000.xls"},
         {NumberedFile::Excel, true, 1, folder("excel") + "history-1.xls"},
     };
     for (const auto& c : cases) EXPECT_EQ(numberedFileName(c.file, c.history, c.n), c.name);
@@ -44,26 +44,26 @@ TEST_F(BulkFiles, NumberedNames) {
 }
 
 TEST_F(BulkFiles, TheFirstFreeNumberIsTakenAndNoFileIsEverOverwritten) {
-    touch(folder("vision") + "quotes20261214-1.vsn");
-    touch(folder("vision") + "quotes20261214-3.vsn");
+    touch(folder("vision") + "quotes20410315-1.vsn");
+    touch(folder("vision") + "quotes20410315-3.vsn");
     EXPECT_EQ(newNumberedFileName(NumberedFile::Vision2000, false),
-              folder("vision") + "quotes20261214-2.vsn");
+              folder("vision") + "quotes20410315-2.vsn");
     for (int n = 1; n < kNumberedFileLimit; ++n)
         touch(numberedFileName(NumberedFile::Vision2000, false, n));
-    EXPECT_EQ(newVisionFile(false), folder("vision") + "quotes20261214-5000.vsn");
-    EXPECT_EQ(bytes(folder("vision") + "quotes20261214-5000.vsn"), "0|8|precq\r\n");
+    EXPECT_EQ(newVisionFile(false), folder("vision") + "quotes20410315-5000.vsn");
+    EXPECT_EQ(bytes(folder("vision") + "quotes20410315-5000.vsn"), "0|8|precq\r\n");
     EXPECT_FALSE(g().stopDownload);
 
     // All 5000 taken: the run is refused and file 5000 keeps what it holds.
-    put(folder("vision") + "quotes20261214-5000.vsn", "earlier run");
+    put(folder("vision") + "quotes20410315-5000.vsn", "earlier run");
     EXPECT_EQ(newVisionFile(false), QString());
-    EXPECT_EQ(bytes(folder("vision") + "quotes20261214-5000.vsn"), "earlier run");
+    EXPECT_EQ(bytes(folder("vision") + "quotes20410315-5000.vsn"), "earlier run");
     EXPECT_TRUE(g().stopDownload);
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(
         dialogs().shown()[0].text,
-        "All 5000 file names " + folder("vision") + "quotes20261214-1.vsn to " + folder("vision") +
-            "quotes20261214-5000.vsn are taken. Please move or delete old files and start again.");
+        "All 5000 file names " + folder("vision") + "quotes20410315-1.vsn to " + folder("vision") +
+            "quotes20410315-5000.vsn are taken. Please move or delete old files and start again.");
     EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
 }
 
@@ -234,7 +234,7 @@ TEST_F(BulkFiles, AStaleNumberNeverWritesIntoAnotherFile) {
     ASSERT_TRUE(
         appendBulkLines(BulkFamily::CurrentQuotes, BulkFile::Ami1, path("ami1.txt"), {"line"}));
     EXPECT_NE(g().currentAmi1FileNo, otherNo);
-    platform::OpenFiles::close(otherNo);
+    EXPECT_TRUE(platform::OpenFiles::close(otherNo).ok());
     closeBulkFiles(BulkFamily::CurrentQuotes);
     EXPECT_EQ(bytes(other), "");
     EXPECT_EQ(bytes(path("ami1.txt")), "line\r\n");
@@ -249,10 +249,10 @@ TEST_F(BulkFiles, TheCopiesGetNumberedNamesAfterEveryFileIsClosed) {
     EXPECT_EQ(g().currentAmi1FileNo, 0);
     saveBulkExportFile(false, false);
     saveBulkExportFile(true, true);
-    EXPECT_EQ(filesIn("prn"), (QStringList{"Quotes20261214-1.PRN", "Quotes20261214-2.PRN"}));
+    EXPECT_EQ(filesIn("prn"), (QStringList{"Quotes20410315-1.PRN", "Quotes20410315-2.PRN"}));
     const QByteArray ami1 = "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\na\r\n";
-    EXPECT_EQ(bytes(folder("prn") + "Quotes20261214-1.PRN"), ami1);
-    EXPECT_EQ(bytes(folder("prn") + "Quotes20261214-2.PRN"), ami1);
+    EXPECT_EQ(bytes(folder("prn") + "Quotes20410315-1.PRN"), ami1);
+    EXPECT_EQ(bytes(folder("prn") + "Quotes20410315-2.PRN"), ami1);
     EXPECT_EQ(filesIn("ezy"), QStringList{"EZYHistory-1.PRN"});
     EXPECT_EQ(bytes(folder("ezy") + "EZYHistory-1.PRN"), "");
     EXPECT_TRUE(dialogs().shown().empty());

@@ -53,19 +53,18 @@ TEST_F(ExcelTemplate, NotAvailableWhenTheTemplateCannotServe) {
 }
 
 TEST_F(ExcelTemplate, NewWorkbooksTakeTheFirstFreeNumberedNameAsTemplateCopies) {
-    put(excelName("quotes20261214-1.xls"), "an older run's workbook");
+    put(excelName("quotes20410315-1.xls"), "an older run's workbook");
     const QString current = xport::newExcelFile(false);
-    EXPECT_EQ(current, excelName("quotes20261214-2.xls"));
+    EXPECT_EQ(current, excelName("quotes20410315-2.xls"));
     EXPECT_EQ(bytes(current), bytes(xport::excelTemplatePath()));
-    EXPECT_EQ(bytes(excelName("quotes20261214-1.xls")), "an older run's workbook");
+    EXPECT_EQ(bytes(excelName("quotes20410315-1.xls")), "an older run's workbook");
     EXPECT_EQ(xport::newExcelFile(true), excelName("history-1.xls"));
     EXPECT_EQ(xport::newExcelFile(true), excelName("history-2.xls"));
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
 TEST_F(ExcelTemplate, ARefusedCopyAsksToCloseTheFileInExcel) {
-    auto* watched = new WatchedDialogs;
-    platform::setDialogService(std::unique_ptr<platform::DialogService>(watched));
+    platform::Scoped<WatchedDialogs> watched(platform::services().dialogs);
     Unwritable locked(folder("excel"));
     if (!locked.refuses()) GTEST_SKIP() << "this system cannot refuse a folder its files";
 
@@ -74,16 +73,16 @@ TEST_F(ExcelTemplate, ARefusedCopyAsksToCloseTheFileInExcel) {
     EXPECT_EQ(xport::newExcelFile(false), QString());
     ASSERT_EQ(watched->shown().size(), 1u);
     EXPECT_EQ(watched->shown()[0].text,
-              "Please close file " + excelName("quotes20261214-1.xls") + " in Excel");
+              "Please close file " + excelName("quotes20410315-1.xls") + " in Excel");
     EXPECT_EQ(watched->shown()[0].buttons, platform::Buttons::RetryCancel);
     EXPECT_EQ(watched->shown()[0].title, "Velkaron");
 
     // Retry after the file was let go: the copy is made.
     watched->onMessage = [&](const platform::ShownMessage&) { locked.release(); };
     watched->answer(platform::Answer::Retry);
-    EXPECT_EQ(xport::newExcelFile(false), excelName("quotes20261214-1.xls"));
+    EXPECT_EQ(xport::newExcelFile(false), excelName("quotes20410315-1.xls"));
     EXPECT_EQ(watched->shown().size(), 2u);
-    EXPECT_TRUE(QFile::exists(excelName("quotes20261214-1.xls")));
+    EXPECT_TRUE(QFile::exists(excelName("quotes20410315-1.xls")));
 }
 
 TEST_F(ExcelTemplate, OtherCopyFailuresGoToTheErrorDialog) {
@@ -94,8 +93,8 @@ TEST_F(ExcelTemplate, OtherCopyFailuresGoToTheErrorDialog) {
     EXPECT_EQ(dialogs().shown()[0].title, "Error 53");
 
     dialogs().answer(platform::Answer::Ignore);  // goes on: the name without a workbook
-    EXPECT_EQ(xport::newExcelFile(false), excelName("quotes20261214-1.xls"));
-    EXPECT_FALSE(QFile::exists(excelName("quotes20261214-1.xls")));
+    EXPECT_EQ(xport::newExcelFile(false), excelName("quotes20410315-1.xls"));
+    EXPECT_FALSE(QFile::exists(excelName("quotes20410315-1.xls")));
 }
 
 // ---- cell texts ----
@@ -261,8 +260,7 @@ TEST_F(ExcelWriter, SeveralWritersOfARunLoseNoRows) {
 // While one writer waits for the user (its workbook cannot be replaced), another writer of the
 // run must not write the same workbook; once the first is done, both writes are in.
 TEST_F(ExcelWriter, AWriterWaitsWhileAnotherHoldsTheWorkbook) {
-    auto* watched = new WatchedDialogs;
-    platform::setDialogService(std::unique_ptr<platform::DialogService>(watched));
+    platform::Scoped<WatchedDialogs> watched(platform::services().dialogs);
     Unwritable locked(folder("excel"));
     if (!locked.refuses()) GTEST_SKIP() << "this system cannot refuse a folder its files";
 
@@ -304,7 +302,7 @@ TEST_F(ExcelWriter, ALockedWorkbookCancelledLeavesItAsItWasAndEndsBusy) {
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "Please close file " + workbook_ + " in Excel");
     EXPECT_EQ(bytes(workbook_), before);
-    EXPECT_TRUE(log().contains("excel: 5 rows not written to " + workbook_.toLower()));
+    EXPECT_TRUE(logText().contains("excel: 5 rows not written to " + workbook_.toLower()));
 }
 
 TEST_F(ExcelWriter, AFailedWriteGoesToTheErrorDialogAndEndsBusy) {
@@ -330,7 +328,7 @@ TEST_F(ExcelWriter, AFailedWriteGoesToTheErrorDialogAndEndsBusy) {
         ASSERT_EQ(dialogs().shown().size(), 1u) << c.what;
         EXPECT_EQ(dialogs().shown()[0].title, c.title) << c.what;
     }
-    EXPECT_TRUE(log().contains("excel: 2 rows not written"));
+    EXPECT_TRUE(logText().contains("excel: 2 rows not written"));
 
     // Retry after the cause is gone writes the rows.
     dialogs().clear();
@@ -338,8 +336,7 @@ TEST_F(ExcelWriter, AFailedWriteGoesToTheErrorDialogAndEndsBusy) {
     ewriter w;
     w.filename(workbook_);
     handBatch(w, 2);
-    auto* watched = new WatchedDialogs;
-    platform::setDialogService(std::unique_ptr<platform::DialogService>(watched));
+    platform::Scoped<WatchedDialogs> watched(platform::services().dialogs);
     watched->onMessage = [&](const platform::ShownMessage&) {
         QFile::copy(xport::excelTemplatePath(), workbook_);
     };
@@ -379,8 +376,8 @@ TEST_F(ExcelWriter, RowsPastAFullSheetGoOnInTheNextWorkbookOfTheRun) {
     ASSERT_EQ(rest.size(), 4);
     EXPECT_EQ(rest[0],
               QStringList({"H6", "Name", "20261216", "1.00", "2.00", "3.00", "4.00", "5"}));
-    EXPECT_TRUE(log().contains("excel: workbook " + history.toLower() + " is full, rows go on in " +
-                               next.toLower()));
+    EXPECT_TRUE(logText().contains("excel: workbook " + history.toLower() +
+                                   " is full, rows go on in " + next.toLower()));
 
     // Another writer still naming the full workbook follows the run to the next one.
     ewriter other;

@@ -144,7 +144,8 @@ TEST_F(HistoryMerge, TheStopFlagWritesNothing) {
 }
 
 TEST_F(HistoryMerge, KbfTakesEveryRowAsARecordInDateOrder) {
-    writeKbfRecord(folder("kbf") + "ABN_AS.kbf", *makeKbfRecord(u"20120802", 9, 9, 9, 9));
+    ASSERT_TRUE(
+        writeKbfRecord(folder("kbf") + "ABN_AS.kbf", *makeKbfRecord(u"20120802", 9, 9, 9, 9)).ok());
     merge(QuoteFormat::Kbf,
           "ABN.AS,20120803,3,3,3,3,300\r\nABN.AS,20120801,1,1,1,1,100\r\n"
           "ABN.AS,20120802,2,2.5,1.5,2.25,200\r\n");

@@ -116,12 +116,11 @@ TEST_P(MetaQuotes, AHeldFolderIsAskedAboutAlsoAfterAFolderThatHoldsTheDate) {
     addSecurity(b, "ABC", "Abc", {20261213});
     rebuildTable();
     hold(b);
-    auto d = std::make_unique<ReactingDialogs>([&](const platform::ShownMessage&) {
-        release();
-        return platform::Answer::Ok;
-    });
-    ReactingDialogs* shown = d.get();
-    platform::setDialogService(std::move(d));
+    platform::Scoped<ReactingDialogs> shown(platform::services().dialogs,
+                                            [&](const platform::ShownMessage&) {
+                                                release();
+                                                return platform::Answer::Ok;
+                                            });
     metaclass* m = make();
     m->ticker("ABC");
     m->tDate(20261214);
@@ -198,7 +197,7 @@ TEST_P(MetaHistory, RawTakesTheSymbolsDaysWhateverTheYear) {
         "ABC,20261211,1,2,0.5,1.5,100\r\n"
         "ABC,20190103,1,2,0.5,1.75,100\r\n"  // repeated after another date: kept
         "ABC,18991231,1,2,0.5,1.5,100\r\n"   // before 1900
-        "ABC,20270301,1,2,0.5,1.5,100\r\n"   // beyond a month after today
+        "ABC,20410416,1,2,0.5,1.5,100\r\n"   // beyond a month after today
         "ABC,20260230,1,2,0.5,1.5,100\r\n"   // no such day
         "ABC,20190104,1,2\r\n"               // too few fields
         "\r\n"
@@ -399,7 +398,7 @@ TEST_F(MetaStockFiles, HistoryAndQuoteAreInTheFilesAsTheFormatDescribesThem) {
         q.go();
     }
     // MASTER: a 53-byte header record, then one record per security.
-    const QByteArray master = MetaStockEnv::fileBytes(root + "MASTER");
+    const QByteArray master = fileBytes(root + "MASTER");
     ASSERT_EQ(master.size(), 2 * 53);
     const char* m = master.constData() + 53;
     EXPECT_EQ(int(m[0]), 1);                             // data file F1.DAT
@@ -411,7 +410,7 @@ TEST_F(MetaStockFiles, HistoryAndQuoteAreInTheFilesAsTheFormatDescribesThem) {
     EXPECT_EQ(mbf(master, 53 + 25), 1240102);  // first and last date
     EXPECT_EQ(mbf(master, 53 + 29), 1240104);
     // F1.DAT: a header record, then date, open, high, low, close, volume (and open interest).
-    const QByteArray data = MetaStockEnv::fileBytes(root + "F1.DAT");
+    const QByteArray data = fileBytes(root + "F1.DAT");
     const int size = 4 * fields;
     ASSERT_EQ(data.size(), 4 * size);
     const double expected[3][6] = {{1240102, 1.5, 2, 1, 1.75, 1000},

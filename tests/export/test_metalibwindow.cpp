@@ -36,13 +36,9 @@ class MetaLibWindow : public TestEnv {
         ASSERT_TRUE(server.start());
         data::saveSetting("host.product", server.hostPort());
         data::g().appTitle = QStringLiteral("Velkaron");
-        platform::setHttpSecondMs(5);
         QDir().mkpath(data::systemFolder());
     }
-    void TearDown() override {
-        platform::setHttpSecondMs(1000);
-        TestEnv::TearDown();
-    }
+    platform::Scoped<int> second_{platform::services().httpSecondMs, 5};
     // Opens the window as start-up would; it works and closes by itself.
     QString openWindow() {
         metalib window;

@@ -152,7 +152,8 @@ TEST_P(Lookup, NothingIsPlacedDuringTheWizardOrWithoutAPrompt) {
     EXPECT_EQ(symbolsIn(root), "");
     data::g().easyConfigRunning = false;
 
-    setFolderPrompt(nullptr);  // the shell has installed none: as if cancelled
+    // The shell has installed none: as if cancelled.
+    platform::Scoped<FolderPrompt> none(folderPromptSeam(), platform::DefaultService{});
     data::g().autoPlaceNewSymbols = false;
     EXPECT_EQ(lookUp("NEW", "New"), "");
     EXPECT_EQ(symbolsIn(root), "");
@@ -203,12 +204,11 @@ TEST_P(Lookup, AHeldFolderIsAskedAboutOkRepeatsCancelSkips) {
         if (GetParam()) run = std::make_unique<MetaStockRun>();
         hold(root);
         // OK after the other program let the folder go.
-        auto d = std::make_unique<ReactingDialogs>([&](const platform::ShownMessage&) {
-            if (answer == platform::Answer::Ok) release();
-            return answer;
-        });
-        ReactingDialogs* shown = d.get();
-        platform::setDialogService(std::move(d));
+        platform::Scoped<ReactingDialogs> shown(platform::services().dialogs,
+                                                [&](const platform::ShownMessage&) {
+                                                    if (answer == platform::Answer::Ok) release();
+                                                    return answer;
+                                                });
         // The name correction needs the writer.
         EXPECT_EQ(lookUp("ABC", "Abc Holding"), "~/");
         ASSERT_EQ(shown->shown.size(), 1u);
@@ -253,13 +253,13 @@ TEST_F(NameCorrection, AFailedSecondRenamePutsTheFirstBack) {
         ml::metaWriter w;
         ASSERT_TRUE(w.openFolder(root).ok());
         ASSERT_TRUE(w.renameSecurity("SYM", "Short", "SYM").ok());
-        w.closeFolder();
+        (void)w.closeFolder();  // cannot fail
         // The error dialog comes up after the failed write; the disk is back by then.
-        auto d = std::make_unique<ReactingDialogs>([](const platform::ShownMessage&) {
-            ml::faults::clearInterruption();
-            return platform::Answer::Ignore;
-        });
-        platform::setDialogService(std::move(d));
+        platform::Scoped<ReactingDialogs> reacting(platform::services().dialogs,
+                                                   [](const platform::ShownMessage&) {
+                                                       ml::faults::clearInterruption();
+                                                       return platform::Answer::Ignore;
+                                                   });
         ml::faults::interruptAfter(k);
         classzoekmetastock z;
         z.ticker("SYM");

@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "../platform/metalib_support.h"
 #include "metastockenv.h"
+#include "testfiles.h"
 
 using namespace xport;
 
@@ -20,7 +20,9 @@ TEST_F(FolderTable, WalksEveryFolderDepthFirstAndStoresOneRowPerSecurity) {
     addSecurity(folder("a/x"), "ABC", "Abc");
     ASSERT_TRUE(copyFolder(metastockFixture("atem-testdata/equis_b"), folder("b")));
     addSecurity(folder("it's"), "DEF", "Def");
-    db.exec(QStringLiteral("INSERT INTO metastock (ticker, map) VALUES ('OLD', '/gone/F1.DAT')"));
+    ASSERT_TRUE(db.exec(QStringLiteral(
+                            "INSERT INTO metastock (ticker, map) VALUES ('OLD', '/gone/F1.DAT')"))
+                    .ok());
 
     std::vector<int> folderBar;
     FolderTableRebuild::Progress p;

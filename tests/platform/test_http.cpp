@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "platform/http.h"
+#include "platform/services.h"
 #include "testhttpserver.h"
 
 using namespace platform;
@@ -13,11 +14,8 @@ namespace {
 // A second of the time-outs lasts 10 ms here, so a 10-second time-out takes 100 ms.
 class HttpTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        setHttpSecondMs(10);
-        ASSERT_TRUE(server.start());
-    }
-    void TearDown() override { setHttpSecondMs(1000); }
+    void SetUp() override { ASSERT_TRUE(server.start()); }
+    Scoped<int> second{services().httpSecondMs, 10};
     TestHttpServer server;
 };
 

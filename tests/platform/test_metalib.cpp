@@ -16,8 +16,8 @@
 #include <random>
 #include <tuple>
 
-#include "metalib_support.h"
 #include "platform/metalib.h"
+#include "testfiles.h"
 
 using namespace platform;
 using namespace platform::metalib;

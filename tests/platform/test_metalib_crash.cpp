@@ -8,8 +8,8 @@
 #include <functional>
 #include <set>
 
-#include "metalib_support.h"
 #include "platform/metalib.h"
+#include "testfiles.h"
 
 using namespace platform;
 using namespace platform::metalib;

@@ -5,8 +5,8 @@
 
 #include <QTemporaryDir>
 
-#include "metalib_support.h"
 #include "platform/metalib.h"
+#include "testfiles.h"
 
 using namespace platform;
 using namespace platform::metalib;

@@ -2,7 +2,9 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include <optional>
 
+#include "platform/services.h"
 #include "platform/settingsstore.h"
 
 namespace {
@@ -11,10 +13,11 @@ class SettingsStoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        platform::SettingsStore::setFile(dir_.filePath(QStringLiteral("a.ini")));
+        file_.emplace(platform::services().settingsFile, dir_.filePath(QStringLiteral("a.ini")));
     }
-    void TearDown() override { platform::SettingsStore::setFile(QString()); }
+    void TearDown() override { file_.reset(); }
     QTemporaryDir dir_;
+    std::optional<platform::Scoped<QString>> file_;
 };
 
 TEST_F(SettingsStoreTest, KeysAreComparedWithoutCaseAndWritesReachTheFileAtOnce) {
@@ -43,9 +46,12 @@ TEST_F(SettingsStoreTest, AnotherFileIsReadFromItsOwnValues) {
         QSettings b(dir_.filePath(QStringLiteral("b.ini")), QSettings::IniFormat);
         b.setValue(QStringLiteral("Settings/name"), QStringLiteral("second"));
     }
-    SettingsStore::setFile(dir_.filePath(QStringLiteral("b.ini")));
-    EXPECT_EQ(SettingsStore::value(QStringLiteral("name"), QString()), QStringLiteral("second"));
-    SettingsStore::setFile(dir_.filePath(QStringLiteral("a.ini")));
+    {
+        platform::Scoped<QString> b(platform::services().settingsFile,
+                                    dir_.filePath(QStringLiteral("b.ini")));
+        EXPECT_EQ(SettingsStore::value(QStringLiteral("name"), QString()),
+                  QStringLiteral("second"));
+    }
     EXPECT_EQ(SettingsStore::value(QStringLiteral("name"), QString()), QStringLiteral("first"));
 }
 

@@ -7,11 +7,12 @@
 #include "data/hosts.h"
 #include "data/settings.h"
 #include "platform/http.h"
+#include "platform/services.h"
 #include "platform/textfile.h"
 #include "testenv.h"
 #include "testhttpserver.h"
 
-// Every server host points at a local test server; a second of the time-outs lasts 5 ms; the
+// Every server host points at a local test server; a second of the time-outs lasts 50 ms; the
 // settings are the program's defaults with logging on.
 class QuotesTestEnv : public TestEnv {
   protected:
@@ -20,9 +21,6 @@ class QuotesTestEnv : public TestEnv {
         ASSERT_TRUE(server.start());
         for (data::Host h : kAllHosts)
             data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
-        // Watchdogs of a second and more per request, so a loaded machine never times out a
-        // request a test expects answered.
-        platform::setHttpSecondMs(50);
         data::Globals& s = data::g();
         s.edition = data::kEditionVelkaron;
         s.appTitle = QStringLiteral("Velkaron");
@@ -34,22 +32,17 @@ class QuotesTestEnv : public TestEnv {
         s.logToFile = -1;
         s.stopDownload = false;
     }
-    void TearDown() override {
-        platform::setHttpSecondMs(1000);
-        TestEnv::TearDown();
-    }
-
     void clearHost(data::Host h) {
         data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), QString());
     }
     QString log() const {
         QString text;
-        platform::readTextFile(data::logFilePath(), &text);
+        (void)platform::readTextFile(data::logFilePath(), &text);  // no log yet: no lines
         return text;
     }
     int logCount(const QString& start) const {
         int n = 0;
-        for (const QString& line : platform::splitLines(log()))
+        for (const QString& line : platform::splitLines(logText()))
             if (line.startsWith(start)) ++n;
         return n;
     }
@@ -60,5 +53,8 @@ class QuotesTestEnv : public TestEnv {
         data::Host::QuotesIT,       data::Host::QuotePages, data::Host::QuotePagesSG,
         data::Host::GoogleFinance,  data::Host::MakerSite,  data::Host::ProductSite};
 
+    // Watchdogs of a second and more per request, so a loaded machine never times out a request a
+    // test expects answered.
+    platform::Scoped<int> second_{platform::services().httpSecondMs, 50};
     TestHttpServer server;
 };

@@ -10,6 +10,7 @@
 #include "platform/database.h"
 #include "quotes/clshistory.h"
 #include "quotestestenv.h"
+#include "testfiles.h"
 
 using namespace quotes;
 
@@ -78,14 +79,9 @@ class HistoryEngineTest : public QuotesTestEnv {
         return out;
     }
     void clearHistory() {
-        check.exec("DELETE FROM history", {});
+        EXPECT_TRUE(check.exec("DELETE FROM history", {}).ok());
         data::g().lastHistoryReply.clear();
     }
-    static QByteArray fileBytes(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     platform::Database check;
     std::unique_ptr<data::clsData> bookkeeping;
     platform::TransferControl inet;
@@ -200,9 +196,9 @@ TEST_F(HistoryEngineTest, EveryRangeEndsWithItsOutcomeRecorded) {
          {"ABC|2012-08-01|2012-08-31|0|-1|0"},
          ""},
         {"nothing decoded for a range ending today",
-         TestHttpResponse::text(csv({"2026-12-14,1,2,1,0,5,2"})),
-         QDate(2026, 12, 7),
-         QDate(2026, 12, 14),
+         TestHttpResponse::text(csv({"2041-03-15,1,2,1,0,5,2"})),
+         QDate(2041, 3, 8),
+         QDate(2041, 3, 15),
          {},
          ""},
         {"an HTML page after blanks",
@@ -235,7 +231,7 @@ TEST_F(HistoryEngineTest, EveryRangeEndsWithItsOutcomeRecorded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearHistory();
-        xport::startBulkFiles(xport::BulkWriter::History);
+        ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
         server.route("/table.csv", c.reply);
         EXPECT_EQ(run("ABC", c.start, c.end), c.halles);
         EXPECT_EQ(history(), c.rows);
@@ -336,7 +332,8 @@ TEST_F(HistoryEngineTest, ABulkFileThatCannotBeWrittenFailsTheRangeOnAbort) {
 }
 
 TEST_F(HistoryEngineTest, TimeOutsLengthenTheHistoryTimeOutUpTo240) {
-    platform::setHttpSecondMs(5);  // 240 seconds stay below the slow answer's 1.5 s
+    platform::Scoped<int> second(platform::services().httpSecondMs,
+                                 5);  // 240 seconds stay below the slow answer's 1.5 s
     TestHttpResponse slow = TestHttpResponse::text(kAugust);
     slow.delayMs = 1500;
     server.routeSequence("/table.csv", {slow, TestHttpResponse::text("short")});

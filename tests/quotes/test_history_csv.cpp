@@ -29,11 +29,6 @@ class HistoryCsvTest : public TestEnv {
         last = QDate(2012, 8, 1);
         return decodeHistoryCsv(answer, args, first, last);
     }
-    QString log() const {
-        QString text;
-        platform::readTextFile(data::logFilePath(), &text);
-        return text;
-    }
     QDate first, last;
 };
 
@@ -107,7 +102,7 @@ TEST_F(HistoryCsvTest, ALineWithAnUnknownMonthIsPassedOverAndLogged) {
               "ABC,20120824,10.50,10.80,10.40,10.70,12500");
     EXPECT_EQ(d.unreadableLines, 1);
     EXPECT_TRUE(d.broken.isEmpty());
-    EXPECT_TRUE(log().contains("line passed over, its date cannot be read: 17-xyz-12"));
+    EXPECT_TRUE(logText().contains("line passed over, its date cannot be read: 17-xyz-12"));
 }
 
 TEST_F(HistoryCsvTest, SplitAdjustmentScalesToTheAdjustedClose) {

@@ -128,7 +128,7 @@ TEST_F(LoaderTest, AnAsynchronousBatchIsFetchedParsedAndReported) {
     EXPECT_EQ(l.yahoovolume(0), 12000);
     EXPECT_EQ(l.yahooticker(1), "MSFT");
     EXPECT_EQ(l.yahooticker(2), "^DJI");
-    EXPECT_EQ(l.yahoodate(2), 20261214);
+    EXPECT_EQ(l.yahoodate(2), 20410315);  // real time: today
     EXPECT_EQ(l.yahooclose(2), 17123.45);
     EXPECT_EQ(l.yahoovolume(2), 123450000);
     EXPECT_EQ(l.yahooticker(3), QString());
@@ -144,7 +144,7 @@ TEST_F(LoaderTest, AnAsynchronousBatchIsFetchedParsedAndReported) {
 TEST_F(LoaderTest, TheOwnServerAnswersItsBatches) {
     server.routeHandler("/x7715b/own.asp", [](const TestHttpRequest&) {
         return TestHttpResponse::text(
-            "\"ASML.AS\",20261211,17:35,600,610,598,605,0,\"AEX\",\"ASML HOLDING\"\r\n");
+            "\"ASML.AS\",20410314,17:35,600,610,598,605,0,\"AEX\",\"ASML HOLDING\"\r\n");
     });
     data::g().rejectZeroVolume = true;
     loader l;
@@ -152,12 +152,12 @@ TEST_F(LoaderTest, TheOwnServerAnswersItsBatches) {
     ASSERT_TRUE(l.setTickers({"ASML.AS"}).ok());
     runAsync(l);
     EXPECT_EQ(l.yahooticker(0), "ASML.AS");
-    EXPECT_EQ(l.yahoodate(0), 20261211);
+    EXPECT_EQ(l.yahoodate(0), 20410314);
     EXPECT_EQ(server.requestCount("/x7715b/own.asp"), 1);
 }
 
 TEST_F(LoaderTest, TimedOutFetchesAreAskedAgainAndTheBatchReportsIt) {
-    platform::setHttpSecondMs(1);
+    platform::Scoped<int> second(platform::services().httpSecondMs, 1);
     TestHttpResponse slow = TestHttpResponse::text("late");
     slow.delayMs = 1000;
     server.route("/d/quotes.csv", slow);
@@ -205,7 +205,7 @@ TEST_F(LoaderTest, ABatchOfIndexPagesStillSendsItsCsvRequest) {
     EXPECT_EQ(server.requestCount("/finance"), 2);
     EXPECT_EQ(l.yahooticker(0), "^DJI");
     EXPECT_EQ(l.yahooticker(1), "^DJT");
-    EXPECT_EQ(l.yahoodate(1), 20261211);
+    EXPECT_EQ(l.yahoodate(1), 20401211);  // a December close read in March is last year's
     EXPECT_EQ(l.yahooTime(1), QString());
 }
 
@@ -236,7 +236,7 @@ TEST_F(LoaderTest, AMissingHostOrTheStopFlagEndsTheBatchWithoutARequest) {
     ASSERT_TRUE(l.setTickers({"IBM"}).ok());
     runAsync(l);
     EXPECT_EQ(l.notfound(), QStringList{"IBM"});
-    EXPECT_TRUE(log().contains("no server set in the setting host.quotes.us"));
+    EXPECT_TRUE(logText().contains("no server set in the setting host.quotes.us"));
 
     data::saveSetting("host.quotes.us", server.hostPort());
     PacingTimer pacing(60000);

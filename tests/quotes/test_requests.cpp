@@ -68,7 +68,7 @@ TEST_F(RequestTest, AnHtmlPageIsNoCsvAnswerButTheGooglePageIsKept) {
 }
 
 TEST_F(RequestTest, TimeOutsLengthenTheCurrentQuoteTimeOutUpTo60Only) {
-    platform::setHttpSecondMs(1);
+    platform::Scoped<int> second(platform::services().httpSecondMs, 1);
     server.route("/d/quotes.csv", slow());
     data::g().requestRetries = 1;
     for (int expected : {40, 50, 60, 60}) {
@@ -92,7 +92,8 @@ TEST_F(RequestTest, TimeOutsLengthenTheCurrentQuoteTimeOutUpTo60Only) {
 
 TEST_F(RequestTest, FailedTransfersAreAttemptedAgainWithinTheRetries) {
     server.route("/d/quotes.csv", TestHttpResponse::html("<html>busy</html>", 503));
-    platform::setHttpSecondMs(20);  // 30 seconds are 0.6 s: only the slow answer times out
+    // 30 seconds are 0.6 s: only the slow answer times out
+    platform::Scoped<int> second(platform::services().httpSecondMs, 20);
     server.route("/slow", slow());
     struct Case {
         const char* path;
@@ -120,12 +121,14 @@ TEST_F(RequestTest, AHostWithoutValueIsLoggedAndNothingIsSent) {
     EXPECT_EQ(url, QString());
     EXPECT_EQ(fetch(url), QString());
     EXPECT_EQ(server.requestCount(), 0);
-    EXPECT_TRUE(log().contains("no server set in the setting host.quotes.hk: request not sent"));
+    EXPECT_TRUE(
+        logText().contains("no server set in the setting host.quotes.hk: request not sent"));
     EXPECT_EQ(data::hostUrl(data::Host::QuotesUS, "/x"), server.url("/x"));
 }
 
 TEST_F(RequestTest, APageRequestHasItsOwnShortTimeOutAndHonoursTheStopFlag) {
-    platform::setHttpSecondMs(20);  // the page's 10 seconds are 0.2 s
+    platform::Scoped<int> second(platform::services().httpSecondMs,
+                                 20);  // the page's 10 seconds are 0.2 s
     TestHttpResponse s = slow();
     s.delayMs = 500;
     server.route("/q", s);

@@ -60,7 +60,8 @@ TEST_F(SymbolCheckTest, TheStopFlagEndsTheCheckBeforeAnyRequest) {
 }
 
 TEST_F(SymbolCheckTest, NestedChecksEachHaveTheirOwnRequest) {
-    platform::setHttpSecondMs(100);  // the page's time-out of 10 seconds lasts one here
+    platform::Scoped<int> second(platform::services().httpSecondMs,
+                                 100);  // the page's time-out of 10 seconds lasts one here
     TestHttpResponse slow = TestHttpResponse::html("<html>x **SEE&lt;NEWA&gt;</html>");
     slow.delayMs = 150;
     server.routeHandler("/q", [&](const TestHttpRequest& r) {
@@ -93,7 +94,7 @@ TEST_F(SymbolCheckTest, TheFirstDateOfAnOwnServerSymbol) {
 }
 
 TEST_F(SymbolCheckTest, AnUnreadableOwnServerAnswerIsAskedOnceMore) {
-    for (const char* answer : {"1995013", "<html>x</html>", "19951301", "20270101", ""}) {
+    for (const char* answer : {"1995013", "<html>x</html>", "19951301", "20420101", ""}) {
         SCOPED_TRACE(answer);
         server.clearRequests();
         server.route("/x7715b/mindate.asp", TestHttpResponse::text(answer));
@@ -129,7 +130,7 @@ TEST_F(SymbolCheckTest, TheFirstDateFromTheHistoryPages) {
         {{invalid}, {invalid}, false, 0, 0, 0, 1, 1},
         {{other}, {}, false, 0, 0, 0, 3, 0},  // three pages without the form
         {{TestHttpResponse::html(historyPage("10", "31", "2001"))}, {}, false, 0, 0, 0, 1, 0},
-        {{TestHttpResponse::html(historyPage("0", "1", "2027"))}, {}, false, 0, 0, 0, 1, 0},
+        {{TestHttpResponse::html(historyPage("0", "1", "2042"))}, {}, false, 0, 0, 0, 1, 0},
     };
     for (const Case& c : cases) {
         server.clearRequests();

@@ -8,12 +8,14 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "platform/database.h"
 #include "platform/folders.h"
 #include "platform/metalib.h"
+#include "platform/services.h"
 #include "platform/shell.h"
 #include "testenv.h"
 
@@ -27,9 +29,7 @@ class ShellEnv : public TestEnv {
         installDatabase();
         ASSERT_TRUE(data::openProgramDatabase(db).ok());
         data::upgradeSchema(db);
-        auto recording = std::make_unique<platform::RecordingShell>();
-        shell = recording.get();
-        platform::setShellService(std::move(recording));
+        shell = &*shellInPlace_.emplace(platform::services().shell);
         home = platform::Folders::rootFolder();
         static QTemporaryDir kept;
         static int n = 0;
@@ -39,7 +39,7 @@ class ShellEnv : public TestEnv {
         data::g().metastockFolderLimit = 2000;
     }
     void TearDown() override {
-        platform::setShellService(nullptr);
+        shellInPlace_.reset();
         db.close();
         TestEnv::TearDown();
     }
@@ -114,6 +114,7 @@ class ShellEnv : public TestEnv {
 
     platform::Database db;
     platform::RecordingShell* shell = nullptr;
+    std::optional<platform::Scoped<platform::RecordingShell>> shellInPlace_;
     QString home;      // what "c:\" stands for, with its separator
     QString metaRoot;  // the MetaStock root, with its separator
 };

@@ -135,6 +135,9 @@ TEST_F(FolderPromptTest, CancelAsksWhetherToStopAndTheCloseBoxDoesNothing) {
 }
 
 TEST_F(FolderPromptTest, TheInstalledPromptIsThisDialog) {
+    // What the program installs at start, put back after the test.
+    const platform::Scoped<xport::FolderPrompt> before(xport::folderPromptSeam(),
+                                                       platform::DefaultService{});
     shell::installFolderPrompt();
     const QString target = sub("picked");
     whenModal([&](QWidget* modal) {
@@ -146,7 +149,6 @@ TEST_F(FolderPromptTest, TheInstalledPromptIsThisDialog) {
     EXPECT_TRUE(xport::showFolderPrompt());
     EXPECT_EQ(data::g().chosenSymbolFolder, target);
     EXPECT_EQ(symbolsIn(target), QStringList{"NEW|New Company"});
-    xport::setFolderPrompt(nullptr);
 }
 
 // One current quote through the MetaStock writer.
@@ -164,7 +166,7 @@ void writeQuote(const QString& symbol, const QString& name) {
 }
 
 TEST_F(FolderPromptTest, AMetaStockWriteAsksThroughThisDialog) {
-    shell::installFolderPrompt();
+    const platform::Scoped<shell::LocationPrompt> dialog(xport::folderPromptSeam());
     data::g().autoPlaceNewSymbols = false;  // as after a full placement folder
     const QString target = sub("picked");
     whenModal([&](QWidget* modal) {
@@ -192,7 +194,6 @@ TEST_F(FolderPromptTest, AMetaStockWriteAsksThroughThisDialog) {
     EXPECT_TRUE(data::g().stopDownload);
     EXPECT_EQ(symbolsIn(target), QStringList{"NEW|New Company"});
     EXPECT_TRUE(symbolsIn(metaRoot).isEmpty());
-    xport::setFolderPrompt(nullptr);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "data/settings.h"
-#include "platform/settingsstore.h"
+#include "platform/services.h"
 #include "shell/options.h"
 #include "shell/optionsrules.h"
 #include "test_location_env.h"
@@ -216,7 +216,8 @@ TEST_F(OptionsWindow, AStoreThatFailsIsReported) {
     QFile plain(dir_.filePath("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    platform::SettingsStore::setFile(dir_.filePath("plain/settings.ini"));
+    std::optional<platform::Scoped<QString>> unwritable;
+    unwritable.emplace(platform::services().settingsFile, dir_.filePath("plain/settings.ini"));
     frmOptions w;
     w.close();
     ASSERT_EQ(dialogs().shown().size(), 1u);
@@ -226,7 +227,7 @@ TEST_F(OptionsWindow, AStoreThatFailsIsReported) {
 
     // The database row that cannot be written is reported too.
     dialogs().clear();
-    platform::SettingsStore::setFile(dir_.filePath("settings.ini"));
+    unwritable.reset();
     ASSERT_TRUE(db.exec("DROP TABLE globaal").ok());
     frmOptions again;
     again.close();

@@ -6,7 +6,7 @@
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "platform/folders.h"
-#include "platform/settingsstore.h"
+#include "platform/textfile.h"
 
 void TestEnv::SetUp() {
     ASSERT_TRUE(dir_.isValid());
@@ -14,28 +14,26 @@ void TestEnv::SetUp() {
     d.mkpath(QStringLiteral("program"));
     d.mkpath(QStringLiteral("temp"));
     d.mkpath(QStringLiteral("home"));
-    platform::Folders::setProgramFolder(dir_.filePath(QStringLiteral("program")));
-    platform::Folders::setTempFolder(dir_.filePath(QStringLiteral("temp")));
-    platform::Folders::setRootFolder(dir_.filePath(QStringLiteral("home")));
-    platform::SettingsStore::setFile(dir_.filePath(QStringLiteral("settings.ini")));
-    auto dialogs = std::make_unique<platform::ScriptedDialogs>();
-    dialogs_ = dialogs.get();
-    platform::setDialogService(std::move(dialogs));
-    auto clock =
-        std::make_unique<platform::FixedClock>(QDateTime(QDate(2026, 12, 14), QTime(10, 30, 0)));
-    clock_ = clock.get();
-    platform::setClock(std::move(clock));
+    platform::Services& s = platform::services();
+    programFolder_.emplace(s.folders.program, dir_.filePath(QStringLiteral("program")));
+    tempFolder_.emplace(s.folders.temp, dir_.filePath(QStringLiteral("temp")));
+    rootFolder_.emplace(s.folders.root, dir_.filePath(QStringLiteral("home")));
+    settingsFile_.emplace(s.settingsFile, dir_.filePath(QStringLiteral("settings.ini")));
+    dialogs_.emplace(s.dialogs);
+    clock_.emplace(s.clock, fixedNow());
     data::closeAllFiles();
     data::resetGlobals();
 }
 
 void TestEnv::TearDown() {
     data::closeAllFiles();
-    platform::setDialogService(nullptr);
-    platform::setClock(nullptr);
-    platform::Folders::setProgramFolder(QString());
-    platform::Folders::setTempFolder(QString());
-    platform::Folders::setRootFolder(QString());
+    // In the reverse order of their making.
+    clock_.reset();
+    dialogs_.reset();
+    settingsFile_.reset();
+    rootFolder_.reset();
+    tempFolder_.reset();
+    programFolder_.reset();
     data::resetGlobals();
 }
 
@@ -49,3 +47,9 @@ void TestEnv::installDatabase(int edition) {
 QString TestEnv::programFolder() const { return platform::Folders::programFolder(); }
 
 QString TestEnv::path(const QString& name) const { return platform::Folders::programFile(name); }
+
+QString TestEnv::logText() const {
+    QString text;
+    if (!platform::readTextFile(data::logFilePath(), &text).ok()) return {};
+    return text;
+}

@@ -31,7 +31,7 @@ QByteArray reasonOf(int status) {
 }
 
 // Parses the request head; false while it is incomplete.
-bool parseHead(const QByteArray& buffer, TestHttpRequest* request) {
+[[nodiscard]] bool parseHead(const QByteArray& buffer, TestHttpRequest* request) {
     const int end = buffer.indexOf("\r\n\r\n");
     if (end < 0) return false;
     const QList<QByteArray> lines = buffer.left(end).split('\n');

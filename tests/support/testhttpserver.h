@@ -58,7 +58,7 @@ class TestHttpServer : public QObject {
     ~TestHttpServer() override;
 
     // Listens on 127.0.0.1 at a free port.
-    bool start();
+    [[nodiscard]] bool start();
     // Stops listening (a later connection is refused).
     void close();
     quint16 port() const;

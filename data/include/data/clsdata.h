@@ -52,11 +52,12 @@ class clsData {
     bool notfound() const { return notfound_; }
 
     // Inserts a new symbol; a known symbol (in any letter case) is refused. Returns addgelukt.
-    bool addtodatabase2(const QString& symbol, const QString& name, qint32 marketId,
-                        const QString& type);
+    [[nodiscard]] bool addtodatabase2(const QString& symbol, const QString& name, qint32 marketId,
+                                      const QString& type);
     // Puts the symbol into list 1 to 16, inserting it in the given market when missing.
     // Returns addgelukt.
-    bool addtodatabase3(const QString& symbol, const QString& name, qint32 marketId, int list);
+    [[nodiscard]] bool addtodatabase3(const QString& symbol, const QString& name, qint32 marketId,
+                                      int list);
     bool addgelukt() const { return addgelukt_; }
 
     // The id of the market "Unknown", created when missing; 0 with the error in *error.
@@ -64,7 +65,7 @@ class clsData {
 
     // Renames a symbol and records the rename for the download report. Returns true when a
     // row was renamed; only then is the rename recorded.
-    bool changeticker(const QString& oldSymbol, const QString& newSymbol);
+    [[nodiscard]] bool changeticker(const QString& oldSymbol, const QString& newSymbol);
     // Stores the name unless it is blank.
     void changeName(const QString& symbol, const QString& name);
     void removeticker(const QString& symbol);
@@ -73,15 +74,15 @@ class clsData {
 
     // Empties vervallen and, unless blAgain, tbAgain, tbAgain2 and verworpen; with blNoOwn the
     // rows of Amsterdam, Brussels, Lisbon and Paris stay.
-    bool leegvervallen(bool blAgain, bool blNoOwn);
-    bool leegnewtickers();
-    bool leegnietgelukt();
-    bool leegtijdelijk();
-    bool leegmetastock();
+    [[nodiscard]] bool leegvervallen(bool blAgain, bool blNoOwn);
+    [[nodiscard]] bool leegnewtickers();
+    [[nodiscard]] bool leegnietgelukt();
+    [[nodiscard]] bool leegtijdelijk();
+    [[nodiscard]] bool leegmetastock();
     // A symbol not found: into vervallen and tbAgain, and into tbAgain2 when blAgain2.
-    bool voegvervallentoe(const QString& symbol, const QString& name, bool blAgain2);
+    [[nodiscard]] bool voegvervallentoe(const QString& symbol, const QString& name, bool blAgain2);
     // A quote rejected for lack of trade or volume.
-    bool voegverWorpentoe(const QString& symbol);
+    [[nodiscard]] bool voegverWorpentoe(const QString& symbol);
     // Symbols not downloaded; blank symbols are left out.
     void tickersmislukt(const QStringList& symbols);
     void tickermislukt(const QString& symbol);
@@ -99,7 +100,7 @@ class clsData {
 
     // Empties the history table, or during the automatic retry only its failed and timed-out
     // rows. False when the user aborted.
-    bool leeghistory();
+    [[nodiscard]] bool leeghistory();
     // Records the range of the inputs, merged with the symbol's rows where it meets them.
     void writehistory();
 
@@ -121,8 +122,8 @@ class clsData {
                             const StatusText& statusBar = {});
 
   private:
-    bool upsert(const QString& updateSql, const platform::DbParams& updateParams,
-                const QString& insertSql, const platform::DbParams& insertParams);
+    [[nodiscard]] bool upsert(const QString& updateSql, const platform::DbParams& updateParams,
+                              const QString& insertSql, const platform::DbParams& insertParams);
     bool fitsColumn(const QString& table, const QString& symbol) const;
     platform::Status lookUpMarket(const QString& name, std::optional<qint32>* id);
     platform::Status insertSearchRow(const char* table);

@@ -16,11 +16,11 @@ QString compactWorkFilePath();
 // must pass the engine's integrity check and hold as many rows in every table as the source.
 // A stale target left by an interrupted compaction is removed first. On failure the message
 // is shown (exclamation icon, title appTitle), the target removed and false returned.
-bool compactDatabase(const QString& source, const QString& target);
+[[nodiscard]] bool compactDatabase(const QString& source, const QString& target);
 
 // The Start command: compacts into the work file and puts the checked copy in the database's
 // place in one step, so the database is never missing. Returns true on success.
-bool runCompaction();
+[[nodiscard]] bool runCompaction();
 
 // The compact window.
 class CompactWindow : public QDialog {

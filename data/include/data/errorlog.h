@@ -25,7 +25,7 @@ void closeAllFiles();
 // Runs a step until it succeeds or the user answers Ignore (returns true: go on) or Abort
 // (closes every open file, returns false: leave the procedure).
 template <typename Step>
-bool runStep(Step&& step) {
+[[nodiscard]] bool runStep(Step&& step) {
     for (;;) {
         platform::Status st = step();
         if (st.ok()) return true;

@@ -98,6 +98,10 @@ struct Globals {
     // first asks the web site).
     int newVersionChecks = 0;
 
+    // Changes of the MetaStock folder table so far: a run that keeps the table in memory reads
+    // it again after one (data::noteFolderTableChanged).
+    quint64 folderTableChanges = 0;
+
     // MetaStock placement state, reset at the start of each run.
     bool autoPlaceNewSymbols = false;
     QString askStartFolder, askSymbol, askName, chosenSymbolFolder;

@@ -18,8 +18,9 @@ class Lijstinvoeg {
     const platform::Status& openStatus() const { return openStatus_; }
 
     // Sets the list column ("list1" ... "list16", any case) of the symbol's row to the flag;
-    // nothing for an empty symbol. A failing statement goes to the shared error dialog. An
-    // unknown column changes nothing and is returned as an error.
+    // nothing for an empty symbol. A failing statement goes to the shared error dialog; when the
+    // user aborts there, its error is returned (the caller shows nothing more). An unknown column
+    // changes nothing and is returned as an error.
     platform::Status downloaden(const QString& symbol, bool flag, const QString& column);
     // Deletes the symbol's row; a failure is skipped.
     void remove(const QString& symbol);

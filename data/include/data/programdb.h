@@ -24,7 +24,7 @@ platform::Status createInstalledDatabase(const QString& path);
 
 // The first start: when neither edition's database exists, creates "velkaron.vkr".
 // Returns true when it created one.
-bool installDatabaseIfMissing();
+[[nodiscard]] bool installDatabaseIfMissing();
 
 // One statement of the schema upgrade; each runs on its own and a failure is skipped.
 struct UpgradeStep {

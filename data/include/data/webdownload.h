@@ -31,11 +31,11 @@ qint32 checkHelpVersion();
 // system folder and the program folder (each copy replaced whole, or left as it was). False for
 // a failed transfer, an empty body or an HTML page. The copies are files only: this program never
 // loads or registers them. Progress gets the byte count after each read.
-bool downloadMetaLib(const std::function<void(qint64)>& progress = {});
+[[nodiscard]] bool downloadMetaLib(const std::function<void(qint64)>& progress = {});
 // `ensureMetaLibRegistered`: the start-up check. The library is part of this program, so it is
 // found present and usable and nothing is registered or started; only an unusable built-in
 // version would open the download window (when given). Returns whether it is usable.
-bool ensureMetaLibRegistered(const std::function<void()>& openDownloadWindow = {});
+[[nodiscard]] bool ensureMetaLibRegistered(const std::function<void()>& openDownloadWindow = {});
 
 // A usable library: the version text without its dots begins with a number above 47 in its
 // first two characters ("4.8.0.0" yes, "4.7.9.9" and "10.0.0.0" no, "N/A" no).

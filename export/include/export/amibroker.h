@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "platform/services.h"
 #include "platform/status.h"
 
 // The AmiBroker export's import: "ami2.txt" of the program folder handed to AmiBroker through
@@ -42,11 +43,10 @@ class AmiBrokerBridge : public AmiBrokerAutomation {
     std::unique_ptr<AmiBrokerObject> create(const QString& name, platform::Status* status) override;
 };
 
-// The process's automation; the bridge unless another was installed (tests install a double).
+// The process's automation: the bridge unless another is in place in its seam (tests put a
+// double there with platform::Scoped).
 AmiBrokerAutomation& amiBrokerAutomation();
-// Installs an automation (nullptr: the bridge again); returns the one installed before.
-std::unique_ptr<AmiBrokerAutomation> setAmiBrokerAutomation(
-    std::unique_ptr<AmiBrokerAutomation> automation);
+platform::Seam<AmiBrokerAutomation>& amiBrokerSeam();
 
 // Imports "ami2.txt" of the program folder into AmiBroker with the format file "aqd.format".
 // An empty file is not imported. While AmiBroker is not shown the user is asked to start it

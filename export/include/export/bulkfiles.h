@@ -80,7 +80,7 @@ QStringList vikingenRecord(BulkWriter writer, const BulkQuote& q);
 // At a run's start: closes its family's bulk files and creates "ami1.txt" with its header,
 // an empty "adv.txt" and "ami2.txt" with the AmiBroker preamble (package import: with the
 // header line alone), replacing earlier ones. False when the user aborted a failing step.
-bool startBulkFiles(BulkWriter writer);
+[[nodiscard]] bool startBulkFiles(BulkWriter writer);
 
 // The run's Vision 2000 / Vikingen file: the first free numbered name, created with its
 // header line. Empty when no name is free or the user aborted a failing step.
@@ -98,13 +98,13 @@ struct RunFiles {
 // (closed by an earlier Abort) is never written through: the file is opened again. Failures
 // go to the error dialog: Retry, Ignore (the lines are lost) or Abort (every file is closed,
 // false is returned).
-bool appendBulkLines(BulkFamily family, BulkFile file, const QString& path,
-                     const QStringList& lines);
+[[nodiscard]] bool appendBulkLines(BulkFamily family, BulkFile file, const QString& path,
+                                   const QStringList& lines);
 
 // Appends the lines of the quotes to every bulk file that the switched-on exports need, as
 // the writer's rules say. False when the user aborted.
-bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
-                      const RunFiles& files);
+[[nodiscard]] bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
+                                    const RunFiles& files);
 
 // Closes the family's bulk files and forgets their numbers.
 void closeBulkFiles(BulkFamily family);

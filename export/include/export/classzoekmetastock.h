@@ -49,12 +49,13 @@ class classzoekmetastock {
 
   private:
     platform::Database& db();
-    bool lookUp();       // the table rows; true when the symbol must be placed
-    bool placeSymbol();  // a symbol no folder holds; false when it was not placed
-    bool roomCheck();    // false when the user aborted
-    bool autoPlace(const QString& folder);
-    bool storedSecurity(const QString& folder, QString* symbol, QString* name);
-    bool correctName(const QString& folder, const QString& storedName);  // false: aborted
+    [[nodiscard]] bool lookUp();       // the table rows; true when the symbol must be placed
+    [[nodiscard]] bool placeSymbol();  // a symbol no folder holds; false when it was not placed
+    [[nodiscard]] bool roomCheck();    // false when the user aborted
+    [[nodiscard]] bool autoPlace(const QString& folder);
+    [[nodiscard]] bool storedSecurity(const QString& folder, QString* symbol, QString* name);
+    [[nodiscard]] bool correctName(const QString& folder,
+                                   const QString& storedName);  // false: aborted
     void rememberPlacement(const QString& folder);
 
     MetaStockRun* run_ = nullptr;

@@ -87,7 +87,7 @@ class ewriter : public QObject {
 
     void startTimerEvent();
     // Writes the rows; false when another writer is appending to the workbook right now.
-    bool writeSheet();
+    [[nodiscard]] bool writeSheet();
     QList<QStringList> sheetRows();
     QStringList sheetRow(int i) const;
 

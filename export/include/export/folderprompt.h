@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+#include "platform/services.h"
+
 // The folder prompt of the MetaStock placement: the export-location dialog in its mode "T",
 // which asks in which folder one new symbol goes. The dialog belongs to the application shell;
 // the MetaStock lookup reaches it through this service, which the shell installs.
@@ -16,17 +18,20 @@ class FolderPrompt {
     // `chosenSymbolFolder`, or leaves `chosenSymbolFolder` empty when the user stopped (and then
     // sets `stopDownload` when the user chose to stop the download).
     virtual void askFolder() = 0;
+
+  private:
+    friend bool showFolderPrompt();
+    bool showing_ = false;  // a lookup inside the prompt's own message loop finds it showing
 };
 
-// The installed prompt. The default shows nothing and answers as a cancelled prompt: no folder.
+// The prompt in place in its seam (the shell puts its dialog there, tests a script, both with
+// platform::Scoped). The default shows nothing and answers as a cancelled prompt: no folder.
 FolderPrompt& folderPrompt();
-// Installs a prompt (the shell its dialog, tests a script); returns the one installed before.
-// nullptr puts the default back.
-std::unique_ptr<FolderPrompt> setFolderPrompt(std::unique_ptr<FolderPrompt> prompt);
+platform::Seam<FolderPrompt>& folderPromptSeam();
 
 // Shows the installed prompt, unless it is showing already (a lookup that runs inside its
 // message loop): then nothing is shown and the answer is false.
-bool showFolderPrompt();
+[[nodiscard]] bool showFolderPrompt();
 
 // What the dialog's buttons decide in this mode, for the dialog and for scripted prompts.
 enum class PromptAnswer {

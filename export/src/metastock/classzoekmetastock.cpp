@@ -31,7 +31,7 @@ StepResult lookupStep(Call&& call) {
 }
 
 // The reader opened on a folder with the symbol current, when it holds it.
-bool openOn(ml::metaReader& reader, const QString& folder, const QString& symbol) {
+[[nodiscard]] bool openOn(ml::metaReader& reader, const QString& folder, const QString& symbol) {
     return reader.openFolder(folder).ok() && reader.findSymbol(symbol).ok();
 }
 
@@ -46,7 +46,9 @@ bool holdsName(const QString& stored, const QString& name) {
 }  // namespace
 
 classzoekmetastock::classzoekmetastock(MetaStockRun* run) : run_(run) {
-    if (!run_) data::runStep([&] { return data::openProgramDatabase(ownDb_); });
+    // Ignore and Abort both leave the lookup without a connection: its queries then fail into
+    // their own handling.
+    if (!run_) (void)data::runStep([&] { return data::openProgramDatabase(ownDb_); });
 }
 
 classzoekmetastock::~classzoekmetastock() = default;
@@ -61,7 +63,8 @@ void classzoekmetastock::go() {
     if (detail::logging())
         data::writeLog(QStringLiteral("Searching in Metastock database :") + ticker_);
     if (!lookUp()) return;
-    placeSymbol();
+    // Not placed: the symbol waits for a later quote; placeSymbol has logged or asked why.
+    (void)placeSymbol();
 }
 
 // The folders of the table rows. False when the symbol was found (or the user
@@ -217,7 +220,7 @@ bool classzoekmetastock::roomCheck() {
                          platform::Buttons::Ok, platform::Icon::Critical, g.appTitle);
         g.autoPlaceNewSymbols = false;
     }
-    reader.closeFolder();
+    (void)reader.closeFolder();  // cannot fail
     return true;
 }
 
@@ -283,7 +286,7 @@ void classzoekmetastock::changeticker(const QString& strOud, const QString& strN
     // Without the security its name is unknown, and a rename would blank it.
     if (!openOn(reader, folder, strOud)) return;
     const QString name = reader.securityName(), map = reader.securityFile();
-    reader.closeFolder();
+    (void)reader.closeFolder();  // cannot fail
     FolderWriter w(run_);
     if (!w.open(folder).ok()) return;
     if (st = w->renameSecurity(strOud, name, strNieuw); !st.ok()) {

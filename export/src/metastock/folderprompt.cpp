@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/folders.h"
 #include "platform/metalib.h"
+#include "platform/services.h"
 
 namespace xport {
 
@@ -28,41 +29,28 @@ class NoPrompt : public FolderPrompt {
     }
 };
 
-struct Service {
-    std::unique_ptr<FolderPrompt> prompt = std::make_unique<NoPrompt>();
-    bool showing = false;
-};
-
-Service& service() {
-    static Service s;
-    return s;
-}
-
-std::unique_ptr<FolderPrompt>& installed() { return service().prompt; }
-
 void critical(const QString& text) {
     platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Critical, data::g().appTitle);
 }
 
 }  // namespace
 
-FolderPrompt& folderPrompt() { return *installed(); }
-
-std::unique_ptr<FolderPrompt> setFolderPrompt(std::unique_ptr<FolderPrompt> prompt) {
-    std::unique_ptr<FolderPrompt> before = std::move(installed());
-    installed() = prompt ? std::move(prompt) : std::make_unique<NoPrompt>();
-    return before;
+platform::Seam<FolderPrompt>& folderPromptSeam() {
+    return platform::services().seam<FolderPrompt>(
+        []() -> std::unique_ptr<FolderPrompt> { return std::make_unique<NoPrompt>(); });
 }
 
+FolderPrompt& folderPrompt() { return folderPromptSeam().get(); }
+
 bool showFolderPrompt() {
-    Service& s = service();
-    if (s.showing) return false;
-    s.showing = true;
+    FolderPrompt& prompt = folderPrompt();
+    if (prompt.showing_) return false;
+    prompt.showing_ = true;
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
-    } reset{s.showing};
-    s.prompt->askFolder();
+    } reset{prompt.showing_};
+    prompt.askFolder();
     return true;
 }
 
@@ -109,7 +97,7 @@ PromptAnswer promptAccept(const QString& chosen) {
          }) == StepResult::Abort ||
          step([&] { return writer.commit(); }) == StepResult::Abort))
         return PromptAnswer::Stays;
-    writer.closeFolder();
+    (void)writer.closeFolder();  // cannot fail
     g.chosenSymbolFolder = folder;
     return PromptAnswer::Closes;
 }

@@ -34,7 +34,7 @@ class FolderWriter {
     platform::metalib::metaWriter* operator->() const { return writer_; }
     // An own writer closes its folder; the run's keeps it.
     void close() {
-        if (!run_ && writer_) writer_->closeFolder();
+        if (!run_ && writer_) (void)writer_->closeFolder();  // cannot fail
         writer_ = nullptr;
     }
 

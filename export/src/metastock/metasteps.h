@@ -20,7 +20,7 @@ enum class ErrorRule {
 enum class StepResult { Done, Skipped, Abort };
 
 // "The Metastock Database is in use by another program, please close it": true for OK.
-bool askFolderInUse();
+[[nodiscard]] bool askFolderInUse();
 
 // What to do after the failure of one attempt: Retry, or a final answer.
 enum class Decision { Retry, Skip, Abort };

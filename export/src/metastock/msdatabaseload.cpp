@@ -82,7 +82,9 @@ void FolderTableRebuild::run() {
     data::writeLog(QStringLiteral("Activating metastock dll"));
     {
         data::clsData table;
-        table.leegmetastock();
+        // The walk goes on whatever the answer: the table is only a cache, and the dialog has
+        // shown the failure.
+        (void)table.leegmetastock();
     }
     folders_.clear();
     const QString root = g.folderMetastock;
@@ -142,7 +144,7 @@ void FolderTableRebuild::readFolder(const QString& path, platform::Database& db)
             data::writeLog(QStringLiteral("found ") + file + QLatin1Char(' ') + symbol);
         rows.push_back({symbol, file});
     }
-    reader.closeFolder();
+    (void)reader.closeFolder();  // cannot fail
     insertRows(db, rows);
 }
 

@@ -29,9 +29,9 @@ class FixedClock : public Clock {
     QDateTime t_;
 };
 
+// The process's clock: the system's unless another is in place (Services::clock; tests put a
+// FixedClock there).
 const Clock& clock();
-// Installs a clock; nullptr restores the system clock. Returns the previous one.
-std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c);
 
 inline QDate today() { return clock().today(); }
 inline QTime timeOfDay() { return clock().now().time(); }

@@ -80,7 +80,7 @@ class Statement {
     Statement& bind(int index, const DbParam& value);  // 1-based
     Statement& bindAll(const DbParams& values);
     // Steps once: true with a row available, false when done; errors land in status().
-    bool next();
+    [[nodiscard]] bool next();
     DbRow row() const;
     Status status() const { return status_; }
     Status run();  // steps to completion
@@ -152,7 +152,9 @@ class Transaction {
   public:
     explicit Transaction(Database& db) : db_(db) { status_ = db_.begin(); }
     ~Transaction() {
-        if (status_.ok() && !done_) db_.rollback();
+        // Nothing to tell from here: a rollback that fails leaves the transaction to the
+        // engine, which rolls it back when the connection closes.
+        if (status_.ok() && !done_) (void)db_.rollback();
     }
     Status status() const { return status_; }
     Status commit() {

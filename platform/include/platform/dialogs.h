@@ -75,10 +75,9 @@ class ScriptedDialogs : public DialogService {
     std::vector<QString> folderTitles_;
 };
 
-// The process's dialog service. Defaults to Qt message boxes.
+// The process's dialog service: Qt message boxes unless another is in place (Services::dialogs;
+// tests put ScriptedDialogs there).
 DialogService& dialogs();
-// Installs a service (tests install ScriptedDialogs); returns the one installed before.
-std::unique_ptr<DialogService> setDialogService(std::unique_ptr<DialogService> service);
 
 // Shorthand for the common message box.
 Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title);

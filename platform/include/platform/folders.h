@@ -9,17 +9,14 @@ class Folders {
   public:
     // The folder holding the database, the Excel template, the bulk files of a run, the log and
     // the help files. VELKARON_HOME overrides it; otherwise the user's data folder. Created on
-    // first use. Tests set it to a temporary folder.
+    // first use. Services::folders overrides it and the two below (tests set temporary folders).
     static QString programFolder();
-    static void setProgramFolder(const QString& path);
 
     // The system's temporary folder.
     static QString tempFolder();
-    static void setTempFolder(const QString& path);
 
     // What "c:\" stands for here: the user's home folder, with a trailing separator.
     static QString rootFolder();
-    static void setRootFolder(const QString& path);
 
     // The wizard's package root ("c:\temp"): the temporary folder.
     static QString packageRoot() { return tempFolder(); }

@@ -30,9 +30,9 @@ inline constexpr int kTransferTooLarge = 35762;
 inline constexpr qint64 kMaxTextAnswerBytes = 16 * 1024 * 1024;
 
 // How many milliseconds a second of the request time-outs and watchdogs lasts: 1000 in the
-// program; tests shorten it so that a time-out takes a moment, not half a minute.
+// program; tests shorten it (Services::httpSecondMs) so that a time-out takes a moment, not half
+// a minute.
 int httpSecondMs();
-void setHttpSecondMs(int ms);
 
 // Lets the message loop run; when nothing is pending it sleeps until the next event, at most
 // maxMs. The polling loops of the downloads use it so that waiting does not spin the processor.

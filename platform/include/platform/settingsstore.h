@@ -8,8 +8,8 @@ namespace platform {
 // "Velkaron", in an INI file in the user's config folder. Keys are compared without case.
 class SettingsStore {
   public:
-    // The INI file used by every read and write; tests point it at a temporary file.
-    static void setFile(const QString& path);
+    // The INI file used by every read and write: Services::settingsFile when set (tests point it
+    // at a temporary file).
     static QString file();
 
     static QString value(const QString& key, const QString& defaultValue);

@@ -14,12 +14,12 @@ class ShellService {
   public:
     virtual ~ShellService() = default;
     // Opens a web address in the browser. False when the desktop refused.
-    virtual bool openUrl(const QString& url) = 0;
+    [[nodiscard]] virtual bool openUrl(const QString& url) = 0;
     // Opens a file with its associated program. False when the desktop refused.
-    virtual bool openFile(const QString& path) = 0;
+    [[nodiscard]] virtual bool openFile(const QString& path) = 0;
     // Opens the help file at a numeric topic. Viewers of the desktop take no topic ids, so
     // the real service opens the file at its start.
-    virtual bool openHelp(const QString& helpFile, qint32 topic) = 0;
+    [[nodiscard]] virtual bool openHelp(const QString& helpFile, qint32 topic) = 0;
     // The entry names of the active dial-up connections; nullopt when they cannot be listed.
     virtual std::optional<std::vector<QString>> dialUpConnections() = 0;
     virtual void hangUp(const QString& entryName) = 0;
@@ -28,9 +28,9 @@ class ShellService {
 // QDesktopServices. There is no dial-up service to ask here, so it reports no connection.
 class QtShellService : public ShellService {
   public:
-    bool openUrl(const QString& url) override;
-    bool openFile(const QString& path) override;
-    bool openHelp(const QString& helpFile, qint32 topic) override;
+    [[nodiscard]] bool openUrl(const QString& url) override;
+    [[nodiscard]] bool openFile(const QString& path) override;
+    [[nodiscard]] bool openHelp(const QString& helpFile, qint32 topic) override;
     std::optional<std::vector<QString>> dialUpConnections() override;
     void hangUp(const QString& entryName) override;
 };
@@ -42,9 +42,9 @@ class RecordingShell : public ShellService {
         QString file;
         qint32 topic = 0;
     };
-    bool openUrl(const QString& url) override;
-    bool openFile(const QString& path) override;
-    bool openHelp(const QString& helpFile, qint32 topic) override;
+    [[nodiscard]] bool openUrl(const QString& url) override;
+    [[nodiscard]] bool openFile(const QString& path) override;
+    [[nodiscard]] bool openHelp(const QString& helpFile, qint32 topic) override;
     std::optional<std::vector<QString>> dialUpConnections() override { return connections_; }
     void hangUp(const QString& entryName) override { hungUp_.push_back(entryName); }
 
@@ -63,9 +63,8 @@ class RecordingShell : public ShellService {
     std::optional<std::vector<QString>> connections_ = std::vector<QString>{};
 };
 
-// The process's shell service. Defaults to QtShellService.
+// The process's shell service: QtShellService unless another is in place (Services::shell;
+// tests put a RecordingShell there).
 ShellService& shell();
-// Installs a service (tests install RecordingShell); returns the one installed before.
-std::unique_ptr<ShellService> setShellService(std::unique_ptr<ShellService> service);
 
 }  // namespace platform

@@ -298,7 +298,7 @@ Status createDataFile(const Snapshot& s, bool master, const QByteArray& bytes, i
             *number = n;
             return st;
         }
-        if (st.number() != 58) return st;  // 58: another writer took the name meanwhile
+        if (!st.isAlreadyExists()) return st;  // else another writer took the name meanwhile
     }
     return {};
 }

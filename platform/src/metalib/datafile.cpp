@@ -46,7 +46,7 @@ Status DataFile::openWith(const QString& path, const Layout& layout, int flags,
     count_ = 0;
     fd_ = Fd();
     Status st = openFile(path, flags, &fd_);
-    if (!st) return missingIsEmpty && st.number() == err::kFileNotFound ? Status() : st;
+    if (!st) return missingIsEmpty && st.isNotFound() ? Status() : st;
     return load();
 }
 

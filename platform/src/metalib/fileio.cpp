@@ -8,30 +8,23 @@
 #include <cerrno>
 
 #include "platform/metalib.h"
+#include "services_private.h"
 
 namespace platform::metalib {
 
 namespace {
 
-struct Interruption {
-    bool armed = false;
-    bool torn = false;
-    int stepsLeft = 0;
-    int taken = 0;
-};
-
-Interruption& interruption() {
-    static Interruption i;
-    return i;
-}
+detail::Interruption& interruption() { return services().internal().interruption; }
 
 }  // namespace
 
 namespace faults {
 
-void interruptAfter(int steps, bool torn) { interruption() = Interruption{true, torn, steps, 0}; }
+void interruptAfter(int steps, bool torn) {
+    interruption() = detail::Interruption{true, torn, steps, 0};
+}
 
-void clearInterruption() { interruption() = Interruption{}; }
+void clearInterruption() { interruption() = detail::Interruption{}; }
 
 int stepsTaken() { return interruption().taken; }
 
@@ -41,11 +34,9 @@ namespace detail {
 
 namespace {
 
-constexpr int kFileExists = 58;
-
 // Counts a file-changing step. False when the simulated crash has come: the step must not
 // happen, except for *landed bytes of a torn write.
-bool stepAllowed(qint64 offset, qint64 len, qint64* landed) {
+[[nodiscard]] bool stepAllowed(qint64 offset, qint64 len, qint64* landed) {
     Interruption& i = interruption();
     if (landed) *landed = 0;
     ++i.taken;
@@ -100,7 +91,8 @@ Status errnoStatus(int error, const QString& path) {
         case ENOTDIR:
             return Status::error(err::kPathNotFound, QStringLiteral("Path not found: ") + path);
         case EEXIST:
-            return Status::error(kFileExists, QStringLiteral("File already exists: ") + path);
+            return Status::error(err::kFileAlreadyExists,
+                                 QStringLiteral("File already exists: ") + path);
         case ENAMETOOLONG:
             return Status::error(err::kBadFileName, QStringLiteral("Bad file name: ") + path);
         default:
@@ -157,7 +149,8 @@ Status readAt(const Fd& fd, qint64 offset, char* buf, qint64 len, qint64* got,
 Status writeAt(const Fd& fd, qint64 offset, const char* buf, qint64 len, const QString& path) {
     qint64 landed = 0;
     if (!stepAllowed(offset, len, &landed)) {
-        if (landed > 0) writeFully(fd.get(), offset, buf, landed, path);
+        // The torn part of a simulated crash: the step fails as interrupted either way.
+        if (landed > 0) (void)writeFully(fd.get(), offset, buf, landed, path);
         return interrupted(path);
     }
     return writeFully(fd.get(), offset, buf, len, path);

@@ -13,6 +13,14 @@
 
 namespace platform::metalib::detail {
 
+// A simulated crash (metalib::faults): the file-changing steps still allowed, and those taken.
+struct Interruption {
+    bool armed = false;
+    bool torn = false;
+    int stepsLeft = 0;
+    int taken = 0;
+};
+
 // Maps errno after a failed call on path to the run-time error the program reports.
 Status errnoStatus(int error, const QString& path);
 

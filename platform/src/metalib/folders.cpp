@@ -12,28 +12,18 @@
 
 #include "metalib/index.h"
 #include "platform/metalib.h"
+#include "services_private.h"
 
 namespace platform::metalib::detail {
 
 namespace {
 
-struct CacheEntry {
-    Snapshot snap;
-    int holders = 0;        // writers' holds of this process: the entry stays while there are any
-    long holderPid = 0;     // the process whose writers hold it (a forked child holds nothing)
-    bool verified = false;  // the holder compared the index with the disk after taking the lock
-    quint64 used = 0;
-};
+using CacheEntry = FolderViews::CacheEntry;
 
-std::map<QString, CacheEntry>& cache() {
-    static std::map<QString, CacheEntry> c;
-    return c;
-}
-
-quint64 nextUse() {
-    static quint64 n = 0;
-    return ++n;
-}
+FolderViews& views() { return services().internal().metastockFolders; }
+std::map<QString, CacheEntry>& cache() { return views().cache; }
+quint64 nextUse() { return ++views().uses; }
+long ownPid() { return views().pid; }
 
 // Keeps the folders used last; the folders a writer holds always stay.
 void trimCache() {
@@ -48,15 +38,6 @@ void trimCache() {
         if (oldest == c.end()) return;
         c.erase(oldest);
     }
-}
-
-// The process id, kept: asking the system costs a call each time. A forked child learns its own.
-long& ownPid() {
-    static long pid = [] {
-        ::pthread_atfork(nullptr, nullptr, [] { ownPid() = ::getpid(); });
-        return static_cast<long>(::getpid());
-    }();
-    return pid;
 }
 
 // True when the index files are those the snapshot was made of. A directory whose stamp is
@@ -88,12 +69,14 @@ bool heldHere(const CacheEntry& e) {
 // holder adds or replaces files, under the names it found.
 void keepDataNames(Snapshot& s) { s.heldNames = std::make_shared<Snapshot::DataNames>(); }
 
-std::map<QString, std::weak_ptr<HeldFolder>>& holds() {
-    static std::map<QString, std::weak_ptr<HeldFolder>> h;
-    return h;
-}
+std::map<QString, std::weak_ptr<HeldFolder>>& holds() { return views().holds; }
 
 }  // namespace
+
+FolderViews::FolderViews() : pid(static_cast<long>(::getpid())) {
+    // Registered once: the process has one FolderViews.
+    ::pthread_atfork(nullptr, nullptr, [] { views().pid = static_cast<long>(::getpid()); });
+}
 
 Status currentSnapshot(const FolderId& id, Snapshot* out) {
     auto& c = cache();

@@ -91,7 +91,7 @@ namespace {
 
 // Fills the columns after the date; false when the count of price columns is not one MetaStock
 // writes (high, low, close and volume, with or without the open).
-bool placeColumns(Layout& l, bool time, bool openInterest) {
+[[nodiscard]] bool placeColumns(Layout& l, bool time, bool openInterest) {
     const int prices = l.fields - 1 - (time ? 1 : 0) - (openInterest ? 1 : 0);
     if (prices != 4 && prices != 5) return false;
     int col = 1;
@@ -120,7 +120,8 @@ Layout layoutFor(int fields, char periodicity, int fieldBits) {
     const bool time = intraday || fields == 8;
     const bool oi = fields - 1 - (time ? 1 : 0) == 6;
     if (placeColumns(l, time, oi)) return l;
-    placeColumns(l, false, fields == 7);
+    // The last guess: whatever columns it placed are all a reader can go by.
+    (void)placeColumns(l, false, fields == 7);
     return l;
 }
 

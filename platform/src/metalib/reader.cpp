@@ -53,7 +53,7 @@ Status metaReader::closeSecurity() {
 }
 
 Status metaReader::openFolder(const QString& path) {
-    closeFolder();
+    (void)closeFolder();  // cannot fail
     FolderId id;
     if (Status st = identifyFolder(path, &id); !st) return st;
     if (Status st = currentSnapshot(id, &d_->index); !st) return st;

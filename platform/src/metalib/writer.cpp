@@ -294,7 +294,7 @@ Status metaWriter::openFolder(const QString& path) {
     FolderId id;
     if (Status st = identifyFolder(path, &id); !st) return st;
     if (d_->folder && d_->folder->key() == id.key) return d_->folder->refresh(id);
-    closeFolder();
+    (void)closeFolder();  // cannot fail
     Status st;
     d_->folder = HeldFolder::hold(id, &st);
     return st;

@@ -83,24 +83,24 @@ class Fragments {
   public:
     void add(const uchar* data, int size) { fragments_.push_back({data, size}); }
 
-    bool u8(uint8_t* v) {
+    [[nodiscard]] bool u8(uint8_t* v) {
         if (!ensure(1)) return false;
         *v = cur()[off_++];
         return true;
     }
-    bool u16(uint16_t* v) {
+    [[nodiscard]] bool u16(uint16_t* v) {
         uint8_t lo, hi;
         if (!u8(&lo) || !u8(&hi)) return false;
         *v = static_cast<uint16_t>(lo | (hi << 8));
         return true;
     }
-    bool u32(uint32_t* v) {
+    [[nodiscard]] bool u32(uint32_t* v) {
         uint16_t lo, hi;
         if (!u16(&lo) || !u16(&hi)) return false;
         *v = lo | (static_cast<uint32_t>(hi) << 16);
         return true;
     }
-    bool skip(int64_t n) {
+    [[nodiscard]] bool skip(int64_t n) {
         while (n > 0) {
             if (!ensure(1)) return false;
             const int64_t take = std::min<int64_t>(n, fragments_[fragment_].size - off_);
@@ -111,7 +111,7 @@ class Fragments {
     }
     // cch characters, one or two bytes each as the option byte says; a new fragment restarts
     // with its own option byte.
-    bool chars(int cch, bool highByte, QString* out) {
+    [[nodiscard]] bool chars(int cch, bool highByte, QString* out) {
         out->reserve(cch);
         while (cch > 0) {
             if (off_ >= fragments_[fragment_].size) {
@@ -145,7 +145,7 @@ class Fragments {
         int size;
     };
     const uchar* cur() const { return fragments_[fragment_].data; }
-    bool ensure(int n) {
+    [[nodiscard]] bool ensure(int n) {
         while (fragment_ < fragments_.size() && off_ + n > fragments_[fragment_].size) {
             if (off_ < fragments_[fragment_].size)
                 return false;  // numbers never straddle fragments
@@ -161,7 +161,7 @@ class Fragments {
 
 // An XLUnicodeRichExtendedString: length, options, characters, then formatting runs and
 // phonetic data that are skipped.
-bool richString(Fragments& in, QString* out) {
+[[nodiscard]] bool richString(Fragments& in, QString* out) {
     uint16_t cch;
     uint8_t flags;
     if (!in.u16(&cch) || !in.u8(&flags)) return false;

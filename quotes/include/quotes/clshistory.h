@@ -80,10 +80,10 @@ class clsHistory {
   private:
     enum class Outcome { Downloaded, Failed, TimedOut };
     // What became of one range; false when the run was stopped.
-    bool runRange(const QDate& start, const QDate& end, QDate* lastDate);
+    [[nodiscard]] bool runRange(const QDate& start, const QDate& end, QDate* lastDate);
     void record(const QDate& start, const QDate& end, Outcome outcome);
     // The range's days to the run's bulk files; false when the user aborted a failing write.
-    bool appendBulkLines(const DecodedHistory& days);
+    [[nodiscard]] bool appendBulkLines(const DecodedHistory& days);
     void status1(int panel, const QString& text);
     platform::TransferControl& inet();
 

@@ -23,16 +23,16 @@ class clsTickeronderzoek {
     QString newticker() const { return newticker_; }
 
     // True when the first date was read into the three date members.
-    bool examine();
+    [[nodiscard]] bool examine();
     int startDatumDay = 0;
     int startDatumMonth = 0;  // 1 to 12
     int startDatumYear = 0;
 
   private:
     QString fetchPage(const QString& url);
-    bool examineOwnServer();
-    bool examineQuoteService();
-    bool readStartDate(const QString& page);
+    [[nodiscard]] bool examineOwnServer();
+    [[nodiscard]] bool examineQuoteService();
+    [[nodiscard]] bool readStartDate(const QString& page);
 
     QString ticker_;
     bool changed_ = false;

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "export/folderprompt.h"
+
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
@@ -24,7 +26,15 @@ namespace shell {
 // dialog was cancelled.
 int showLocation(QWidget* parent, QChar code);
 
-// Installs the dialog as the MetaStock writer's folder prompt (xport::setFolderPrompt).
+// The dialog in mode "T" as the MetaStock writer's folder prompt: it shows the dialog over the
+// active window and returns when it has closed.
+class LocationPrompt : public xport::FolderPrompt {
+  public:
+    void askFolder() override;
+};
+
+// Puts LocationPrompt in the folder prompt's seam (xport::folderPromptSeam) for the life of the
+// program; the main window calls it once at start-up. Tests use platform::Scoped instead.
 void installFolderPrompt();
 
 class location : public QDialog {

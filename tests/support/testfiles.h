@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QString>
 
+// Files for the tests of every folder.
+
 // The MetaStock folders of other programs that the tests read, kept beside the tests.
 inline QString metastockFixture(const QString& name) {
     return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
@@ -13,7 +15,7 @@ inline QString metastockFixture(const QString& name) {
 }
 
 // Copies a fixture folder with its subfolders into target, writable, so a test may change it.
-inline bool copyFolder(const QString& from, const QString& target) {
+[[nodiscard]] inline bool copyFolder(const QString& from, const QString& target) {
     if (!QDir().mkpath(target)) return false;
     const QDir src(from);
     for (const QFileInfo& fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
