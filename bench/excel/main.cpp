@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "data/dates.h"
 #include "data/globals.h"
 #include "export/excel.h"
 #include "platform/dialogs.h"
@@ -53,7 +54,7 @@ QString history(int symbol, int days) {
         const double close = 10 + symbol + (d % 500) * 0.37;
         text += QStringLiteral("SYM%1.AS,%2,%3,%4,%5,%6,%7\r\n")
                     .arg(symbol)
-                    .arg(first.addDays(d).toString(QStringLiteral("yyyyMMdd")))
+                    .arg(data::dateText(first.addDays(d)))
                     .arg(close - 0.25)
                     .arg(close + 0.5)
                     .arg(close - 0.75)

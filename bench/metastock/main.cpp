@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "../require.h"
+#include "data/dates.h"
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "export/folderprompt.h"
@@ -67,14 +68,12 @@ struct Options {
     return o->symbols > 0 && o->days > 0 && !o->out.isEmpty();
 }
 
-qint32 dateNumber(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
-
 // The trading days (Monday to Friday) that end yesterday, oldest first.
 std::vector<qint32> tradingDays(int count) {
     std::vector<qint32> days;
     for (QDate d = platform::today().addDays(-1); static_cast<int>(days.size()) < count;
          d = d.addDays(-1))
-        if (d.dayOfWeek() <= 5) days.push_back(dateNumber(d));
+        if (d.dayOfWeek() <= 5) days.push_back(data::dateNumber(d));
     return {days.rbegin(), days.rend()};
 }
 
@@ -339,7 +338,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("METASTOCK_BENCH_LOG")) g.logToFile = 1;
 
     const std::vector<qint32> days = tradingDays(o.days);
-    const qint32 today = dateNumber(platform::today());
+    const qint32 today = data::dateNumber(platform::today());
     std::printf("%d securities x %d days into %s\n", o.symbols, o.days, qPrintable(o.out));
 
     // Each round: the export into a fresh folder tree (the table rebuilt before, as before every

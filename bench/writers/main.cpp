@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../require.h"
+#include "data/dates.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "export/bulkfiles.h"
@@ -75,7 +76,7 @@ void history(int symbol, const std::vector<QDate>& days, size_t from, size_t cou
     const QString sym = symbolOf(symbol);
     for (size_t k = from; k < from + count; ++k) {
         const double base = 10 + symbol % 50 + 0.01 * static_cast<double>((k * 7 + variant) % 300);
-        const QString date = days[k].toString(QStringLiteral("yyyyMMdd"));
+        const QString date = data::dateText(days[k]);
         const QString o = QString::number(base, 'f', 2), h = QString::number(base + 0.5, 'f', 2),
                       l = QString::number(base - 0.5, 'f', 2),
                       c = QString::number(base + 0.25, 'f', 2),

@@ -22,6 +22,7 @@ const HostSetting kHosts[] = {
     {Host::QuotePagesSG, "host.quotepages.sg", "sg.finance.yahoo.com"},
     {Host::GoogleFinance, "host.googlefinance", "www.google.com"},
     {Host::QuoteHistory, "host.quotehistory", "ichart.finance.yahoo.com"},
+    {Host::Forum, "host.forum", "forum.velkaron.com"},
 };
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "data/settings.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -101,23 +103,28 @@ void unableToOpen() {
                      platform::Icon::None, g().appTitle);
 }
 
-struct FolderColumn {
+// A text column of the settings row: the export folders and the one-file PRN options. A Null
+// column gives the default (none: the root folder); all are written back after the folders
+// were checked, in this order.
+struct TextColumn {
     const char* column;
     QString Globals::*variable;
+    const char* defaultText;
 };
-// In the load's order.
-const FolderColumn kFolderColumns[] = {
-    {"excel", &Globals::folderExcel},   {"metastock", &Globals::folderMetastock},
-    {"prn", &Globals::folderPrn},       {"stockguru", &Globals::folderStockguru},
-    {"h1", &Globals::folderAscii},      {"h2", &Globals::folderKbf},
-    {"h3", &Globals::folderVision},     {"h5", &Globals::folderVikingen},
-    {"h7", &Globals::folderEasyCharts}, {"h8", &Globals::folderAdvancedGet},
+const TextColumn kTextColumns[] = {
+    {"excel", &Globals::folderExcel, nullptr},   {"metastock", &Globals::folderMetastock, nullptr},
+    {"prn", &Globals::folderPrn, nullptr},       {"stockguru", &Globals::folderStockguru, nullptr},
+    {"h1", &Globals::folderAscii, nullptr},      {"h2", &Globals::folderKbf, nullptr},
+    {"h3", &Globals::folderVision, nullptr},     {"h5", &Globals::folderVikingen, nullptr},
+    {"h7", &Globals::folderEasyCharts, nullptr}, {"h8", &Globals::folderAdvancedGet, nullptr},
+    {"h11", &Globals::prnOpenInterest, "0"},     {"h12", &Globals::prnExtension, "PRN"},
 };
 
 struct SwitchColumn {
     const char* column;
     bool Globals::*variable;
 };
+// A Null switch leaves its variable as it is.
 const SwitchColumn kSwitchColumns[] = {
     {"selectexcel", &Globals::useExcel},
     {"selectmetastock", &Globals::useMetastock},
@@ -137,6 +144,24 @@ const SwitchColumn kSwitchColumns[] = {
     {"select9", &Globals::vikingenLongNames},
     {"select11", &Globals::easyChartsLongNames},
     {"select13", &Globals::advancedGetLongNames},
+};
+
+// A number column of the settings row. A Null column gives the default and stays Null; a stored
+// value outside the limits is brought within them and written back.
+struct NumberColumn {
+    const char* column;
+    short Globals::*variable;
+    short defaultValue;
+    short least, most;
+};
+constexpr short kNoLeast = std::numeric_limits<short>::min();
+constexpr short kNoMost = std::numeric_limits<short>::max();
+const NumberColumn kNumberColumns[] = {
+    {"lijst", &Globals::currentList, 1, kNoLeast, kNoMost},
+    {"teller2", &Globals::requestTimeout, 60, 30, kNoMost},  // seconds a request may take
+    {"teller3", &Globals::requestRetries, 2, kNoLeast, 5},   // tries per request
+    {"teller4", &Globals::logToFile, 0, kNoLeast, kNoMost},
+    {"teller5", &Globals::carriedCounter, 1, kNoLeast, kNoMost},
 };
 
 // The menu items in the order of the export-format table, with their switches.
@@ -160,48 +185,42 @@ void writeBack(Database& db, qint64 rowid, const char* column, const platform::D
                      .arg(QString::fromLatin1(column), st.toString()));
 }
 
-void loadSettingsRow(Database& db) {
-    Globals& s = g();
+// The settings row with its rowid first; nullopt when the database cannot give one.
+std::optional<DbRow> readSettingsRow(Database& db) {
+    const QString select = QStringLiteral("SELECT rowid, * FROM globaal LIMIT 1");
     Status st;
-    std::vector<DbRow> rows =
-        db.query(QStringLiteral("SELECT rowid, * FROM globaal LIMIT 1"), {}, &st);
-    if (!st.ok()) {
-        unableToOpen();
-        return;
-    }
+    std::vector<DbRow> rows = db.query(select, {}, &st);
+    if (!st.ok()) return std::nullopt;
     if (rows.empty()) {
         // The installed database always has the row; one lost to damage is made again empty,
-        // so that the defaults below apply and the dialogs can store the settings.
-        if (!db.exec(QStringLiteral("INSERT INTO globaal (lijst) VALUES (NULL)")).ok()) {
-            unableToOpen();
-            return;
-        }
-        rows = db.query(QStringLiteral("SELECT rowid, * FROM globaal LIMIT 1"));
-        if (rows.empty()) {
-            unableToOpen();
-            return;
-        }
+        // so that the defaults apply and the dialogs can store the settings.
+        if (!db.exec(QStringLiteral("INSERT INTO globaal (lijst) VALUES (NULL)")).ok())
+            return std::nullopt;
+        rows = db.query(select);
+        if (rows.empty()) return std::nullopt;
     }
-    const DbRow& row = rows.front();
-    const qint64 rowid = row.integer(0);
-    auto col = [&](const char* c) { return QString::fromLatin1(c); };
+    return std::move(rows.front());
+}
 
-    // Steps 9-11: folders and the one-file PRN options.
-    for (const FolderColumn& f : kFolderColumns)
-        s.*f.variable = row.isNull(col(f.column)) ? platform::Folders::rootFolder()
-                                                  : row.text(col(f.column)).trimmed();
-    bool h11Null = row.isNull(col("h11")), h12Null = row.isNull(col("h12"));
-    s.prnOpenInterest = h11Null ? QStringLiteral("0") : row.text(col("h11")).trimmed();
-    s.prnExtension = h12Null ? QStringLiteral("PRN") : row.text(col("h12")).trimmed();
+void loadTextsAndSwitches(const DbRow& row) {
+    Globals& s = g();
+    for (const TextColumn& t : kTextColumns) {
+        const QString column = QString::fromLatin1(t.column);
+        if (!row.isNull(column))
+            s.*t.variable = row.text(column).trimmed();
+        else
+            s.*t.variable = t.defaultText ? QString::fromLatin1(t.defaultText)
+                                          : platform::Folders::rootFolder();
+    }
+    for (const SwitchColumn& sw : kSwitchColumns) {
+        const QString column = QString::fromLatin1(sw.column);
+        if (!row.isNull(column)) s.*sw.variable = row.boolean(column);
+    }
+}
 
-    // Step 12: switches and name options; Null leaves the variable as it is.
-    for (const SwitchColumn& sw : kSwitchColumns)
-        if (!row.isNull(col(sw.column))) s.*sw.variable = row.boolean(col(sw.column));
-
-    // Step 13.
-    s.currentList = row.isNull(col("lijst")) ? 1 : static_cast<short>(row.integer(col("lijst")));
-
-    // Step 14: the export-format menu marks.
+// The export-format menu shows a mark at each format that is switched on.
+void markExportMenu() {
+    Globals& s = g();
     for (int i = 0; i < kExportMenuCount; ++i) {
         ExportMenuItem& item = s.exportMenu[static_cast<size_t>(i)];
         if (s.*kMenuSwitches[i])
@@ -209,42 +228,51 @@ void loadSettingsRow(Database& db) {
         else
             item.checked = false;
     }
+}
 
-    // Steps 15-16: folders checked and written back with the PRN options.
+// Missing export folders become the root folder, and the row keeps what the program now uses.
+void checkAndStoreTexts(Database& db, qint64 rowid) {
     checkExportFolders();
-    for (const FolderColumn& f : kFolderColumns) writeBack(db, rowid, f.column, s.*f.variable);
-    writeBack(db, rowid, "h11", s.prnOpenInterest);
-    writeBack(db, rowid, "h12", s.prnExtension);
+    for (const TextColumn& t : kTextColumns) writeBack(db, rowid, t.column, g().*t.variable);
+}
 
-    // Step 17: request time-out, at least 30; a Null column stays Null.
-    if (row.isNull(col("teller2"))) {
-        s.requestTimeout = 60;
-    } else {
-        s.requestTimeout = static_cast<short>(row.integer(col("teller2")));
-        if (s.requestTimeout < 30) {
-            s.requestTimeout = 30;
-            writeBack(db, rowid, "teller2", 30);
+void loadNumbers(Database& db, const DbRow& row, qint64 rowid) {
+    for (const NumberColumn& n : kNumberColumns) {
+        const QString column = QString::fromLatin1(n.column);
+        if (row.isNull(column)) {
+            g().*n.variable = n.defaultValue;
+            continue;
         }
+        const std::int64_t stored = row.integer(column);
+        const std::int64_t value = std::clamp<std::int64_t>(stored, n.least, n.most);
+        g().*n.variable = static_cast<short>(value);
+        if (value != stored) writeBack(db, rowid, n.column, static_cast<int>(value));
     }
-    // Step 18: tries per request, at most 5.
-    s.requestRetries =
-        row.isNull(col("teller3")) ? 2 : static_cast<short>(row.integer(col("teller3")));
-    if (s.requestRetries > 5) {
-        s.requestRetries = 5;
-        writeBack(db, rowid, "teller3", 5);
-    }
-    // Steps 19-20.
-    s.logToFile = row.isNull(col("teller4")) ? 0 : static_cast<short>(row.integer(col("teller4")));
-    s.carriedCounter =
-        row.isNull(col("teller5")) ? 1 : static_cast<short>(row.integer(col("teller5")));
+}
 
-    // Step 21: the index symbol fix; each statement on its own, errors ignored: the insert is
-    // refused as a duplicate at every start but the first.
+// The index of the OMX Stockholm 30 is listed under "^OMX"; each statement on its own, a
+// failure of either leaves the symbol list as it was and is not worth a message.
+void fixIndexSymbol(Database& db) {
+    // The insert is refused as a duplicate at every start but the first.
     (void)db.exec(QStringLiteral("DELETE FROM fondsen WHERE codeyahoo = ?"), {"OMXS30.ST"});
     (void)db.exec(
         QStringLiteral(
             "INSERT INTO fondsen (codeyahoo, NaamYahoo, marktid, TypeYahoo) VALUES (?, ?, ?, ?)"),
         {"^OMX", "OMXS30", 89, "Index"});
+}
+
+void loadSettingsRow(Database& db) {
+    const std::optional<DbRow> row = readSettingsRow(db);
+    if (!row) {
+        unableToOpen();
+        return;
+    }
+    const qint64 rowid = row->integer(0);
+    loadTextsAndSwitches(*row);
+    markExportMenu();
+    checkAndStoreTexts(db, rowid);
+    loadNumbers(db, *row, rowid);
+    fixIndexSymbol(db);
 }
 
 template <typename T, typename Conv>
@@ -285,7 +313,7 @@ void openDatabaseAndLoadSettings() {
         loadSettingsRow(db);
     }
 
-    // Steps 23-24: list names and the per-list flags and scheduler times.
+    // The list names, and each list's download flags and scheduler times.
     const QString now = settingTimeText(platform::timeOfDay());
     for (int n = 1; n <= kListCount; ++n) {
         const QString num = QString::number(n);
@@ -301,7 +329,7 @@ void openDatabaseAndLoadSettings() {
                  settingDateTime);
     }
 
-    // Steps 25-32.
+    // The remaining preferences of the settings store.
     readInto(s.keepMetastockNames, QStringLiteral("MetaNotChange"), QStringLiteral("0"),
              settingBool);
     readInto(s.adjustSplits, QStringLiteral("split"), QStringLiteral("1"), settingInt);

@@ -109,75 +109,69 @@ platform::Status readBytes(const QString& path, QByteArray* bytes) {
     return {};
 }
 
-}  // namespace
-
-QuoteFormat clsSortstock::format() const { return formatFromFlags(ascii_, /*kbf=*/false, get_); }
-
-void clsSortstock::geefTicker(const QString& path) {
-    const QuoteFormat fmt = format();
-    const int year = platform::today().year();
-
+// The new lines with their dates; a line without a date of its own ends them.
+std::vector<Entry> readFresh(const QByteArray& lines, const std::vector<int>& dates) {
     std::vector<Entry> fresh;
-    fresh.reserve(dates_.size());
+    fresh.reserve(dates.size());
     size_t index = 0;
-    forEachLine(lines_, [&](const char* p, qsizetype n) {
-        if (index >= dates_.size()) return false;
-        if (n > 0) fresh.push_back({dates_[index], p, n});
+    forEachLine(lines, [&](const char* p, qsizetype n) {
+        if (index >= dates.size()) return false;
+        if (n > 0) fresh.push_back({dates[index], p, n});
         ++index;
         return true;
     });
+    return fresh;
+}
 
-    std::vector<Entry> old;
-    QByteArray oldBytes;
-    bool oldIsClean = false;  // ascending lines, one per day, each ended by CR LF
-    if (data::fileExistsSafe(path)) {
-        if (!readBytes(path, &oldBytes).ok()) {
-            outcome_ = MergeOutcome::ReadFailed;
-            reportCorruptFile(path);
-            return;
-        }
-        int lineNumber = 0, badLine = 0, dropped = 0;
-        bool bareLineFeeds = false;
-        const char* end = oldBytes.constData() + oldBytes.size();
-        old.reserve(oldBytes.size() / 40);
-        forEachLine(oldBytes, [&](const char* p, qsizetype n) {
-            ++lineNumber;
-            if (droppedOldLine(p, n)) {
-                ++dropped;
-                return true;
-            }
-            const int date = detail::lineDateOf(fmt, p, n, year);
-            if (date == 0) {
-                badLine = lineNumber;
-                return false;
-            }
-            old.push_back({date, p, n});
-            if (p + n >= end || p[n] != '\r') bareLineFeeds = true;
+// The stored file's lines, read once; the entries point into `bytes`.
+struct OldFile {
+    QByteArray bytes;
+    std::vector<Entry> entries;
+    bool clean = false;  // nothing dropped, and every line ended by CR LF
+};
+
+// Reads the stored file. False, with the failure reported and in *failure, when it cannot be
+// read or holds a line that is no quote line of the format.
+bool readOld(const QString& path, QuoteFormat fmt, OldFile* old, MergeOutcome* failure) {
+    if (!readBytes(path, &old->bytes).ok()) {
+        *failure = MergeOutcome::ReadFailed;
+        reportCorruptFile(path);
+        return false;
+    }
+    const int year = platform::today().year();
+    int lineNumber = 0, badLine = 0, dropped = 0;
+    bool bareLineFeeds = false;
+    const char* end = old->bytes.constData() + old->bytes.size();
+    old->entries.reserve(old->bytes.size() / 40);
+    forEachLine(old->bytes, [&](const char* p, qsizetype n) {
+        ++lineNumber;
+        if (droppedOldLine(p, n)) {
+            ++dropped;
             return true;
-        });
-        if (badLine != 0) {
-            outcome_ = MergeOutcome::Unrecognised;
-            reportUnrecognisedFile(path, badLine);
-            return;
         }
-        oldIsClean = dropped == 0 && !bareLineFeeds && oldBytes.endsWith("\r\n");
-    }
-    oldIsClean = oneLinePerDate(old) && oldIsClean && !old.empty();
-    oneLinePerDate(fresh);
-
-    // A history that repeats the stored days (a catch-up that overlaps them) leaves the file as
-    // it is and appends only the days after its last one.
-    if (oldIsClean) {
-        const size_t tail = repeatsUpTo(old, fresh);
-        if (tail <= fresh.size()) {
-            outcome_ = appendTail(path, fresh, tail);
-            return;
+        const int date = detail::lineDateOf(fmt, p, n, year);
+        if (date == 0) {
+            badLine = lineNumber;
+            return false;
         }
+        old->entries.push_back({date, p, n});
+        if (p + n >= end || p[n] != '\r') bareLineFeeds = true;
+        return true;
+    });
+    if (badLine != 0) {
+        *failure = MergeOutcome::Unrecognised;
+        reportUnrecognisedFile(path, badLine);
+        return false;
     }
+    old->clean = dropped == 0 && !bareLineFeeds && old->bytes.endsWith("\r\n");
+    return true;
+}
 
-    // Both ascend: one pass, a new line taking the place of an old one of its day.
+// Both ascend: one pass, a new line taking the place of an old one of its day.
+QByteArray mergeLines(const std::vector<Entry>& old, const std::vector<Entry>& fresh,
+                      qsizetype sizeHint) {
     detail::ByteBuffer merged;
-    merged.ensure(oldBytes.size() + lines_.size() + 2 * static_cast<qsizetype>(fresh.size()));
+    merged.ensure(sizeHint + 2 * static_cast<qsizetype>(fresh.size()));
     const bool logging = data::g().logToFile != 0;
     auto put = [&](const Entry& e) {
         merged.put(e.text, e.size);
@@ -193,12 +187,38 @@ void clsSortstock::geefTicker(const QString& path) {
             put(fresh[j++]);
         }
     }
-    if (platform::Status st = platform::replaceFile(path, merged.take()); !st.ok()) {
-        outcome_ = MergeOutcome::WriteFailed;
+    return merged.take();
+}
+
+MergeOutcome writeMerged(const QString& path, const QByteArray& merged) {
+    if (platform::Status st = platform::replaceFile(path, merged); !st.ok()) {
         reportUnwritableFile(path, data::errorDialogText(st));
-        return;
+        return MergeOutcome::WriteFailed;
     }
-    outcome_ = MergeOutcome::Written;
+    return MergeOutcome::Written;
+}
+
+}  // namespace
+
+QuoteFormat clsSortstock::format() const { return formatFromFlags(ascii_, /*kbf=*/false, get_); }
+
+void clsSortstock::geefTicker(const QString& path) {
+    std::vector<Entry> fresh = readFresh(lines_, dates_);
+    OldFile old;
+    if (data::fileExistsSafe(path) && !readOld(path, format(), &old, &outcome_)) return;
+    const bool oldIsClean = oneLinePerDate(old.entries) && old.clean && !old.entries.empty();
+    oneLinePerDate(fresh);
+
+    // A history that repeats the stored days (a catch-up that overlaps them) leaves the file as
+    // it is and appends only the days after its last one.
+    if (oldIsClean) {
+        const size_t tail = repeatsUpTo(old.entries, fresh);
+        if (tail <= fresh.size()) {
+            outcome_ = appendTail(path, fresh, tail);
+            return;
+        }
+    }
+    outcome_ = writeMerged(path, mergeLines(old.entries, fresh, old.bytes.size() + lines_.size()));
 }
 
 }  // namespace xport

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "data/clsdata.h"
+#include "data/dates.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/hosts.h"
@@ -102,8 +103,6 @@ int headerFieldCount(const QString& answer) {
 }
 
 QString logDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
-
-qint32 yyyymmdd(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
 
 }  // namespace
 
@@ -233,7 +232,7 @@ void clsHistory::go() {
         anyRange = true;
         if (!runRange(start, end, &lastDate)) return;
     }
-    if (anyRange) EindDatumAlles = lastDate.isValid() ? yyyymmdd(lastDate) : 18991230;
+    if (anyRange) EindDatumAlles = lastDate.isValid() ? data::dateNumber(lastDate) : 18991230;
 }
 
 bool clsHistory::appendBulkLines(const DecodedHistory& days) {

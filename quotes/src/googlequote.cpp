@@ -4,18 +4,15 @@
 #include <QStringList>
 #include <cmath>
 
+#include "data/dates.h"
 #include "data/numbers.h"
+#include "pagetext.h"
 
 namespace quotes {
 
 namespace {
 
-// Searches from a 1-based position as the page markers are described; 0 when not found.
-int instr(const QString& page, int from, const QString& what) {
-    if (from < 1) return 0;
-    const int at = page.indexOf(what, from - 1);
-    return at < 0 ? 0 : at + 1;
-}
+using pagetext::instr;
 
 // The text from position p up to, not including, position q (both 1-based); false when the
 // positions do not make a piece.
@@ -25,30 +22,13 @@ bool mid(const QString& page, int p, int q, QString* out) {
     return true;
 }
 
-struct MonthName {
-    const char* name;
-    int month;
-};
-const MonthName kMonths[] = {{"jan", 1}, {"feb", 2},  {"mar", 3},  {"apr", 4},
-                             {"may", 5}, {"jun", 6},  {"jul", 7},  {"aug", 8},
-                             {"sep", 9}, {"oct", 10}, {"nov", 11}, {"dec", 12}};
-
-int monthOf(const QString& t) {
-    const QString three = t.left(3).toLower();
-    for (const MonthName& m : kMonths)
-        if (three == QLatin1String(m.name)) return m.month;
-    return 0;
-}
-
-QString yyyymmdd(const QDate& d) { return d.toString(QStringLiteral("yyyyMMdd")); }
-
 // The quote's date and time: today with the real-time marker, else the day shown near the close.
 void readDateAndTime(const QString& page, const QDate& today, QString* date, QString* time) {
     int p = instr(page, 1, QStringLiteral("Real-time"));
     if (p > 100) {
         p = instr(page, p, QStringLiteral(">"));
         if (p > 0) mid(page, p + 2, instr(page, p + 2, QStringLiteral(" ")), time);
-        *date = yyyymmdd(today);
+        *date = data::dateText(today);
         return;
     }
     QString t;
@@ -57,14 +37,14 @@ void readDateAndTime(const QString& page, const QDate& today, QString* date, QSt
         p = instr(page, p, QStringLiteral(">"));
         if (p > 0) mid(page, p + 2, instr(page, p + 2, QStringLiteral("-")) - 1, &t);
     }
-    const int month = monthOf(t);
+    const int month = pagetext::monthNumber(QStringView(t).left(3));
     const QString dayText = t.mid(3).remove(QLatin1Char(' '));
     const int day = dayText.toInt();
     QDate d(today.year(), month, day);
     if (month > 0 && d.isValid()) {
         if (d > today) d = QDate(today.year() - 1, month, day);
         if (d.isValid()) {
-            *date = yyyymmdd(d);
+            *date = data::dateText(d);
             return;
         }
     }

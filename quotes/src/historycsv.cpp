@@ -8,6 +8,7 @@
 #include "data/numbers.h"
 #include "export/quotefiles.h"
 #include "historytext.h"
+#include "pagetext.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "quotes/historydecode.h"
@@ -100,7 +101,7 @@ struct DayFields {
 };
 
 // The "yyyy-mm-dd" fast path, else the other forms; 0 when the field is no date.
-int dateNumber(QStringView f, int currentYear) {
+int fieldDate(QStringView f, int currentYear) {
     auto d = [&](qsizetype i) { return f[i].unicode() - u'0'; };
     auto isDigit = [&](qsizetype i) { return f[i].unicode() >= u'0' && f[i].unicode() <= u'9'; };
     if (f.size() == 10 && f[4] == QLatin1Char('-') && f[7] == QLatin1Char('-') && isDigit(0) &&
@@ -111,43 +112,8 @@ int dateNumber(QStringView f, int currentYear) {
         return QDate::isValid(y, m, day) ? y * 10000 + m * 100 + day : 0;
     }
     const std::optional<QDate> date = csvHistoryDate(f, currentYear);
-    return date ? date->year() * 10000 + date->month() * 100 + date->day() : 0;
+    return date ? data::dateNumber(*date) : 0;
 }
-
-QDate dateOfNumber(int n) { return QDate(n / 10000, n / 100 % 100, n % 100); }
-int numberOfDate(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
-
-// A text written through a plain pointer: a decoded answer has thousands of lines of seven
-// short fields, and a checked append per field would cost more than reading them.
-class TextSink {
-  public:
-    explicit TextSink(QString& text) : text_(text) {}
-    ~TextSink() { text_.resize(used_); }
-    TextSink(const TextSink&) = delete;
-    TextSink& operator=(const TextSink&) = delete;
-
-    // Makes room for n more characters; every put must lie within room made before it.
-    void ensure(qsizetype n) {
-        if (text_.size() - used_ < n) {
-            text_.resize(std::max<qsizetype>(2 * text_.size(), used_ + n + 4096));
-            data_ = reinterpret_cast<char16_t*>(text_.data());
-        }
-    }
-    void put(char16_t c) { data_[used_++] = c; }
-    void put(QStringView t) {
-        std::copy(t.utf16(), t.utf16() + t.size(), data_ + used_);
-        used_ += t.size();
-    }
-    char16_t& at(qsizetype i) { return data_[i]; }
-    void skip(qsizetype n) { used_ += n; }
-    qsizetype size() const { return used_; }
-    void reserve(qsizetype n) { ensure(n); }
-
-  private:
-    QString& text_;
-    char16_t* data_ = nullptr;
-    qsizetype used_ = 0;
-};
 
 class CsvDecoder {
   public:
@@ -167,7 +133,7 @@ class CsvDecoder {
   private:
     LineVerdict read(QStringView line, DayFields* day);
     void take(DayFields& day);
-    void writeLine(TextSink& text, const DayFields& day, DaySpan* span) const;
+    void writeLine(ht::TextSink& text, const DayFields& day, DaySpan* span) const;
     [[nodiscard]] bool readLines(QStringView answer, qsizetype lineGuess, QString* broken);
 
     const HistoryDecodeArgs& args_;
@@ -180,8 +146,8 @@ class CsvDecoder {
     QString volumeScratch_;
     QString adjusted_[5];  // open, high, low, close, volume after a split adjustment
     QString full_;         // every day read, when the zero-volume rule may drop some
-    TextSink* decodedSink_ = nullptr;
-    TextSink* fullSink_ = nullptr;
+    ht::TextSink* decodedSink_ = nullptr;
+    ht::TextSink* fullSink_ = nullptr;
     DecodedHistory out_;
 };
 
@@ -189,7 +155,7 @@ LineVerdict CsvDecoder::read(QStringView line, DayFields* day) {
     const Fields f = splitFields(line);
     if (!holdsDash(f.at[0])) return LineVerdict::NotADay;
     if (f.count < required_) return LineVerdict::TooFewFields;
-    day->date = dateNumber(trimmedView(f.at[0]), currentYear_);
+    day->date = fieldDate(trimmedView(f.at[0]), currentYear_);
     if (day->date == 0) return LineVerdict::UnreadableDate;
     day->close = trimmedView(f.at[4]);
     if (ht::isZeroValue(day->close)) return LineVerdict::NoClose;
@@ -221,33 +187,9 @@ LineVerdict CsvDecoder::read(QStringView line, DayFields* day) {
     return LineVerdict::Day;
 }
 
-void CsvDecoder::writeLine(TextSink& text, const DayFields& day, DaySpan* span) const {
-    text.ensure(args_.symbol.size() + 9 + day.open.size() + day.high.size() + day.low.size() +
-                day.close.size() + day.volume.size() + 7);
-    text.put(args_.symbol);
-    text.put(u',');
-    span->key = static_cast<qint32>(text.size());
-    for (int i = 7, n = day.date; i >= 0; --i, n /= 10)
-        text.at(span->key + i) = static_cast<char16_t>(u'0' + n % 10);
-    text.skip(8);
-    text.put(u',');
-    span->open = static_cast<qint32>(text.size());
-    text.put(day.open);
-    text.put(u',');
-    span->high = static_cast<qint32>(text.size());
-    text.put(day.high);
-    text.put(u',');
-    span->low = static_cast<qint32>(text.size());
-    text.put(day.low);
-    text.put(u',');
-    span->close = static_cast<qint32>(text.size());
-    text.put(day.close);
-    text.put(u',');
-    span->volume = static_cast<qint32>(text.size());
-    text.put(day.volume);
-    span->end = static_cast<qint32>(text.size());
-    text.put(u'\r');
-    text.put(u'\n');
+void CsvDecoder::writeLine(ht::TextSink& text, const DayFields& day, DaySpan* span) const {
+    ht::putDayLine(text, args_.symbol,
+                   {day.date, day.open, day.high, day.low, day.close, day.volume}, span);
 }
 
 void CsvDecoder::take(DayFields& day) {
@@ -285,8 +227,8 @@ void CsvDecoder::take(DayFields& day) {
 
 // Reads the lines from the last to the first; false when the answer is unsound.
 bool CsvDecoder::readLines(QStringView answer, qsizetype lineGuess, QString* broken) {
-    TextSink decoded(out_.decoded);
-    TextSink full(full_);
+    ht::TextSink decoded(out_.decoded);
+    ht::TextSink full(full_);
     decoded.reserve(answer.size() + lineGuess * (args_.symbol.size() + 2));
     if (rejectZeroVolume_) full.reserve(answer.size() + lineGuess * (args_.symbol.size() + 2));
     decodedSink_ = &decoded;
@@ -352,8 +294,10 @@ DecodedHistory CsvDecoder::run(QStringView answer) {
     } else {
         out_.result = out_.decoded;  // the same days: shared, not copied
     }
-    if (!first_.isValid() || firstDay_ < numberOfDate(first_)) first_ = dateOfNumber(firstDay_);
-    if (!last_.isValid() || lastDay_ > numberOfDate(last_)) last_ = dateOfNumber(lastDay_);
+    if (!first_.isValid() || firstDay_ < data::dateNumber(first_))
+        first_ = data::dateOfNumber(firstDay_);
+    if (!last_.isValid() || lastDay_ > data::dateNumber(last_))
+        last_ = data::dateOfNumber(lastDay_);
     return std::move(out_);
 }
 
@@ -369,7 +313,7 @@ std::optional<QDate> csvHistoryDate(QStringView field, int currentYear) {
     if (dash < 1 || dash > 2 || !allDigits(f.left(dash))) return std::nullopt;
     const QStringView rest = f.mid(dash + 1);
     if (rest.size() < 5 || rest[3] != QLatin1Char('-')) return std::nullopt;
-    const int month = ht::monthNumber(rest.left(3));
+    const int month = pagetext::monthNumber(rest.left(3));
     const QStringView year = rest.mid(4);
     if (month == 0 || !allDigits(year)) return std::nullopt;
     int y = 0;

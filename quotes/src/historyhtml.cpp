@@ -1,7 +1,9 @@
 #include <array>
 
+#include "data/dates.h"
 #include "data/errorlog.h"
 #include "historytext.h"
+#include "pagetext.h"
 #include "platform/events.h"
 #include "quotes/historydecode.h"
 
@@ -99,48 +101,32 @@ Row readRow(CellReader& cells, std::array<QString, 6>* values) {
     return Row::Complete;
 }
 
+// One price row as the page shows it, its volume in whole-number form.
 struct PriceRow {
-    QString key, open, high, low, close, volume, adjusted;
     QDate date;
+    QString open, high, low, close, volume, adjusted;
 };
 
-}  // namespace
-
-std::optional<QDate> htmlHistoryDate(QStringView cell) {
-    const std::optional<DateShape> shape = dateShape(cell);
-    if (!shape) return std::nullopt;
-    const int month = ht::monthNumber(shape->month);
-    if (month == 0) return std::nullopt;
-    const QDate date(shape->year, month, shape->day);
-    if (!date.isValid()) return std::nullopt;
-    return date;
-}
-
-DecodedHistory decodeHistoryHtml(QStringView page, const HistoryDecodeArgs& args, QDate& firstDate,
-                                 QDate& lastDate) {
-    data::writeLog(QStringLiteral("Decoding raw data"));
-    platform::yieldEvents();
-    DecodedHistory out;
-    const qsizetype header = page.indexOf(QLatin1String("Adj Close"));
-    if (header < 0) return out;
-
-    std::vector<PriceRow> rows;  // newest first, as the page lists them
-    CellReader cells(page, header);
+// The rows of the price table that begins at the cells' position, newest first as the page
+// lists them. Note rows, incomplete rows and rows with a price of 0 are passed over; a page
+// that cannot be used gets its reason in out->broken.
+std::vector<PriceRow> readPriceRows(CellReader& cells, DecodedHistory* out) {
+    std::vector<PriceRow> rows;
     for (QString cell;;) {
         const CellReader::Read read = cells.next(&cell);
         if (read == CellReader::Read::NoMore) {
             if (!cells.tableClosed())
-                out.broken = QStringLiteral("the page ends inside its price table");
+                out->broken = QStringLiteral("the page ends inside its price table");
             break;
         }
         if (read == CellReader::Read::CutOff) {
-            out.broken = QStringLiteral("the page ends inside a cell");
+            out->broken = QStringLiteral("the page ends inside a cell");
             break;
         }
         const std::optional<QDate> date = htmlHistoryDate(cell);
         if (!date) {
             if (dateShape(cell)) {
-                ++out.unreadableLines;
+                ++out->unreadableLines;
                 data::writeLog(QStringLiteral("row passed over, its date cannot be read: ") + cell);
             }
             continue;  // not a date: passed over
@@ -148,7 +134,7 @@ DecodedHistory decodeHistoryHtml(QStringView page, const HistoryDecodeArgs& args
         std::array<QString, 6> v;
         const Row row = readRow(cells, &v);
         if (row == Row::CutOff) {
-            out.broken = QStringLiteral("the page ends inside the row of ") + cell;
+            out->broken = QStringLiteral("the page ends inside the row of ") + cell;
             break;
         }
         if (row == Row::Note) {
@@ -162,42 +148,60 @@ DecodedHistory decodeHistoryHtml(QStringView page, const HistoryDecodeArgs& args
         if (ht::isZeroValue(v[0]) || ht::isZeroValue(v[1]) || ht::isZeroValue(v[2]) ||
             ht::isZeroValue(v[3]))
             continue;
-        rows.push_back({ht::dateKey(date->year(), date->month(), date->day()), v[0], v[1], v[2],
-                        v[3], ht::wholeNumberText(v[4]), v[5], *date});
+        rows.push_back({*date, v[0], v[1], v[2], v[3], ht::wholeNumberText(v[4]), v[5]});
         if (rows.size() % ht::kYieldEveryLines == 0) platform::yieldEvents();
     }
-    if (!out.broken.isEmpty()) return out;
+    return rows;
+}
 
+// The decoded texts of the rows, oldest first, and the range narrowed to the days read.
+void buildDays(const std::vector<PriceRow>& rows, const HistoryDecodeArgs& args,
+               DecodedHistory* out, QDate& firstDate, QDate& lastDate) {
     const QChar comma = QLatin1Char(',');
-    auto at = [&] { return static_cast<qint32>(out.decoded.size()); };
-    for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
-        if (!out.result.isEmpty()) {
-            out.result += kCrLf;
-            out.decoded += kCrLf;
+    out->spans.reserve(rows.size());
+    {
+        ht::TextSink decoded(out->decoded);
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
+            if (!out->result.isEmpty()) out->result += kCrLf;
+            out->result += data::dateText(r->date) + comma + r->open + comma + r->high + comma +
+                           r->low + comma + r->close + comma + r->adjusted;
+            DaySpan span{};
+            ht::putDayLine(
+                decoded, args.symbol,
+                {data::dateNumber(r->date), r->open, r->high, r->low, r->close, r->volume}, &span);
+            out->spans.push_back(span);
+            ++out->daysRead;
+            if (r->date < firstDate) firstDate = r->date;
+            if (r->date > lastDate) lastDate = r->date;
+            if (args.progress && out->daysRead % ht::kProgressEveryDays == 0) args.progress();
         }
-        out.result += r->key + comma + r->open + comma + r->high + comma + r->low + comma +
-                      r->close + comma + r->adjusted;
-        DaySpan span{};
-        out.decoded += args.symbol + comma;
-        span.key = at();
-        out.decoded += r->key + comma;
-        span.open = at();
-        out.decoded += r->open + comma;
-        span.high = at();
-        out.decoded += r->high + comma;
-        span.low = at();
-        out.decoded += r->low + comma;
-        span.close = at();
-        out.decoded += r->close + comma;
-        span.volume = at();
-        out.decoded += r->volume;
-        span.end = at();
-        out.spans.push_back(span);
-        ++out.daysRead;
-        if (r->date < firstDate) firstDate = r->date;
-        if (r->date > lastDate) lastDate = r->date;
-        if (args.progress && out.daysRead % ht::kProgressEveryDays == 0) args.progress();
-    }
+    }  // the sink leaves the text as long as what was written
+    if (out->decoded.endsWith(kCrLf)) out->decoded.chop(2);
+}
+
+}  // namespace
+
+std::optional<QDate> htmlHistoryDate(QStringView cell) {
+    const std::optional<DateShape> shape = dateShape(cell);
+    if (!shape) return std::nullopt;
+    const int month = pagetext::monthNumber(shape->month);
+    if (month == 0) return std::nullopt;
+    const QDate date(shape->year, month, shape->day);
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+DecodedHistory decodeHistoryHtml(QStringView page, const HistoryDecodeArgs& args, QDate& firstDate,
+                                 QDate& lastDate) {
+    data::writeLog(QStringLiteral("Decoding raw data"));
+    platform::yieldEvents();
+    DecodedHistory out;
+    const qsizetype header = page.indexOf(QLatin1String("Adj Close"));
+    if (header < 0) return out;
+    CellReader cells(page, header);
+    const std::vector<PriceRow> rows = readPriceRows(cells, &out);
+    if (!out.broken.isEmpty()) return out;
+    buildDays(rows, args, &out, firstDate, lastDate);
     return out;
 }
 

@@ -8,19 +8,9 @@ namespace quotes::historytext {
 
 namespace {
 
-constexpr const char16_t* kMonths[] = {u"jan", u"feb", u"mar", u"apr", u"may", u"jun",
-                                       u"jul", u"aug", u"sep", u"oct", u"nov", u"dec"};
-
 bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 
 }  // namespace
-
-int monthNumber(QStringView three) {
-    if (three.size() != 3) return 0;
-    for (int m = 0; m < 12; ++m)
-        if (three.compare(QStringView(kMonths[m]), Qt::CaseInsensitive) == 0) return m + 1;
-    return 0;
-}
 
 bool isPlainDecimal(QStringView text) {
     bool digit = false, point = false;
@@ -68,14 +58,6 @@ QString wholeNumberText(QStringView text) {
     qsizetype first = 0;
     while (first + 1 < t.size() && t[first] == QLatin1Char('0')) ++first;
     return t.mid(first).toString();
-}
-
-QString dateKey(int year, int month, int day) {
-    QString key(8, QLatin1Char('0'));
-    const int parts[] = {year / 1000 % 10, year / 100 % 10, year / 10 % 10, year % 10,
-                         month / 10,       month % 10,      day / 10,       day % 10};
-    for (int i = 0; i < 8; ++i) key[i] = QLatin1Char(static_cast<char>('0' + parts[i]));
-    return key;
 }
 
 bool bulkLinesWanted() {

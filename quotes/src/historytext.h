@@ -2,12 +2,12 @@
 
 #include <QString>
 #include <QStringView>
+#include <algorithm>
+
+#include "quotes/historydecode.h"
 
 // Small readers shared by the two history decoders.
 namespace quotes::historytext {
-
-// 1 to 12 for "jan" to "dec" in any letter case; 0 for anything else.
-int monthNumber(QStringView three);
 
 // True for digits with at most one "." among them and at least one digit: the form in which
 // prices and volumes arrive.
@@ -19,8 +19,76 @@ bool isZeroValue(QStringView text);
 // The volume as a whole-number text: leading zeros go, a text without digits gives "0".
 QString wholeNumberText(QStringView text);
 
-// "yyyymmdd" of a date.
-QString dateKey(int year, int month, int day);
+// A text written through a plain pointer: a decoded answer has thousands of lines of seven
+// short fields, and a checked append per field would cost more than reading them. The text
+// is cut to what was written when the sink goes.
+class TextSink {
+  public:
+    explicit TextSink(QString& text) : text_(text) {}
+    ~TextSink() { text_.resize(used_); }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+
+    // Makes room for n more characters; every put must lie within room made before it.
+    void ensure(qsizetype n) {
+        if (text_.size() - used_ < n) {
+            text_.resize(std::max<qsizetype>(2 * text_.size(), used_ + n + 4096));
+            data_ = reinterpret_cast<char16_t*>(text_.data());
+        }
+    }
+    void put(char16_t c) { data_[used_++] = c; }
+    void put(QStringView t) {
+        std::copy(t.utf16(), t.utf16() + t.size(), data_ + used_);
+        used_ += t.size();
+    }
+    char16_t& at(qsizetype i) { return data_[i]; }
+    void skip(qsizetype n) { used_ += n; }
+    qsizetype size() const { return used_; }
+    void reserve(qsizetype n) { ensure(n); }
+
+  private:
+    QString& text_;
+    char16_t* data_ = nullptr;
+    qsizetype used_ = 0;
+};
+
+// The fields of one day's line of the raw history text.
+struct DayLine {
+    qint32 date;  // yyyymmdd
+    QStringView open, high, low, close, volume;
+};
+
+// Appends the day's line "symbol,yyyymmdd,open,high,low,close,volume" and its CR LF, and notes
+// in *span where its fields lie. Both decoders build their lines here, so that the text and the
+// places the bulk files read from it always agree.
+inline void putDayLine(TextSink& text, QStringView symbol, const DayLine& day, DaySpan* span) {
+    text.ensure(symbol.size() + 9 + day.open.size() + day.high.size() + day.low.size() +
+                day.close.size() + day.volume.size() + 7);
+    text.put(symbol);
+    text.put(u',');
+    span->key = static_cast<qint32>(text.size());
+    for (int i = 7, n = day.date; i >= 0; --i, n /= 10)
+        text.at(span->key + i) = static_cast<char16_t>(u'0' + n % 10);
+    text.skip(8);
+    text.put(u',');
+    span->open = static_cast<qint32>(text.size());
+    text.put(day.open);
+    text.put(u',');
+    span->high = static_cast<qint32>(text.size());
+    text.put(day.high);
+    text.put(u',');
+    span->low = static_cast<qint32>(text.size());
+    text.put(day.low);
+    text.put(u',');
+    span->close = static_cast<qint32>(text.size());
+    text.put(day.close);
+    text.put(u',');
+    span->volume = static_cast<qint32>(text.size());
+    text.put(day.volume);
+    span->end = static_cast<qint32>(text.size());
+    text.put(u'\r');
+    text.put(u'\n');
+}
 
 // Whether the engine's decoders should collect the days for the bulk files: one of the formats
 // that take them is switched on.

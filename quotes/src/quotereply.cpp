@@ -3,6 +3,7 @@
 #include <QList>
 #include <QVarLengthArray>
 
+#include "data/dates.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/numbers.h"
@@ -317,7 +318,7 @@ qint32 readDate(QStringView text, QStringView delimiter, const QDate& today, int
     // A yyyymmdd date of the last twelve months (the own server's form), also across new year.
     const int eight = trim(t).size() == 8 ? digitsValue(trim(t)) : -1;
     if (eight > 0) {
-        const QDate d(eight / 10000, eight / 100 % 100, eight % 100);
+        const QDate d = data::dateOfNumber(eight);
         if (d.isValid() && d >= today.addYears(-1) && d <= today.addDays(1)) return eight;
     }
     if (t.size() <= 4) return 0;

@@ -2,11 +2,13 @@
 
 #include <QRegularExpression>
 
+#include "data/dates.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/hosts.h"
 #include "data/numbers.h"
 #include "data/symbols.h"
+#include "pagetext.h"
 #include "platform/clock.h"
 #include "quotes/requests.h"
 
@@ -14,12 +16,7 @@ namespace quotes {
 
 namespace {
 
-// 1-based search from a 1-based position, 0 when absent.
-int instr(const QString& text, int from, const QString& what) {
-    if (from < 1) return 0;
-    const int at = text.indexOf(what, from - 1);
-    return at < 0 ? 0 : at + 1;
-}
+using pagetext::instr;
 
 // The number in the `length` characters from position p; nullopt when the piece does not exist.
 std::optional<int> numberAt(const QString& page, int p, int length) {
@@ -102,7 +99,7 @@ std::optional<QDate> historyStartDate(const QString& page, const QDate& today) {
 std::optional<QDate> ownServerStartDate(const QString& answer, const QDate& today) {
     static const QRegularExpression eightDigits(QStringLiteral("^[0-9]{8}$"));
     if (!eightDigits.match(answer).hasMatch()) return std::nullopt;
-    const QDate d = QDate::fromString(answer, QStringLiteral("yyyyMMdd"));
+    const QDate d = data::dateOfNumber(answer.toInt());
     if (!d.isValid() || d > today) return std::nullopt;
     return d;
 }

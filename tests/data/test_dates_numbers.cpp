@@ -26,6 +26,23 @@ TEST_F(TwoDigitYears, MoveWithTheClock) {
     EXPECT_EQ(data::expandTwoDigitYear(100), 100);  // not a two-digit year
 }
 
+TEST(DateNumbers, GoBothWaysWithEightDigitsAndRefuseNoDate) {
+    const struct {
+        QDate date;
+        qint32 number;
+        const char* text;
+    } cases[] = {{QDate(2026, 12, 14), 20261214, "20261214"},
+                 {QDate(2000, 1, 1), 20000101, "20000101"},
+                 {QDate(999, 3, 5), 9990305, "09990305"},  // the text keeps eight digits
+                 {QDate(), 0, ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(data::dateNumber(c.date), c.number) << c.text;
+        EXPECT_EQ(data::dateText(c.date), QString(c.text)) << c.text;
+        EXPECT_EQ(data::dateOfNumber(c.number), c.date) << c.text;
+    }
+    EXPECT_FALSE(data::dateOfNumber(20260230).isValid());
+}
+
 TEST(LeadingNumber, ReadsTheNumberATextBeginsWith) {
     const struct {
         const char* text;

@@ -31,6 +31,11 @@ class ShellRoutines : public TestEnv {
     static bool exists(const QString& p) {
         return QFileInfo(p).exists() || QFileInfo(p).isSymLink();
     }
+    // The program log, for the refusals that deleteFolderTree writes there.
+    QString log() const {
+        QFile f(path("Velkaron.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
 
     platform::Scoped<platform::RecordingShell> shell_{platform::services().shell};
 };
@@ -50,26 +55,38 @@ TEST_F(ShellRoutines, BrowseFolderGivesThePickedFolderOrEmptyWhenCancelled) {
     EXPECT_EQ(dialogs().folderTitles(), (std::vector<QString>{"Choose folder", "Choose folder"}));
 }
 
-// A tree with hidden, read-only and nested entries, in a read-only sub-folder too.
+// A tree with hidden and nested entries.
 void makeTree(const QString& root) {
     for (const char* f : {"a.txt", ".hidden", "sub/b.txt", "sub/deeper/c.txt", "locked/d.txt"}) {
         QDir().mkpath(QFileInfo(root + "/" + f).path());
         QFile file(root + "/" + f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    QFile::setPermissions(root + "/a.txt", QFileDevice::ReadOwner);
-    QFile::setPermissions(root + "/locked/d.txt", QFileDevice::ReadOwner);
-    QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 }
 
+// deleteFolderTree answers True whatever it did, so these tests look at what is left.
 TEST_F(ShellRoutines, DeleteFolderTreeRemovesEverythingWithOrWithoutATrailingSeparator) {
     for (const QString& suffix : {QString(), QString("/"), QString("\\")}) {
         makeTree(work("pkg"));
-        EXPECT_TRUE(data::deleteFolderTree(work("pkg") + suffix)) << suffix.toStdString();
+        data::deleteFolderTree(work("pkg") + suffix);
         EXPECT_FALSE(exists(work("pkg"))) << suffix.toStdString();
         EXPECT_TRUE(QDir(work("")).exists());
     }
-    EXPECT_TRUE(data::deleteFolderTree(work("missing")));
+    makeFile(work("other/keep.txt"));
+    data::deleteFolderTree(work("missing"));
+    EXPECT_TRUE(QFile::exists(work("other/keep.txt")));
+}
+
+TEST_F(ShellRoutines, DeleteFolderTreeRemovesReadOnlyFilesAndFolders) {
+    if (runsAsRoot())
+        GTEST_SKIP() << "root deletes read-only entries whatever the program does, so this "
+                        "case cannot fail as root";
+    makeTree(work("pkg"));
+    QFile::setPermissions(work("pkg/a.txt"), QFileDevice::ReadOwner);
+    QFile::setPermissions(work("pkg/locked/d.txt"), QFileDevice::ReadOwner);
+    QFile::setPermissions(work("pkg/locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    data::deleteFolderTree(work("pkg"));
+    EXPECT_FALSE(exists(work("pkg")));
 }
 
 TEST_F(ShellRoutines, DeleteFolderTreeRemovesLinksWithoutFollowingThem) {
@@ -77,7 +94,7 @@ TEST_F(ShellRoutines, DeleteFolderTreeRemovesLinksWithoutFollowingThem) {
     makeTree(work("pkg"));
     ASSERT_TRUE(QFile::link(dir_.filePath("outside"), work("pkg/sub/to-outside")));
     ASSERT_TRUE(QFile::link(dir_.filePath("outside/keep.txt"), work("pkg/to-file")));
-    EXPECT_TRUE(data::deleteFolderTree(work("pkg")));
+    data::deleteFolderTree(work("pkg"));
     EXPECT_FALSE(exists(work("pkg")));
     EXPECT_TRUE(QFile::exists(dir_.filePath("outside/keep.txt")));
 }
@@ -86,7 +103,7 @@ TEST_F(ShellRoutines, DeleteFolderTreeGivenALinkRemovesOnlyTheLink) {
     makeFile(dir_.filePath("outside/keep.txt"));
     QDir().mkpath(work(""));
     ASSERT_TRUE(QFile::link(dir_.filePath("outside"), work("pkg")));
-    EXPECT_TRUE(data::deleteFolderTree(work("pkg") + "/"));
+    data::deleteFolderTree(work("pkg") + "/");
     EXPECT_FALSE(exists(work("pkg")));
     EXPECT_TRUE(QFile::exists(dir_.filePath("outside/keep.txt")));
 }
@@ -95,18 +112,27 @@ TEST_F(ShellRoutines, DeleteFolderTreeRefusesAFolderReachedThroughALink) {
     makeFile(dir_.filePath("outside/inner/keep.txt"));
     QDir().mkpath(work(""));
     ASSERT_TRUE(QFile::link(dir_.filePath("outside"), work("via")));
-    EXPECT_TRUE(data::deleteFolderTree(work("via/inner")));
+    data::g().logToFile = 1;
+    data::deleteFolderTree(work("via/inner"));
     EXPECT_TRUE(QFile::exists(dir_.filePath("outside/inner/keep.txt")));
+    EXPECT_TRUE(log().contains(
+        ("not deleting folder " + work("via/inner") + ": it is reached through a link").toLower()))
+        << log().toStdString();
 }
 
 TEST_F(ShellRoutines, DeleteFolderTreeRefusesTheProgramsOwnFoldersAndTheirParents) {
     makeFile(platform::Folders::rootFolder() + "keep.txt");
     makeFile(path("keep.txt"));
     makeFile(platform::Folders::tempFolder() + "/keep.txt");
+    data::g().logToFile = 1;
     for (const QString& folder :
          {platform::Folders::rootFolder(), programFolder(), platform::Folders::tempFolder(),
           dir_.path(), dir_.path() + "/program/../home"}) {
-        EXPECT_TRUE(data::deleteFolderTree(folder));
+        data::deleteFolderTree(folder);
+        EXPECT_TRUE(log().contains(QStringLiteral("not deleting folder ") +
+                                   QDir::cleanPath(folder).toLower() + ": "))
+            << folder.toStdString() << "\n"
+            << log().toStdString();
     }
     EXPECT_TRUE(QFile::exists(platform::Folders::rootFolder() + "keep.txt"));
     EXPECT_TRUE(QFile::exists(path("keep.txt")));

@@ -95,6 +95,7 @@ TEST_F(StartupLoad, LimitsAndWriteBacksOfTheSettingsRow) {
     const Case cases[] = {
         {10, 9, 30, 5, 30, 5},
         {45, 3, 45, 3, 45, 3},
+        {70000, -1, 32767, -1, 32767, -1},  // beyond the variable's range: its largest value
         {QVariant(), QVariant(), 60, 2, QVariant(), QVariant()},  // Null stays Null
     };
     for (const Case& c : cases) {

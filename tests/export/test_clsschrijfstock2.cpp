@@ -50,6 +50,21 @@ TEST_F(PackageWriter, RowsBecomeTheLinesOfTheHistoryPath) {
               "20120801,1,1,1,1,100\r\n20120802,2,2,2,2,100\r\n");
 }
 
+TEST_F(PackageWriter, GorawThroughTheHistoryWriterWritesTheRowsNotTheRawText) {
+    clsschrijfstock2 w;
+    w.schrijfascii(true);
+    w.Isymbool({"abn.as"});
+    w.Idatum({"20120801"});
+    for (auto set : {&clsschrijfstock2::Iopen, &clsschrijfstock2::Ihigh, &clsschrijfstock2::Ilow,
+                     &clsschrijfstock2::Iclose})
+        (w.*set)({"1"});
+    w.Ivolume({"100"});
+    w.raw("abn.as,20120901,9,9,9,9,900");
+    clsschrijfstock& writer = w;  // as a caller holding either writer sees it
+    writer.goraw();
+    EXPECT_EQ(bytes(folder("ascii") + "abn_as.asc"), "20120801,1,1,1,1,100\r\n");
+}
+
 TEST_F(PackageWriter, NoRowsTouchNoFile) {
     import(QuoteFormat::Ascii, {});
     import(QuoteFormat::Kbf, {});

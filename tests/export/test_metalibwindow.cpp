@@ -11,8 +11,6 @@
 #include "testenv.h"
 #include "testhttpserver.h"
 
-using namespace xport;
-
 namespace {
 
 // A program file with a version resource of the given version (major.minor.0.0).
@@ -41,7 +39,7 @@ class MetaLibWindow : public TestEnv {
     platform::Scoped<int> second_{platform::services().httpSecondMs, 5};
     // Opens the window as start-up would; it works and closes by itself.
     QString openWindow() {
-        metalib window;
+        xport::MetaLibWindow window;
         EXPECT_EQ(window.windowTitle(), "Mirndex System message");
         window.exec();
         EXPECT_FALSE(window.yesButton()->isEnabled());

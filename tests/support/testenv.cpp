@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include <unistd.h>
+
 #include <QDir>
 
 #include "data/errorlog.h"
@@ -53,3 +55,5 @@ QString TestEnv::logText() const {
     if (!platform::readTextFile(data::logFilePath(), &text).ok()) return {};
     return text;
 }
+
+bool runsAsRoot() { return ::geteuid() == 0; }

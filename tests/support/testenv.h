@@ -46,3 +46,7 @@ class TestEnv : public ::testing::Test {
     Scoped<platform::ScriptedDialogs> dialogs_;
     Scoped<platform::FixedClock> clock_;
 };
+
+// Whether the tests run as root, for whom file permissions refuse nothing: a fault that only
+// permissions can make is skipped then, with a message saying so.
+bool runsAsRoot();

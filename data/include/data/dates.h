@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDate>
+#include <QString>
+
 // Dates as the export files and replies write them.
 namespace data {
 
@@ -10,5 +13,13 @@ namespace data {
 int expandTwoDigitYear(int yy);
 // The same rule for a given current year; loops over many lines read today's year once.
 int expandTwoDigitYear(int yy, int currentYear);
+
+// A date as the number yyyymmdd (14 December 2026 is 20261214), the form in which the run
+// files and the writers compare days; 0 for an invalid date.
+qint32 dateNumber(const QDate& date);
+// The date a yyyymmdd number names; invalid when it names none.
+QDate dateOfNumber(qint32 yyyymmdd);
+// A date as the eight-digit text "yyyymmdd" of the quote lines; empty for an invalid date.
+QString dateText(const QDate& date);
 
 }  // namespace data

@@ -22,6 +22,7 @@ enum class Host {
     QuotePagesSG,    // its Singapore page host
     GoogleFinance,   // the Google Finance quote page host ("/finance?q=")
     QuoteHistory,    // the quote service's historical CSV endpoint ("/table.csv?s=")
+    Forum,           // the users' web forum (Help > Community)
 };
 
 struct HostSetting {

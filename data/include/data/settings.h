@@ -39,7 +39,7 @@ namespace data {
 
 // Times and dates in the settings store (scheduler times, the last download date): read back
 // exactly what was written. Times are "hh:mm:ss"; a bare number is a day count from
-// 30 December 1899, as the original stored them ("0" is midnight).
+// 30 December 1899, the form older settings files hold ("0" is midnight).
 std::optional<QDateTime> settingDateTime(const QString& text);
 QString settingTimeText(const QTime& time);
 QString settingDateText(const QDate& date);

@@ -19,7 +19,7 @@ struct HistoryRow;
 class clsschrijfstock {
   public:
     clsschrijfstock();
-    ~clsschrijfstock();
+    virtual ~clsschrijfstock();
     clsschrijfstock(const clsschrijfstock&) = delete;
     clsschrijfstock& operator=(const clsschrijfstock&) = delete;
 
@@ -29,8 +29,9 @@ class clsschrijfstock {
     // Takes a raw history text: CR LF separated lines "symbol,yyyymmdd,open,high,low,close,
     // volume"; lines without seven fields or without symbol are skipped.
     void raw(const QString& text);
-    // Merges the history of `raw` into the format's file.
-    void goraw();
+    // Merges the history of `raw` into the format's file. Virtual: the package import's writer
+    // takes its rows another way, and a call through this class must reach its own.
+    virtual void goraw();
 
     // The properties; each writes a line to the program log.
     void ticker(const QString& value);

@@ -25,7 +25,7 @@ class clsschrijfstock2 : public clsschrijfstock {
 
     // Writes the rows of the arrays into the symbols' files of the chosen format; nothing for
     // no rows. (The history text of `raw` plays no part here.)
-    void goraw();
+    void goraw() override;
 
   private:
     QStringList symbols_, names_, dates_, opens_, highs_, lows_, closes_, volumes_;

@@ -7,7 +7,8 @@ class QLabel;
 class QPushButton;
 class QStatusBar;
 
-// The MetaStock library download window `metalib`. The library is part of this program, so the
+// The MetaStock library download window `metalib` (the class MetaLibWindow, named apart from
+// the library's own namespace platform::metalib). The library is part of this program, so the
 // start-up check finds it usable and never opens this window; it stays for the day the check
 // says otherwise. It downloads the library files as soon as it opens, reports the outcome and
 // closes. Downloaded files are never loaded, started or registered: the copy that the window
@@ -18,10 +19,10 @@ namespace xport {
 // else the program folder's, else none (empty).
 QString metaLibCopyToRegister();
 
-class metalib : public QDialog {
+class MetaLibWindow : public QDialog {
     Q_OBJECT
   public:
-    explicit metalib(QWidget* parent = nullptr);
+    explicit MetaLibWindow(QWidget* parent = nullptr);
     // Shows the window modally (the start-up check's download window); returns when it closed.
     static void showModal(QWidget* parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "data/dates.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/numbers.h"
@@ -21,8 +22,6 @@ using detail::onWriter;
 using detail::StepResult;
 
 namespace {
-
-qint32 dateNumber(const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); }
 
 // The days of a month given as yyyymm, 0 when it is none MetaStock holds (from 1900 on).
 int monthLength(qint32 yyyymm) {
@@ -82,7 +81,7 @@ T at(const std::vector<T>& v, size_t i) {
 
 }  // namespace
 
-qint32 latestHistoryDate() { return dateNumber(platform::today().addMonths(1)); }
+qint32 latestHistoryDate() { return data::dateNumber(platform::today().addMonths(1)); }
 
 void metaclass::Idatum(const QStringList& value) { dates_ = numbersOf<qint32>(value); }
 void metaclass::Iopen(const QStringList& value) { opens_ = numbersOf<float>(value); }

@@ -40,7 +40,7 @@ QString metaLibCopyToRegister() {
     return QString();
 }
 
-metalib::metalib(QWidget* parent)
+MetaLibWindow::MetaLibWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Mirndex System message"));
@@ -68,22 +68,22 @@ metalib::metalib(QWidget* parent)
     layout->addWidget(statusBar1_);
     resize(358, 100);  // 5370 x 1500 twips
 
-    connect(command1_, &QPushButton::clicked, this, &metalib::yesAction);
+    connect(command1_, &QPushButton::clicked, this, &MetaLibWindow::yesAction);
 }
 
-void metalib::showModal(QWidget* parent) {
-    metalib window(parent);
+void MetaLibWindow::showModal(QWidget* parent) {
+    MetaLibWindow window(parent);
     window.exec();
 }
 
-void metalib::showEvent(QShowEvent* event) {
+void MetaLibWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (started_) return;
     started_ = true;
-    QTimer::singleShot(0, this, &metalib::yesAction);
+    QTimer::singleShot(0, this, &MetaLibWindow::yesAction);
 }
 
-void metalib::yesAction() {
+void MetaLibWindow::yesAction() {
     // Both buttons stay disabled: the window never waits for an answer.
     command1_->setEnabled(false);
     command2_->setEnabled(false);

@@ -2,7 +2,8 @@
 
 namespace platform {
 
-// Lets the message loop run, as the original's yields did. Harmless without an application.
+// Lets the message loop run, so that a long step keeps windows painted and Stop buttons
+// answering. Harmless without an application.
 void yieldEvents();
 
 // Shows the busy cursor for its lifetime (when there is a GUI application).

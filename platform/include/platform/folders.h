@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// Where the program keeps its files, and what the Windows folders of the original mean here.
+// Where the program keeps its files, and what the Windows folders named in settings, package
+// folders and users' texts ("c:\", "c:\temp") mean here.
 class Folders {
   public:
     // The folder holding the database, the Excel template, the bulk files of a run, the log and
@@ -25,7 +26,7 @@ class Folders {
     static QString programFile(const QString& name);
 };
 
-// The path with a separator at the end, as the original's folder texts carry a backslash.
+// The path with a separator at the end, as the stored folder texts carry one.
 QString withTrailingSeparator(const QString& path);
 
 // Cuts a path at its last separator ("/" here, "\" in texts from old settings) and returns

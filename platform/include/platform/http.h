@@ -9,7 +9,7 @@
 
 // The program's one HTTP layer, over QNetworkAccessManager. Every wait happens on the calling
 // (user-interface) thread while the message loop keeps running, so other windows, timers and
-// requests go on meanwhile, as they did around the original's transfers. No worker threads.
+// requests go on meanwhile. No worker threads.
 namespace platform {
 
 // The transfer control's own error when the server does not answer within the request time-out.

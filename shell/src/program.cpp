@@ -1,0 +1,92 @@
+#include "shell/program.h"
+
+#include <QApplication>
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/programdb.h"
+#include "export/excel.h"
+#include "platform/folders.h"
+#include "platform/textfile.h"
+#include "shell/hoofdform.h"
+
+namespace shell {
+
+QString versionText() {
+    return QStringLiteral("Version %1.%2.%3")
+        .arg(kVersionMajor)
+        .arg(kVersionMinor)
+        .arg(kVersionRevision);
+}
+
+QByteArray manifestText(const QString& programName, int major, int minor, int revision,
+                        const QString& description) {
+    const QString version = QStringLiteral("%1.%2.%3.0").arg(major).arg(minor).arg(revision);
+    const QStringList lines = {
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"),
+        QStringLiteral("<assembly"),
+        QStringLiteral("   xmlns=\"urn:schemas-microsoft-com:asm.v1\""),
+        QStringLiteral("   manifestVersion=\"1.0\">"),
+        QStringLiteral("<assemblyIdentity"),
+        QStringLiteral("    processorArchitecture=\"x86\""),
+        QStringLiteral("    version=\"") + version + QStringLiteral("\""),
+        QStringLiteral("    type=\"win32\""),
+        QStringLiteral("    name=\"") + programName + QStringLiteral("\"/>"),
+        QStringLiteral("    <description>") + description + QStringLiteral("</description>"),
+        QStringLiteral("    <dependency>"),
+        QStringLiteral("    <dependentAssembly>"),
+        QStringLiteral("    <assemblyIdentity"),
+        QStringLiteral("         type=\"win32\""),
+        QStringLiteral("         name=\"Microsoft.Windows.Common-Controls\""),
+        QStringLiteral("         version=\"6.0.0.0\""),
+        QStringLiteral("         publicKeyToken=\"6595b64144ccf1df\""),
+        QStringLiteral("         language=\"*\""),
+        QStringLiteral("         processorArchitecture=\"x86\"/>"),
+        QStringLiteral("    </dependentAssembly>"),
+        QStringLiteral("    </dependency>"),
+        QStringLiteral("</assembly>"),
+    };
+    return lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+}
+
+QString manifestPath() {
+    return platform::Folders::programFile(QString::fromLatin1(kExeName) +
+                                          QStringLiteral(".exe.manifest"));
+}
+
+bool ensureManifest() {
+    const QString path = manifestPath();
+    if (platform::fileExists(path)) return false;
+    const QByteArray text =
+        manifestText(QString::fromLatin1(kExeName) + QStringLiteral(".exe"), kVersionMajor,
+                     kVersionMinor, kVersionRevision, QString::fromLatin1(kFileDescription));
+    // The text and one more line end, as the file has always been written.
+    const platform::Status st = platform::replaceFile(path, text + "\r\n");
+    if (!st.ok()) {
+        data::writeLog(QStringLiteral("manifest not written: ") + st.description());
+        return false;
+    }
+    return true;
+}
+
+int Main() {
+    // The manifest is written for the files that expect it; nothing here needs a restart.
+    (void)ensureManifest();
+    data::resetGlobals();
+    // A database that cannot be made shows as "unable to open database" when the settings load.
+    (void)data::installDatabaseIfMissing();
+    // The template every new workbook is copied from. Without it the start goes on and the Excel
+    // export reports its failure when used; the log keeps why, once the settings say whether
+    // there is a log.
+    const platform::Status templateInstalled = xport::installExcelTemplate();
+    data::g().edition = data::decideEdition();
+
+    Hoofdform hoofdform;
+    hoofdform.startUp();
+    if (!templateInstalled.ok())
+        data::writeLog(QStringLiteral("Excel template not installed: ") +
+                       templateInstalled.toString());
+    return QApplication::exec();
+}
+
+}  // namespace shell

@@ -1,0 +1,75 @@
+#include <QDir>
+#include <QFile>
+
+#include "platform/folders.h"
+#include "platform/services.h"
+#include "shell/program.h"
+#include "testenv.h"
+
+namespace {
+
+class Program : public TestEnv {
+  protected:
+    QByteArray readManifest() {
+        QFile f(shell::manifestPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+const char kManifest[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+    "<assembly\r\n"
+    "   xmlns=\"urn:schemas-microsoft-com:asm.v1\"\r\n"
+    "   manifestVersion=\"1.0\">\r\n"
+    "<assemblyIdentity\r\n"
+    "    processorArchitecture=\"x86\"\r\n"
+    "    version=\"6.3.5.0\"\r\n"
+    "    type=\"win32\"\r\n"
+    "    name=\"velkaron.exe\"/>\r\n"
+    "    <description>Velkaron</description>\r\n"
+    "    <dependency>\r\n"
+    "    <dependentAssembly>\r\n"
+    "    <assemblyIdentity\r\n"
+    "         type=\"win32\"\r\n"
+    "         name=\"Microsoft.Windows.Common-Controls\"\r\n"
+    "         version=\"6.0.0.0\"\r\n"
+    "         publicKeyToken=\"6595b64144ccf1df\"\r\n"
+    "         language=\"*\"\r\n"
+    "         processorArchitecture=\"x86\"/>\r\n"
+    "    </dependentAssembly>\r\n"
+    "    </dependency>\r\n"
+    "</assembly>\r\n"
+    "\r\n";
+
+TEST_F(Program, ManifestIsWrittenOnceWithTheProgramsNameVersionAndDescription) {
+    EXPECT_EQ(shell::manifestPath(), path("velkaron.exe.manifest"));
+    EXPECT_TRUE(shell::ensureManifest());
+    EXPECT_EQ(readManifest(), QByteArray(kManifest));
+    // Present now: nothing is written again.
+    EXPECT_FALSE(shell::ensureManifest());
+    EXPECT_EQ(readManifest(), QByteArray(kManifest));
+}
+
+TEST_F(Program, AnyFileAtTheManifestPathCountsAsTheManifest) {
+    QFile f(shell::manifestPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not xml");
+    f.close();
+    EXPECT_FALSE(shell::ensureManifest());
+    EXPECT_EQ(readManifest(), QByteArray("not xml"));
+}
+
+TEST_F(Program, AManifestThatCannotBeWrittenIsLeftAlone) {
+    // The program folder is a file: the write fails, and the start goes on.
+    const QString file = dir_.filePath("plain-file");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    platform::Scoped<QString> program(platform::services().folders.program, file);
+    EXPECT_FALSE(shell::ensureManifest());
+    EXPECT_FALSE(QFile::exists(shell::manifestPath()));
+}
+
+TEST_F(Program, VersionText) { EXPECT_EQ(shell::versionText(), "Version 6.3.5"); }
+
+}  // namespace
