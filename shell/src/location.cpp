@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStorageInfo>
-#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,8 +26,10 @@
 #include "export/folderprompt.h"
 #include "platform/events.h"
 #include "platform/folders.h"
+#include "shell/cmdnews.h"
 #include "shell/locationrules.h"
 #include "shell/maakfolder.h"
+#include "shell/shelllogic.h"
 
 namespace shell {
 
@@ -103,9 +104,7 @@ void location::buildControls() {
     okButton_ = new QPushButton(QStringLiteral("&OK"), this);
     okButton_->setAutoDefault(false);
     cancelButton_->setAutoDefault(false);
-    cmdhelp_ = new QToolButton(this);
-    cmdhelp_->setText(QStringLiteral("?"));
-    cmdhelp_->setToolTip(QStringLiteral("Help"));
+    cmdhelp_ = new cmdNews(this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(check1_);
@@ -206,7 +205,7 @@ void location::buildControls() {
     connect(okButton_, &QPushButton::clicked, this, &location::okClicked);
     connect(cancelButton_, &QPushButton::clicked, this, &location::cancelClicked);
     connect(command1_, &QPushButton::clicked, this, &location::newClicked);
-    connect(cmdhelp_, &QToolButton::clicked, this, &location::showExportHelp);
+    connect(cmdhelp_, &cmdNews::Click, this, &location::showExportHelp);
     connect(drive1_, &QComboBox::activated, this, &location::driveChosen);
     connect(dir1_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {

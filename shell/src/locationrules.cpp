@@ -113,10 +113,6 @@ int exportMenuIndex(QChar code) {
     return -1;
 }
 
-int twipsToPixels(int twips, int dpi) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
-}
-
 FrameLayout arrangeFrames(QChar code, bool switchOn) {
     FrameLayout l;
     switch (code.unicode()) {

@@ -11,6 +11,8 @@
 #include "data/globals.h"
 #include "platform/dialogs.h"
 #include "platform/metalib.h"
+#include "shell/images.h"
+#include "shell/shelllogic.h"
 
 namespace shell {
 
@@ -50,6 +52,7 @@ Maakfolder::Maakfolder(const QString& parentFolder, QWidget* parent)
       parentFolder_(parentFolder) {
     setWindowTitle(parentFolder);
     setModal(true);
+    if (data::g().edition == data::kEditionVelkaron) setWindowIcon(editionWindowIcon(1));
     okButton_ = new QPushButton(QStringLiteral("&OK"), this);
     okButton_->setDefault(true);
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -63,7 +66,7 @@ Maakfolder::Maakfolder(const QString& parentFolder, QWidget* parent)
     layout->addWidget(label1_, 1, 0, 1, 3);
     layout->addWidget(text1_, 2, 0, 1, 3);
     const int dpi = logicalDpiY();
-    resize(std::max(sizeHint().width(), 4035 * dpi / 1440), sizeHint().height());
+    resize(std::max(sizeHint().width(), twipsToPixels(4035, dpi)), sizeHint().height());
     connect(okButton_, &QPushButton::clicked, this, &Maakfolder::okClicked);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -12,14 +12,16 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "data/globals.h"
 #include "data/settings.h"
 #include "data/shellroutines.h"
 #include "platform/dialogs.h"
+#include "shell/cmdnews.h"
+#include "shell/images.h"
 #include "shell/optionsrules.h"
+#include "shell/shelllogic.h"
 
 namespace shell {
 
@@ -40,6 +42,7 @@ short tick(bool on) { return on ? 1 : 0; }
 
 frmOptions::frmOptions(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("General Preferences"));
+    setWindowIcon(imlNormal(21));  // the picture of its menu item
     buildControls();
     open();
 }
@@ -57,9 +60,7 @@ frmOptions::~frmOptions() {
 void frmOptions::buildControls() {
     command1_ = new QPushButton(QStringLiteral("&Ok"), this);
     command2_ = new QPushButton(QStringLiteral("&Default"), this);
-    cmdhelp_ = new QToolButton(this);
-    cmdhelp_->setText(QStringLiteral("?"));
-    cmdhelp_->setToolTip(QStringLiteral("Help"));
+    cmdhelp_ = new cmdNews(this);
     auto* top = new QHBoxLayout;
     top->addStretch();
     top->addWidget(command2_);
@@ -117,8 +118,8 @@ void frmOptions::buildControls() {
     layout->addStretch();
     const int dpi = logicalDpiY();
     // The design's size, but never smaller than the controls need; the frame is fixed.
-    setFixedSize(std::max(sizeHint().width(), kWidthTwips * dpi / 1440),
-                 std::max(sizeHint().height(), kHeightTwips * dpi / 1440));
+    setFixedSize(std::max(sizeHint().width(), twipsToPixels(kWidthTwips, dpi)),
+                 std::max(sizeHint().height(), twipsToPixels(kHeightTwips, dpi)));
 
     connect(combo1_, &QComboBox::currentIndexChanged, this, [](int i) {
         if (i >= 0) data::g().requestTimeout = static_cast<short>(options::timeoutValue(i));
@@ -138,7 +139,7 @@ void frmOptions::buildControls() {
     connect(check3_, &QCheckBox::toggled, this, &frmOptions::delayToggled);
     connect(command1_, &QPushButton::clicked, this, &frmOptions::okClicked);
     connect(command2_, &QPushButton::clicked, this, &frmOptions::defaultClicked);
-    connect(cmdhelp_, &QToolButton::clicked, this, &frmOptions::showHelp);
+    connect(cmdhelp_, &cmdNews::Click, this, &frmOptions::showHelp);
     // F1 wherever the focus is: the window sees the keys before its controls.
     qApp->installEventFilter(this);
 }

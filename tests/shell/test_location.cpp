@@ -7,12 +7,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolButton>
 #include <QTreeView>
 
 #include "data/settings.h"
 #include "data/shellroutines.h"
 #include "export/excel.h"
+#include "shell/cmdnews.h"
 #include "shell/location.h"
 #include "shell/locationrules.h"
 #include "shell/maakfolder.h"
@@ -160,7 +160,7 @@ TEST_F(LocationWindow, HelpOpensTopic130FromTheButtonAndF1) {
     help.close();
     location w('V');
     w.show();
-    w.helpButton()->click();
+    w.helpButton()->button()->click();
     w.folderList()->setFocus();
     pressKey(w.folderList(), Qt::Key_F1);
     ASSERT_EQ(shell->helpOpened().size(), 2u);

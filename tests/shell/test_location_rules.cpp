@@ -116,9 +116,6 @@ TEST(LocationLayout, FramesPerCodeAndSwitch) {
               (FrameLayout{true, false, false, true, false, 0, 1700}));
     EXPECT_EQ(shell::arrangeFrames('V', true),
               (FrameLayout{true, true, false, false, false, 1260, 6895}));
-    EXPECT_EQ(shell::twipsToPixels(1440, 96), 96);
-    EXPECT_EQ(shell::twipsToPixels(6895, 96), 460);
-    EXPECT_EQ(shell::twipsToPixels(6895, 144), 690);  // 689.5
 }
 
 TEST(LocationLists, StoredValuesSelectEntries) {

@@ -1,12 +1,15 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 
 #include "data/settings.h"
+#include "data/shellroutines.h"
 #include "platform/services.h"
+#include "shell/cmdnews.h"
 #include "shell/options.h"
 #include "shell/optionsrules.h"
 #include "test_location_env.h"
@@ -191,6 +194,18 @@ TEST_F(OptionsWindow, DefaultWithTheDelayOnAsksAndAppliesTheRest) {
     other.defaultButton()->click();
     EXPECT_EQ(other.regionList()->currentText(), "US Server");
     EXPECT_FALSE(g.useRequestDelay);
+}
+
+TEST_F(OptionsWindow, HelpOpensTopic40FromTheButtonAndF1) {
+    QFile help(data::helpFilePath());
+    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    help.close();
+    frmOptions w;
+    w.helpButton()->button()->click();
+    pressKey(w.retriesList(), Qt::Key_F1);
+    ASSERT_EQ(shell->helpOpened().size(), 2u);
+    EXPECT_EQ(shell->helpOpened()[0].topic, 40);
+    EXPECT_EQ(shell->helpOpened()[1].topic, 40);
 }
 
 TEST_F(OptionsWindow, OkStoresAndClosesItsSubWindow) {

@@ -13,12 +13,13 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QToolButton;
 class QTreeView;
 
 // The "Export Location" dialog: one export format's switch, folder and options, and in mode "T"
 // the MetaStock folder prompt for one new symbol.
 namespace shell {
+
+class cmdNews;
 
 // Opens the dialog modally for a format code of the Export format menu (A, M, S, P, C, K, E, V,
 // I, G, D) and returns when it has closed. Returns the index into data::g().exportMenu of the
@@ -58,7 +59,7 @@ class location : public QDialog {
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
     QPushButton* newButton() const { return command1_; }
-    QToolButton* helpButton() const { return cmdhelp_; }
+    cmdNews* helpButton() const { return cmdhelp_; }
     QComboBox* driveList() const { return drive1_; }
     QTreeView* folderList() const { return dir1_; }
     QComboBox* amiGroupList() const { return combo1_; }
@@ -101,7 +102,7 @@ class location : public QDialog {
     QCheckBox* check1_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* okButton_ = nullptr;
-    QToolButton* cmdhelp_ = nullptr;
+    cmdNews* cmdhelp_ = nullptr;
     QGroupBox* frame1_ = nullptr;
     QLabel* label1_ = nullptr;
     QRadioButton* option1_ = nullptr;

@@ -37,9 +37,6 @@ const ExportFormat* exportFormat(QChar code);
 // The index of the format's item in data::g().exportMenu, or -1 (T).
 int exportMenuIndex(QChar code);
 
-// Twips to pixels at a logical dpi (15 twips a pixel at 96 dpi), rounded.
-int twipsToPixels(int twips, int dpi);
-
 // Which frames the dialog shows and how high it is, in twips (outer height).
 struct FrameLayout {
     bool frame1 = false;  // the Yes/No switch

@@ -7,7 +7,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QToolButton;
 
 // The "General Preferences" window: how the download engines behave. The main window adds it
 // as an MDI child, one at a time:
@@ -18,6 +17,8 @@ class QToolButton;
 // It stores its settings whenever it closes (its own "&Ok", the close box, the main window's
 // shutdown).
 namespace shell {
+
+class cmdNews;
 
 class frmOptions : public QWidget {
     Q_OBJECT
@@ -50,7 +51,7 @@ class frmOptions : public QWidget {
     QCheckBox* zeroVolumeBox() const { return check6_; }
     QPushButton* okButton() const { return command1_; }
     QPushButton* defaultButton() const { return command2_; }
-    QToolButton* helpButton() const { return cmdhelp_; }
+    cmdNews* helpButton() const { return cmdhelp_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,7 +66,7 @@ class frmOptions : public QWidget {
     bool closed_ = false;
     QPushButton* command1_ = nullptr;
     QPushButton* command2_ = nullptr;
-    QToolButton* cmdhelp_ = nullptr;
+    cmdNews* cmdhelp_ = nullptr;
     QComboBox* combo1_ = nullptr;
     QComboBox* combo2_ = nullptr;
     QComboBox* combo3_ = nullptr;
