@@ -128,6 +128,7 @@ void Showhelp(const QString&, QWidget* owner, qint32 topic) {
     // The update normally ends the program; it returns only when it failed.
     const auto update = g().showProgramUpdate;
     if (update) update();
+    if (g().programEnding) return;  // the setup runs and brings the help file
     if (!fileExistsSafe(helpFilePath())) {
         platform::msgBox(QStringLiteral("Updating of new help files failed\r\n"
                                         "Pleased update them manual"),

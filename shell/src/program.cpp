@@ -8,7 +8,9 @@
 #include "export/excel.h"
 #include "platform/folders.h"
 #include "platform/textfile.h"
+#include "shell/helpfiles.h"
 #include "shell/hoofdform.h"
+#include "shell/versieform.h"
 
 namespace shell {
 
@@ -82,6 +84,19 @@ int Main() {
     data::g().edition = data::decideEdition();
 
     Hoofdform hoofdform;
+    hoofdform.setWindowOpener(Window::HelpFilesUpdate, [&hoofdform](const OpenRequest& request) {
+        helpfiles dialog(&hoofdform);
+        dialog.versieH = request.helpVersion;
+        dialog.exec();
+    });
+    // The update starts the setup only once the main window's close went through: every window
+    // has then stored what it stores on closing.
+    ProgramUpdateHooks updateHooks;
+    updateHooks.closeAllWindows = [&hoofdform] { return hoofdform.close(); };
+    installProgramUpdate(&hoofdform, updateHooks);
+    hoofdform.setWindowOpener(Window::ProgramUpdate, [](const OpenRequest&) {
+        if (data::g().showProgramUpdate) data::g().showProgramUpdate();
+    });
     hoofdform.startUp();
     if (!templateInstalled.ok())
         data::writeLog(QStringLiteral("Excel template not installed: ") +

@@ -94,6 +94,9 @@ struct Globals {
     QString dialUpName;
     // Shows the program-update window modally (installed by the shell; empty: nothing).
     std::function<void()> showProgramUpdate;
+    // True once the program update started the setup and asked the program to end: whoever
+    // opened the update stops there instead of going on with its work.
+    bool programEnding = false;
     // How often the downloaders' Go asked for a newer program version in this run (only the
     // first asks the web site).
     int newVersionChecks = 0;

@@ -1,0 +1,271 @@
+#include "shell/programupdate.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <optional>
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/hosts.h"
+#include "data/settings.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/folders.h"
+#include "platform/http.h"
+#include "platform/textfile.h"
+
+namespace shell {
+
+namespace {
+
+const QString kDefaultSupportMail = QStringLiteral("support@velkaronsoftware.com");
+const QString kSetupName = QStringLiteral("setup1.exe");
+constexpr qint64 kMaximumDigestBytes = 4096;
+
+const QFileDevice::Permissions kOwnerOnly =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+QString verdictText(SetupVerdict verdict) {
+    switch (verdict) {
+        case SetupVerdict::Accepted:
+            return QStringLiteral("accepted");
+        case SetupVerdict::TransferFailed:
+            return QStringLiteral("the transfer failed");
+        case SetupVerdict::TooShort:
+            return QStringLiteral("the answer is too short for a setup");
+        case SetupVerdict::DigestUnreadable:
+            return QStringLiteral("the published digest could not be read");
+        case SetupVerdict::DigestMismatch:
+            return QStringLiteral("the setup does not match its published digest");
+    }
+    return {};
+}
+
+bool closeEveryWindow() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+    QApplication::closeAllWindows();
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) return false;
+    return true;
+}
+
+bool startDetached(const QString& program) {
+    // Started directly, never through a shell, and without arguments.
+    return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
+}
+
+PublishedDigest fetchPublishedDigest(int edition) {
+    const QString url = data::hostUrl(data::Host::MakerSite, digestPathFor(edition));
+    if (url.isEmpty()) return {PublishedDigest::Kind::Unreadable, {}};
+    platform::HttpGetOptions options;
+    options.maxBytes = kMaximumDigestBytes;
+    QByteArray body;
+    const platform::Status st = platform::httpGetBytes(url, &body, options);
+    return readPublishedDigest(st, body);
+}
+
+void removeSaved(const QString& path) {
+    QFile::remove(path);
+    QDir().rmdir(QFileInfo(path).absolutePath());
+}
+
+}  // namespace
+
+QString setupPathFor(int edition) {
+    return edition == data::kEditionVelkaron ? QStringLiteral("/update/vk/new/vksetup.exe")
+                                             : QStringLiteral("/update/mdx/new/mdxsetup.exe");
+}
+
+QString digestPathFor(int edition) { return setupPathFor(edition) + QStringLiteral(".sha256"); }
+
+QString supportMailAddress() {
+    return data::getSetting(QStringLiteral("supportmail"), kDefaultSupportMail).trimmed();
+}
+
+QString updateFailedText() {
+    return QStringLiteral("Unable to download update\r\nPlease contact ") + supportMailAddress();
+}
+
+PublishedDigest readPublishedDigest(const platform::Status& transfer, const QByteArray& body) {
+    if (!transfer.ok()) {
+        const bool absent = transfer.number() == 404 || transfer.number() == 410;
+        return {absent ? PublishedDigest::Kind::None : PublishedDigest::Kind::Unreadable, {}};
+    }
+    const QByteArray text = body.trimmed();
+    qsizetype end = 0;
+    while (end < text.size() && !QChar::isSpace(static_cast<uchar>(text.at(end)))) ++end;
+    const QByteArray word = text.left(end);
+    if (word.size() != 64) return {PublishedDigest::Kind::Unreadable, {}};
+    for (const char c : word)
+        if (!isHexDigit(c)) return {PublishedDigest::Kind::Unreadable, {}};
+    return {PublishedDigest::Kind::Digest, word.toLower()};
+}
+
+QByteArray sha256Hex(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+SetupVerdict judgeSetup(const platform::Status& transfer, const QByteArray& body,
+                        const PublishedDigest& digest) {
+    if (!transfer.ok()) return SetupVerdict::TransferFailed;
+    if (body.size() < kMinimumSetupBytes) return SetupVerdict::TooShort;
+    switch (digest.kind) {
+        case PublishedDigest::Kind::None:
+            return SetupVerdict::Accepted;
+        case PublishedDigest::Kind::Unreadable:
+            return SetupVerdict::DigestUnreadable;
+        case PublishedDigest::Kind::Digest:
+            break;
+    }
+    return sha256Hex(body) == digest.hex ? SetupVerdict::Accepted : SetupVerdict::DigestMismatch;
+}
+
+QString confirmStartText(const QString& setupPath, qint64 size, const QByteArray& digestHex,
+                         bool digestChecked) {
+    const QString question = QStringLiteral("Start the downloaded update now?");
+    if (digestChecked) return question;
+    return QStringLiteral("The maker publishes no digest of this update:\r\n") +
+           QDir::toNativeSeparators(setupPath) + QStringLiteral("\r\nSize: ") +
+           QLocale::c().toString(size) + QStringLiteral(" bytes\r\nSHA-256: ") +
+           QString::fromLatin1(digestHex) + QStringLiteral("\r\n\r\n") + question;
+}
+
+QString notStartedText(const QString& setupPath) {
+    return QStringLiteral(
+               "The update was not started: a window could not be closed.\r\n"
+               "The setup is saved as ") +
+           QDir::toNativeSeparators(setupPath);
+}
+
+platform::Status saveSetup(const QByteArray& body, QString* savedPath) {
+    const QString base = platform::Folders::tempFolder();
+    // A fresh folder with an unguessable name, made by the system for its owner only.
+    QTemporaryDir dir(QDir(base).filePath(QStringLiteral("velkaron-update-XXXXXX")));
+    if (!dir.isValid())
+        return platform::Status::error(platform::err::kPathFileAccess,
+                                       QStringLiteral("The update cannot be saved in ") +
+                                           QDir::toNativeSeparators(base) + QStringLiteral(": ") +
+                                           dir.errorString());
+    dir.setAutoRemove(false);
+    const QString path = dir.filePath(kSetupName);
+    QFile file(path);
+    platform::Status st;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly)) {
+        st = platform::fileError(file, path);
+    } else {
+        const bool written = file.write(body) == body.size() && file.flush();
+        if (!written) st = platform::fileError(file, path);
+        file.close();
+        if (st.ok() && file.error() != QFileDevice::NoError) st = platform::fileError(file, path);
+    }
+    if (!st.ok()) {
+        dir.remove();
+        return st;
+    }
+    *savedPath = path;
+    return st;
+}
+
+ProgramUpdateHooks withDefaults(ProgramUpdateHooks hooks) {
+    if (!hooks.closeAllWindows) hooks.closeAllWindows = closeEveryWindow;
+    if (!hooks.startSetup) hooks.startSetup = startDetached;
+    if (!hooks.endProgram) hooks.endProgram = [] { QCoreApplication::exit(0); };
+    return hooks;
+}
+
+ProgramUpdate::ProgramUpdate(ProgramUpdateHooks hooks) : hooks_(withDefaults(std::move(hooks))) {}
+
+ProgramUpdate::Outcome ProgramUpdate::run(const ProgramUpdateView& view) {
+    saved_.clear();
+    const QString title = data::g().appTitle;
+    const auto showStep = [&](const QString& text) {
+        if (view.showStep) view.showStep(text);
+    };
+    const auto closeView = [&] {
+        if (view.close) view.close();
+    };
+    const auto fail = [&](const QString& why) {
+        data::writeLog(QStringLiteral("program update failed: ") + why);
+        platform::msgBox(updateFailedText(), platform::Buttons::Ok, platform::Icon::None, title);
+        closeView();
+    };
+
+    std::optional<platform::BusyCursor> busy;
+    busy.emplace();
+    showStep(QStringLiteral("Downloading Update......."));
+    const int edition = data::g().edition;
+    const QString url = data::hostUrl(data::Host::MakerSite, setupPathFor(edition));
+    platform::HttpGetOptions options;
+    options.maxBytes = kMaximumSetupBytes;
+    QByteArray body;
+    const platform::Status transfer =
+        url.isEmpty()
+            ? platform::Status::error(platform::kTransferInvalidUrl, QStringLiteral("no host"))
+            : platform::httpGetBytes(url, &body, options, [&](qint64 bytes) {
+                  if (view.showBytes) view.showBytes(bytes);
+              });
+    PublishedDigest digest;
+    if (transfer.ok() && body.size() >= kMinimumSetupBytes) digest = fetchPublishedDigest(edition);
+    const SetupVerdict verdict = judgeSetup(transfer, body, digest);
+    if (verdict != SetupVerdict::Accepted) {
+        busy.reset();
+        fail(verdictText(verdict) +
+             (transfer.ok() ? QString() : QStringLiteral(" (") + transfer.description() + ')'));
+        return Outcome::DownloadFailed;
+    }
+
+    showStep(QStringLiteral("Writing update....."));
+    platform::yieldEvents();
+    const platform::Status saved = saveSetup(body, &saved_);
+    busy.reset();
+    if (!saved.ok()) {
+        platform::msgBox(saved.description(), platform::Buttons::Ok, platform::Icon::None, title);
+        fail(saved.description());
+        return Outcome::SaveFailed;
+    }
+    closeView();
+
+    const bool checked = digest.kind == PublishedDigest::Kind::Digest;
+    const platform::Answer answer = platform::msgBox(
+        confirmStartText(saved_, body.size(), checked ? digest.hex : sha256Hex(body), checked),
+        platform::Buttons::YesNo, platform::Icon::Question, title);
+    if (answer != platform::Answer::Yes) {
+        removeSaved(saved_);
+        saved_.clear();
+        return Outcome::Declined;
+    }
+
+    // Every window stores what it stores on closing before the setup replaces the program.
+    if (!hooks_.closeAllWindows()) {
+        data::writeLog(QStringLiteral("program update not started: a window refused to close"));
+        platform::msgBox(notStartedText(saved_), platform::Buttons::Ok, platform::Icon::Exclamation,
+                         title);
+        return Outcome::WindowsRefused;
+    }
+    if (!hooks_.startSetup(saved_)) {
+        platform::msgBox(QStringLiteral("The update ") + QDir::toNativeSeparators(saved_) +
+                             QStringLiteral(" could not be started"),
+                         platform::Buttons::Ok, platform::Icon::None, title);
+        fail(QStringLiteral("setup not started"));
+        // Its windows are closed already: the program cannot go on.
+        data::g().programEnding = true;
+        hooks_.endProgram();
+        return Outcome::StartFailed;
+    }
+    data::g().programEnding = true;
+    hooks_.endProgram();
+    return Outcome::Started;
+}
+
+}  // namespace shell
