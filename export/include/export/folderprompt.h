@@ -39,6 +39,11 @@ enum class PromptAnswer {
     Closes,  // the dialog closes
 };
 
+// True when the folder is the MetaStock root `folderMetastock` or lies below it: both made
+// absolute and clean, compared whole or up to a separator, so that "/data/ms-backup" is not
+// inside "/data/ms".
+bool isInMetaStockRoot(const QString& folder);
+
 // OK with the chosen folder: refuses a folder outside `folderMetastock` and a folder that
 // already holds `metastockFolderLimit` securities (which also turns automatic placement off);
 // otherwise creates the security `askSymbol` (name: the first 44 characters of `askName`) in

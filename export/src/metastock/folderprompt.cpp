@@ -1,5 +1,8 @@
 #include "export/folderprompt.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "metastock/metasteps.h"
@@ -51,10 +54,23 @@ bool showFolderPrompt() {
     return true;
 }
 
+bool isInMetaStockRoot(const QString& folder) {
+    const QString root = data::g().folderMetastock.trimmed();
+    if (root.isEmpty() || folder.trimmed().isEmpty()) return false;
+    const auto clean = [](const QString& path) {
+        return QDir::cleanPath(QFileInfo(path.trimmed()).absoluteFilePath());
+    };
+    const QString r = clean(root), f = clean(folder);
+    if (f == r) return true;
+    return f.startsWith(r.endsWith(QLatin1Char('/')) ? r : r + QLatin1Char('/'));
+}
+
 PromptAnswer promptAccept(const QString& chosen) {
     data::Globals& g = data::g();
     const QString folder = platform::withTrailingSeparator(chosen);
-    if (!folder.trimmed().toLower().contains(g.folderMetastock.trimmed().toLower())) {
+    // A folder that merely contains the root's text (a copy of the tree in a backup folder) is
+    // not under it: the folder-table walk would never find the symbol placed there.
+    if (!isInMetaStockRoot(folder)) {
         critical(QStringLiteral("This is not a subfolder of ") + g.folderMetastock);
         return PromptAnswer::Stays;
     }

@@ -1,0 +1,319 @@
+#include "shell/locationrules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QStringList>
+#include <cmath>
+
+#include "data/clsdata.h"
+#include "data/errorlog.h"
+#include "data/numbers.h"
+#include "data/programdb.h"
+#include "data/settings.h"
+#include "export/amibroker.h"
+#include "export/excel.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+
+namespace shell {
+
+using data::Globals;
+
+namespace {
+
+// clang-format off
+const ExportFormat kFormats[] = {
+    {QLatin1Char('A'), "AmiBroker", "menuamibroker", &Globals::useAmibroker, "selectamibroker",
+     nullptr, "", nullptr, "", LongNamesBox::None,
+     "Export to Amibroker-format", ""},
+    {QLatin1Char('M'), "MetaStock", "menumetastock", &Globals::useMetastock, "selectmetastock",
+     &Globals::folderMetastock, "metastock", nullptr, "", LongNamesBox::None,
+     "Export to Metastock-format", "Choose location of Metastock files"},
+    {QLatin1Char('S'), "StockGuru", "menustockguru", &Globals::useStockguru, "selectstockguru",
+     &Globals::folderStockguru, "stockguru", &Globals::stockguruLongNames, "select3",
+     LongNamesBox::Shown, "One PRN-file per Symbol", "Choose location of PRN-files"},
+    {QLatin1Char('P'), "PRN", "MenuPRN", &Globals::usePrn, "selectprn",
+     &Globals::folderPrn, "prn", &Globals::prnLongNames, "select4", LongNamesBox::Hidden,
+     "One PRN-file for all Symbols", "Choose location of PRN-file"},
+    {QLatin1Char('C'), "ASCII", "menuascii", &Globals::useAscii, "select1",
+     &Globals::folderAscii, "h1", &Globals::asciiLongNames, "select5", LongNamesBox::Shown,
+     "Export to ASCII-format", "Choose location of ASCII-files"},
+    {QLatin1Char('K'), "KBF", "menukbf", &Globals::useKbf, "select2",
+     &Globals::folderKbf, "h2", &Globals::kbfLongNames, "select6", LongNamesBox::Shown,
+     "Export to KBF-format", "Choose location of KBF-files"},
+    {QLatin1Char('E'), "Excel", "menuexcel", &Globals::useExcel, "selectexcel",
+     &Globals::folderExcel, "excel", nullptr, "", LongNamesBox::None,
+     "Export to Excel-format", "Choose location of Excel-XLS files"},
+    {QLatin1Char('V'), "Vision 2000", "menuVision", &Globals::useVision, "select7",
+     &Globals::folderVision, "h3", nullptr, "", LongNamesBox::None,
+     "Export to Vision2000-format", "Choose location of VSN-files"},
+    {QLatin1Char('I'), "Vikingen", "menuVikingen", &Globals::useVikingen, "select8",
+     &Globals::folderVikingen, "h5", &Globals::vikingenLongNames, "select9", LongNamesBox::Hidden,
+     "One TXT-file for all Symbols", "Choose location of TXT-file"},
+    {QLatin1Char('G'), "EasyCharts", "menuADV", &Globals::useEasyCharts, "select10",
+     &Globals::folderEasyCharts, "h7", &Globals::easyChartsLongNames, "select11",
+     LongNamesBox::Hidden, "One PRN-file for all Symbols", "Choose location of PRN-files"},
+    {QLatin1Char('D'), "Advanced GET", "menuGet", &Globals::useAdvancedGet, "select12",
+     &Globals::folderAdvancedGet, "h8", &Globals::advancedGetLongNames, "select13",
+     LongNamesBox::Shown, "One PRN-file per Symbol", "Choose location of PRN-files"},
+    {QLatin1Char('T'), "MetaStock folder prompt", "", nullptr, "",
+     nullptr, "", nullptr, "", LongNamesBox::None, "", ""},
+};
+
+// The ten folder columns as the load writes them back, in its order.
+struct FolderColumn {
+    const char* column;
+    QString Globals::*variable;
+};
+const FolderColumn kFolderColumns[] = {
+    {"excel", &Globals::folderExcel},       {"metastock", &Globals::folderMetastock},
+    {"prn", &Globals::folderPrn},           {"stockguru", &Globals::folderStockguru},
+    {"h2", &Globals::folderKbf},            {"h1", &Globals::folderAscii},
+    {"h3", &Globals::folderVision},         {"h5", &Globals::folderVikingen},
+    {"h7", &Globals::folderEasyCharts},     {"h8", &Globals::folderAdvancedGet},
+};
+// clang-format on
+
+QString col(const char* name) { return QString::fromLatin1(name); }
+
+// The one settings row; column names come only from the tables above.
+bool updateSettingsRow(const QStringList& columns, const platform::DbParams& values) {
+    platform::Database db;
+    if (!data::runStep([&] { return data::openProgramDatabase(db); })) return false;
+    if (!db.isOpen()) return true;  // ignored: nothing to write to
+    QStringList sets;
+    for (const QString& c : columns) sets << c + QStringLiteral(" = ?");
+    const QString sql = QStringLiteral("UPDATE globaal SET ") + sets.join(QStringLiteral(", ")) +
+                        QStringLiteral(" WHERE rowid = (SELECT min(rowid) FROM globaal)");
+    return data::runStep([&] { return db.exec(sql, values); });
+}
+
+QString cleanAbsolute(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path.trimmed()).absoluteFilePath());
+}
+
+}  // namespace
+
+std::span<const ExportFormat> exportFormats() { return kFormats; }
+
+const ExportFormat* exportFormat(QChar code) {
+    for (const ExportFormat& f : kFormats)
+        if (f.code == code) return &f;
+    return nullptr;
+}
+
+int exportMenuIndex(QChar code) {
+    const ExportFormat* f = exportFormat(code);
+    if (!f || !*f->menuItem) return -1;
+    const auto& menu = data::g().exportMenu;
+    for (size_t i = 0; i < menu.size(); ++i)
+        if (menu[i].name == col(f->menuItem)) return static_cast<int>(i);
+    return -1;
+}
+
+FrameLayout arrangeFrames(QChar code, bool switchOn) {
+    FrameLayout l;
+    switch (code.unicode()) {
+        case 'A':
+            l.frame1 = l.frame5 = true;
+            l.heightTwips = 2970;
+            return l;
+        case 'T':
+            l.frame2 = true;
+            l.frame2Top = 480;
+            l.heightTwips = 6500;
+            return l;
+        default:
+            break;
+    }
+    l.frame1 = true;
+    l.frame4 = code == QLatin1Char('P');
+    if (!switchOn) {
+        l.heightTwips = 1700;
+        return l;
+    }
+    l.frame2 = true;
+    if (code == QLatin1Char('M') || code == QLatin1Char('P')) {
+        l.frame3 = code == QLatin1Char('M');
+        l.frame2Top = 2520;
+        l.heightTwips = 8115;
+    } else {
+        l.frame2Top = 1260;
+        l.heightTwips = 6895;
+    }
+    return l;
+}
+
+int folderLimitChoice(qint32 limit) {
+    return limit == 255 || limit == 2000 || limit == 6000 ? limit : kUnlimitedFolderLimit;
+}
+
+void storeFolderLimit(int limit) {
+    data::saveSetting(QStringLiteral("metaversion"), QString::number(limit));
+    data::g().metastockFolderLimit = limit;
+}
+
+QString amiGroupEntry(int id) { return QStringLiteral("Group ") + QString::number(id); }
+QString amiMarketEntry(int id) { return QStringLiteral("Market ") + QString::number(id); }
+
+int amiIdIndex(const QString& setting) {
+    const double n = std::nearbyint(data::leadingNumber(setting));
+    return n >= 0 && n < kAmiIdCount ? static_cast<int>(n) : -1;
+}
+
+const QStringList& prnExtensionEntries() {
+    static const QStringList entries{QStringLiteral(".PRN"), QStringLiteral(".TXT"),
+                                     QStringLiteral(".ASC"), QStringLiteral(".CSV")};
+    return entries;
+}
+
+int prnExtensionIndex(const QString& extension) {
+    return prnExtensionEntries().indexOf(QLatin1Char('.') + extension);
+}
+
+bool writeFolderColumns() {
+    QStringList columns;
+    platform::DbParams values;
+    for (const FolderColumn& f : kFolderColumns) {
+        columns << col(f.column);
+        values.emplace_back(data::g().*f.variable);
+    }
+    return updateSettingsRow(columns, values);
+}
+
+LocationLoad loadLocation(QChar code) {
+    Globals& g = data::g();
+    LocationLoad r;
+    const ExportFormat* f = exportFormat(code);
+    if (code == QLatin1Char('T')) {
+        r.switchOn = true;
+        r.caption = r.label2 = QStringLiteral("Choose folder of ") + g.askName;
+        r.folder = g.askStartFolder.isEmpty() ? g.folderMetastock : g.askStartFolder;
+    } else if (f) {
+        r.switchOn = g.*f->useSwitch;
+        if (f->longNames) r.longNames = g.*f->longNames;
+        if (f->folder) r.folder = g.*f->folder;
+        r.caption = col(f->label1);
+        r.label2 = col(f->label2);
+    }
+    if (code == QLatin1Char('A')) {
+        r.amiGroup = amiIdIndex(data::getSetting(QStringLiteral("amigroup"), QStringLiteral("1")));
+        r.amiMarket =
+            amiIdIndex(data::getSetting(QStringLiteral("amimarket"), QStringLiteral("3")));
+    }
+    if (r.folder.trimmed().isEmpty()) r.folder = platform::Folders::rootFolder();
+    data::checkExportFolders();
+    // The write-back's own failures were answered in the error dialog; the load goes on.
+    (void)writeFolderColumns();
+    if (!QFileInfo(r.folder).isDir()) r.folder = platform::Folders::rootFolder();
+    return r;
+}
+
+bool confirmSwitchOn(QChar code) {
+    const QString& title = data::g().appTitle;
+    if (code == QLatin1Char('E') && !xport::excelAvailable()) {
+        platform::msgBox(QStringLiteral("Unable to write Excel-format"), platform::Buttons::Ok,
+                         platform::Icon::None, title);
+        return false;
+    }
+    if (code == QLatin1Char('A') && !xport::isAmiBrokerInstalled()) {
+        platform::msgBox(QStringLiteral("Unable to write Amibroker-format\r\n"
+                                        "Amibroker must be installed on this computer"),
+                         platform::Buttons::Ok, platform::Icon::Critical, title);
+        return false;
+    }
+    return true;
+}
+
+bool isRefusedMetaStockRoot(const QString& folder) {
+    const QString clean = cleanAbsolute(folder);
+    if (QDir(clean).isRoot() || clean == cleanAbsolute(platform::Folders::rootFolder()))
+        return true;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && cleanAbsolute(volume.rootPath()) == clean) return true;
+    return false;
+}
+
+StoreResult storeExportSettings(QChar code, const LocationChoice& choice) {
+    Globals& g = data::g();
+    const ExportFormat* f = exportFormat(code);
+    if (!f || !f->useSwitch) return StoreResult::Closes;
+    const QString folder = platform::withTrailingSeparator(choice.folder);
+
+    if (code == QLatin1Char('M') && choice.switchOn && isRefusedMetaStockRoot(folder)) {
+        platform::msgBox(QStringLiteral("It is not possible to choos the root-folder\r\n"
+                                        "       Please choose another folder"),
+                         platform::Buttons::Ok, platform::Icon::None, g.appTitle);
+        return StoreResult::Stays;
+    }
+
+    // The switch and the mark of the format's menu item.
+    g.*f->useSwitch = choice.switchOn;
+    if (const int i = exportMenuIndex(code); i >= 0) {
+        data::ExportMenuItem& item = g.exportMenu[static_cast<size_t>(i)];
+        if (choice.switchOn) {
+            item.caption.replace(QStringLiteral("{img:12}"), QStringLiteral("{img:13}"));
+        } else {
+            item.caption.replace(QStringLiteral("{img:13}"), QStringLiteral("{img:12}"));
+            item.checked = false;
+        }
+    }
+
+    QStringList columns;
+    platform::DbParams values;
+    if (f->folder) {
+        columns << col(f->folderColumn);
+        values.emplace_back(folder);
+    }
+    columns << col(f->switchColumn);
+    values.emplace_back(choice.switchOn);
+
+    // The box of one-file PRN and Vikingen is hidden: their flag is stored as it was.
+    if (f->longNames && f->box != LongNamesBox::None) {
+        if (code != QLatin1Char('P') && code != QLatin1Char('I'))
+            g.*f->longNames = choice.longNames;
+        columns << col(f->longNamesColumn);
+        values.emplace_back(g.*f->longNames);
+    }
+
+    switch (code.unicode()) {
+        case 'A':
+            // A list without a chosen entry keeps the stored id: "-1" is no AmiBroker group.
+            if (choice.amiGroup >= 0) {
+                g.amiGroupId = QString::number(choice.amiGroup);
+                data::saveSetting(QStringLiteral("amigroup"), g.amiGroupId);
+            }
+            if (choice.amiMarket >= 0) {
+                g.amiMarketId = QString::number(choice.amiMarket);
+                data::saveSetting(QStringLiteral("amimarket"), g.amiMarketId);
+            }
+            break;
+        case 'M':
+            // Exact text: another letter case names another folder here anyway.
+            if (folder != g.folderMetastock) {
+                data::clsData cache;
+                if (!cache.leegmetastock()) return StoreResult::Stays;
+            }
+            break;
+        case 'P': {
+            // No chosen entry keeps the extension: an empty one would name the copies "Quotes…-1.".
+            QString ext = choice.prnExtension;
+            ext.remove(QLatin1Char('.'));
+            if (!ext.isEmpty()) g.prnExtension = ext;
+            g.prnOpenInterest = choice.openInterestNo ? QStringLiteral("0") : QStringLiteral("1");
+            columns << QStringLiteral("h12") << QStringLiteral("h11");
+            values.emplace_back(g.prnExtension);
+            values.emplace_back(g.prnOpenInterest);
+            break;
+        }
+        default:
+            break;
+    }
+
+    if (f->folder) g.*f->folder = folder;
+    return updateSettingsRow(columns, values) ? StoreResult::Closes : StoreResult::Stays;
+}
+
+}  // namespace shell

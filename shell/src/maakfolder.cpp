@@ -1,0 +1,102 @@
+#include "shell/maakfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryFile>
+
+#include "data/globals.h"
+#include "platform/dialogs.h"
+#include "platform/metalib.h"
+#include "shell/images.h"
+#include "shell/shelllogic.h"
+
+namespace shell {
+
+namespace {
+
+void critical(const QString& text) {
+    platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Critical, data::g().appTitle);
+}
+
+}  // namespace
+
+bool isUsableFolderName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    static const QString kRefused = QStringLiteral("/\\:*?\"<>|");
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || kRefused.contains(c)) return false;
+    return true;
+}
+
+QString newFolderPath(const QString& parent, const QString& name) {
+    return QDir::cleanPath(parent + QLatin1Char('/') + name);
+}
+
+FolderStatus folderStatus(const QString& parent, const QString& name) {
+    if (!isUsableFolderName(name)) return FolderStatus::Unusable;
+    const QString path = newFolderPath(parent, name);
+    const QFileInfo info(path);
+    if (!info.exists()) return FolderStatus::Creatable;
+    if (!info.isDir()) return FolderStatus::Unusable;  // a file holds the name
+    QTemporaryFile probe(path + QStringLiteral("/probe-XXXXXX.tst"));
+    return probe.open() ? FolderStatus::Exists : FolderStatus::Unusable;
+}
+
+Maakfolder::Maakfolder(const QString& parentFolder, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      parentFolder_(parentFolder) {
+    setWindowTitle(parentFolder);
+    setModal(true);
+    if (data::g().edition == data::kEditionVelkaron) setWindowIcon(editionWindowIcon(1));
+    okButton_ = new QPushButton(QStringLiteral("&OK"), this);
+    okButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    label1_ = new QLabel(QStringLiteral("Enter Foldername to create:"), this);
+    label1_->setAlignment(Qt::AlignCenter);
+    text1_ = new QLineEdit(this);
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(okButton_, 0, 0);
+    layout->setColumnStretch(1, 1);
+    layout->addWidget(cancelButton_, 0, 2);
+    layout->addWidget(label1_, 1, 0, 1, 3);
+    layout->addWidget(text1_, 2, 0, 1, 3);
+    const int dpi = logicalDpiY();
+    resize(std::max(sizeHint().width(), twipsToPixels(4035, dpi)), sizeHint().height());
+    connect(okButton_, &QPushButton::clicked, this, &Maakfolder::okClicked);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Maakfolder::okClicked() {
+    const QString name = text1_->text();
+    if (name.isEmpty()) {
+        critical(QStringLiteral("Please enter a foldername"));
+        return;
+    }
+    switch (folderStatus(parentFolder_, name)) {
+        case FolderStatus::Exists:
+            critical(QStringLiteral("This folder allready exists"));
+            return;
+        case FolderStatus::Unusable:
+            critical(QStringLiteral("Illegal characters in name, please change it"));
+            return;
+        case FolderStatus::Creatable:
+            break;
+    }
+    const QString path = newFolderPath(parentFolder_, name);
+    platform::metalib::metaWriter writer;
+    const platform::Status st = writer.createFolder(path);
+    if (!st.ok() || !QFileInfo(path).isDir()) {
+        critical(QStringLiteral("Unable to create the folder ") + QDir::toNativeSeparators(path) +
+                 (st.ok() ? QString() : QStringLiteral("\r\n") + st.description()));
+        return;
+    }
+    created_ = path;
+    accept();
+}
+
+}  // namespace shell
