@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -10,6 +11,8 @@
 #include "platform/textfile.h"
 #include "shell/helpfiles.h"
 #include "shell/hoofdform.h"
+#include "shell/location.h"
+#include "shell/options.h"
 #include "shell/versieform.h"
 
 namespace shell {
@@ -84,6 +87,18 @@ int Main() {
     data::g().edition = data::decideEdition();
 
     Hoofdform hoofdform;
+    // A MetaStock folder that is full asks for another through the export-location dialog.
+    installFolderPrompt();
+    hoofdform.setWindowOpener(Window::ExportLocation, [&hoofdform](const OpenRequest&) {
+        const QString& code = data::g().exportFormatCode;
+        if (!code.isEmpty()) (void)showLocation(&hoofdform, code.at(0));
+    });
+    hoofdform.setWindowOpener(Window::Preferences, [&hoofdform](const OpenRequest&) {
+        QMdiSubWindow* sub = hoofdform.addChildWindow(new frmOptions, Window::Preferences);
+        sub->setWindowFlags(frmOptions::subWindowFlags());
+        sub->move(0, 0);
+        sub->show();
+    });
     hoofdform.setWindowOpener(Window::HelpFilesUpdate, [&hoofdform](const OpenRequest& request) {
         helpfiles dialog(&hoofdform);
         dialog.versieH = request.helpVersion;
