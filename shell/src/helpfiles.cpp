@@ -17,6 +17,7 @@
 #include "platform/events.h"
 #include "platform/folders.h"
 #include "platform/http.h"
+#include "platform/labels.h"
 #include "platform/metalib.h"
 #include "platform/textfile.h"
 
@@ -40,15 +41,6 @@ QString trimBlanks(const QString& text) {
     while (first < last && text.at(first) == QLatin1Char(' ')) ++first;
     while (last > first && text.at(last - 1) == QLatin1Char(' ')) --last;
     return text.mid(first, last - first);
-}
-
-QLabel* boldCentred(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
 }
 
 QLabel* sunkenPanel(QWidget* parent) {
@@ -157,8 +149,8 @@ helpfiles::helpfiles(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(data::g().appTitle + QStringLiteral(" system message"));
     setModal(true);
-    label1_ = boldCentred(QStringLiteral("New help files are available."), this);
-    label2_ = boldCentred(QStringLiteral("Download New help files now?"), this);
+    label1_ = platform::boldCentredLabel(QStringLiteral("New help files are available."), this);
+    label2_ = platform::boldCentredLabel(QStringLiteral("Download New help files now?"), this);
     command1_ = new QPushButton(QStringLiteral("&Yes"), this);
     command2_ = new QPushButton(QStringLiteral("&No"), this);
     command1_->setAutoDefault(false);

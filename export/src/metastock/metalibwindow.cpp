@@ -14,21 +14,13 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/folders.h"
+#include "platform/labels.h"
 
 namespace xport {
 
 namespace {
 
 const QString kLibraryFile = QStringLiteral("metalib.dll");
-
-QLabel* boldCentred(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 }  // namespace
 
@@ -45,8 +37,9 @@ MetaLibWindow::MetaLibWindow(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Mirndex System message"));
     setModal(true);
-    label1_ = boldCentred(QStringLiteral("There are newer sytemfiles needed"), this);
-    label2_ = boldCentred(QStringLiteral("Download and register the new version?"), this);
+    label1_ = platform::boldCentredLabel(QStringLiteral("There are newer sytemfiles needed"), this);
+    label2_ =
+        platform::boldCentredLabel(QStringLiteral("Download and register the new version?"), this);
     command1_ = new QPushButton(QStringLiteral("&Yes"), this);
     command2_ = new QPushButton(QStringLiteral("&No"), this);
     statusBar1_ = new QStatusBar(this);
