@@ -65,11 +65,7 @@ class ShellTest : public TestEnv {
         return true;
     }
 
-    // Saves a picture of the window when VELKARON_GRAB_DIR names a folder, to look at.
-    static void grab(QWidget* w, const QString& name) {
-        const QString dir = qEnvironmentVariable("VELKARON_GRAB_DIR");
-        if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    static void grab(QWidget* w, const QString& name) { grabWindow(w, name); }
 
     void makeHelpFile() {
         QFile f(path("help.chm"));

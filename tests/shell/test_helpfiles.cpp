@@ -19,12 +19,6 @@ using namespace shell;
 
 namespace {
 
-// Saves a picture of the window when VELKARON_GRAB_DIR names a folder, to look at.
-void grab(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("VELKARON_GRAB_DIR");
-    if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -218,7 +212,7 @@ TEST_F(HelpFilesTest, FailuresNameTheFileAndKeepWhatWasThere) {
 
         helpfiles dialog;
         clickYes(dialog);
-        if (&c == &cases[0]) grab(&dialog, "helpfiles-failed");
+        if (&c == &cases[0]) grabWindow(&dialog, "helpfiles-failed");
 
         ASSERT_EQ(dialogs().shown().size(), 1u);
         EXPECT_EQ(dialogs().shown()[0].text, "Download file " + c.failedName + " failed");
@@ -273,7 +267,7 @@ TEST_F(HelpFilesTest, ShownModallyAndNoChangesNothing) {
         auto* dialog = qobject_cast<helpfiles*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->versieH, 0);
-        grab(dialog, "helpfiles");
+        grabWindow(dialog, "helpfiles");
         dialog->noButton()->click();
     });
     result = showHelpFilesUpdate(nullptr);

@@ -24,11 +24,7 @@ using shell::location;
 
 class LocationWindow : public ShellEnv {
   protected:
-    // Saves a picture of the window for a look at it (VELKARON_SHOTS names the folder).
-    static void shoot(QWidget& w, const QString& name) {
-        const QString dir = qEnvironmentVariable("VELKARON_SHOTS");
-        if (!dir.isEmpty()) w.grab().save(dir + "/" + name + ".png");
-    }
+    static void shoot(QWidget& w, const QString& name) { grabWindow(&w, name); }
 };
 
 TEST_F(LocationWindow, ExcelWithoutAUsableTemplateIsRefusedAtLoad) {

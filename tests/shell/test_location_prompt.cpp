@@ -49,8 +49,7 @@ TEST_F(FolderPromptTest, OpensAtTheRootWithTheNameInItsCaption) {
     EXPECT_TRUE(w.frame(2)->isVisible());
     EXPECT_EQ(w.layoutHeightTwips(), 6500);
     EXPECT_EQ(w.folderPath(), QDir::cleanPath(metaRoot));
-    if (const QString dir = qEnvironmentVariable("VELKARON_SHOTS"); !dir.isEmpty())
-        w.grab().save(dir + "/location-prompt.png");
+    grabWindow(&w, "location-prompt");
 }
 
 TEST_F(FolderPromptTest, TheRootAndItsSubfoldersAreAcceptedAndTheSecurityPlaced) {

@@ -110,8 +110,7 @@ TEST_F(MaakfolderTest, EscCancelsWithoutCreating) {
     pressKey(m.nameBox(), Qt::Key_Escape);
     EXPECT_EQ(m.result(), QDialog::Rejected);
     EXPECT_FALSE(QDir(home + "Never").exists());
-    if (const QString dir = qEnvironmentVariable("VELKARON_SHOTS"); !dir.isEmpty())
-        m.grab().save(dir + "/maakfolder.png");
+    grabWindow(&m, "maakfolder");
 }
 
 }  // namespace

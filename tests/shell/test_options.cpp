@@ -79,8 +79,7 @@ TEST_F(OptionsWindow, OpeningSnapsStoredValuesToTheirEntries) {
         EXPECT_EQ(w.regionList()->currentText(), "Asian Server");
         EXPECT_TRUE(w.delayBox()->isChecked());
         EXPECT_TRUE(w.delayList()->isVisibleTo(&w));
-        if (const QString dir = qEnvironmentVariable("VELKARON_SHOTS"); !dir.isEmpty())
-            w.grab().save(dir + "/options.png");
+        grabWindow(&w, "options");
         w.close();
     }
     g.requestTimeout = 243;
@@ -215,9 +214,9 @@ TEST_F(OptionsWindow, OkStoresAndClosesItsSubWindow) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     area.show();
     sub->show();
-    if (const QString dir = qEnvironmentVariable("VELKARON_SHOTS"); !dir.isEmpty()) {
+    if (!qEnvironmentVariable("VELKARON_GRAB_DIR").isEmpty()) {
         area.resize(700, 560);
-        area.grab().save(dir + "/options-mdi.png");
+        grabWindow(&area, "options-mdi");
     }
     w->regionList()->setCurrentIndex(1);
     w->okButton()->click();

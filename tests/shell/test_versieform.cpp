@@ -16,12 +16,6 @@ using namespace shell;
 
 namespace {
 
-// Saves a picture of the window when VELKARON_GRAB_DIR names a folder, to look at.
-void grab(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("VELKARON_GRAB_DIR");
-    if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 class VersieformTest : public TestEnv {
   protected:
     void SetUp() override {
@@ -51,7 +45,7 @@ TEST_F(VersieformTest, ShowsTheStepAndTheBytesWhileItDownloads) {
         busyDuringTransfer = QApplication::overrideCursor() &&
                              QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         window.statusPanel(2)->setText("42000");  // as after the first pieces, for the picture
-        grab(&window, "versieform");
+        grabWindow(&window, "versieform");
         return setup;
     });
     dialogs().answer(platform::Answer::No);

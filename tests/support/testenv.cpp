@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QWidget>
 
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -57,3 +58,8 @@ QString TestEnv::logText() const {
 }
 
 bool runsAsRoot() { return ::geteuid() == 0; }
+
+void grabWindow(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("VELKARON_GRAB_DIR");
+    if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}

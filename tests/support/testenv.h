@@ -12,6 +12,8 @@
 #include "platform/dialogs.h"
 #include "platform/services.h"
 
+class QWidget;
+
 // A fresh program state for each test: temporary program, temp and root folders, a temporary
 // settings file, scripted dialogs, a fixed clock and the process-wide variables reset. The
 // platform's services are put in place with platform::Scoped, as a test that replaces one
@@ -50,3 +52,7 @@ class TestEnv : public ::testing::Test {
 // Whether the tests run as root, for whom file permissions refuse nothing: a fault that only
 // permissions can make is skipped then, with a message saying so.
 bool runsAsRoot();
+
+// Saves a picture of the window as <name>.png in the folder VELKARON_GRAB_DIR names, so a
+// developer can look at it; nothing when the variable is not set.
+void grabWindow(QWidget* w, const QString& name);
