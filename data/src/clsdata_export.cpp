@@ -40,11 +40,12 @@ Status clsData::Export(const QString& bestandsnaam, int lijst, const QStringList
         return Status::error(platform::err::kBadFileName, QStringLiteral("No file name"));
     platform::yieldEvents();
 
-    // Every symbol of the list, also one whose market row is missing (its market is empty).
+    // The symbols of the list whose market has a row: one without is neither written nor
+    // counted.
     Status st;
     const auto rows = db.query(
         QStringLiteral("SELECT markt.Market, fondsen.codeyahoo, fondsen.naamyahoo FROM fondsen "
-                       "LEFT JOIN markt ON markt.id = fondsen.marktid WHERE fondsen.%1 <> 0 "
+                       "JOIN markt ON markt.id = fondsen.marktid WHERE fondsen.%1 <> 0 "
                        "ORDER BY fondsen.rowid")
             .arg(column),
         {}, &st);

@@ -36,15 +36,14 @@ TEST_F(ListExportTest, WritesTheChosenColumnsInTheirOrder) {
                  }).ok());
     EXPECT_EQ(fileBytes(), std::string("^AEX,Amsterdam AEX\r\n"
                                        "ABC.AS,ABC Holding Inc.\r\n"
-                                       "LOST.PA,Lost \"SA\"\r\n"
                                        "SOC.PA,Soci\xE9t\xE9 G\xE9n\xE9rale\r\n"));
-    EXPECT_EQ(progress, (Rows{"Exporting 1 of 4", "Exporting 2 of 4", "Exporting 3 of 4",
-                              "Exporting 4 of 4", "4 Exported"}));
+    // LOST.PA's market row is gone: it is neither written nor counted.
+    EXPECT_EQ(progress,
+              (Rows{"Exporting 1 of 3", "Exporting 2 of 3", "Exporting 3 of 3", "3 Exported"}));
 
     ASSERT_TRUE(d.Export(file_, 2, {"Name", "Market", "Symbol"}).ok());
     EXPECT_EQ(fileBytes(), std::string("Amsterdam AEX,Indices,^AEX\r\n"
                                        "ABC Holding Inc.,Amsterdam,ABC.AS\r\n"
-                                       "Lost \"SA\",,LOST.PA\r\n"
                                        "Soci\xE9t\xE9 G\xE9n\xE9rale,Amsterdam,SOC.PA\r\n"));
 }
 
