@@ -8,6 +8,7 @@
 #include "data/globals.h"
 #include "download/writing.h"
 #include "export/bulkfiles.h"
+#include "exportfolders.h"
 
 // The writing step's test ground: the MetaStock root, the program database, an export folder
 // per format (every format off), the run's bulk files with their headers and its Vision 2000
@@ -16,31 +17,8 @@ class WritingEnv : public MetaStockEnv {
   protected:
     void SetUp() override {
         MetaStockEnv::SetUp();
-        data::Globals& g = data::g();
-        g.useMetastock = false;
-        g.appTitle = QStringLiteral("Velkaron");
-        g.prnOpenInterest = QStringLiteral("0");
-        g.prnExtension = QStringLiteral("PRN");
-        g.amiGroupId = QStringLiteral("1");
-        g.amiMarketId = QStringLiteral("3");
-        const struct {
-            QString data::Globals::*folder;
-            const char* name;
-        } folders[] = {
-            {&data::Globals::folderStockguru, "stockguru"},
-            {&data::Globals::folderAscii, "ascii"},
-            {&data::Globals::folderAdvancedGet, "get"},
-            {&data::Globals::folderKbf, "kbf"},
-            {&data::Globals::folderVision, "vision"},
-            {&data::Globals::folderVikingen, "vikingen"},
-            {&data::Globals::folderPrn, "prn"},
-            {&data::Globals::folderEasyCharts, "ezy"},
-            {&data::Globals::folderExcel, "excel"},
-        };
-        for (const auto& f : folders) {
-            QDir().mkpath(exportFolder(f.name));
-            g.*f.folder = exportFolder(f.name);
-        }
+        data::g().useMetastock = false;
+        useExportFolders(QDir(dir_.path()));
         newRunFiles();
         context.status = [this](const QString& text) { statuses << text; };
         context.symbolsQueued = 7;
@@ -59,14 +37,10 @@ class WritingEnv : public MetaStockEnv {
         ASSERT_FALSE(context.files.vikingen.isEmpty());
     }
 
-    QString exportFolder(const char* name) const {
-        return dir_.filePath(QString::fromLatin1(name)) + QLatin1Char('/');
-    }
+    QString exportFolder(const char* name) const { return exportFolderIn(QDir(dir_.path()), name); }
     static QByteArray bytes(const QString& path) { return fileBytes(path); }
     static void put(const QString& path, const QByteArray& content) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
+        ASSERT_TRUE(putFile(path, content));
     }
 
     // A snapshot row.

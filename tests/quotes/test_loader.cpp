@@ -158,9 +158,11 @@ TEST_F(LoaderTest, TheOwnServerAnswersItsBatches) {
 }
 
 TEST_F(LoaderTest, TimedOutFetchesAreAskedAgainAndTheBatchReportsIt) {
-    platform::Scoped<int> second(platform::services().httpSecondMs, 1);
+    // Time-outs of a few hundred milliseconds: long enough for each request to reach the server
+    // on a loaded machine, far shorter than the server's delay.
+    platform::Scoped<int> second(platform::services().httpSecondMs, 5);
     TestHttpResponse slow = TestHttpResponse::text("late");
-    slow.delayMs = 1000;
+    slow.delayMs = 3000;
     server.route("/d/quotes.csv", slow);
     loader l;
     ASSERT_TRUE(l.setTickers({"IBM", "MSFT"}).ok());

@@ -40,6 +40,12 @@ inline QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Replaces a file's content; a test that cannot write it fails.
+inline bool putFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+
 // Bytes from hex text; blanks are ignored, so expected bytes can be laid out by field.
 inline QByteArray hexBytes(const char* hex) {
     return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
