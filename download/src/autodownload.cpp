@@ -28,6 +28,7 @@
 #include "export/metastockrun.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/helpkey.h"
 #include "quotes/loader.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
@@ -276,12 +277,9 @@ void Autodownload::saveChoices() {
 }
 
 bool Autodownload::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && (w == this || isAncestorOf(w))) {
-            showHelp();
-            return true;
-        }
+    if (platform::isHelpKeyFor(this, watched, event)) {
+        showHelp();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

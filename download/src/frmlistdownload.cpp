@@ -10,6 +10,7 @@
 
 #include "data/settings.h"
 #include "data/shellroutines.h"
+#include "platform/helpkey.h"
 #include "platform/screen.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
@@ -81,12 +82,9 @@ void frmListDownload::okClicked() {
 void frmListDownload::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
 
 bool frmListDownload::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && (w == this || isAncestorOf(w))) {
-            showHelp();
-            return true;
-        }
+    if (platform::isHelpKeyFor(this, watched, event)) {
+        showHelp();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -36,6 +36,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/helpkey.h"
 #include "quotes/loader.h"
 #include "shell/cmdnews.h"
 #include "shell/hoofdform.h"
@@ -512,12 +513,9 @@ void History::closeEvent(QCloseEvent* event) {
 }
 
 bool History::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && (w == this || isAncestorOf(w))) {
-            showHelp();
-            return true;
-        }
+    if (platform::isHelpKeyFor(this, watched, event)) {
+        showHelp();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

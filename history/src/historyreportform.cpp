@@ -16,6 +16,7 @@
 #include "data/programdb.h"
 #include "data/shellroutines.h"
 #include "platform/database.h"
+#include "platform/helpkey.h"
 #include "platform/screen.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
@@ -164,12 +165,9 @@ void historyreportform::requestMissingQuotes() {
 void historyreportform::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
 
 bool historyreportform::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && (w == this || isAncestorOf(w))) {
-            showHelp();
-            return true;
-        }
+    if (platform::isHelpKeyFor(this, watched, event)) {
+        showHelp();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

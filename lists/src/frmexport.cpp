@@ -17,10 +17,10 @@
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/shellroutines.h"
-#include "importexport_help.h"
 #include "lists/importexport.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 
@@ -201,7 +201,7 @@ void frmExport::cancelClicked() {
 void frmExport::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
 
 bool frmExport::eventFilter(QObject* watched, QEvent* event) {
-    if (isHelpKeyFor(this, watched, event)) {
+    if (platform::isHelpKeyFor(this, watched, event)) {
         showHelp();
         return true;
     }

@@ -16,11 +16,11 @@
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/shellroutines.h"
-#include "importexport_help.h"
 #include "lists/importexport.h"
 #include "lists/importrules.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 
@@ -183,7 +183,7 @@ void frmImport::cancelClicked() {
 void frmImport::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
 
 bool frmImport::eventFilter(QObject* watched, QEvent* event) {
-    if (isHelpKeyFor(this, watched, event)) {
+    if (platform::isHelpKeyFor(this, watched, event)) {
         showHelp();
         return true;
     }

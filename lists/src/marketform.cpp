@@ -22,6 +22,7 @@
 #include "data/shellroutines.h"
 #include "lists/listpopups.h"
 #include "platform/events.h"
+#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 
@@ -529,12 +530,9 @@ void marketform::showListHelp() {
 
 bool marketform::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && (w == this || isAncestorOf(w))) {
-            showListHelp();
-            return true;
-        }
+    if (platform::isHelpKeyFor(this, watched, event)) {
+        showListHelp();
+        return true;
     }
     if (type == QEvent::Enter || type == QEvent::ToolTip || type == QEvent::MouseMove) {
         for (int i = 0; i < 5; ++i)

@@ -26,6 +26,7 @@
 #include "export/folderprompt.h"
 #include "platform/events.h"
 #include "platform/folders.h"
+#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/locationrules.h"
 #include "shell/maakfolder.h"
@@ -381,12 +382,9 @@ void location::newClicked() {
 void location::showExportHelp() { data::Showhelp(QString(), this, kHelpTopic); }
 
 bool location::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && (w == this || isAncestorOf(w))) {
-            showExportHelp();
-            return true;
-        }
+    if (platform::isHelpKeyFor(this, watched, event)) {
+        showExportHelp();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

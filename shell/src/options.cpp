@@ -18,6 +18,7 @@
 #include "data/settings.h"
 #include "data/shellroutines.h"
 #include "platform/dialogs.h"
+#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 #include "shell/optionsrules.h"
@@ -223,12 +224,9 @@ void frmOptions::okClicked() {
 void frmOptions::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
 
 bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && (w == this || isAncestorOf(w))) {
-            showHelp();
-            return true;
-        }
+    if (platform::isHelpKeyFor(this, watched, event)) {
+        showHelp();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -4,10 +4,10 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-namespace lists {
+namespace platform {
 
-// Whether the event is F1 pressed anywhere in the window: the import and export windows see
-// the key before their controls do.
+// Whether the event is F1 pressed anywhere in the window: a window filters its own and its
+// controls' keys so that F1 shows its help whichever control has the focus.
 inline bool isHelpKeyFor(const QWidget* window, QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F1)
         return false;
@@ -15,4 +15,4 @@ inline bool isHelpKeyFor(const QWidget* window, QObject* watched, QEvent* event)
     return w && (w == window || window->isAncestorOf(w));
 }
 
-}  // namespace lists
+}  // namespace platform
