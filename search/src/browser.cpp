@@ -749,6 +749,7 @@ bool browser::prepareMarketUpdate(const QString& marketEntry) {
     text1_->clear();
     check1_->setChecked(false);
     tag_.clear();
+    setWindowTitle(QStringLiteral("Search Symbol"));  // a components window's caption goes too
     pageStart_ = 1;
     option3_->setChecked(true);
     combo1_->setCurrentIndex(kTypeStocks);
