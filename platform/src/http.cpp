@@ -110,6 +110,7 @@ struct TransferControl::Impl {
     QString info;
     int status = 0;
     bool complete = false;
+    qint64 announced = -1;  // the Content-Length of the answer; -1 when none (or packed)
 
     qint64 deadlineMs() const { return qint64(timeoutSecs) * httpSecondMs(); }
 
@@ -121,14 +122,24 @@ struct TransferControl::Impl {
         info = why;
     }
 
+    // A packed body is counted after unpacking, so its announced length says nothing here.
+    void noteAnnouncedLength() {
+        if (!reply || announced >= 0) return;
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && reply->rawHeader("Content-Encoding").isEmpty())
+            announced = length.toLongLong();
+    }
+
     void onReadyRead() {
         if (!reply) return;
+        noteAnnouncedLength();
         body += reply->readAll();
         if (body.size() > maxBytes) fail(kTransferTooLarge, QStringLiteral("answer too large"));
     }
 
     void onFinished() {
         if (!reply) return;
+        noteAnnouncedLength();
         body += reply->readAll();
         status = httpStatusOf(reply);
         // Qt fails a reply whose announced length or chunked end did not arrive, so without
@@ -172,6 +183,7 @@ void TransferControl::start(const QString& url) {
     dropReply(d_->reply);
     d_->body.clear();
     d_->complete = false;
+    d_->announced = -1;
     d_->status = 0;
     d_->code = 0;
     d_->info.clear();
@@ -224,6 +236,9 @@ QString TransferControl::responseInfo() const { return d_->info; }
 int TransferControl::httpStatus() const { return d_->status; }
 QByteArray TransferControl::body() const { return d_->body; }
 bool TransferControl::complete() const { return d_->complete && d_->code == 0; }
+bool TransferControl::shortOfAnnouncedLength() const {
+    return d_->announced >= 0 && d_->body.size() < d_->announced;
+}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -739,6 +739,46 @@ void browser::menuList_Click(int list) {
     addSelectedTag_.clear();
 }
 
+// ---- the market update
+// ---------------------------------------------------------------------------
+
+bool browser::prepareMarketUpdate(const QString& marketEntry) {
+    const int entry = combo4_->findText(marketEntry, Qt::MatchExactly);
+    if (entry < 0) return false;
+    // Earlier inputs of an open window would turn the update into another search.
+    text1_->clear();
+    check1_->setChecked(false);
+    tag_.clear();
+    setWindowTitle(QStringLiteral("Search Symbol"));  // a components window's caption goes too
+    pageStart_ = 1;
+    option3_->setChecked(true);
+    combo1_->setCurrentIndex(kTypeStocks);
+    if (const auto word = typeWord(kTypeStocks)) searchTypeWord_ = *word;
+    combo4_->setCurrentIndex(entry);
+    frame1_->hide();
+    frame3_->hide();
+    combo1_->hide();
+    return true;
+}
+
+void browser::markNotInDatabase(const QString& suffix) {
+    for (QTreeWidgetItem* item : rows())
+        if (item->text(kSymbol).endsWith(suffix, Qt::CaseInsensitive))
+            item->setText(kInDatabase, QStringLiteral("No"));
+}
+
+QStringList browser::inDatabaseMarks() const {
+    QStringList marks;
+    for (QTreeWidgetItem* item : rows()) marks << item->text(kInDatabase);
+    return marks;
+}
+
+void browser::restoreInDatabaseMarks(const QStringList& marks) {
+    const std::vector<QTreeWidgetItem*> all = rows();
+    for (size_t i = 0; i < all.size() && i < static_cast<size_t>(marks.size()); ++i)
+        all[i]->setText(kInDatabase, marks.at(static_cast<qsizetype>(i)));
+}
+
 // ---- the hidden tools
 // ----------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "lists/searchlinks.h"
 #include "search/browser.h"
 #include "search/clsfutures.h"
+#include "search/frmsync.h"
 #include "shell/hoofdform.h"
 
 namespace search {
@@ -35,6 +36,13 @@ void installWindows(shell::Hoofdform& hoofdform) {
     hoofdform.setWindowOpener(shell::Window::Search, [&hoofdform](const shell::OpenRequest&) {
         openSearchWindow(hoofdform);
     });
+    // Tools > Update Market: the chosen exchange's symbols reloaded, modally over the window.
+    hoofdform.setWindowOpener(shell::Window::UpdateMarket,
+                              [&hoofdform](const shell::OpenRequest& request) {
+                                  frmSync sync(hoofdform);
+                                  sync.setMarket(request.market);
+                                  sync.exec();
+                              });
     (void)lists::searchLinksSeam().exchange(std::make_unique<ListSearchLinks>(hoofdform));
 }
 

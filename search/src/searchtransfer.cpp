@@ -38,8 +38,17 @@ Outcome run(platform::TransferControl& inet, const QString& url,
     // text read by then is used.
     if (inet.responseCode() == platform::kTransferTimedOut) out.watchdog = true;
     out.text = platform::fromCp1252(inet.body());
+    if (inet.shortOfAnnouncedLength()) {
+        // Less than the server said it sent: cut off, never a whole answer, so it fails like a
+        // dropped connection and is asked again.
+        out.code =
+            out.watchdog ? platform::kTransferTimedOut : platform::kTransferConnectionAborted;
+        out.watchdog = false;
+        return out;
+    }
     out.errorPage = !out.watchdog && inet.httpStatus() >= 400;
     out.code = out.watchdog || out.errorPage ? 0 : inet.responseCode();
+    out.whole = out.code == 0 && !out.watchdog && !out.errorPage;
     return out;
 }
 

@@ -17,13 +17,17 @@ inline constexpr int kWatchdogSeconds = 30;
 inline constexpr int kAttempts = 6;
 
 // How a request ended. A server that answers, even with an error status, has answered: only a
-// transfer that got no answer (no connection, broken off) fails and is worth another attempt.
+// transfer that got no whole answer (no connection, broken off, short of the length it
+// announced) fails and is worth another attempt.
 struct Outcome {
     QString text;            // what arrived (an error page too; the part read before a cancel)
     int code = 0;            // the failure's number; 0 when the server answered
     bool errorPage = false;  // the answer has an HTTP error status (400 or more)
     bool watchdog = false;   // cancelled after kWatchdogSeconds; `text` is what was read by then
     bool stopped = false;    // `stop` said so during the wait; `text` is empty
+    // The server answered without an error status and the transfer ended by itself with all it
+    // announced: an answer that is known not to be cut off (one without a length may still be).
+    bool whole = false;
 };
 
 // Starts the GET and waits, letting the message loop run, until the transfer ends, the watchdog

@@ -124,6 +124,7 @@ void SearchyahooClass::go() {
     yahoomarket_.clear();
     yahootype_.clear();
     counts_ = {};
+    answerWhole_ = false;
     if (!isAlfabet && searchstring_.isEmpty() && getcomponents_.isEmpty()) return;
     data::setBusyCursor();
     stopRequested_ = false;
@@ -157,6 +158,7 @@ void SearchyahooClass::go() {
 void SearchyahooClass::takeQueryResults(const vraagyahoo& query) {
     yahooticker_ = query.yahooticker();
     noMatch_ = !query.linesRead();
+    answerWhole_ = query.answerWhole();
     yahooname_ = query.yahooname();
     yahoomarket_ = query.yahoomarket();
 }

@@ -212,6 +212,7 @@ QString vraagyahoo::ownServerUrl() const {
 }
 
 void vraagyahoo::go() {
+    answerWhole_ = false;
     ReplyReading reading = reading_;
     reading.components = !getcomponents_.isEmpty();
     rows_ = parseQueryReply(runQuery(), reading);
@@ -236,6 +237,7 @@ QString vraagyahoo::runQuery() {
 }
 
 QString vraagyahoo::fetchUrl(const QString& url) {
+    answerWhole_ = false;
     if (url.isEmpty()) return {};
     for (int attempt = 1;; ++attempt) {
         platform::yieldEvents();
@@ -245,7 +247,10 @@ QString vraagyahoo::fetchUrl(const QString& url) {
                            inet_.responseInfo());
             return {};
         }
-        if (out.code == 0) return out.text;
+        if (out.code == 0) {
+            answerWhole_ = out.whole;
+            return out.text;
+        }
         if (attempt >= transfer::kAttempts) {
             data::writeLog(QStringLiteral("search: no answer from ") + url + QStringLiteral(": ") +
                            inet_.responseInfo());

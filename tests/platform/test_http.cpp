@@ -117,6 +117,46 @@ TEST_F(HttpTest, CancelEndsATransferUnderWay) {
     EXPECT_EQ(inet.responseCode(), kTransferCancelled);
 }
 
+TEST_F(HttpTest, AnAnswerShortOfItsAnnouncedLengthIsToldApart) {
+    const QByteArray body = "\"A.AS\",\"Alpha\",\"AMS\"\r\n\"B.AS\",\"Beta\",\"AMS\"\r\n";
+    TestHttpResponse cut = TestHttpResponse::text(body);
+    cut.truncateAt = 20;
+    TestHttpResponse unannounced = TestHttpResponse::text(body);
+    unannounced.unannounced = true;
+    TestHttpResponse chunked = TestHttpResponse::text(body);
+    chunked.chunked = true;
+    server.route("/whole", TestHttpResponse::text(body));
+    server.route("/cut", cut);
+    server.route("/unannounced", unannounced);
+    server.route("/chunked", chunked);
+    struct Case {
+        const char* path;
+        bool shortOfLength;
+    };
+    for (const Case& c : {Case{"/whole", false}, Case{"/cut", true}, Case{"/unannounced", false},
+                          Case{"/chunked", false}}) {
+        SCOPED_TRACE(c.path);
+        TransferControl inet;
+        (void)inet.openUrl(server.url(QString::fromLatin1(c.path)));
+        EXPECT_EQ(inet.shortOfAnnouncedLength(), c.shortOfLength);
+    }
+
+    // A cancel keeps the part read, which falls short too.
+    TestHttpResponse slow = TestHttpResponse::text(body);
+    slow.pieceSize = 10;
+    slow.pieceDelayMs = 3000;
+    server.route("/slow", slow);
+    TransferControl inet;
+    inet.setRequestTimeout(1000);
+    inet.start(server.url("/slow"));
+    QElapsedTimer t;
+    t.start();
+    while (inet.body().isEmpty() && t.elapsed() < 2000) waitEvents(10);
+    inet.cancel();
+    EXPECT_EQ(inet.body().size(), 10);
+    EXPECT_TRUE(inet.shortOfAnnouncedLength());
+}
+
 TEST_F(HttpTest, GetStreamSendsTheAgentAndReportsProgressPerRead) {
     const QByteArray body(5000, 'a');
     TestHttpResponse r = TestHttpResponse::text(body);

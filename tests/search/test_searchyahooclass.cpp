@@ -327,11 +327,13 @@ TEST_F(SearchyahooTest, PlainDownloadStandsInForAFailedTransfer) {
 }
 
 TEST_F(SearchyahooTest, WatchdogKeepsWhatWasReadByThen) {
-    // The first piece holds a whole row; the rest would come long after the watchdog.
+    // The first piece holds a whole row; the rest would come long after the watchdog. Without
+    // an announced length nothing tells the part read from a whole page.
     const QByteArray first = lookupPage(pageRow("A", "a")).left(120);
     TestHttpResponse slow = TestHttpResponse::html(first + QByteArray(first.size(), ' '));
     slow.pieceSize = static_cast<int>(first.size());
     slow.pieceDelayMs = 20000;
+    slow.unannounced = true;
     ASSERT_TRUE(first.contains("</td></tr>"));
     server.route(QString::fromLatin1(kLookupPath), slow);
     server.route(QStringLiteral("/us/d/quotes.csv"), TestHttpResponse::text("\"A\",\"A\",\"NYQ\""));

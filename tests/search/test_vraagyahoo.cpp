@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <cctype>
 #include <functional>
+#include <memory>
 
 #include "platform/http.h"
 #include "search/vraagyahoo.h"
@@ -388,6 +389,58 @@ TEST_F(VraagyahooTest, WatchdogEndsAHangingRequest) {
     EXPECT_LT(t.elapsed(), 10000);  // 30 seconds of 50 ms, once: no attempt after the watchdog
     EXPECT_EQ(server.requestCount(QStringLiteral("/us/d/quotes.csv")), 1);
     EXPECT_FALSE(q.linesRead());
+}
+
+TEST_F(VraagyahooTest, AnswerShortOfItsLengthFailsAndIsAskedAgain) {
+    const QString path = QStringLiteral("/own/x7715b/namesearch.asp");
+    const QByteArray body = "\"A.AS\",\"ALPHA\",\"AMS\"\r\n\"B.AS\",\"BETA\",\"AMS\"\r\n";
+    TestHttpResponse cut = TestHttpResponse::text(body);
+    cut.truncateAt = 24;                                   // ends inside the first line's market
+    TestHttpResponse slow = TestHttpResponse::text(body);  // the watchdog cuts it after a piece
+    slow.pieceSize = 24;
+    slow.pieceDelayMs = 20000;
+    const auto nameSearch = [this] {
+        auto q = std::make_unique<vraagyahoo>(inet);
+        q->owndatabaseName = true;
+        q->m = QStringLiteral(".AS");
+        q->setGetname(true);
+        q->setGetmarket(true);
+        q->go();
+        return q;
+    };
+    for (const TestHttpResponse& first : {cut, slow}) {
+        SCOPED_TRACE(first.truncateAt >= 0 ? "cut" : "watchdog");
+        server.clearRequests();
+        server.routeSequence(path, {first, TestHttpResponse::text(body)});
+        const auto q = nameSearch();
+        EXPECT_EQ(server.requestCount(path), 2);
+        EXPECT_TRUE(q->answerWhole());
+        EXPECT_EQ(q->yahooticker(), (QStringList{"A.AS", "B.AS", ""}));
+    }
+
+    // Cut off every time: six attempts, then nothing at all rather than a part.
+    server.clearRequests();
+    server.route(path, cut);
+    auto q = nameSearch();
+    EXPECT_EQ(server.requestCount(path), 6);
+    EXPECT_FALSE(q->linesRead());
+    EXPECT_FALSE(q->answerWhole());
+
+    // Whole is told for a complete answer, also one without a length; never for an error page.
+    struct Case {
+        const char* name;
+        TestHttpResponse response;
+        bool whole;
+    };
+    TestHttpResponse unannounced = TestHttpResponse::text(body);
+    unannounced.unannounced = true;
+    for (const Case& c :
+         {Case{"empty", TestHttpResponse::text(""), true}, Case{"unannounced", unannounced, true},
+          Case{"error page", TestHttpResponse::html("<html>x</html>", 500), false}}) {
+        SCOPED_TRACE(c.name);
+        server.route(path, c.response);
+        EXPECT_EQ(nameSearch()->answerWhole(), c.whole);
+    }
 }
 
 TEST_F(VraagyahooTest, HostWithoutValueSendsNothing) {

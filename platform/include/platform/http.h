@@ -82,6 +82,10 @@ class TransferControl {
     // announced Content-Length was reached, or the chunked body's end was seen. An answer that
     // just stops (neither announced) may have been cut off, and is not complete.
     bool complete() const;
+    // Whether the last answer announced a Content-Length that its body did not reach: cut off,
+    // whatever the transfer's own outcome says (a connection closed early may end without an
+    // error, and a cancel keeps the part read). False for an answer that announced no length.
+    bool shortOfAnnouncedLength() const;
 
   private:
     struct Impl;

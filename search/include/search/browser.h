@@ -88,6 +88,21 @@ class browser : public QWidget {
     void menuBrowseraddselected_Click();
     void menuList_Click(int list);
 
+    // ---- the market update ----
+    // Brings the inputs back to a fresh window's (empty text, "Exact symbol" off, no index, an
+    // internet search of type "Stocks"), hides them and chooses the market entry. False when
+    // the market choice has no such entry.
+    bool prepareMarketUpdate(const QString& marketEntry);
+    // Add All's adding on the caller's database object (and its transaction), without the
+    // message: every listed row marked "No" is stored and marked "Yes". Returns how many.
+    int addAllRows(data::clsData& d) { return addRows(d, false); }
+    // Marks the rows whose symbol ends with `suffix` (any letter case) as not in the database:
+    // the caller has just deleted them.
+    void markNotInDatabase(const QString& suffix);
+    // The "In DataBase" column, top to bottom, to put back when the caller's change is undone.
+    QStringList inDatabaseMarks() const;
+    void restoreInDatabaseMarks(const QStringList& marks);
+
     // ---- the hidden tools (Ctrl+P) ----
     void Command2_Click();  // Search All
     void Command6_Click();  // A-Z

@@ -51,6 +51,7 @@ inline constexpr std::array<TypeEntry, 6> kTypes{{
     {"Futures", "Fut"},
     {"Currencies", "Currency"},
 }};
+inline constexpr int kTypeStocks = 0;
 inline constexpr int kTypeEtf = 3;
 
 // The type word of a type choice; nullopt when none is chosen (the word then keeps its value).

@@ -64,6 +64,10 @@ class SearchyahooClass {
     void stop() { stopRequested_ = true; }
 
     bool NoMatch() const { return noMatch_; }
+    // The last search's answer came whole from the name and market query (the own quote
+    // server's searches, components, an exact symbol); false for a lookup-page search and for a
+    // search that sent nothing. The market update replaces symbols only on such an answer.
+    bool answerWhole() const { return answerWhole_; }
     qint32 Tickerfrom() const { return counts_.from; }
     qint32 Tickerto() const { return counts_.to; }
     qint32 results() const { return counts_.results; }
@@ -91,6 +95,7 @@ class SearchyahooClass {
     qint32 vanafwaarzoeken_ = 0;
 
     bool noMatch_ = false;
+    bool answerWhole_ = false;
     ShowingCounts counts_;
     QStringList yahooticker_, yahootype_, yahooname_, yahoomarket_;
 

@@ -63,6 +63,9 @@ class vraagyahoo {
     const QStringList& yahooname() const { return rows_.yahooname; }
     const QStringList& yahoomarket() const { return rows_.yahoomarket; }
     bool linesRead() const { return rows_.linesRead; }
+    // The reply read came whole: answered without an error status, not cut off by the watchdog
+    // and not short of the length it announced. An empty reply can be whole.
+    bool answerWhole() const { return answerWhole_; }
 
     // The addresses of the request as the inputs stand ("" when a host has no value or the
     // source does not apply):
@@ -83,6 +86,7 @@ class vraagyahoo {
     QString getcomponents_;
     qint32 vanafwaarzoeken_ = 0;
     QueryRows rows_;
+    bool answerWhole_ = false;
 };
 
 }  // namespace search

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "platform/status.h"
+
+class QLabel;
+class QPushButton;
+
+namespace shell {
+class Hoofdform;
+}
+
+namespace search {
+
+class browser;
+
+// ---- the plain rules of the update ------------------------------------------------------------
+
+// The exchanges the own quote server serves: the market the main window hands over, the suffix
+// of its symbols and the entry of the search window's market choice.
+struct SyncMarket {
+    const char* market;
+    const char* suffix;
+    const char* entry;
+};
+inline constexpr std::array<SyncMarket, 8> kSyncMarkets{{
+    {"Amsterdam", ".AS", "Amsterdam"},
+    {"Brussels", ".BR", "Brussels"},
+    {"Lisbon", ".LS", "Lisbon"},
+    {"Paris", ".PA", "Paris"},
+    {"Stockholm", ".ST", "Stockholm"},
+    {"ASX", ".AX", "ASX Australia"},
+    {"Athens", ".GR", "Athens"},
+    {"Helsinki", ".FI", "Helsinki"},
+}};
+// The row of a market (compared with letter case); nullptr for any other value.
+const SyncMarket* syncMarketOf(const QString& market);
+
+// Whether a symbol belongs to the market of a suffix, as the database compares: any letter case.
+bool hasSuffix(const QString& symbol, const QString& suffix);
+
+// What the search brought, and whether it may replace the market's symbols.
+enum class SyncVerdict {
+    Replace,    // a whole answer with at least one symbol of the market
+    NoAnswer,   // failed, cut off or not a whole answer: nothing to go by
+    NoSymbols,  // whole, but empty, a page or only other markets' symbols
+};
+SyncVerdict judgeAnswer(bool whole, const QStringList& symbols, const QString& suffix);
+
+// The states of the window and its buttons in each.
+enum class SyncState { Ready, Updating, Done, Failed };
+struct SyncButtons {
+    bool update = false;
+    bool cancel = false;
+    const char* cancelCaption = "&Cancel";
+};
+SyncButtons syncButtons(SyncState state);
+
+// "Error n (description) in procedure <procedure> of Form frmSync".
+QString procedureErrorMessage(const platform::Status& error, const QString& procedure);
+
+// ---- the window
+// ----------------------------------------------------------------------------------
+
+// `frmSync`: "Update Market". Replaces the symbols of one exchange with those the own quote
+// server lists for it, fetched through the Search Symbol window. The old symbols go only when
+// the server's answer came whole and holds symbols of the market; the delete and the adds are
+// one transaction, so any failure keeps every old symbol and its lists.
+class frmSync : public QDialog {
+    Q_OBJECT
+  public:
+    explicit frmSync(shell::Hoofdform& hoofdform);
+    ~frmSync() override;
+
+    // The exchange to update; the heading shows it.
+    void setMarket(const QString& market);
+    const QString& market() const { return market_; }
+    SyncState state() const { return state_; }
+
+    // "&Update Market now".
+    void Command2_Click();
+    // "&Cancel" / "&Done".
+    void Command1_Click();
+
+    QPushButton* command2() const { return command2_; }
+    QPushButton* command1() const { return command1_; }
+    QLabel* heading() const { return heading_; }
+    // The search window the update drives (null before the update, or once it has gone).
+    browser* searchWindow() const { return searchWindow_; }
+
+    // Every way of closing ends here: the Search Symbol window goes with the dialog. Refused
+    // while the update runs.
+    void done(int result) override;
+    // Esc and the window manager's close ask as "&Cancel" does.
+    void reject() override;
+
+  private:
+    void buildControls();
+    void setState(SyncState state);
+    // The update's steps; the state it ends in.
+    SyncState updateMarket();
+    // In one transaction: deletes the market's rows and stores the search window's rows.
+    platform::Status replaceSymbols(browser& window, const QString& suffix, int* added);
+
+    QPointer<shell::Hoofdform> hoofdform_;
+    QPointer<browser> searchWindow_;
+    QString market_;
+    SyncState state_ = SyncState::Ready;
+
+    QLabel* panelNote_ = nullptr;
+    QLabel* heading_ = nullptr;
+    QLabel* note1_ = nullptr;
+    QLabel* note2_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    QPushButton* command1_ = nullptr;
+};
+
+}  // namespace search

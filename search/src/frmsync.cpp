@@ -1,0 +1,325 @@
+#include "search/frmsync.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSet>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <new>
+
+#include "data/clsdata.h"
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "data/shellroutines.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/screen.h"
+#include "search/browser.h"
+#include "search/browserlogic.h"
+#include "search/searchyahooclass.h"
+#include "shell/hoofdform.h"
+#include "shell/shelllogic.h"
+
+namespace search {
+
+namespace {
+
+const QString kUpdateProcedure = QStringLiteral("updateMarket");
+const QString kButtonProcedure = QStringLiteral("Command2_Click");
+
+void message(const QString& text) {
+    platform::msgBox(text, platform::Buttons::Ok, platform::Icon::None, data::g().appTitle);
+}
+
+QString keptNote(const QString& market) {
+    return QStringLiteral("The existing symbols of ") + market + QStringLiteral(" are kept.");
+}
+
+// The symbols of the market among the listed ones, as the database compares them.
+QSet<QString> marketSymbols(const QStringList& symbols, const QString& suffix) {
+    QSet<QString> out;
+    for (const QString& s : symbols)
+        if (hasSuffix(s, suffix)) out.insert(s.toUpper());
+    return out;
+}
+
+QStringList listedSymbols(const browser& window) {
+    QStringList out;
+    const QTreeWidget* list = window.listView1();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
+    return out;
+}
+
+}  // namespace
+
+// ---- the plain rules
+// -----------------------------------------------------------------------------
+
+const SyncMarket* syncMarketOf(const QString& market) {
+    for (const SyncMarket& m : kSyncMarkets)
+        if (market == QLatin1String(m.market)) return &m;
+    return nullptr;
+}
+
+bool hasSuffix(const QString& symbol, const QString& suffix) {
+    return !suffix.isEmpty() && symbol.endsWith(suffix, Qt::CaseInsensitive);
+}
+
+SyncVerdict judgeAnswer(bool whole, const QStringList& symbols, const QString& suffix) {
+    if (!whole) return SyncVerdict::NoAnswer;
+    for (const QString& s : symbols)
+        if (hasSuffix(s, suffix)) return SyncVerdict::Replace;
+    return SyncVerdict::NoSymbols;
+}
+
+SyncButtons syncButtons(SyncState state) {
+    switch (state) {
+        case SyncState::Ready:
+            return {true, true, "&Cancel"};
+        case SyncState::Updating:
+            return {false, false, "&Cancel"};
+        case SyncState::Done:
+            return {false, true, "&Done"};
+        case SyncState::Failed:
+            return {false, true, "&Cancel"};
+    }
+    return {};
+}
+
+QString procedureErrorMessage(const platform::Status& error, const QString& procedure) {
+    return QStringLiteral("Error ") + QString::number(error.number()) + QStringLiteral(" (") +
+           error.description() + QStringLiteral(") in procedure ") + procedure +
+           QStringLiteral(" of Form frmSync");
+}
+
+// ---- the window
+// ----------------------------------------------------------------------------------
+
+frmSync::frmSync(shell::Hoofdform& hoofdform)
+    : QDialog(&hoofdform, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      hoofdform_(&hoofdform) {
+    setWindowTitle(QStringLiteral("Update Market"));
+    setModal(true);
+    buildControls();
+    setState(SyncState::Ready);
+    connect(command2_, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+}
+
+frmSync::~frmSync() = default;
+
+void frmSync::buildControls() {
+    const double dpi = logicalDpiX();
+    const auto twips = [dpi](int t) { return shell::twipsToPixels(t, dpi); };
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    auto* panel = new QWidget(this);
+    panel->setAutoFillBackground(true);
+    QPalette blue = panel->palette();
+    blue.setColor(QPalette::Window, QColor(0, 0, 128));
+    blue.setColor(QPalette::WindowText, Qt::white);
+    panel->setPalette(blue);
+    panel->setFixedWidth(twips(1800));
+    panelNote_ = new QLabel(QStringLiteral("This operation may take several minutes"), panel);
+    panelNote_->setWordWrap(true);
+    panelNote_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(twips(120), twips(240), twips(120), twips(240));
+    panelLayout->addWidget(panelNote_);
+    panelLayout->addStretch();
+
+    heading_ = new QLabel(this);
+    QFont bold = heading_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.25);
+    heading_->setFont(bold);
+    heading_->setAlignment(Qt::AlignCenter);
+    note1_ = new QLabel(QStringLiteral("The existing symbols will be deleted from the database. "
+                                       "New symbols will be downloaded from the server."),
+                        this);
+    note2_ = new QLabel(
+        QStringLiteral("Please note that you have to setup your lists for this market again!"),
+        this);
+    for (QLabel* note : {note1_, note2_}) {
+        note->setWordWrap(true);
+        note->setMinimumWidth(twips(4200));
+    }
+    command2_ = new QPushButton(QStringLiteral("&Update Market now"), this);
+    command1_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    for (QPushButton* b : {command2_, command1_}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(twips(1695), twips(375));
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(command2_);
+    buttons->addWidget(command1_);
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(twips(240), twips(240), twips(240), twips(240));
+    right->setSpacing(twips(180));
+    right->addWidget(heading_);
+    right->addWidget(note1_);
+    right->addWidget(note2_);
+    right->addStretch();
+    right->addLayout(buttons);
+    auto* all = new QHBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 0);
+    all->setSpacing(0);
+    all->addWidget(panel);
+    all->addLayout(right, 1);
+    setFixedSize(sizeHint());
+    platform::centreOnScreen(this);
+}
+
+void frmSync::setMarket(const QString& market) {
+    market_ = market;
+    heading_->setText(market);
+}
+
+void frmSync::setState(SyncState state) {
+    state_ = state;
+    const SyncButtons b = syncButtons(state);
+    command2_->setEnabled(b.update);
+    command1_->setEnabled(b.cancel);
+    command1_->setText(QString::fromLatin1(b.cancelCaption));
+}
+
+void frmSync::Command2_Click() {
+    if (state_ != SyncState::Ready) return;
+    setState(SyncState::Updating);
+    try {
+        setState(updateMarket());
+    } catch (const std::bad_alloc&) {
+        // Nothing was replaced (the transaction is undone as it unwinds): both buttons again.
+        data::setNormalCursor();
+        setState(SyncState::Ready);
+        message(procedureErrorMessage(
+            platform::Status::error(platform::err::kOutOfMemory, QStringLiteral("Out of memory")),
+            kButtonProcedure));
+    }
+}
+
+SyncState frmSync::updateMarket() {
+    platform::yieldEvents();
+    const SyncMarket* row = syncMarketOf(market_);
+    if (!row) {
+        message(market_ + QStringLiteral(" is not a market that can be updated."));
+        return SyncState::Failed;
+    }
+    const QString suffix = QString::fromLatin1(row->suffix);
+    if (!hoofdform_) return SyncState::Failed;
+    data::setBusyCursor();
+    QPointer<browser> window = openSearchWindow(*hoofdform_);
+    searchWindow_ = window;
+    if (window->busy()) {
+        data::setNormalCursor();
+        message(QStringLiteral("The Search Symbol window is still searching. ") +
+                keptNote(market_));
+        return SyncState::Failed;
+    }
+    if (!window->prepareMarketUpdate(QString::fromLatin1(row->entry))) {
+        data::setNormalCursor();
+        message(market_ + QStringLiteral(" is not a market that can be updated."));
+        return SyncState::Failed;
+    }
+    window->internetsearch(false);
+    data::setNormalCursor();
+    if (!window) {
+        message(QStringLiteral("The Search Symbol window was closed. ") + keptNote(market_));
+        return SyncState::Failed;
+    }
+
+    switch (judgeAnswer(window->backEnd().answerWhole(), listedSymbols(*window), suffix)) {
+        case SyncVerdict::NoAnswer:
+            message(QStringLiteral("The symbols of ") + market_ +
+                    QStringLiteral(" could not be downloaded from the server. ") +
+                    keptNote(market_));
+            return SyncState::Failed;
+        case SyncVerdict::NoSymbols:
+            message(QStringLiteral("The server sent no symbols of ") + market_ +
+                    QStringLiteral(". ") + keptNote(market_));
+            return SyncState::Failed;
+        case SyncVerdict::Replace:
+            break;
+    }
+
+    int added = 0;
+    const platform::Status st = replaceSymbols(*window, suffix, &added);
+    if (!st.ok()) {
+        data::writeLog(QStringLiteral("update market ") + market_ + QStringLiteral(": ") +
+                       st.toString());
+        message(procedureErrorMessage(st, kUpdateProcedure) + QStringLiteral("\r\n") +
+                keptNote(market_));
+        return SyncState::Failed;
+    }
+    // The reloaded symbols are on no list: open list windows show it at once.
+    browser::refreshMarketLists();
+    message(addedToDatabaseMessage(added));
+    return SyncState::Done;
+}
+
+platform::Status frmSync::replaceSymbols(browser& window, const QString& suffix, int* added) {
+    data::clsData d;
+    if (!d.db.isOpen())
+        return platform::Status::error(platform::err::kDatabase,
+                                       QStringLiteral("the database could not be opened"));
+    platform::Transaction t(d.db);
+    if (!t.status().ok()) return t.status();
+    // The suffix comes from the market table only; the pattern is bound, and LIKE ignores case.
+    platform::Status st =
+        d.db.exec(QStringLiteral("DELETE FROM fondsen WHERE codeyahoo LIKE '%' || ?"), {suffix});
+    if (!st.ok()) return st;
+
+    const QStringList marks = window.inDatabaseMarks();
+    window.markNotInDatabase(suffix);
+    *added = window.addAllRows(d);
+
+    // Every symbol of the answer must be stored, or the old ones come back.
+    const std::vector<platform::DbRow> stored =
+        d.db.query(QStringLiteral("SELECT codeyahoo FROM fondsen WHERE codeyahoo LIKE '%' || ?"),
+                   {suffix}, &st);
+    if (st.ok()) {
+        QSet<QString> have;
+        for (const platform::DbRow& r : stored) have.insert(r.text(0).toUpper());
+        if (have != marketSymbols(listedSymbols(window), suffix))
+            st = platform::Status::error(platform::err::kDatabase,
+                                         QStringLiteral("not every symbol could be stored"));
+    }
+    if (st.ok()) st = t.commit();
+    if (!st.ok()) {
+        window.restoreInDatabaseMarks(marks);
+        *added = 0;
+    }
+    return st;
+}
+
+void frmSync::Command1_Click() {
+    if (!command1_->isEnabled()) return;
+    if (state_ == SyncState::Done) {
+        done(QDialog::Accepted);
+        return;
+    }
+    const platform::Answer a =
+        platform::msgBox(QStringLiteral("Do you really want to cancel this operation"),
+                         platform::Buttons::YesNo, platform::Icon::None, data::g().appTitle);
+    if (a != platform::Answer::No) done(QDialog::Rejected);
+}
+
+void frmSync::reject() { Command1_Click(); }
+
+void frmSync::done(int result) {
+    if (state_ == SyncState::Updating) return;
+    if (hoofdform_)
+        for (QMdiSubWindow* sub : hoofdform_->childWindows(shell::Window::Search)) sub->close();
+    QDialog::done(result);
+}
+
+}  // namespace search
