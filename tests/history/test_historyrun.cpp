@@ -1,26 +1,35 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include "../download/qtprint.h"
 #include "../download/writingenv.h"
 #include "data/clsdata.h"
 #include "data/hosts.h"
 #include "data/settings.h"
+#include "download/autodownload.h"
+#include "download/install.h"
 #include "export/excel.h"
 #include "export/kbf.h"
 #include "history/history.h"
+#include "history/historyreportform.h"
 #include "history/historyrun.h"
+#include "history/install.h"
 #include "platform/events.h"
 #include "platform/textfile.h"
 #include "platform/workbook.h"
 #include "quotes/loader.h"
+#include "shell/hoofdform.h"
 #include "testhttpserver.h"
 
 using history::HistoricalRun;
@@ -153,6 +162,25 @@ class HistoryRunTest : public WritingEnv {
     }
     QString ascii(const QString& file) {
         return QString::fromLatin1(bytes(exportFolder("ascii") + file));
+    }
+
+    // The window on list 1 ("Download List:") or on the ticked lists, from 11 March to today.
+    static std::unique_ptr<history::History> goWindow(bool oneList) {
+        auto w = std::make_unique<history::History>();
+        w->initWindow();
+        (oneList ? w->oneListOption() : w->listsOption())->setChecked(true);
+        w->listBox()->setCurrentIndex(0);
+        w->startDate()->setDate(QDate(2041, 3, 11));
+        w->endDate()->setDate(QDate(2041, 3, 15));
+        return w;
+    }
+    // History ranges of a symbol fail at the server.
+    void failAtServer(const QString& symbol, int* count) {
+        server.routeHandler("/table.csv", [this, symbol, count](const TestHttpRequest& r) {
+            if (!r.query.startsWith("s=" + symbol.toLower())) return answer();
+            ++*count;
+            return TestHttpResponse::text("", 404);
+        });
     }
 
     FakeHost host;
@@ -662,6 +690,166 @@ TEST_F(HistoryRunTest, AStoppedGoNeitherRetriesNorStoresTheDate) {
     EXPECT_EQ(data::getSetting("datum", ""), "01/01/1900");
     EXPECT_FALSE(w.busy());
     EXPECT_TRUE(w.goButton()->isEnabled());
+}
+
+// Answers each historical report that Go shows, from the event loop; a report that nobody
+// answers would keep Go waiting.
+class ReportAnswerer {
+  public:
+    // Returns whether to request the missing quotes; gets the not-downloaded list's symbols.
+    explicit ReportAnswerer(std::function<bool(const QStringList&)> answer)
+        : answer_(std::move(answer)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* r = qobject_cast<history::historyreportform*>(QApplication::activeModalWidget());
+            if (r == nullptr) return;
+            QStringList missing;
+            for (int i = 0; i < r->notDownloadedList()->topLevelItemCount(); ++i)
+                missing << r->notDownloadedList()->topLevelItem(i)->text(0);
+            ++shown;
+            if (answer_(missing))
+                r->requestButton()->click();
+            else
+                r->reject();
+        });
+        timer_.start();
+    }
+    int shown = 0;
+
+  private:
+    std::function<bool(const QStringList&)> answer_;
+    QTimer timer_;
+};
+
+// After MetaStock history Go hands over once, at its end, also after an automatic retry and
+// without a report; the window stays locked until the current quotes are in, then closes.
+TEST_F(HistoryRunTest, AfterMetaStockHistoryGoHandsOverOnceAndThenCloses) {
+    prepareRun({{"IBM", 1}, {"MSFT", 1}});
+    // Rows added to stored securities call for the current quotes.
+    addSecurity(root, "IBM", "IBM Corp", {20410310});
+    addSecurity(root, "MSFT", "MSFT Corp", {20410310});
+    g().useMetastock = true;
+    g().listDownloadFlags = {};
+    g().listDownloadFlags[1] = true;
+    auto w = goWindow(false);
+    w->show();
+    int msft = 0;
+    failAtServer("MSFT", &msft);
+    bool request = false;
+    ReportAnswerer answerer([&](const QStringList&) { return request; });
+    std::vector<bool> handOvers;
+    bool closedDuring = true;
+    w->setCurrentQuoteRun([&](bool oneList) {
+        handOvers.push_back(oneList);
+        EXPECT_TRUE(w->handingOver());
+        EXPECT_FALSE(w->goButton()->isEnabled());
+        EXPECT_FALSE(w->reportButton()->isEnabled());
+        EXPECT_TRUE(w->stopButton()->isHidden());
+        const int requests = server.requestCount();
+        w->Command1_Click();
+        EXPECT_EQ(server.requestCount(), requests);
+        closedDuring = w->close();
+        EXPECT_TRUE(w->isVisible());
+    });
+    w->Command1_Click();
+    EXPECT_EQ(msft, 2);
+    EXPECT_EQ(answerer.shown, 0);
+    EXPECT_EQ(handOvers, std::vector<bool>({false}));
+    EXPECT_FALSE(closedDuring);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->handingOver());
+    QStringList texts;
+    for (const auto& m : dialogs().shown()) texts << m.text;
+    EXPECT_EQ(texts, QStringList({"The current quotes must be downloaded now to set the dates "
+                                  "correct",
+                                  "Please first stop downloading"}));
+    ASSERT_FALSE(dialogs().shown().empty());
+    EXPECT_EQ(dialogs().shown()[0].icon, platform::Icon::Information);
+    EXPECT_EQ(datesOf(root, "IBM"), std::vector<qint32>({20410310, 20410311, 20410312}));
+
+    // A run requested from the report that leaves no failure hands nothing over.
+    handOvers.clear();
+    server.routeHandler("/table.csv", [this](const TestHttpRequest&) { return answer(); });
+    auto again = goWindow(true);
+    again->show();
+    again->setCurrentQuoteRun([&](bool oneList) { handOvers.push_back(oneList); });
+    request = true;
+    again->reportButton()->click();
+    EXPECT_EQ(answerer.shown, 1);
+    EXPECT_TRUE(again->downloadCurrent);
+    EXPECT_EQ(msft, 2);
+    EXPECT_TRUE(handOvers.empty());
+    EXPECT_TRUE(again->isVisible());
+}
+
+// The hand-over through the real windows: the current downloader opens in current-quotes mode on
+// the history window's choice of lists, its run is forced and goes to its end against the local
+// server, and the history window closes after it.
+TEST_F(HistoryRunTest, TheHandOverRunsTheCurrentDownloaderAndClosesTheHistoryWindow) {
+    prepareRun({{"IBM", 1}});
+    addSecurity(root, "IBM", "IBM Corp", {20410310});
+    g().useMetastock = true;
+    g().multipleLists = true;  // the downloader's own choice differs from the history window's
+    g().listDownloadFlags = {};
+    g().listDownloadFlags[1] = true;
+    for (data::Host h : {data::Host::QuotesHK, data::Host::QuotesIT, data::Host::QuotePages})
+        data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
+    shell::Hoofdform main;
+    download::installWindows(main);
+    history::installWindows(main);
+    main.show();
+    main.runCommand("menuhistory");
+    ASSERT_EQ(main.childWindows(shell::Window::HistoryDownloader).size(), 1u);
+    QMdiSubWindow* historySub = main.childWindows(shell::Window::HistoryDownloader).front();
+    auto* w = qobject_cast<history::History*>(historySub->widget());
+    ASSERT_NE(w, nullptr);
+    w->oneListOption()->setChecked(true);
+    w->listBox()->setCurrentIndex(0);
+    w->startDate()->setDate(QDate(2041, 3, 11));
+    w->endDate()->setDate(QDate(2041, 3, 15));
+
+    QPointer<download::Autodownload> current;
+    bool forced = false, singleList = false, historyClosed = true;
+    QStringList asked;
+    server.routeHandler("/d/quotes.csv", [&](const TestHttpRequest& r) {
+        const auto open = main.childWindows(shell::Window::CurrentDownloader);
+        if (!open.empty()) current = qobject_cast<download::Autodownload*>(open.front()->widget());
+        if (current) {
+            forced = current->forced;
+            singleList = current->singleListOption()->isChecked();
+        }
+        grabWindow(&main, "history-handover-current-run");
+        historyClosed = historySub->close();
+        const QStringList symbols =
+            r.query.section('&', 0, 0).mid(2).split('+', Qt::SkipEmptyParts);
+        asked << symbols;
+        QByteArray body;
+        for (const QString& s : symbols)
+            body += "\"" + s.toLatin1() +
+                    "\",\"3/14/2041\",\"4:00pm\",10.5,11,10,10.75,12000,\"NYSE\",\"" +
+                    s.toLatin1() + " Corp\"\r\n";
+        return TestHttpResponse::text(body);
+    });
+    w->goButton()->click();
+    platform::yieldEvents();
+
+    ASSERT_FALSE(current.isNull());
+    EXPECT_EQ(asked, QStringList({"IBM"}));
+    EXPECT_TRUE(current->Option5Value);
+    EXPECT_FALSE(current->Option6Value);
+    EXPECT_TRUE(forced);
+    EXPECT_TRUE(singleList);
+    EXPECT_FALSE(historyClosed);
+    EXPECT_FALSE(current->busy());
+    EXPECT_FALSE(current->forced);
+    // MetaStock got the history and then the current quote.
+    EXPECT_EQ(datesOf(root, "IBM"), std::vector<qint32>({20410310, 20410311, 20410312, 20410314}));
+    EXPECT_TRUE(main.childWindows(shell::Window::HistoryDownloader).empty());
+    EXPECT_EQ(main.childWindows(shell::Window::CurrentDownloader).size(), 1u);
+    ASSERT_FALSE(dialogs().shown().empty());
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "The current quotes must be downloaded now to set the dates correct");
+    grabWindow(&main, "history-handover-done");
 }
 
 }  // namespace
