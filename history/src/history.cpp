@@ -319,7 +319,11 @@ void History::Command1_Click() {
     for (;;) {
         const bool requested = g.retryMissingQuotes;
         const PassOutcome pass = runPass();
-        if (pass.aborted) return;
+        if (pass.aborted) {
+            // The next Go is the one the window shows, not a retry of this one.
+            g.retryMissingQuotes = g.autoRetryRunning = false;
+            return;
+        }
         if (!pass.found) {
             // Nothing ran: an earlier run's failures are not retried, nothing is stored.
             activateWindow();
@@ -336,7 +340,10 @@ void History::Command1_Click() {
             check2_->setChecked(false);
             const PassOutcome retry = runPass();
             g.autoRetryRunning = false;
-            if (retry.aborted) return;
+            if (retry.aborted) {
+                g.retryMissingQuotes = false;
+                return;
+            }
             retried = true;
             qualifies = qualifies && !retry.stopped;
         }
@@ -402,8 +409,18 @@ History::PassOutcome History::runPass() {
         return out;
     }
     data::writeLog(QStringLiteral("closing tempfiles"));
-    visionFile = g.useVision ? xport::newVisionFile(true) : QString();
-    vikingenFile = g.useVikingen ? xport::newVikingenFile(true) : QString();
+    // Without its file (no folder, no free name, Abort on a failing step) the run would write
+    // that format nowhere: Go ends as after an Abort.
+    const auto noFile = [&](bool used, QString& file, QString (*makeFile)(bool)) {
+        file = used ? makeFile(true) : QString();
+        return used && file.isEmpty();
+    };
+    if (noFile(g.useVision, visionFile, &xport::newVisionFile) ||
+        noFile(g.useVikingen, vikingenFile, &xport::newVikingenFile)) {
+        out.aborted = true;
+        unlockDownloadUi();
+        return out;
+    }
     setCursor(Qt::WaitCursor);
     data::writeLog(QStringLiteral("Starting to read Metastock database"));
     bool folderTableRead = true;

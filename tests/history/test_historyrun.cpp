@@ -721,6 +721,102 @@ class ReportAnswerer {
     QTimer timer_;
 };
 
+// Failures left after the automatic retry are reported; a request from the report runs in the
+// same Go, with its own automatic retry, and its report follows.
+TEST_F(HistoryRunTest, TheRetrysReportOffersWhatIsMissingAndARequestRunsItInTheSameGo) {
+    prepareRun({{"IBM", 1}, {"MSFT", 1}});
+    data::saveSetting("datum", "01/01/1900");
+    auto w = goWindow(true);
+    int msft = 0;
+    failAtServer("MSFT", &msft);
+    std::vector<QStringList> reports;
+    ReportAnswerer answerer([&](const QStringList& missing) {
+        reports.push_back(missing);
+        EXPECT_TRUE(w->goButton()->isEnabled());  // the report comes after the unlock
+        return reports.size() == 1;
+    });
+    w->Command1_Click();
+    // The run, its retry, the requested run and its retry.
+    EXPECT_EQ(msft, 4);
+    EXPECT_EQ(reports, std::vector<QStringList>({{"MSFT"}, {"MSFT"}}));
+    EXPECT_FALSE(g().retryMissingQuotes);
+    EXPECT_FALSE(g().autoRetryRunning);
+    EXPECT_FALSE(w->busy());
+    // The plain run went through: "datum" is today's.
+    EXPECT_EQ(data::getSetting("datum", ""),
+              QLocale().toString(QDate(2041, 3, 15), QLocale::ShortFormat));
+
+    // A request from View Report that leaves no failure shows no report again.
+    reports.clear();
+    server.routeHandler("/table.csv", [this](const TestHttpRequest&) { return answer(); });
+    w->reportButton()->click();
+    EXPECT_EQ(reports, std::vector<QStringList>({{"MSFT"}}));
+    EXPECT_EQ(answerer.shown, 3);
+    EXPECT_TRUE(QFile::exists(exportFolder("ascii") + "MSFT.asc"));
+    EXPECT_FALSE(history::hasFailedSymbols());
+}
+
+// Excel on: the workbook holds every symbol's rows when Go returns (Go waited for the writer).
+TEST_F(HistoryRunTest, GoWithExcelOnReturnsWithTheWholeWorkbookWritten) {
+    prepareRun({{"IBM", 1}, {"MSFT", 1}});
+    g().useExcel = true;
+    ASSERT_TRUE(xport::installExcelTemplate().ok());
+    auto w = goWindow(true);
+    w->Command1_Click();
+    EXPECT_FALSE(w->ewriter1()->Busy());
+    platform::Workbook wb;
+    ASSERT_TRUE(platform::Workbook::load(exportFolder("excel") + "history-1.xls", &wb).ok());
+    const int sheet = wb.sheetIndex("Blad1");
+    QStringList rows;
+    for (int r = 0; r < wb.rowCount(sheet); ++r) rows << wb.rowTexts(sheet, r).mid(0, 3).join('|');
+    EXPECT_EQ(rows, QStringList({"IBM|IBM Corp|20410311", "IBM|IBM Corp|20410312",
+                                 "MSFT|MSFT Corp|20410311", "MSFT|MSFT Corp|20410312"}));
+    EXPECT_TRUE(QFile::exists(exportFolder("ascii") + "MSFT.asc"));
+    EXPECT_FALSE(w->busy());
+}
+
+// The run's Vision 2000 or Vikingen file could not be made: Go ends there as after an Abort,
+// unlocked, before any symbol, with no retry pending.
+TEST_F(HistoryRunTest, GoWithoutItsVisionOrVikingenFileEndsBeforeTheRun) {
+    prepareRun({{"IBM", 1}});
+    auto w = goWindow(true);
+    struct Case {
+        const char* what;
+        bool vision;
+        QString message;  // the first message's start
+    };
+    const Case cases[] = {
+        {"no Vision 2000 folder", true, "No export folder is set for the file history"},
+        {"Abort on the Vikingen file", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs().clear();
+        server.clearRequests();
+        g().useVision = c.vision;
+        g().useVikingen = !c.vision;
+        if (c.vision) {
+            g().folderVision.clear();
+        } else {
+            // The first free name is a folder: the file cannot be written, the user aborts.
+            ASSERT_TRUE(QDir().mkpath(exportFolder("vikingen") + "H-1.txt"));
+            dialogs().answer(platform::Answer::Abort);
+        }
+        g().retryMissingQuotes = true;
+        w->Command1_Click();
+        EXPECT_EQ(server.requestCount(), 0);
+        ASSERT_EQ(dialogs().shown().size(), 1u);
+        EXPECT_TRUE(dialogs().shown()[0].text.startsWith(c.message))
+            << dialogs().shown()[0].text.toStdString();
+        EXPECT_EQ(dialogs().pendingAnswers(), 0u);
+        EXPECT_FALSE(w->busy());
+        EXPECT_TRUE(w->goButton()->isEnabled());
+        EXPECT_TRUE(w->stopButton()->isHidden());
+        EXPECT_TRUE(g().stopDownload);
+        EXPECT_FALSE(g().retryMissingQuotes);
+    }
+}
+
 // After MetaStock history Go hands over once, at its end, also after an automatic retry and
 // without a report; the window stays locked until the current quotes are in, then closes.
 TEST_F(HistoryRunTest, AfterMetaStockHistoryGoHandsOverOnceAndThenCloses) {
