@@ -8,18 +8,16 @@
 
 namespace download {
 
-namespace {
-
-// Opens the downloader in the asked mode, or hands the mode to the one already open.
-void openDownloader(shell::Hoofdform& hoofdform, bool schedulerMode) {
+Autodownload* openDownloader(shell::Hoofdform& hoofdform, bool schedulerMode) {
     const std::vector<QMdiSubWindow*> open =
         hoofdform.childWindows(shell::Window::CurrentDownloader);
     if (!open.empty()) {
         // One downloader at a time: the open one takes the mode, when it is idle.
         QMdiSubWindow* sub = open.front();
-        if (auto* w = qobject_cast<Autodownload*>(sub->widget())) w->setMode(schedulerMode);
+        auto* w = qobject_cast<Autodownload*>(sub->widget());
+        if (w != nullptr) w->setMode(schedulerMode);
         hoofdform.mdiArea()->setActiveSubWindow(sub);
-        return;
+        return w;
     }
     auto* w = new Autodownload(schedulerMode);
     QMdiSubWindow* sub = hoofdform.addChildWindow(w, shell::Window::CurrentDownloader);
@@ -32,9 +30,8 @@ void openDownloader(shell::Hoofdform& hoofdform, bool schedulerMode) {
                      [w, sub](QMdiSubWindow* active) {
                          if (active == sub) w->activate();
                      });
+    return w;
 }
-
-}  // namespace
 
 void installWindows(shell::Hoofdform& hoofdform) {
     hoofdform.setWindowOpener(shell::Window::CurrentDownloader,

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,7 +26,9 @@
 #include "data/settings.h"
 #include "data/shellroutines.h"
 #include "data/webdownload.h"
+#include "download/autodownload.h"
 #include "download/dialogs.h"
+#include "download/install.h"
 #include "export/bulkfiles.h"
 #include "export/excel.h"
 #include "export/metastockrun.h"
@@ -284,6 +287,8 @@ void History::startDateChanged(const QDate& date) {
 }
 
 void History::Command1_Click() {
+    // The current quotes that follow a run are still coming in over the same files and flags.
+    if (handingOver_) return;
     data::Globals& g = data::g();
     platform::yieldEvents();
     setStatus1(2, QStringLiteral("Retrieving symbol information"));
@@ -310,12 +315,16 @@ void History::Command1_Click() {
     }
 
     // The automatic retry, the report and a run it requests are passes of this one Go, so
-    // "datum" is decided once, at the end.
-    bool storeDatum = false;
+    // "datum" and the hand-over are decided once, at the end.
+    bool storeDatum = false, endsAsRun = false;
     for (;;) {
         const bool requested = g.retryMissingQuotes;
         const PassOutcome pass = runPass();
-        if (pass.aborted) return;
+        if (pass.aborted) {
+            // The next Go is the one the window shows, not a retry of this one.
+            g.retryMissingQuotes = g.autoRetryRunning = false;
+            return;
+        }
         if (!pass.found) {
             // Nothing ran: an earlier run's failures are not retried, nothing is stored.
             activateWindow();
@@ -332,12 +341,19 @@ void History::Command1_Click() {
             check2_->setChecked(false);
             const PassOutcome retry = runPass();
             g.autoRetryRunning = false;
-            if (retry.aborted) return;
+            if (retry.aborted) {
+                g.retryMissingQuotes = false;
+                return;
+            }
             retried = true;
             qualifies = qualifies && !retry.stopped;
         }
-        // A plain run, or a requested one that needed its own retry, counts as a download.
-        if ((!requested || retried) && qualifies) storeDatum = true;
+        // A plain run, or a requested one that needed its own retry, ends as a download: it may
+        // store "datum" and hand over; a stopped one hands over what MetaStock got all the same.
+        if (!requested || retried) {
+            endsAsRun = true;
+            if (qualifies) storeDatum = true;
+        }
         if (g.retryMissingQuotes || retried) {
             g.retryMissingQuotes = false;
             if (hasFailedSymbols() && !downloadCurrent) {
@@ -350,6 +366,30 @@ void History::Command1_Click() {
     }
     if (storeDatum && einddatum_->date() == platform::today())
         data::saveSetting(QStringLiteral("datum"), shortDate(platform::today()));
+    if (endsAsRun && downloadCurrent) handOverToCurrentQuotes();
+}
+
+void History::handOverToCurrentQuotes() {
+    // Locked without Stop until the current quotes are in: a run started here, or this window's
+    // Stop (which would stop that run without its warning), would act on the same files and
+    // stop flag.
+    handingOver_ = true;
+    setLocked(true);
+    commandstoppen_->setVisible(false);
+    platform::msgBox(
+        QStringLiteral("The current quotes must be downloaded now to set the dates correct"),
+        platform::Buttons::Ok, platform::Icon::Information, data::g().appTitle);
+    if (currentQuoteRun_) currentQuoteRun_(option1_->isChecked());
+    handingOver_ = false;
+    setLocked(false);
+    closeWindow();
+}
+
+void History::closeWindow() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 History::PassOutcome History::runPass() {
@@ -370,8 +410,18 @@ History::PassOutcome History::runPass() {
         return out;
     }
     data::writeLog(QStringLiteral("closing tempfiles"));
-    visionFile = g.useVision ? xport::newVisionFile(true) : QString();
-    vikingenFile = g.useVikingen ? xport::newVikingenFile(true) : QString();
+    // Without its file (no folder, no free name, Abort on a failing step) the run would write
+    // that format nowhere: Go ends as after an Abort.
+    const auto noFile = [&](bool used, QString& file, QString (*makeFile)(bool)) {
+        file = used ? makeFile(true) : QString();
+        return used && file.isEmpty();
+    };
+    if (noFile(g.useVision, visionFile, &xport::newVisionFile) ||
+        noFile(g.useVikingen, vikingenFile, &xport::newVikingenFile)) {
+        out.aborted = true;
+        unlockDownloadUi();
+        return out;
+    }
     setCursor(Qt::WaitCursor);
     data::writeLog(QStringLiteral("Starting to read Metastock database"));
     bool folderTableRead = true;
@@ -499,7 +549,7 @@ QString History::status2(int panel) const {
 }
 
 void History::closeEvent(QCloseEvent* event) {
-    if (busy()) {
+    if (busy() || handingOver_) {
         data::g().closeRefused = true;
         event->ignore();
         setFocus();
@@ -533,6 +583,8 @@ History* showHistory(shell::Hoofdform& hoofdform, bool resumeDownload) {
     }
     auto* window = new History;
     window->resumeDownload = resumeDownload;
+    window->setCurrentQuoteRun(
+        [&hoofdform](bool oneList) { runCurrentQuotesAfterHistory(hoofdform, oneList); });
     window->initWindow();
     QMdiSubWindow* sub = hoofdform.addChildWindow(window, shell::Window::HistoryDownloader);
     sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -544,6 +596,21 @@ History* showHistory(shell::Hoofdform& hoofdform, bool resumeDownload) {
     sub->show();
     area->setActiveSubWindow(sub);
     return window;
+}
+
+void runCurrentQuotesAfterHistory(shell::Hoofdform& hoofdform, bool oneList) {
+    QPointer<download::Autodownload> w = download::openDownloader(hoofdform, false);
+    // A busy downloader keeps its mode and its run; a second run beside it would share its files.
+    if (w == nullptr || w->busy()) {
+        data::writeLog(
+            QStringLiteral("The current quotes could not start: the downloader is busy"));
+        return;
+    }
+    (oneList ? w->singleListOption() : w->listsOption())->setChecked(true);
+    w->forced = true;
+    w->Command1_Click();
+    // The warning is this run's: a later run of the user's stops as any other.
+    if (w != nullptr) w->forced = false;
 }
 
 }  // namespace history

@@ -1,26 +1,35 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLocale>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include "../download/qtprint.h"
 #include "../download/writingenv.h"
 #include "data/clsdata.h"
 #include "data/hosts.h"
 #include "data/settings.h"
+#include "download/autodownload.h"
+#include "download/install.h"
 #include "export/excel.h"
 #include "export/kbf.h"
 #include "history/history.h"
+#include "history/historyreportform.h"
 #include "history/historyrun.h"
+#include "history/install.h"
 #include "platform/events.h"
 #include "platform/textfile.h"
 #include "platform/workbook.h"
 #include "quotes/loader.h"
+#include "shell/hoofdform.h"
 #include "testhttpserver.h"
 
 using history::HistoricalRun;
@@ -153,6 +162,25 @@ class HistoryRunTest : public WritingEnv {
     }
     QString ascii(const QString& file) {
         return QString::fromLatin1(bytes(exportFolder("ascii") + file));
+    }
+
+    // The window on list 1 ("Download List:") or on the ticked lists, from 11 March to today.
+    static std::unique_ptr<history::History> goWindow(bool oneList) {
+        auto w = std::make_unique<history::History>();
+        w->initWindow();
+        (oneList ? w->oneListOption() : w->listsOption())->setChecked(true);
+        w->listBox()->setCurrentIndex(0);
+        w->startDate()->setDate(QDate(2041, 3, 11));
+        w->endDate()->setDate(QDate(2041, 3, 15));
+        return w;
+    }
+    // History ranges of a symbol fail at the server.
+    void failAtServer(const QString& symbol, int* count) {
+        server.routeHandler("/table.csv", [this, symbol, count](const TestHttpRequest& r) {
+            if (!r.query.startsWith("s=" + symbol.toLower())) return answer();
+            ++*count;
+            return TestHttpResponse::text("", 404);
+        });
     }
 
     FakeHost host;
@@ -662,6 +690,262 @@ TEST_F(HistoryRunTest, AStoppedGoNeitherRetriesNorStoresTheDate) {
     EXPECT_EQ(data::getSetting("datum", ""), "01/01/1900");
     EXPECT_FALSE(w.busy());
     EXPECT_TRUE(w.goButton()->isEnabled());
+}
+
+// Answers each historical report that Go shows, from the event loop; a report that nobody
+// answers would keep Go waiting.
+class ReportAnswerer {
+  public:
+    // Returns whether to request the missing quotes; gets the not-downloaded list's symbols.
+    explicit ReportAnswerer(std::function<bool(const QStringList&)> answer)
+        : answer_(std::move(answer)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* r = qobject_cast<history::historyreportform*>(QApplication::activeModalWidget());
+            if (r == nullptr) return;
+            QStringList missing;
+            for (int i = 0; i < r->notDownloadedList()->topLevelItemCount(); ++i)
+                missing << r->notDownloadedList()->topLevelItem(i)->text(0);
+            ++shown;
+            if (answer_(missing))
+                r->requestButton()->click();
+            else
+                r->reject();
+        });
+        timer_.start();
+    }
+    int shown = 0;
+
+  private:
+    std::function<bool(const QStringList&)> answer_;
+    QTimer timer_;
+};
+
+// Failures left after the automatic retry are reported; a request from the report runs in the
+// same Go, with its own automatic retry, and its report follows.
+TEST_F(HistoryRunTest, TheRetrysReportOffersWhatIsMissingAndARequestRunsItInTheSameGo) {
+    prepareRun({{"IBM", 1}, {"MSFT", 1}});
+    data::saveSetting("datum", "01/01/1900");
+    auto w = goWindow(true);
+    int msft = 0;
+    failAtServer("MSFT", &msft);
+    std::vector<QStringList> reports;
+    ReportAnswerer answerer([&](const QStringList& missing) {
+        reports.push_back(missing);
+        EXPECT_TRUE(w->goButton()->isEnabled());  // the report comes after the unlock
+        return reports.size() == 1;
+    });
+    w->Command1_Click();
+    // The run, its retry, the requested run and its retry.
+    EXPECT_EQ(msft, 4);
+    EXPECT_EQ(reports, std::vector<QStringList>({{"MSFT"}, {"MSFT"}}));
+    EXPECT_FALSE(g().retryMissingQuotes);
+    EXPECT_FALSE(g().autoRetryRunning);
+    EXPECT_FALSE(w->busy());
+    // The plain run went through: "datum" is today's.
+    EXPECT_EQ(data::getSetting("datum", ""),
+              QLocale().toString(QDate(2041, 3, 15), QLocale::ShortFormat));
+
+    // A request from View Report that leaves no failure shows no report again.
+    reports.clear();
+    server.routeHandler("/table.csv", [this](const TestHttpRequest&) { return answer(); });
+    w->reportButton()->click();
+    EXPECT_EQ(reports, std::vector<QStringList>({{"MSFT"}}));
+    EXPECT_EQ(answerer.shown, 3);
+    EXPECT_TRUE(QFile::exists(exportFolder("ascii") + "MSFT.asc"));
+    EXPECT_FALSE(history::hasFailedSymbols());
+}
+
+// Excel on: the workbook holds every symbol's rows when Go returns (Go waited for the writer).
+TEST_F(HistoryRunTest, GoWithExcelOnReturnsWithTheWholeWorkbookWritten) {
+    prepareRun({{"IBM", 1}, {"MSFT", 1}});
+    g().useExcel = true;
+    ASSERT_TRUE(xport::installExcelTemplate().ok());
+    auto w = goWindow(true);
+    w->Command1_Click();
+    EXPECT_FALSE(w->ewriter1()->Busy());
+    platform::Workbook wb;
+    ASSERT_TRUE(platform::Workbook::load(exportFolder("excel") + "history-1.xls", &wb).ok());
+    const int sheet = wb.sheetIndex("Blad1");
+    QStringList rows;
+    for (int r = 0; r < wb.rowCount(sheet); ++r) rows << wb.rowTexts(sheet, r).mid(0, 3).join('|');
+    EXPECT_EQ(rows, QStringList({"IBM|IBM Corp|20410311", "IBM|IBM Corp|20410312",
+                                 "MSFT|MSFT Corp|20410311", "MSFT|MSFT Corp|20410312"}));
+    EXPECT_TRUE(QFile::exists(exportFolder("ascii") + "MSFT.asc"));
+    EXPECT_FALSE(w->busy());
+}
+
+// The run's Vision 2000 or Vikingen file could not be made: Go ends there as after an Abort,
+// unlocked, before any symbol, with no retry pending.
+TEST_F(HistoryRunTest, GoWithoutItsVisionOrVikingenFileEndsBeforeTheRun) {
+    prepareRun({{"IBM", 1}});
+    auto w = goWindow(true);
+    struct Case {
+        const char* what;
+        bool vision;
+        QString message;  // the first message's start
+    };
+    const Case cases[] = {
+        {"no Vision 2000 folder", true, "No export folder is set for the file history"},
+        {"Abort on the Vikingen file", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs().clear();
+        server.clearRequests();
+        g().useVision = c.vision;
+        g().useVikingen = !c.vision;
+        if (c.vision) {
+            g().folderVision.clear();
+        } else {
+            // The first free name is a folder: the file cannot be written, the user aborts.
+            ASSERT_TRUE(QDir().mkpath(exportFolder("vikingen") + "H-1.txt"));
+            dialogs().answer(platform::Answer::Abort);
+        }
+        g().retryMissingQuotes = true;
+        w->Command1_Click();
+        EXPECT_EQ(server.requestCount(), 0);
+        ASSERT_EQ(dialogs().shown().size(), 1u);
+        EXPECT_TRUE(dialogs().shown()[0].text.startsWith(c.message))
+            << dialogs().shown()[0].text.toStdString();
+        EXPECT_EQ(dialogs().pendingAnswers(), 0u);
+        EXPECT_FALSE(w->busy());
+        EXPECT_TRUE(w->goButton()->isEnabled());
+        EXPECT_TRUE(w->stopButton()->isHidden());
+        EXPECT_TRUE(g().stopDownload);
+        EXPECT_FALSE(g().retryMissingQuotes);
+    }
+}
+
+// After MetaStock history Go hands over once, at its end, also after an automatic retry and
+// without a report; the window stays locked until the current quotes are in, then closes.
+TEST_F(HistoryRunTest, AfterMetaStockHistoryGoHandsOverOnceAndThenCloses) {
+    prepareRun({{"IBM", 1}, {"MSFT", 1}});
+    // Rows added to stored securities call for the current quotes.
+    addSecurity(root, "IBM", "IBM Corp", {20410310});
+    addSecurity(root, "MSFT", "MSFT Corp", {20410310});
+    g().useMetastock = true;
+    g().listDownloadFlags = {};
+    g().listDownloadFlags[1] = true;
+    auto w = goWindow(false);
+    w->show();
+    int msft = 0;
+    failAtServer("MSFT", &msft);
+    bool request = false;
+    ReportAnswerer answerer([&](const QStringList&) { return request; });
+    std::vector<bool> handOvers;
+    bool closedDuring = true;
+    w->setCurrentQuoteRun([&](bool oneList) {
+        handOvers.push_back(oneList);
+        EXPECT_TRUE(w->handingOver());
+        EXPECT_FALSE(w->goButton()->isEnabled());
+        EXPECT_FALSE(w->reportButton()->isEnabled());
+        EXPECT_TRUE(w->stopButton()->isHidden());
+        const int requests = server.requestCount();
+        w->Command1_Click();
+        EXPECT_EQ(server.requestCount(), requests);
+        closedDuring = w->close();
+        EXPECT_TRUE(w->isVisible());
+    });
+    w->Command1_Click();
+    EXPECT_EQ(msft, 2);
+    EXPECT_EQ(answerer.shown, 0);
+    EXPECT_EQ(handOvers, std::vector<bool>({false}));
+    EXPECT_FALSE(closedDuring);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->handingOver());
+    QStringList texts;
+    for (const auto& m : dialogs().shown()) texts << m.text;
+    EXPECT_EQ(texts, QStringList({"The current quotes must be downloaded now to set the dates "
+                                  "correct",
+                                  "Please first stop downloading"}));
+    ASSERT_FALSE(dialogs().shown().empty());
+    EXPECT_EQ(dialogs().shown()[0].icon, platform::Icon::Information);
+    EXPECT_EQ(datesOf(root, "IBM"), std::vector<qint32>({20410310, 20410311, 20410312}));
+
+    // A run requested from the report that leaves no failure hands nothing over.
+    handOvers.clear();
+    server.routeHandler("/table.csv", [this](const TestHttpRequest&) { return answer(); });
+    auto again = goWindow(true);
+    again->show();
+    again->setCurrentQuoteRun([&](bool oneList) { handOvers.push_back(oneList); });
+    request = true;
+    again->reportButton()->click();
+    EXPECT_EQ(answerer.shown, 1);
+    EXPECT_TRUE(again->downloadCurrent);
+    EXPECT_EQ(msft, 2);
+    EXPECT_TRUE(handOvers.empty());
+    EXPECT_TRUE(again->isVisible());
+}
+
+// The hand-over through the real windows: the current downloader opens in current-quotes mode on
+// the history window's choice of lists, its run is forced and goes to its end against the local
+// server, and the history window closes after it.
+TEST_F(HistoryRunTest, TheHandOverRunsTheCurrentDownloaderAndClosesTheHistoryWindow) {
+    prepareRun({{"IBM", 1}});
+    addSecurity(root, "IBM", "IBM Corp", {20410310});
+    g().useMetastock = true;
+    g().multipleLists = true;  // the downloader's own choice differs from the history window's
+    g().listDownloadFlags = {};
+    g().listDownloadFlags[1] = true;
+    for (data::Host h : {data::Host::QuotesHK, data::Host::QuotesIT, data::Host::QuotePages})
+        data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
+    shell::Hoofdform main;
+    download::installWindows(main);
+    history::installWindows(main);
+    main.show();
+    main.runCommand("menuhistory");
+    ASSERT_EQ(main.childWindows(shell::Window::HistoryDownloader).size(), 1u);
+    QMdiSubWindow* historySub = main.childWindows(shell::Window::HistoryDownloader).front();
+    auto* w = qobject_cast<history::History*>(historySub->widget());
+    ASSERT_NE(w, nullptr);
+    w->oneListOption()->setChecked(true);
+    w->listBox()->setCurrentIndex(0);
+    w->startDate()->setDate(QDate(2041, 3, 11));
+    w->endDate()->setDate(QDate(2041, 3, 15));
+
+    QPointer<download::Autodownload> current;
+    bool forced = false, singleList = false, historyClosed = true;
+    QStringList asked;
+    server.routeHandler("/d/quotes.csv", [&](const TestHttpRequest& r) {
+        const auto open = main.childWindows(shell::Window::CurrentDownloader);
+        if (!open.empty()) current = qobject_cast<download::Autodownload*>(open.front()->widget());
+        if (current) {
+            forced = current->forced;
+            singleList = current->singleListOption()->isChecked();
+        }
+        grabWindow(&main, "history-handover-current-run");
+        historyClosed = historySub->close();
+        const QStringList symbols =
+            r.query.section('&', 0, 0).mid(2).split('+', Qt::SkipEmptyParts);
+        asked << symbols;
+        QByteArray body;
+        for (const QString& s : symbols)
+            body += "\"" + s.toLatin1() +
+                    "\",\"3/14/2041\",\"4:00pm\",10.5,11,10,10.75,12000,\"NYSE\",\"" +
+                    s.toLatin1() + " Corp\"\r\n";
+        return TestHttpResponse::text(body);
+    });
+    w->goButton()->click();
+    platform::yieldEvents();
+
+    ASSERT_FALSE(current.isNull());
+    EXPECT_EQ(asked, QStringList({"IBM"}));
+    EXPECT_TRUE(current->Option5Value);
+    EXPECT_FALSE(current->Option6Value);
+    EXPECT_TRUE(forced);
+    EXPECT_TRUE(singleList);
+    EXPECT_FALSE(historyClosed);
+    EXPECT_FALSE(current->busy());
+    EXPECT_FALSE(current->forced);
+    // MetaStock got the history and then the current quote.
+    EXPECT_EQ(datesOf(root, "IBM"), std::vector<qint32>({20410310, 20410311, 20410312, 20410314}));
+    EXPECT_TRUE(main.childWindows(shell::Window::HistoryDownloader).empty());
+    EXPECT_EQ(main.childWindows(shell::Window::CurrentDownloader).size(), 1u);
+    ASSERT_FALSE(dialogs().shown().empty());
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "The current quotes must be downloaded now to set the dates correct");
+    grabWindow(&main, "history-handover-done");
 }
 
 }  // namespace

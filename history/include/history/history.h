@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -60,7 +61,8 @@ class History : public QWidget {
     void Form_Activate();
 
     // Go: checks, the run's files, the lock, the symbol loop, one automatic retry of the
-    // failures, the report of a retry (and a run it requests), "datum".
+    // failures, the report of a retry (and a run it requests), "datum" and, after MetaStock
+    // history, the hand-over to the current quotes and the window's close.
     void Command1_Click();
     // "&Stop Downloading!".
     void stopRun();
@@ -80,6 +82,14 @@ class History : public QWidget {
     void unlockDownloadUi();
     // A run is under way while panel 2 or 3 of status bar 1 holds text.
     bool busy() const;
+
+    // The hand-over after MetaStock history: runs the current quotes on this window's choice
+    // (true: "Download List:", false: the ticked lists) and returns when that run is over.
+    using CurrentQuoteRun = std::function<void(bool oneList)>;
+    void setCurrentQuoteRun(CurrentQuoteRun run) { currentQuoteRun_ = std::move(run); }
+    // From the hand-over's message until the current-quote run has returned: no run starts
+    // and the window does not close.
+    bool handingOver() const { return handingOver_; }
 
     QDate lastCurrentDownload() const { return lastCurrentDownload_.value_or(QDate(1900, 1, 1)); }
 
@@ -136,6 +146,8 @@ class History : public QWidget {
         bool aborted = false, found = false, stopped = false, downloaded = false;
     };
     PassOutcome runPass();
+    void handOverToCurrentQuotes();
+    void closeWindow();
 
     std::unique_ptr<data::clsData> database_;
     platform::TransferControl inet1_;
@@ -144,6 +156,8 @@ class History : public QWidget {
     xport::ewriter* ewriter1_ = nullptr;
     std::optional<QDate> lastCurrentDownload_;
     std::unique_ptr<RunHost> runHost_;
+    CurrentQuoteRun currentQuoteRun_;
+    bool handingOver_ = false;
 
     QPushButton* command1_ = nullptr;
     QPushButton* commandstoppen_ = nullptr;
@@ -173,5 +187,10 @@ class History : public QWidget {
 // Shows the historical downloader as a sub-window of the main window, or brings the open one to
 // the front (which leaves its dates as they are and ignores `resumeDownload`).
 History* showHistory(shell::Hoofdform& hoofdform, bool resumeDownload);
+
+// The current quotes after a MetaStock history run: the current downloader in current-quotes
+// mode on the given choice of lists, its Stop warning that stopping corrupts the MetaStock data,
+// its Go run to the end.
+void runCurrentQuotesAfterHistory(shell::Hoofdform& hoofdform, bool oneList);
 
 }  // namespace history
