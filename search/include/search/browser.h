@@ -11,6 +11,7 @@
 
 #include "platform/database.h"
 #include "search/browserlogic.h"
+#include "search/symbolpages.h"
 
 class QAction;
 class QCheckBox;
@@ -36,9 +37,8 @@ namespace search {
 
 class SearchyahooClass;
 
-// A symbol's information pages. The window hands the selected row's symbol as it stands (not
-// trimmed); the opener builds the address.
-enum class Page { Profile, Research, News, Options };
+// A symbol's information pages. The window hands the selected row's symbol lower-cased, and
+// trimmed for every page but Profile; the opener builds the address.
 using PageOpener = std::function<void(Page page, const QString& symbol)>;
 
 // `browser`: the Search Symbol window. The user searches the quote service, the own quote server
