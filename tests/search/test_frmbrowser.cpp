@@ -9,6 +9,7 @@
 #include <QWebEngineView>
 #include <functional>
 
+#include "data/globals.h"
 #include "data/hosts.h"
 #include "data/settings.h"
 #include "platform/events.h"
@@ -54,6 +55,7 @@ TEST_F(WebWindow, ShowsEachPageInTheOneWindowWithItsTitleAsCaption) {
     data::saveSetting(QString::fromLatin1(data::hostSetting(data::Host::QuotePages).key),
                       server.hostPort() + "/main");
 
+    data::g().edition = data::kEditionVelkaron;  // the web window takes the product icon
     shell::Hoofdform h;
     h.resize(1400, 900);
     h.show();
@@ -61,6 +63,7 @@ TEST_F(WebWindow, ShowsEachPageInTheOneWindowWithItsTitleAsCaption) {
     ASSERT_EQ(webWindows(h).size(), 1u);
     frmBrowser* w = webWindows(h).front();
     EXPECT_EQ(w->startingaddress(), server.url("/main/q/pr?s=ibm"));
+    EXPECT_TRUE(w->testAttribute(Qt::WA_SetWindowIcon));
     EXPECT_TRUE(waitFor([w] { return w->windowTitle() == "Working..."; }, 2000));
     ASSERT_TRUE(waitFor([w] { return w->windowTitle() == "IBM Profile"; }))
         << w->windowTitle().toStdString();

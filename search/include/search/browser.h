@@ -94,11 +94,15 @@ class browser : public QWidget {
     void Command3_Click();  // AA-ZZ
     void Command4_Click();  // Check List 12
 
-    // ---- pages ----
-    void cmdProfile_Click() { openPage(Page::Profile); }
-    void cmdResearch_Click() { openPage(Page::Research); }
-    void cmdNews_Click() { openPage(Page::News); }
-    void cmdOptions_Click() { openPage(Page::Options); }
+    // ---- pages: the openers of the selected row, and the buttons and items that run them ----
+    void sProfile() { openPage(Page::Profile); }
+    void sNews() { openPage(Page::News); }
+    void sResearch() { openPage(Page::Research); }
+    void sOptions() { openPage(Page::Options); }
+    void cmdProfile_Click() { sProfile(); }
+    void cmdResearch_Click() { sResearch(); }
+    void cmdNews_Click() { sNews(); }
+    void cmdOptions_Click() { sOptions(); }
 
     // ---- the result list ----
     void ListView1_ItemClick();
