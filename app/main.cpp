@@ -7,6 +7,9 @@
 #include "shell/program.h"
 
 int main(int argc, char* argv[]) {
+    // The web window's Chromium view shares its OpenGL contexts with the widgets, which Qt
+    // must know before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkaron"));
     return shell::Main({download::installWindows, history::installWindows, lists::installWindows,

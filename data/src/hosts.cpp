@@ -24,6 +24,10 @@ const HostSetting kHosts[] = {
     {Host::QuoteHistory, "host.quotehistory", "ichart.finance.yahoo.com"},
     {Host::Forum, "host.forum", "forum.velkaron.com"},
     {Host::SymbolLookup, "host.lookup", "finance.yahoo.com"},
+    {Host::BusinessUK, "host.business.uk", "uk.biz.yahoo.com"},
+    {Host::FinanceUK, "host.finance.uk", "uk.finance.yahoo.com"},
+    {Host::BusinessAU, "host.business.au", "au.biz.yahoo.com"},
+    {Host::BusinessAUUS, "host.business.auus", "biz.yahoo.com"},
 };
 }  // namespace
 

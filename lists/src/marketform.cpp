@@ -564,21 +564,17 @@ void marketform::commandview_Click() {
     searchLinks().showComponents(symbol);
 }
 
-std::optional<QString> marketform::pageSymbol(SymbolPage page) const {
+std::optional<QString> marketform::pageSymbol() const {
     const QTreeWidgetItem* row = lastSel ? listView1_->selectedRow() : listView2_->selectedRow();
-    if (!row) {
-        // Without a row only Profile and Research go on, with no symbol.
-        if (page == SymbolPage::Profile || page == SymbolPage::Research) return QString();
-        return std::nullopt;
-    }
+    // Without a selected row no page opens, Profile and Research included.
+    if (!row) return std::nullopt;
     // The market view's symbol is trimmed; the list view's is taken as it is.
     return lastSel ? row->text(0).trimmed().toLower() : row->text(1).toLower();
 }
 
 void marketform::openPage(SymbolPage page) {
     if (isBusy()) return;
-    if (const std::optional<QString> symbol = pageSymbol(page))
-        searchLinks().openPage(page, *symbol);
+    if (const std::optional<QString> symbol = pageSymbol()) searchLinks().openPage(page, *symbol);
 }
 
 void marketform::sProfile() { openPage(SymbolPage::Profile); }

@@ -863,7 +863,9 @@ void browser::Command4_Click() {
 
 void browser::openPage(Page page) {
     if (!pages_) return;
-    if (QTreeWidgetItem* row = selectedRow()) pages_(page, row->text(kSymbol));
+    const QTreeWidgetItem* row = selectedRow();
+    if (!row) return;
+    pages_(page, pageSymbol(page, row->text(kSymbol)));
 }
 
 void browser::ListView1_ItemClick() {

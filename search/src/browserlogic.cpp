@@ -130,6 +130,11 @@ bool isLaterPage(qint32 previousFrom, qint32 from, qint32 firstTotal) {
     return from > previousFrom && (firstTotal <= 0 || from <= firstTotal);
 }
 
+QString pageSymbol(lists::SymbolPage page, const QString& rowSymbol) {
+    if (page == lists::SymbolPage::Profile) return rowSymbol.toLower();
+    return rowSymbol.trimmed().toLower();
+}
+
 WebButtons webButtonsFor(data::Region region) {
     WebButtons b;
     if (region == data::Region::Unknown) return b;

@@ -541,7 +541,7 @@ TEST_F(ListWindow, PageOpenersTakeTheSymbolOfTheViewClickedLast) {
     EXPECT_EQ(links().pagesOpened, (std::vector<P>{{SymbolPage::News, "ge"},
                                                    {SymbolPage::Profile, " ge "},
                                                    {SymbolPage::Options, "ge"}}));
-    // Without a selected row only Profile and Research go on, with no symbol.
+    // Without a selected row no page opens, Profile and Research included.
     links().pagesOpened.clear();
     select(f->listView(), 1, {});
     f->lastSel = false;
@@ -549,8 +549,7 @@ TEST_F(ListWindow, PageOpenersTakeTheSymbolOfTheViewClickedLast) {
     f->sNews();
     f->sResearch();
     f->sOptions();
-    EXPECT_EQ(links().pagesOpened,
-              (std::vector<P>{{SymbolPage::Profile, ""}, {SymbolPage::Research, ""}}));
+    EXPECT_TRUE(links().pagesOpened.empty());
 }
 
 // ---- while a command runs ----------------------------------------------------------------------

@@ -506,7 +506,7 @@ TEST_F(BrowserTest, ComponentsViewReplacesTheOpenWindowAndClosingClearsIt) {
     QPointer<QMdiSubWindow> first = h.childWindows(shell::Window::Search).front();
     // The list window's View Components comes here through the links the installer put in place.
     ASSERT_TRUE(lists::searchLinks().componentsAvailable());
-    EXPECT_FALSE(lists::searchLinks().pagesAvailable());
+    EXPECT_TRUE(lists::searchLinks().pagesAvailable());
     lists::searchLinks().showComponents("^AEX");
     platform::yieldEvents();
     EXPECT_TRUE(!first || first->isHidden());
@@ -582,7 +582,7 @@ TEST_F(BrowserRows, RowClickEnablesThePageButtonsByRegion) {
     ASSERT_TRUE(w.cmdNews()->isEnabled());
     w.cmdNews()->click();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], std::make_pair(Page::News, QStringLiteral("BMW.DE")));
+    EXPECT_EQ(opened[0], std::make_pair(Page::News, QStringLiteral("bmw.de")));
 
     // Without page openers the buttons stay off.
     browser plain;
@@ -627,7 +627,7 @@ TEST_F(BrowserRows, PopupMenuCaptionAndWebItems) {
     w.popupItem("popResearch")->trigger();
     w.popmenu4()->hide();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], std::make_pair(Page::Research, QStringLiteral("BMW.DE")));
+    EXPECT_EQ(opened[0], std::make_pair(Page::Research, QStringLiteral("bmw.de")));
     w.popupItem("menu4Help")->trigger();
     ASSERT_EQ(shell->helpOpened().size(), 1u);
     EXPECT_EQ(shell->helpOpened()[0].topic, 10);

@@ -24,6 +24,10 @@ enum class Host {
     QuoteHistory,    // the quote service's historical CSV endpoint ("/table.csv?s=")
     Forum,           // the users' web forum (Help > Community)
     SymbolLookup,    // the quote service's symbol lookup pages ("/lookup/...")
+    BusinessUK,      // the quote service's UK business-news site (European profiles)
+    FinanceUK,       // its UK finance site (European news and research)
+    BusinessAU,      // its Australian business-news site (Australian profiles)
+    BusinessAUUS,    // its further Australian business-news site (Asia-Pacific research)
 };
 
 struct HostSetting {

@@ -139,7 +139,7 @@ class marketform : public QWidget {
     void disablePageControls();
     void applyRowClick(const RowClickStates& states);
     void openPage(SymbolPage page);
-    std::optional<QString> pageSymbol(SymbolPage page) const;
+    std::optional<QString> pageSymbol() const;
     qint64 chosenMarketId() const;
     void fillView(SymbolView* view, QLabel* count, const QString& sql,
                   const platform::DbParams& params, bool withMarket);

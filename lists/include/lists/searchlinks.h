@@ -20,7 +20,8 @@ class SearchLinks {
     virtual bool pagesAvailable() const = 0;
     // Shows the search window on the components of the index symbol and brings it to the front.
     virtual void showComponents(const QString& indexSymbol) = 0;
-    // Opens a page of a symbol, lower-cased and trimmed as the list window takes it.
+    // Opens a page of a symbol, lower-cased and trimmed as the list window takes it (the market
+    // view trims, the list view does not); an empty symbol opens nothing.
     virtual void openPage(SymbolPage page, const QString& symbol) = 0;
 };
 

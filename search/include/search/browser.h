@@ -11,6 +11,7 @@
 
 #include "platform/database.h"
 #include "search/browserlogic.h"
+#include "search/symbolpages.h"
 
 class QAction;
 class QCheckBox;
@@ -36,9 +37,8 @@ namespace search {
 
 class SearchyahooClass;
 
-// A symbol's information pages. The window hands the selected row's symbol as it stands (not
-// trimmed); the opener builds the address.
-enum class Page { Profile, Research, News, Options };
+// A symbol's information pages. The window hands the selected row's symbol lower-cased, and
+// trimmed for every page but Profile; the opener builds the address.
 using PageOpener = std::function<void(Page page, const QString& symbol)>;
 
 // `browser`: the Search Symbol window. The user searches the quote service, the own quote server
@@ -109,11 +109,15 @@ class browser : public QWidget {
     void Command3_Click();  // AA-ZZ
     void Command4_Click();  // Check List 12
 
-    // ---- pages ----
-    void cmdProfile_Click() { openPage(Page::Profile); }
-    void cmdResearch_Click() { openPage(Page::Research); }
-    void cmdNews_Click() { openPage(Page::News); }
-    void cmdOptions_Click() { openPage(Page::Options); }
+    // ---- pages: the openers of the selected row, and the buttons and items that run them ----
+    void sProfile() { openPage(Page::Profile); }
+    void sNews() { openPage(Page::News); }
+    void sResearch() { openPage(Page::Research); }
+    void sOptions() { openPage(Page::Options); }
+    void cmdProfile_Click() { sProfile(); }
+    void cmdResearch_Click() { sResearch(); }
+    void cmdNews_Click() { sNews(); }
+    void cmdOptions_Click() { sOptions(); }
 
     // ---- the result list ----
     void ListView1_ItemClick();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "data/symbols.h"
+#include "lists/searchlinks.h"
 
 // The decisions of the Search Symbol window, apart from its widgets: the market and type
 // tables, what a search hands to the back end, how a hit is checked and shown, the captions and
@@ -164,6 +165,10 @@ struct WebButtons {
 };
 // The page buttons for a single selected row of this region.
 WebButtons webButtonsFor(data::Region region);
+
+// The symbol a page opener is handed from the selected row's symbol: lower-cased, and trimmed
+// for every page but Profile.
+QString pageSymbol(lists::SymbolPage page, const QString& rowSymbol);
 
 // The popup's submenu caption: "Add " + the symbol trimmed and lower-cased + " to" for one
 // selected row, else "Add Selected to".

@@ -1,0 +1,164 @@
+#include "search/frmbrowser.h"
+
+#include <unistd.h>
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include "data/errorlog.h"
+#include "data/globals.h"
+#include "shell/hoofdform.h"
+#include "shell/images.h"
+#include "shell/shelllogic.h"
+
+namespace search {
+
+namespace {
+
+constexpr int kWidthTwips = 15360;
+constexpr int kHeightTwips = 8490;
+constexpr int kTopTwips = -15;
+constexpr int kMarginTwips = 100;
+constexpr int kAddressStripTwips = 675;
+constexpr int kBusyTickMs = 5;
+const QString kWorking = QStringLiteral("Working...");
+
+void appendChromiumFlag(const char* flag) {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains(flag)) return;
+    if (!flags.isEmpty()) flags += ' ';
+    flags += flag;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+}  // namespace
+
+bool prepareWebEngine() {
+    static bool prepared = false;
+    static bool sandboxOff = false;
+    if (prepared) return sandboxOff;
+    prepared = true;
+    // The engine reads these when its first page is made.
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        sandboxOff = true;
+        data::writeLog(QStringLiteral(
+            "the program runs as root: the web window runs without chromium's sandbox"));
+    }
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        appendChromiumFlag("--disable-gpu");
+    return sandboxOff;
+}
+
+frmBrowser::frmBrowser(QWidget* parent) : QWidget(parent) {
+    prepareWebEngine();
+    if (data::g().edition == data::kEditionVelkaron) setWindowIcon(shell::editionWindowIcon(1));
+    createControls();
+    const double dpi = logicalDpiY();
+    resize(shell::twipsToPixels(kWidthTwips, dpi), shell::twipsToPixels(kHeightTwips, dpi));
+}
+
+frmBrowser::~frmBrowser() = default;
+
+void frmBrowser::createControls() {
+    const double dpi = logicalDpiY();
+    // The address strip exists and stays hidden: nothing the user does reaches it.
+    picture1_ = new QWidget(this);
+    picture1_->setFixedHeight(shell::twipsToPixels(kAddressStripTwips, dpi));
+    label1_ = new QLabel(QStringLiteral("&Address:"), picture1_);
+    combo1_ = new QComboBox(picture1_);
+    combo1_->setEditable(true);
+    label1_->setBuddy(combo1_);
+    auto* strip = new QHBoxLayout(picture1_);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->addWidget(label1_);
+    strip->addWidget(combo1_, 1);
+    picture1_->hide();
+
+    webBrowser1_ = new QWebEngineView(this);
+    webBrowser1_->move(0, 0);
+    connect(webBrowser1_, &QWebEngineView::loadStarted, this, [this] {
+        loading_ = true;
+        timer1_->start();
+    });
+    connect(webBrowser1_, &QWebEngineView::loadFinished, this, [this] {
+        loading_ = false;
+        timer1_->start();
+    });
+
+    timer1_ = new QTimer(this);
+    timer1_->setInterval(kBusyTickMs);
+    connect(timer1_, &QTimer::timeout, this, &frmBrowser::timer1Tick);
+}
+
+void frmBrowser::setStartingaddress(const QString& address) {
+    startingaddress_ = address;
+    if (address.isEmpty()) return;
+    combo1_->setEditText(address);
+    combo1_->addItem(address);
+    // Busy from here: the engine reports the start of the load a little later.
+    loading_ = true;
+    timer1_->start();
+    webBrowser1_->setUrl(QUrl(address));
+}
+
+void frmBrowser::timer1Tick() {
+    if (loading_) {
+        setWindowTitle(kWorking);
+        return;
+    }
+    timer1_->stop();
+    setWindowTitle(webBrowser1_->title());
+}
+
+void frmBrowser::fitBrowser() {
+    // A minimised window has no room: the control then keeps no size at all.
+    const double dpi = logicalDpiY();
+    const int margin = shell::twipsToPixels(kMarginTwips, dpi);
+    webBrowser1_->resize(std::max(0, width() - margin), std::max(0, height() - margin));
+}
+
+void frmBrowser::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitBrowser();
+}
+
+void frmBrowser::closeEvent(QCloseEvent* event) {
+    timer1_->stop();
+    QWidget::closeEvent(event);
+}
+
+frmBrowser* openWebWindow(shell::Hoofdform& hoofdform, const QString& address) {
+    frmBrowser* w = nullptr;
+    for (QMdiSubWindow* sub : hoofdform.mdiArea()->subWindowList()) {
+        if (auto* open = qobject_cast<frmBrowser*>(sub->widget()); open && !sub->isHidden()) {
+            w = open;
+            hoofdform.mdiArea()->setActiveSubWindow(sub);
+            break;
+        }
+    }
+    if (!w) {
+        w = new frmBrowser;
+        QMdiSubWindow* sub = hoofdform.addChildWindow(w);
+        const double dpi = hoofdform.logicalDpiY();
+        sub->move(0, shell::twipsToPixels(kTopTwips, dpi));
+        sub->resize(shell::twipsToPixels(kWidthTwips, dpi),
+                    shell::twipsToPixels(kHeightTwips, dpi));
+        sub->show();
+        hoofdform.mdiArea()->setActiveSubWindow(sub);
+    }
+    w->setStartingaddress(address);
+    return w;
+}
+
+}  // namespace search
