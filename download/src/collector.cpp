@@ -75,8 +75,10 @@ void Autodownload::unloadElements() {
 
 void Autodownload::waitForPool() {
     const bool excel = data::g().useExcel;
-    for (;;) {
-        platform::waitEvents(5);
+    // The last batch has often been handled by the time the collector gets here: the pool is
+    // looked at before each wait, so that a pass does not end with a wait for nothing.
+    for (bool first = true;; first = false) {
+        if (!first) platform::waitEvents(5);
         bool loadersIdle = true, writersIdle = true;
         for (const auto& l : loaders_)
             if (l->Busy()) loadersIdle = false;
