@@ -58,6 +58,7 @@ int Autodownload::addElement() {
     element->setPacingTimer(&timer2_);
     connect(element.get(), &quotes::loader::ready, this, [this, index] { dispatchQuotes(index); });
     loaders_.push_back(std::move(element));
+    elementAliasFlags_.emplace_back();
     // Element 0 of the Excel writers is always there; the others follow the loaders while Excel
     // is on, each writing to the run's workbook.
     if (index == 0 || (data::g().useExcel && static_cast<int>(ewriters_.size()) == index)) {
@@ -70,6 +71,7 @@ int Autodownload::addElement() {
 
 void Autodownload::unloadElements() {
     while (loaders_.size() > 1) loaders_.pop_back();
+    elementAliasFlags_.resize(loaders_.size());
     while (ewriters_.size() > 1) ewriters_.pop_back();
 }
 
@@ -171,6 +173,8 @@ void Autodownload::collectSymbols(Pass pass) {
         l.setBlAgain2(pass == Pass::Again2);
         (void)l.setTickers(symbols);  // never more than 120 slots
         l.setYahoonames(names);
+        elementAliasFlags_[static_cast<size_t>(element)] = aliasFlags;
+        aliasFlags.fill(false);
         l.klaar = false;
         emit batchHandedOver(static_cast<int>(pass), element, symbols.mid(0, batchCount));
         l.go();

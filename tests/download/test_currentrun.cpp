@@ -279,6 +279,48 @@ TEST_F(CurrentRun, BatchesOfAtMost120GoToThePool) {
     }
 }
 
+// A symbol requested under its alias is written under the stored symbol, whichever batch it is
+// in: the collector hands a batch over before an earlier one is handled, so each batch keeps its
+// own marks of the slots it requested an alias for.
+TEST_F(CurrentRun, AliasesAreWrittenUnderTheStoredSymbolInEveryBatch) {
+    {
+        platform::Database db;
+        ASSERT_TRUE(data::openProgramDatabase(db).ok());
+        ASSERT_TRUE(db.begin().ok());
+        for (int i = 0; i < 250; ++i)
+            ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, naamyahoo, list1) "
+                                "VALUES (?, 'n', -1)",
+                                {QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'))})
+                            .ok());
+        ASSERT_TRUE(db.commit().ok());
+    }
+    // One alias in each batch, each in another slot.
+    const QStringList aliased{"S005", "S130", "S247"};
+    data::Globals& g = data::g();
+    for (const QString& s : aliased) {
+        g.symbolAliases2.insert(s, "ALT" + s);
+        g.symbolAliases.insert("ALT" + s, s);
+    }
+    Autodownload w(false);
+    std::vector<int> elements;
+    QObject::connect(&w, &Autodownload::batchHandedOver,
+                     [&](int, int element, const QStringList&) { elements.push_back(element); });
+    w.Command1_Click();
+
+    ASSERT_EQ(elements.size(), 3u);
+    for (const QString& s : aliased)
+        EXPECT_NE(std::find(requested(2).begin(), requested(2).end(), "ALT" + s),
+                  requested(2).end())
+            << s.toStdString();
+    const QStringList prn = QDir(g.folderPrn).entryList(QDir::Files);
+    ASSERT_EQ(prn.size(), 1);
+    const QString written = readFile(g.folderPrn + prn[0]);
+    EXPECT_FALSE(written.contains("ALT")) << written.toStdString();
+    for (const QString& s : aliased)
+        EXPECT_TRUE(("\n" + written).contains("\n" + s + ',')) << s.toStdString();
+    EXPECT_TRUE(table("vervallen").empty());
+}
+
 // In scheduler mode the report adds up the runs since the scheduler started: a later list's run
 // does not drop the symbols an earlier run did not find.
 TEST_F(CurrentRun, ScheduledRunsAddUpInTheReport) {
