@@ -279,6 +279,34 @@ TEST_F(CurrentRun, BatchesOfAtMost120GoToThePool) {
     }
 }
 
+// Which symbols go to the own quote server (pass 1) and which to the regional endpoint (pass 2):
+// the eight suffixes in any letter case, at the very end of the stored symbol.
+TEST_F(CurrentRun, TheFirstTwoPassesSplitTheListsBySuffix) {
+    for (const char* s : {"A.FI", "B.gr", "C.As", "D.BR", "E.ls", "F.ST", "G.pa", "H.aX", ".as"})
+        addSymbol(QString::fromUtf8(s), {1});
+    for (const char* s :
+         {"AS", "ABCAS", "I.ASX", "J.AS ", "K.A", "L.DE", "M", "", "N.\u017fT", "O.AS.X"})
+        addSymbol(QString::fromUtf8(s), {2});
+    addSymbol("P.AS", {3});                  // in no chosen list
+    addSymbol(QString(), {1}, "no symbol");  // in neither pass
+    {
+        platform::Database db;
+        ASSERT_TRUE(data::openProgramDatabase(db).ok());
+        ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, list1) VALUES (123, -1)").ok());
+    }
+    download::ListChoice choice;
+    choice.singleList = false;
+    choice.downloadFlags[1] = choice.downloadFlags[2] = true;
+    const auto read = [](download::Pass pass, const download::ListChoice& c) {
+        return column(download::collectorQuery(pass, c));
+    };
+    EXPECT_EQ(read(download::Pass::OwnServer, choice),
+              (Set{"A.FI", "B.gr", "C.As", "D.BR", "E.ls", "F.ST", "G.pa", "H.aX", ".as"}));
+    EXPECT_EQ(read(download::Pass::Regional, choice),
+              (Set{"AS", "ABCAS", "I.ASX", "J.AS ", "K.A", "L.DE", "M", "", "N.\u017fT", "O.AS.X",
+                   "123"}));
+}
+
 // A symbol requested under its alias is written under the stored symbol, whichever batch it is
 // in: the collector hands a batch over before an earlier one is handled, so each batch keeps its
 // own marks of the slots it requested an alias for.
