@@ -33,20 +33,19 @@ struct SymbolRow {
         platform::Database db;
         platform::Status st = data::openProgramDatabase(db);
         if (!st.ok()) return st;
-        const std::vector<platform::DbRow> rows = db.query(sql, {}, &st);
+        // Read column by column: a pass can read thousands of rows.
+        platform::Statement rows = db.prepare(sql, &st);
         if (!st.ok()) return st;
-        out->reserve(rows.size());
-        for (const platform::DbRow& row : rows) {
-            const QString symbol = row.isNull(0) ? QString() : row.text(0).trimmed();
+        while (rows.next()) {
+            const QString symbol = rows.text(0).trimmed();  // Null reads as empty
             if (symbol.isEmpty()) {
                 data::writeLog(QStringLiteral("skipped a row without a symbol (name: ") +
-                               data::logExcerpt(row.isNull(1) ? QString() : row.text(1)) +
-                               QLatin1Char(')'));
+                               data::logExcerpt(rows.text(1)) + QLatin1Char(')'));
                 continue;
             }
-            out->push_back({symbol, row.isNull(1) ? QString() : row.text(1)});
+            out->push_back({symbol, rows.text(1)});
         }
-        return st;
+        return rows.status();
     });
 }
 

@@ -131,26 +131,27 @@ DbRow Statement::row() const {
     }
     std::vector<DbValue> values;
     values.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        switch (sqlite3_column_type(stmt_, i)) {
-            case SQLITE_INTEGER:
-                values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i)));
-                break;
-            case SQLITE_FLOAT:
-                values.emplace_back(sqlite3_column_double(stmt_, i));
-                break;
-            case SQLITE_NULL:
-                values.emplace_back();
-                break;
-            default: {
-                auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-                int len = sqlite3_column_bytes(stmt_, i);
-                values.emplace_back(QString::fromUtf8(p, len));
-            }
-        }
-    }
+    for (int i = 0; i < n; ++i) values.push_back(value(i));
     return DbRow(names_, std::move(values));
 }
+
+DbValue Statement::value(int i) const {
+    switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt_, i);
+        case SQLITE_NULL:
+            return {};
+        default: {
+            auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+            int len = sqlite3_column_bytes(stmt_, i);
+            return QString::fromUtf8(p, len);
+        }
+    }
+}
+
+QString Statement::text(int i) const { return toText(value(i)); }
 
 Status Statement::run() {
     while (next()) {

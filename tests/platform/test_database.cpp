@@ -73,6 +73,29 @@ TEST_F(DatabaseTest, NullsAndErrorsReachTheCaller) {
     EXPECT_FALSE(st.description().isEmpty());
 }
 
+// Reading a statement's columns one by one gives what its rows give.
+TEST_F(DatabaseTest, ColumnsReadOneByOneAsTheRowHasThem) {
+    platform::Status st;
+    platform::Statement s = db.prepare(
+        "SELECT 'Ünïcode', 42, 1.5, NULL, 1e20, x'414243' UNION ALL "
+        "SELECT '', -7, 0.1, 'x', 3, NULL",
+        &st);
+    ASSERT_TRUE(st.ok());
+    int rows = 0;
+    while (s.next()) {
+        ++rows;
+        const platform::DbRow row = s.row();
+        for (int i = 0; i < row.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(s.value(i), row.value(i));
+            EXPECT_EQ(s.isNull(i), row.isNull(i));
+            EXPECT_EQ(s.text(i), row.text(i));
+        }
+    }
+    EXPECT_TRUE(s.status().ok());
+    EXPECT_EQ(rows, 2);
+}
+
 // exec, query and scalar keep their statements between calls: a kept statement must start
 // each call without the values or the position of the call before.
 TEST_F(DatabaseTest, KeptStatementsStartEachCallAfresh) {

@@ -83,6 +83,11 @@ class Statement {
     // Steps once: true with a row available, false when done; errors land in status().
     [[nodiscard]] bool next();
     DbRow row() const;
+    // Column i of the current row as row() gives it, without making the whole row: for reading
+    // many rows.
+    DbValue value(int i) const;
+    bool isNull(int i) const { return std::holds_alternative<std::monostate>(value(i)); }
+    QString text(int i) const;
     Status status() const { return status_; }
     Status run();  // steps to completion
     void reset();
