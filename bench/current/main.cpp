@@ -10,8 +10,10 @@
 // A round is one run through Autodownload (Go!). Its baseline, right after it, fetches every
 // request the run made bare through the same HTTP layer, one after the other (the server answers
 // each as it answered the run), and writes the bytes the run left in its output files with plain
-// sequential writes. Prints each round's phases and, last, "ratio <value>": the median over the
-// rounds of run time over baseline time.
+// sequential writes. Prints each round's phases, the processor time the measuring thread spent
+// in the run and in the baseline fetches (what the times are made of when the machine is busy
+// or the disk slow), and, last, "ratio <value>": the median over the rounds of run time over
+// baseline time.
 
 #include <QApplication>
 #include <QDate>
@@ -25,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -69,6 +72,13 @@ struct Options {
 }
 
 double secs(qint64 nanos) { return static_cast<double>(nanos) / 1e9; }
+
+// The processor time of the calling thread, in seconds.
+double threadSecs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // ---- the symbols -------------------------------------------------------------------------------
 
@@ -388,6 +398,7 @@ int main(int argc, char** argv) {
         std::array<qint64, 5> passStart{};
         QElapsedTimer t;
         qint64 runNanos = 0;
+        double runCpu = 0;
         {
             download::Autodownload w(false);
             QObject::connect(&w, &download::Autodownload::batchHandedOver,
@@ -395,9 +406,11 @@ int main(int argc, char** argv) {
                                  if (pass >= 1 && pass <= 4 && passStart[pass] == 0)
                                      passStart[pass] = t.nsecsElapsed();
                              });
+            const double cpuStart = threadSecs();
             t.start();
             w.Command1_Click();
             runNanos = t.nsecsElapsed();
+            runCpu = threadSecs() - cpuStart;
         }
         const std::vector<TestHttpRequest> requests = server.requests();
         for (const TestHttpRequest& r : requests)
@@ -412,6 +425,7 @@ int main(int argc, char** argv) {
 
         // The baseline: the same requests bare, then the same bytes plainly.
         server.replay();
+        const double fetchCpuStart = threadSecs();
         t.restart();
         {
             platform::TransferControl inet;
@@ -425,6 +439,7 @@ int main(int argc, char** argv) {
             }
         }
         const qint64 fetchNanos = t.nsecsElapsed();
+        const double fetchCpu = threadSecs() - fetchCpuStart;
         const qint64 writeNanos = writePlainly(out + QStringLiteral("/plain"), files);
         qint64 bytes = 0;
         for (const OutputFile& f : files) bytes += f.bytes.size();
@@ -442,6 +457,8 @@ int main(int argc, char** argv) {
             std::printf("round %d: run: %s%s %.4f s\n", round, marks[i].first,
                         i + 1 < marks.size() ? "" : " and the end", secs(end - marks[i].second));
         }
+        std::printf("round %d: processor time: run %.4f s, baseline fetch %.4f s\n", round, runCpu,
+                    fetchCpu);
         const double ratio = static_cast<double>(runNanos) /
                              static_cast<double>(std::max<qint64>(1, fetchNanos + writeNanos));
         std::printf("round %d: run %.4f s; baseline %.4f s (fetch %.4f s, writes %.4f s); %.3f\n",

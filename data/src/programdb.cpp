@@ -169,6 +169,12 @@ const UpgradeStep kUpgrade[] = {
     STEP("create tbAgain2",
          "CREATE TABLE tbAgain2 (codeyahoo VARCHAR(75) COLLATE NOCASE "
          "CHECK (length(codeyahoo) <= 75), naamyahoo VARCHAR(75))"),
+    // A run looks a symbol up in its bookkeeping tables before each insert and each delete;
+    // without an index every lookup reads the whole table.
+    STEP("index vervallen", "CREATE INDEX vervallen_codeyahoo ON vervallen (codeyahoo)"),
+    STEP("index verworpen", "CREATE INDEX verworpen_codeyahoo ON verworpen (codeyahoo)"),
+    STEP("index tbAgain", "CREATE INDEX tbAgain_codeyahoo ON tbAgain (codeyahoo)"),
+    STEP("index tbAgain2", "CREATE INDEX tbAgain2_codeyahoo ON tbAgain2 (codeyahoo)"),
     {"seed ddeservers",
      [](Database& db) -> Status {
          platform::Status st;

@@ -33,20 +33,19 @@ struct SymbolRow {
         platform::Database db;
         platform::Status st = data::openProgramDatabase(db);
         if (!st.ok()) return st;
-        const std::vector<platform::DbRow> rows = db.query(sql, {}, &st);
+        // Read column by column: a pass can read thousands of rows.
+        platform::Statement rows = db.prepare(sql, &st);
         if (!st.ok()) return st;
-        out->reserve(rows.size());
-        for (const platform::DbRow& row : rows) {
-            const QString symbol = row.isNull(0) ? QString() : row.text(0).trimmed();
+        while (rows.next()) {
+            const QString symbol = rows.text(0).trimmed();  // Null reads as empty
             if (symbol.isEmpty()) {
                 data::writeLog(QStringLiteral("skipped a row without a symbol (name: ") +
-                               data::logExcerpt(row.isNull(1) ? QString() : row.text(1)) +
-                               QLatin1Char(')'));
+                               data::logExcerpt(rows.text(1)) + QLatin1Char(')'));
                 continue;
             }
-            out->push_back({symbol, row.isNull(1) ? QString() : row.text(1)});
+            out->push_back({symbol, rows.text(1)});
         }
-        return st;
+        return rows.status();
     });
 }
 
@@ -58,6 +57,7 @@ int Autodownload::addElement() {
     element->setPacingTimer(&timer2_);
     connect(element.get(), &quotes::loader::ready, this, [this, index] { dispatchQuotes(index); });
     loaders_.push_back(std::move(element));
+    elementAliasFlags_.emplace_back();
     // Element 0 of the Excel writers is always there; the others follow the loaders while Excel
     // is on, each writing to the run's workbook.
     if (index == 0 || (data::g().useExcel && static_cast<int>(ewriters_.size()) == index)) {
@@ -70,13 +70,16 @@ int Autodownload::addElement() {
 
 void Autodownload::unloadElements() {
     while (loaders_.size() > 1) loaders_.pop_back();
+    elementAliasFlags_.resize(loaders_.size());
     while (ewriters_.size() > 1) ewriters_.pop_back();
 }
 
 void Autodownload::waitForPool() {
     const bool excel = data::g().useExcel;
-    for (;;) {
-        platform::waitEvents(5);
+    // The last batch has often been handled by the time the collector gets here: the pool is
+    // looked at before each wait, so that a pass does not end with a wait for nothing.
+    for (bool first = true;; first = false) {
+        if (!first) platform::waitEvents(5);
         bool loadersIdle = true, writersIdle = true;
         for (const auto& l : loaders_)
             if (l->Busy()) loadersIdle = false;
@@ -169,6 +172,8 @@ void Autodownload::collectSymbols(Pass pass) {
         l.setBlAgain2(pass == Pass::Again2);
         (void)l.setTickers(symbols);  // never more than 120 slots
         l.setYahoonames(names);
+        elementAliasFlags_[static_cast<size_t>(element)] = aliasFlags;
+        aliasFlags.fill(false);
         l.klaar = false;
         emit batchHandedOver(static_cast<int>(pass), element, symbols.mid(0, batchCount));
         l.go();

@@ -12,17 +12,18 @@ namespace download {
 
 namespace {
 
-// The suffixes of the symbols the own quote server serves (LIKE disregards letter case).
+// The suffixes of the symbols the own quote server serves.
 const char* const kOwnServerSuffixes[] = {".fi", ".gr", ".as", ".br", ".ls", ".st", ".pa", ".ax"};
 
+// The last three characters, compared without case in the ASCII letters as LIKE '%.fi' would,
+// in one test per row in place of eight pattern matches. A Null symbol is in neither pass.
 QString ownServerFilter(bool own) {
-    QStringList terms;
+    QStringList suffixes;
     for (const char* suffix : kOwnServerSuffixes)
-        terms << QStringLiteral("codeyahoo %1 '%%2'")
-                     .arg(own ? QStringLiteral("LIKE") : QStringLiteral("NOT LIKE"),
-                          QString::fromLatin1(suffix));
-    return QStringLiteral(" AND (") +
-           terms.join(own ? QStringLiteral(" OR ") : QStringLiteral(" AND ")) + QLatin1Char(')');
+        suffixes << QLatin1Char('\'') + QLatin1String(suffix) + QLatin1Char('\'');
+    return QStringLiteral(" AND substr(codeyahoo, -3) COLLATE NOCASE ") +
+           (own ? QStringLiteral("IN (") : QStringLiteral("NOT IN (")) +
+           suffixes.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString listCondition(const ListChoice& choice) {

@@ -58,9 +58,10 @@ void Autodownload::dispatchQuotes(int index) {
             run_->bookName(row.symbol, row.name);
     }
     // A requested alias goes back to the symbol of the symbol table.
+    auto& flags = elementAliasFlags_[static_cast<size_t>(index)];
     for (int k = 0; k < quotes::kBatchSlots; ++k) {
-        if (!aliasFlags[static_cast<size_t>(k)]) continue;
-        aliasFlags[static_cast<size_t>(k)] = false;
+        if (!flags[static_cast<size_t>(k)]) continue;
+        flags[static_cast<size_t>(k)] = false;
         const QString& requested = batch.symbols[static_cast<size_t>(k)];
         for (quotes::QuoteRow& row : batch.rows)
             if (!row.symbol.isEmpty() && row.symbol == requested)

@@ -131,31 +131,38 @@ DbRow Statement::row() const {
     }
     std::vector<DbValue> values;
     values.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        switch (sqlite3_column_type(stmt_, i)) {
-            case SQLITE_INTEGER:
-                values.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i)));
-                break;
-            case SQLITE_FLOAT:
-                values.emplace_back(sqlite3_column_double(stmt_, i));
-                break;
-            case SQLITE_NULL:
-                values.emplace_back();
-                break;
-            default: {
-                auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-                int len = sqlite3_column_bytes(stmt_, i);
-                values.emplace_back(QString::fromUtf8(p, len));
-            }
-        }
-    }
+    for (int i = 0; i < n; ++i) values.push_back(value(i));
     return DbRow(names_, std::move(values));
 }
+
+DbValue Statement::value(int i) const {
+    switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER:
+            return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt_, i);
+        case SQLITE_NULL:
+            return {};
+        default: {
+            auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+            int len = sqlite3_column_bytes(stmt_, i);
+            return QString::fromUtf8(p, len);
+        }
+    }
+}
+
+QString Statement::text(int i) const { return toText(value(i)); }
 
 Status Statement::run() {
     while (next()) {
     }
     return status_;
+}
+
+sqlite3_stmt* Statement::release() {
+    sqlite3_stmt* stmt = stmt_;
+    stmt_ = nullptr;
+    return stmt;
 }
 
 void Statement::reset() {
@@ -167,8 +174,10 @@ void Statement::reset() {
 
 // ---- Database --------------------------------------------------------------------------------
 
-Database::Database(Database&& o) noexcept : db_(o.db_), path_(std::move(o.path_)) {
+Database::Database(Database&& o) noexcept
+    : db_(o.db_), path_(std::move(o.path_)), kept_(std::move(o.kept_)), uses_(o.uses_) {
     o.db_ = nullptr;
+    o.kept_.clear();
 }
 
 Database& Database::operator=(Database&& o) noexcept {
@@ -176,7 +185,10 @@ Database& Database::operator=(Database&& o) noexcept {
         close();
         db_ = o.db_;
         path_ = std::move(o.path_);
+        kept_ = std::move(o.kept_);
+        uses_ = o.uses_;
         o.db_ = nullptr;
+        o.kept_.clear();
     }
     return *this;
 }
@@ -211,6 +223,7 @@ Status Database::open(const QString& path, const Options& options) {
 }
 
 void Database::close() {
+    finalizeKept();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -235,22 +248,60 @@ Statement Database::prepare(const QString& sql, Status* status) {
     return Statement(this, stmt);
 }
 
+Statement Database::keptOrPrepared(const QString& sql, Status* status) {
+    const auto it = kept_.find(sql);
+    if (it == kept_.end()) return prepare(sql, status);
+    sqlite3_stmt* stmt = it->stmt;
+    kept_.erase(it);
+    *status = Status();
+    return Statement(this, stmt);
+}
+
+void Database::keep(const QString& sql, Statement& statement) {
+    if (!statement.valid()) return;
+    const bool failed = !statement.status().ok();
+    sqlite3_stmt* stmt = statement.release();
+    // Reset at once: a statement stopped after its first row would keep the file locked.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (failed || !db_ || kept_.contains(sql)) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    if (kept_.size() >= kKeptStatements) {
+        auto oldest = kept_.begin();
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->lastUse < oldest->lastUse) oldest = it;
+        sqlite3_finalize(oldest->stmt);
+        kept_.erase(oldest);
+    }
+    kept_.insert(sql, {stmt, ++uses_});
+}
+
+void Database::finalizeKept() {
+    for (const Kept& k : std::as_const(kept_)) sqlite3_finalize(k.stmt);
+    kept_.clear();
+}
+
 Status Database::exec(const QString& sql, const DbParams& params) {
     Status st;
-    Statement s = prepare(sql, &st);
+    Statement s = keptOrPrepared(sql, &st);
     if (!st.ok()) return st;
     s.bindAll(params);
-    return s.run();
+    st = s.run();
+    keep(sql, s);
+    return st;
 }
 
 std::vector<DbRow> Database::query(const QString& sql, const DbParams& params, Status* status) {
     std::vector<DbRow> rows;
     Status st;
-    Statement s = prepare(sql, &st);
+    Statement s = keptOrPrepared(sql, &st);
     if (st.ok()) {
         s.bindAll(params);
         while (s.next()) rows.push_back(s.row());
         st = s.status();
+        keep(sql, s);
     }
     if (status) *status = st;
     return rows;
@@ -259,12 +310,13 @@ std::vector<DbRow> Database::query(const QString& sql, const DbParams& params, S
 std::optional<DbValue> Database::scalar(const QString& sql, const DbParams& params,
                                         Status* status) {
     Status st;
-    Statement s = prepare(sql, &st);
+    Statement s = keptOrPrepared(sql, &st);
     std::optional<DbValue> result;
     if (st.ok()) {
         s.bindAll(params);
         if (s.next()) result = s.row().value(0);
         st = s.status();
+        keep(sql, s);
     }
     if (status) *status = st;
     return result;

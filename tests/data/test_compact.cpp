@@ -74,8 +74,9 @@ TEST_F(Compact, ADamagedDatabaseIsReportedAndKept) {
     {
         QFile f(data::databasePath());
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        // The schema's first pages, whatever their layout.
         f.seek(200);
-        f.write(QByteArray(3000, '\xff'));
+        f.write(QByteArray(3 * 4096, '\xff'));
     }
     QFile f(data::databasePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -233,13 +233,23 @@ TEST_F(ProgramDb, UpgradeOnAnOldDatabaseAndAgainOnACurrentOne) {
                         {QString(150, 'n')})
                     .ok());
     const int first = data::upgradeSchema(db);
-    EXPECT_EQ(first, 22 - 1);  // all but the drop of a metastock table that is not there yet
+    EXPECT_EQ(first, 26 - 1);  // all but the drop of a metastock table that is not there yet
     for (const char* c : {"select10", "select14", "h6", "h12"})
         EXPECT_TRUE(db.columnExists("globaal", c)) << c;
     EXPECT_TRUE(db.query("SELECT select10, h7 FROM globaal").at(0).isNull(0));
     for (const char* t :
          {"metastock", "verworpen", "ddeservers", "ddetickers", "tbAgain", "tbAgain2"})
         EXPECT_TRUE(db.tableExists(t)) << t;
+    // A run's lookups of one symbol in its bookkeeping tables go through an index, which
+    // compares without case as the column does.
+    for (const char* t : {"vervallen", "verworpen", "tbAgain", "tbAgain2"}) {
+        const auto plan = db.query(QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 FROM %1 WHERE "
+                                                  "codeyahoo = ?")
+                                       .arg(QLatin1String(t)),
+                                   {"abn.as"});
+        ASSERT_FALSE(plan.empty()) << t;
+        EXPECT_TRUE(plan.back().text("detail").contains("USING COVERING INDEX")) << t;
+    }
     auto type = db.scalar("SELECT type FROM pragma_table_info('history') WHERE name='naam'");
     EXPECT_EQ(std::get<QString>(*type), "CHAR(100)");
     auto hist = db.query("SELECT ticker, naam, startdatum, einddatum, gelukt FROM history");

@@ -279,6 +279,76 @@ TEST_F(CurrentRun, BatchesOfAtMost120GoToThePool) {
     }
 }
 
+// Which symbols go to the own quote server (pass 1) and which to the regional endpoint (pass 2):
+// the eight suffixes in any letter case, at the very end of the stored symbol.
+TEST_F(CurrentRun, TheFirstTwoPassesSplitTheListsBySuffix) {
+    for (const char* s : {"A.FI", "B.gr", "C.As", "D.BR", "E.ls", "F.ST", "G.pa", "H.aX", ".as"})
+        addSymbol(QString::fromUtf8(s), {1});
+    for (const char* s :
+         {"AS", "ABCAS", "I.ASX", "J.AS ", "K.A", "L.DE", "M", "", "N.\u017fT", "O.AS.X"})
+        addSymbol(QString::fromUtf8(s), {2});
+    addSymbol("P.AS", {3});                  // in no chosen list
+    addSymbol(QString(), {1}, "no symbol");  // in neither pass
+    {
+        platform::Database db;
+        ASSERT_TRUE(data::openProgramDatabase(db).ok());
+        ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, list1) VALUES (123, -1)").ok());
+    }
+    download::ListChoice choice;
+    choice.singleList = false;
+    choice.downloadFlags[1] = choice.downloadFlags[2] = true;
+    const auto read = [](download::Pass pass, const download::ListChoice& c) {
+        return column(download::collectorQuery(pass, c));
+    };
+    EXPECT_EQ(read(download::Pass::OwnServer, choice),
+              (Set{"A.FI", "B.gr", "C.As", "D.BR", "E.ls", "F.ST", "G.pa", "H.aX", ".as"}));
+    EXPECT_EQ(read(download::Pass::Regional, choice),
+              (Set{"AS", "ABCAS", "I.ASX", "J.AS ", "K.A", "L.DE", "M", "", "N.\u017fT", "O.AS.X",
+                   "123"}));
+}
+
+// A symbol requested under its alias is written under the stored symbol, whichever batch it is
+// in: the collector hands a batch over before an earlier one is handled, so each batch keeps its
+// own marks of the slots it requested an alias for.
+TEST_F(CurrentRun, AliasesAreWrittenUnderTheStoredSymbolInEveryBatch) {
+    {
+        platform::Database db;
+        ASSERT_TRUE(data::openProgramDatabase(db).ok());
+        ASSERT_TRUE(db.begin().ok());
+        for (int i = 0; i < 250; ++i)
+            ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, naamyahoo, list1) "
+                                "VALUES (?, 'n', -1)",
+                                {QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'))})
+                            .ok());
+        ASSERT_TRUE(db.commit().ok());
+    }
+    // One alias in each batch, each in another slot.
+    const QStringList aliased{"S005", "S130", "S247"};
+    data::Globals& g = data::g();
+    for (const QString& s : aliased) {
+        g.symbolAliases2.insert(s, "ALT" + s);
+        g.symbolAliases.insert("ALT" + s, s);
+    }
+    Autodownload w(false);
+    std::vector<int> elements;
+    QObject::connect(&w, &Autodownload::batchHandedOver,
+                     [&](int, int element, const QStringList&) { elements.push_back(element); });
+    w.Command1_Click();
+
+    ASSERT_EQ(elements.size(), 3u);
+    for (const QString& s : aliased)
+        EXPECT_NE(std::find(requested(2).begin(), requested(2).end(), "ALT" + s),
+                  requested(2).end())
+            << s.toStdString();
+    const QStringList prn = QDir(g.folderPrn).entryList(QDir::Files);
+    ASSERT_EQ(prn.size(), 1);
+    const QString written = readFile(g.folderPrn + prn[0]);
+    EXPECT_FALSE(written.contains("ALT")) << written.toStdString();
+    for (const QString& s : aliased)
+        EXPECT_TRUE(("\n" + written).contains("\n" + s + ',')) << s.toStdString();
+    EXPECT_TRUE(table("vervallen").empty());
+}
+
 // In scheduler mode the report adds up the runs since the scheduler started: a later list's run
 // does not drop the symbols an earlier run did not find.
 TEST_F(CurrentRun, ScheduledRunsAddUpInTheReport) {

@@ -58,7 +58,8 @@ class Autodownload : public QWidget {
     short scheduledRunList = 1;
     QString visionFile, vikingenFile;
     qint64 symbolsQueued = 0;
-    // Per batch slot: the collector requested an alias in place of the stored symbol.
+    // Per slot of the batch being collected: an alias was requested in place of the stored
+    // symbol. Handed over with the batch to its element.
     std::array<bool, quotes::kBatchSlots + 1> aliasFlags{};
 
     // An opener asks for the other mode while the window is open. While a run or the scheduler
@@ -147,6 +148,9 @@ class Autodownload : public QWidget {
     std::unique_ptr<CurrentRun> run_;
     std::vector<std::unique_ptr<quotes::loader>> loaders_;
     std::vector<std::unique_ptr<xport::ewriter>> ewriters_;
+    // The alias marks of each element's batch: a later batch is often handed over before an
+    // earlier one is handled, so the marks cannot be shared.
+    std::vector<std::array<bool, quotes::kBatchSlots + 1>> elementAliasFlags_;
     quotes::PacingTimer timer2_{1000};
 
     QPushButton* command1_ = nullptr;

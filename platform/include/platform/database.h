@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
@@ -82,6 +83,11 @@ class Statement {
     // Steps once: true with a row available, false when done; errors land in status().
     [[nodiscard]] bool next();
     DbRow row() const;
+    // Column i of the current row as row() gives it, without making the whole row: for reading
+    // many rows.
+    DbValue value(int i) const;
+    bool isNull(int i) const { return std::holds_alternative<std::monostate>(value(i)); }
+    QString text(int i) const;
     Status status() const { return status_; }
     Status run();  // steps to completion
     void reset();
@@ -89,6 +95,8 @@ class Statement {
   private:
     friend class Database;
     Statement(Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    // Hands the engine's statement over, unfinalized.
+    sqlite3_stmt* release();
     Database* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     Status status_;
@@ -96,6 +104,10 @@ class Statement {
 };
 
 // One connection to a database file. Every window or class opens its own.
+//
+// exec, query and scalar keep the statements they prepared, by their text, for the next call
+// with the same text: a run repeats a few statements thousands of times, and preparing one costs
+// more than running it. A kept statement is reset as soon as its call ends, so it holds no lock.
 class Database {
   public:
     struct Options {
@@ -142,9 +154,25 @@ class Database {
     Status lastError() const;
     sqlite3* handle() const { return db_; }
 
+    // How many statements the connection keeps at most; the one unused longest goes first.
+    static constexpr int kKeptStatements = 48;
+    int keptStatements() const { return static_cast<int>(kept_.size()); }
+
   private:
+    // A kept statement of this text, taken out of the keeping while in use, else a new one.
+    Statement keptOrPrepared(const QString& sql, Status* status);
+    // Back into the keeping after use, reset; a statement that failed is finalized instead.
+    void keep(const QString& sql, Statement& statement);
+    void finalizeKept();
+
+    struct Kept {
+        sqlite3_stmt* stmt = nullptr;
+        quint64 lastUse = 0;
+    };
     sqlite3* db_ = nullptr;
     QString path_;
+    QHash<QString, Kept> kept_;
+    quint64 uses_ = 0;
 };
 
 // Rolls back unless committed.
