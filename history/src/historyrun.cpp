@@ -130,11 +130,12 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
     }
     if (g.useMetastock) {
         data::writeLog(QStringLiteral("Writing to Metastock"));
+        // The status shows from the writer's start: reading the raw text is its work too.
+        host_.setStatus1(3, QStringLiteral("Writing quotes to Metastock...."));
         xport::metaclass meta(metaStock);
         meta.NaamHistorie(name);
         meta.GeefHistorieticker(symbol);
         meta.raw(raw);
-        host_.setStatus1(3, QStringLiteral("Writing quotes to Metastock...."));
         meta.goraw();
         if (meta.downloadCurrent()) host_.setDownloadCurrent();
         host_.setStatus1(3, QString());
@@ -142,6 +143,7 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
     for (const FileFormat& f : kFileFormats) {
         if (!(g.*f.use)) continue;
         data::writeLog(QString::fromLatin1(f.logBefore));
+        host_.setStatus1(3, QString::fromLatin1(f.status));
         {
             xport::clsschrijfstock writer;
             writer.tname(data::alphanumericOnly(name));
@@ -149,10 +151,9 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
             writer.schrijfkbf(f.kbf);
             writer.schrijfGET(f.get);
             writer.raw(raw);
-            host_.setStatus1(3, QString::fromLatin1(f.status));
             writer.goraw();
-            host_.setStatus1(3, QString());
         }
+        host_.setStatus1(3, QString());
         data::writeLog(QString::fromLatin1(f.logAfter));
     }
 }
