@@ -25,6 +25,7 @@
 #include <ctime>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 #include "../require.h"
 #include "data/clsdata.h"
@@ -126,9 +127,11 @@ class BodyServer : public QTcpServer {
         const auto it = bodies_->constFind(symbol);
         const QByteArray body = it == bodies_->constEnd() ? QByteArray() : *it;
         const QByteArray status = it == bodies_->constEnd() ? "404 Not Found" : "200 OK";
+        // Head and body in one write: a separate small head would wait for the delayed
+        // acknowledgement of the client, which neither side of the comparison should time.
         socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n");
-        socket->write(body);
+                      QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" +
+                      body);
     }
 
     const QHash<QByteArray, QByteArray>* bodies_;
@@ -254,6 +257,9 @@ int main(int argc, char** argv) {
     // close; the raw history lines it gave.
     data::clsData bookkeeping;
     auto engine = [&](qint64* lines) {
+        // Each round records its ranges into an empty table, as each run does.
+        g.retryMissingQuotes = false;
+        bench::require(bookkeeping.leeghistory(), "emptying the history table");
         g.lastHistoryReply.clear();
         g.stopDownload = false;
         *lines = 0;
@@ -261,6 +267,7 @@ int main(int argc, char** argv) {
         t.start();
         bench::require(xport::startBulkFiles(xport::BulkWriter::History),
                        "starting the bulk files");
+        std::optional<data::HistoryBatch> ranges(&bookkeeping);  // as a run records them
         for (int s = 0; s < o.symbols; ++s) {
             quotes::clsHistory h;
             h.HTicker(symbolOf(s));
@@ -272,6 +279,7 @@ int main(int argc, char** argv) {
             h.go();
             *lines += std::count(h.Halles().begin(), h.Halles().end(), QLatin1Char('\n'));
         }
+        ranges.reset();
         data::closeAllFiles();
         return t.nsecsElapsed();
     };

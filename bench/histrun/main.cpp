@@ -25,6 +25,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRadioButton>
 #include <QSemaphore>
@@ -283,18 +284,23 @@ const std::pair<QString data::Globals::*, const char*> kFolders[] = {
 
 // Every byte the run left: the bulk files of the program folder and the export folders' files.
 QByteArray runOutput(const QString& out, int* files) {
-    QByteArray all;
-    *files = 0;
-    const auto add = [&](const QString& path) {
+    QStringList paths;
+    for (xport::BulkFile f : {xport::BulkFile::Ami1, xport::BulkFile::Ami2, xport::BulkFile::Adv})
+        paths << xport::bulkFilePath(f);
+    QDirIterator it(out + QStringLiteral("/export"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) paths << it.next();
+    qint64 size = 0;
+    for (const QString& path : paths) size += QFileInfo(path).size();
+    QByteArray all(static_cast<qsizetype>(size), Qt::Uninitialized);
+    qint64 at = 0;
+    for (const QString& path : paths) {
         QFile f(path);
         bench::require(f.open(QIODevice::ReadOnly), "reading an output file");
-        all += f.readAll();
-        ++*files;
-    };
-    for (xport::BulkFile f : {xport::BulkFile::Ami1, xport::BulkFile::Ami2, xport::BulkFile::Adv})
-        add(xport::bulkFilePath(f));
-    QDirIterator it(out + QStringLiteral("/export"), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) add(it.next());
+        const qint64 n = f.read(all.data() + at, size - at);
+        bench::require(n == f.size(), "reading an output file whole");
+        at += n;
+    }
+    *files = static_cast<int>(paths.size());
     return all;
 }
 

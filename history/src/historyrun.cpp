@@ -296,6 +296,7 @@ void HistoricalRun::markNotDownloaded(const QString& symbol, const QString& name
                                       const Chunks& chunks) {
     data::clsData* db = host_.database();
     if (db == nullptr || chunks.starts.empty()) return;
+    db->flushHistory();  // the statement below must see the symbol's ranges
     // What the engine recorded as downloaded reached no writer; a range it left unrecorded
     // (stopped inside it) is listed too.
     const platform::Status st =
@@ -347,6 +348,8 @@ bool HistoricalRun::runHistoricalDownload() {
     }
     // The retry's rows are held above, whole, before the table is emptied.
     if (host_.database() != nullptr && !host_.database()->leeghistory()) g.stopDownload = true;
+    // The ranges go into the table together when the run returns, whichever way it ends.
+    const data::HistoryBatch ranges(host_.database());
     const int count = static_cast<int>(rows.size());
     host_.setProgress(0, count);
     g.autoPlaceNewSymbols = true;
