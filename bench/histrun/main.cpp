@@ -75,7 +75,8 @@ struct Options {
         else
             return false;
     }
-    return o->symbols > 0 && o->days > 0 && o->rounds > 0 && !o->out.isEmpty();
+    // Up to 20000 weekdays a symbol's range is one request.
+    return o->symbols > 0 && o->days > 0 && o->days <= 20000 && o->rounds > 0 && !o->out.isEmpty();
 }
 
 double secs(qint64 nanos) { return static_cast<double>(nanos) / 1e9; }
@@ -437,9 +438,18 @@ int main(int argc, char** argv) {
                 urls.push_back(QStringLiteral("http://") + server.hostPort() +
                                QString::fromLatin1(r.target));
         }
-        for (const platform::ShownMessage& d : dialogs->shown())
-            std::fprintf(stderr, "dialog: %s\n", qPrintable(d.text));
-        bench::require(dialogs->shown().empty(), "a run without messages");
+        // After MetaStock history Go hands over to the current quotes with this message; the
+        // benchmark installs no current-quote run, so that part costs the round nothing.
+        const QString handOver =
+            QStringLiteral("The current quotes must be downloaded now to set the dates correct");
+        bool handedOver = false, otherMessages = false;
+        for (const platform::ShownMessage& d : dialogs->shown()) {
+            handedOver = handedOver || d.text == handOver;
+            otherMessages = otherMessages || d.text != handOver;
+            if (d.text != handOver) std::fprintf(stderr, "message: %s\n", qPrintable(d.text));
+        }
+        dialogs->clear();
+        bench::require(!otherMessages, "a run without other messages");
         bench::require(static_cast<int>(urls.size()) == o.symbols, "one request a symbol");
         bench::require(fileLines(xport::bulkFilePath(xport::BulkFile::Ami1)) == expectedRows + 1,
                        "every day in ami1.txt");
@@ -464,8 +474,9 @@ int main(int argc, char** argv) {
         const qint64 writeNanos = writePlainly(out + QStringLiteral("/plain/all.bin"), output);
         QFile::remove(out + QStringLiteral("/plain/all.bin"));
 
-        std::printf("round %d: %zu requests, %d files of %lld bytes\n", round, urls.size(), files,
-                    static_cast<long long>(output.size()));
+        std::printf("round %d: %zu requests, %d files of %lld bytes%s\n", round, urls.size(), files,
+                    static_cast<long long>(output.size()),
+                    handedOver ? "; handed over to the current quotes (none run here)" : "");
         for (const auto& [step, nanos] : steps.steps())
             std::printf("round %d: %-48s %8.3f s\n", round, qPrintable(step), secs(nanos));
         const double ratio = static_cast<double>(runNanos) /
