@@ -3,8 +3,11 @@
 // Serves N symbols of D trading days each (the quote service's CSV layout, newest day first)
 // from a local server on 127.0.0.1 that runs on a thread of its own, and downloads them through
 // the history engine into raw history text and the bulk files "ami1.txt", "ami2.txt" and
-// "adv.txt", the history bookkeeping included. The baseline fetches the same bodies bare through
-// the same HTTP layer. Prints the decode throughput and, last, "ratio <engine / bare fetch>".
+// "adv.txt", the history bookkeeping included. The baseline of a round is the bare fetch of the
+// same bodies through the same HTTP layer plus one plain sequential write, in large blocks to
+// one scratch file, of the bytes the engine left in the bulk files (read back from them). Prints
+// each round, the decode throughput and, last, "ratio <value>": the median over the rounds of
+// engine time over baseline time.
 
 #include <QCoreApplication>
 #include <QDate>
@@ -18,9 +21,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 #include "../require.h"
 #include "data/clsdata.h"
@@ -43,7 +48,7 @@ namespace {
 struct Options {
     int symbols = 200;
     int days = 5000;
-    int rounds = 3;
+    int rounds = 5;
 };
 
 [[nodiscard]] bool parse(int argc, char** argv, Options* o) {
@@ -122,9 +127,11 @@ class BodyServer : public QTcpServer {
         const auto it = bodies_->constFind(symbol);
         const QByteArray body = it == bodies_->constEnd() ? QByteArray() : *it;
         const QByteArray status = it == bodies_->constEnd() ? "404 Not Found" : "200 OK";
+        // Head and body in one write: a separate small head would wait for the delayed
+        // acknowledgement of the client, which neither side of the comparison should time.
         socket->write("HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n");
-        socket->write(body);
+                      QByteArray::number(body.size()) + "\r\nConnection: keep-alive\r\n\r\n" +
+                      body);
     }
 
     const QHash<QByteArray, QByteArray>* bodies_;
@@ -158,6 +165,34 @@ qint64 cpuNanos() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The bytes the engine left in the bulk files.
+QByteArray bulkBytes() {
+    QByteArray all;
+    for (xport::BulkFile f : {xport::BulkFile::Ami1, xport::BulkFile::Ami2, xport::BulkFile::Adv}) {
+        QFile in(xport::bulkFilePath(f));
+        bench::require(in.open(QIODevice::ReadOnly), "reading a bulk file");
+        all += in.readAll();
+    }
+    return all;
+}
+
+// The same bytes written plainly: one file, one unbuffered write per megabyte.
+qint64 writePlainly(const QString& path, const QByteArray& bytes) {
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    QElapsedTimer t;
+    t.start();
+    std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    bench::require(out != nullptr, "opening the scratch file");
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    for (qsizetype at = 0; at < bytes.size(); at += kBlock) {
+        const size_t n = static_cast<size_t>(std::min(kBlock, bytes.size() - at));
+        bench::require(std::fwrite(bytes.constData() + at, 1, n, out) == n,
+                       "writing the scratch file");
+    }
+    bench::require(std::fclose(out) == 0, "closing the scratch file");
+    return t.nsecsElapsed();
 }
 
 }  // namespace
@@ -218,18 +253,22 @@ int main(int argc, char** argv) {
         for (const QString& url : urls) inet.openUrl(url);
         return t.nsecsElapsed();
     };
-    // The engine, as the historical downloader drives it; the raw history lines it gave.
+    // The engine, as the historical downloader drives it, from the bulk files' start to their
+    // close; the raw history lines it gave.
     data::clsData bookkeeping;
     auto engine = [&](qint64* lines) {
-        bench::require(xport::startBulkFiles(xport::BulkWriter::History),
-                       "starting the bulk files");
+        // Each round records its ranges into an empty table, as each run does.
+        g.retryMissingQuotes = false;
+        bench::require(bookkeeping.leeghistory(), "emptying the history table");
         g.lastHistoryReply.clear();
         g.stopDownload = false;
         *lines = 0;
-        qint64 nanos = 0;
         QElapsedTimer t;
+        t.start();
+        bench::require(xport::startBulkFiles(xport::BulkWriter::History),
+                       "starting the bulk files");
+        std::optional<data::HistoryBatch> ranges(&bookkeeping);  // as a run records them
         for (int s = 0; s < o.symbols; ++s) {
-            t.start();
             quotes::clsHistory h;
             h.HTicker(symbolOf(s));
             h.HName(QStringLiteral("Company ") + QString::number(s));
@@ -238,24 +277,38 @@ int main(int argc, char** argv) {
             h.geefinet(&inet);
             h.dataklasse = &bookkeeping;
             h.go();
-            nanos += t.nsecsElapsed();
             *lines += std::count(h.Halles().begin(), h.Halles().end(), QLatin1Char('\n'));
         }
+        ranges.reset();
         data::closeAllFiles();
-        return nanos;
+        return t.nsecsElapsed();
     };
 
     for (int i = 0; i < std::min(o.symbols, 5); ++i) inet.openUrl(urls[static_cast<size_t>(i)]);
-    // Rounds of both, taking the best of each: other work on the machine only ever adds.
-    qint64 bareNanos = 0, engineNanos = 0, hallesLines = 0;
+    // Rounds of engine and baseline side by side, so both meet the same state of the machine;
+    // the median round's ratio is steady where either side alone swings.
+    const QString scratch = dir.filePath(QStringLiteral("plain.bin"));
+    std::vector<double> ratios;
+    qint64 bareNanos = 0, engineNanos = 0, writeNanos = 0, hallesLines = 0, bulkSize = 0;
     for (int round = 0; round < o.rounds; ++round) {
         const qint64 b = bare();
         qint64 lines = 0;
         const qint64 e = engine(&lines);
+        const QByteArray written = bulkBytes();
+        const qint64 w = writePlainly(scratch, written);
+        QFile::remove(scratch);
+        bulkSize = written.size();
         bareNanos = round == 0 ? b : std::min(bareNanos, b);
         engineNanos = round == 0 ? e : std::min(engineNanos, e);
+        writeNanos = round == 0 ? w : std::min(writeNanos, w);
         hallesLines = lines;
-        std::printf("round %d: bare fetch %.3f s, engine %.3f s\n", round + 1, secs(b), secs(e));
+        const double ratio =
+            static_cast<double>(e) / static_cast<double>(std::max<qint64>(1, b + w));
+        ratios.push_back(ratio);
+        std::printf(
+            "round %d: engine %.3f s; baseline %.3f s (bare fetch %.3f s, plain write "
+            "%.3f s); %.3f\n",
+            round + 1, secs(e), secs(b + w), secs(b), secs(w), ratio);
     }
     QFile ami1(platform::Folders::programFile(QStringLiteral("ami1.txt")));
     qint64 ami1Lines = 0;
@@ -298,10 +351,10 @@ int main(int argc, char** argv) {
                     std::accumulate(answers.begin(), answers.end(), qint64(0),
                                     [](qint64 n, const QString& a) { return n + a.size() + 32; })));
     std::printf(
-        "best bare fetch %.3f s, best engine %.3f s: %lld raw history lines, %lld lines "
-        "in ami1.txt\n",
-        secs(bareNanos), secs(engineNanos), static_cast<long long>(hallesLines),
-        static_cast<long long>(ami1Lines));
+        "best bare fetch %.3f s, best plain write %.3f s of %lld bytes, best engine %.3f s: "
+        "%lld raw history lines, %lld lines in ami1.txt\n",
+        secs(bareNanos), secs(writeNanos), static_cast<long long>(bulkSize), secs(engineNanos),
+        static_cast<long long>(hallesLines), static_cast<long long>(ami1Lines));
     std::printf("processor time: decoder %.3f s, bulk writers %.3f s\n", secs(decode),
                 secs(writers));
     std::printf("decode throughput: %.0f rows/s (decoder alone), %.0f rows/s (engine)\n",
@@ -311,6 +364,8 @@ int main(int argc, char** argv) {
         std::printf("error: expected %lld rows\n", static_cast<long long>(expected));
         return 1;
     }
-    std::printf("ratio %.3f\n", static_cast<double>(engineNanos) / static_cast<double>(bareNanos));
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("round ratios: lowest %.3f, highest %.3f\n", ratios.front(), ratios.back());
+    std::printf("ratio %.3f\n", ratios[ratios.size() / 2]);
     return 0;
 }

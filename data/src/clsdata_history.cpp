@@ -37,8 +37,12 @@ struct RangeRow {
 // failed range is being recorded.
 class HistoryStatements {
   public:
-    explicit HistoryStatements(Database& db) : db_(db) {}
+    HistoryStatements(Database& db, bool yield) : db_(db), yield_(yield) {}
     void beSilent() { silent_ = true; }
+    // Lets events run between statements, unless they run inside a batch's transaction.
+    void yieldEvents() const {
+        if (yield_) platform::yieldEvents();
+    }
 
     // False when the user aborted.
     [[nodiscard]] bool exec(const QString& sql, const DbParams& params) {
@@ -76,6 +80,7 @@ class HistoryStatements {
     }
 
     Database& db_;
+    bool yield_;
     bool silent_ = false;
 };
 
@@ -97,7 +102,7 @@ DbParam dateParam(const QDate& d) {
             QStringLiteral("UPDATE history SET startdatum = ?, einddatum = ? WHERE rowid = ?"),
             {dateParam(newStart), dateParam(newEnd), row.rowid}))
         return false;
-    platform::yieldEvents();
+    sql.yieldEvents();
     return true;
 }
 
@@ -141,7 +146,7 @@ Next mergeDownloadedRange(HistoryStatements& sql, const QString& ticker, const Q
         goOn = sql.exec(QStringLiteral("UPDATE history SET einddatum = ? WHERE rowid = ?"),
                         {isoDate(start.addDays(-1)), row->rowid});
     if (!goOn) return Next::Done;
-    platform::yieldEvents();
+    sql.yieldEvents();
     return Next::Insert;
 }
 
@@ -157,34 +162,65 @@ bool clsData::leeghistory() {
         {});
 }
 
+clsData::~clsData() { flushHistory(); }
+
 void clsData::writehistory() {
-    const QDate start = historystartdate;
-    const QDate end = historyenddate;
-    if (isBlank(historyTicker) || !start.isValid() || !end.isValid()) {
+    const HistoryRange range{historyTicker, historynaam,    historystartdate, historyenddate,
+                             historygelukt, historymislukt, historytimeout};
+    if (historyBatchDepth_ == 0) return writeHistoryRange(range, true);
+    pendingRanges_.push_back(range);
+    platform::yieldEvents();
+}
+
+void clsData::beginHistoryBatch() { ++historyBatchDepth_; }
+
+void clsData::endHistoryBatch() {
+    if (historyBatchDepth_ > 0 && --historyBatchDepth_ == 0) flushHistory();
+}
+
+void clsData::flushHistory() {
+    if (pendingRanges_.empty()) return;
+    std::vector<HistoryRange> ranges;
+    ranges.swap(pendingRanges_);
+    {
+        // Without the transaction (the database is busy) each statement commits on its own.
+        platform::Transaction t(db);
+        for (const HistoryRange& r : ranges) writeHistoryRange(r, !t.status().ok());
+        if (t.status().ok())
+            if (const Status st = t.commit(); !st.ok())
+                writeLog(QStringLiteral("history ranges not recorded: ") + st.toString());
+    }
+    platform::yieldEvents();
+}
+
+void clsData::writeHistoryRange(const HistoryRange& range, bool yield) {
+    const QDate start = range.start;
+    const QDate end = range.end;
+    if (isBlank(range.ticker) || !start.isValid() || !end.isValid()) {
         writeLog(QStringLiteral("history range not recorded: symbol '%1', %2 to %3")
-                     .arg(historyTicker, isoDate(start), isoDate(end)));
+                     .arg(range.ticker, isoDate(start), isoDate(end)));
         return;
     }
     if (start == end && isWeekend(start)) return;
 
     const int lookBack =
-        historyTicker.contains(QLatin1Char('.')) ? kLookBackWithSuffix : kLookBackWithoutSuffix;
-    HistoryStatements sql(db);
+        range.ticker.contains(QLatin1Char('.')) ? kLookBackWithSuffix : kLookBackWithoutSuffix;
+    HistoryStatements sql(db, yield);
     // A timed-out range always gets a row of its own.
-    if (historymislukt) {
+    if (range.failed) {
         sql.beSilent();  // failures while recording a failed range are skipped
-        if (mergeFailedRange(sql, historyTicker, start, end) == Next::Done) return;
+        if (mergeFailedRange(sql, range.ticker, start, end) == Next::Done) return;
     }
-    if (historygelukt &&
-        mergeDownloadedRange(sql, historyTicker, start, end, lookBack) == Next::Done)
+    if (range.downloaded &&
+        mergeDownloadedRange(sql, range.ticker, start, end, lookBack) == Next::Done)
         return;
     if (!sql.exec(
             QStringLiteral("INSERT INTO history (ticker, naam, startdatum, einddatum, gelukt, "
                            "nietgelukt, timeout) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            {historyTicker, historynaam, isoDate(start), isoDate(end), historygelukt,
-             historymislukt, historytimeout}))
+            {range.ticker, range.name, isoDate(start), isoDate(end), range.downloaded, range.failed,
+             range.timedOut}))
         return;
-    platform::yieldEvents();
+    sql.yieldEvents();
 }
 
 }  // namespace data

@@ -531,6 +531,7 @@ bool History::busy() const { return !status1(2).isEmpty() || !status1(3).isEmpty
 void History::setStatus1(int panel, const QString& text) {
     if (panel >= 1 && panel <= static_cast<int>(status1_.size()))
         status1_[static_cast<size_t>(panel - 1)]->setText(text);
+    emit status1Set(panel, text);
 }
 
 QString History::status1(int panel) const {

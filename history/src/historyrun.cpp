@@ -130,11 +130,12 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
     }
     if (g.useMetastock) {
         data::writeLog(QStringLiteral("Writing to Metastock"));
+        // The status shows from the writer's start: reading the raw text is its work too.
+        host_.setStatus1(3, QStringLiteral("Writing quotes to Metastock...."));
         xport::metaclass meta(metaStock);
         meta.NaamHistorie(name);
         meta.GeefHistorieticker(symbol);
         meta.raw(raw);
-        host_.setStatus1(3, QStringLiteral("Writing quotes to Metastock...."));
         meta.goraw();
         if (meta.downloadCurrent()) host_.setDownloadCurrent();
         host_.setStatus1(3, QString());
@@ -142,6 +143,7 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
     for (const FileFormat& f : kFileFormats) {
         if (!(g.*f.use)) continue;
         data::writeLog(QString::fromLatin1(f.logBefore));
+        host_.setStatus1(3, QString::fromLatin1(f.status));
         {
             xport::clsschrijfstock writer;
             writer.tname(data::alphanumericOnly(name));
@@ -149,10 +151,9 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
             writer.schrijfkbf(f.kbf);
             writer.schrijfGET(f.get);
             writer.raw(raw);
-            host_.setStatus1(3, QString::fromLatin1(f.status));
             writer.goraw();
-            host_.setStatus1(3, QString());
         }
+        host_.setStatus1(3, QString());
         data::writeLog(QString::fromLatin1(f.logAfter));
     }
 }
@@ -295,6 +296,7 @@ void HistoricalRun::markNotDownloaded(const QString& symbol, const QString& name
                                       const Chunks& chunks) {
     data::clsData* db = host_.database();
     if (db == nullptr || chunks.starts.empty()) return;
+    db->flushHistory();  // the statement below must see the symbol's ranges
     // What the engine recorded as downloaded reached no writer; a range it left unrecorded
     // (stopped inside it) is listed too.
     const platform::Status st =
@@ -346,6 +348,8 @@ bool HistoricalRun::runHistoricalDownload() {
     }
     // The retry's rows are held above, whole, before the table is emptied.
     if (host_.database() != nullptr && !host_.database()->leeghistory()) g.stopDownload = true;
+    // The ranges go into the table together when the run returns, whichever way it ends.
+    const data::HistoryBatch ranges(host_.database());
     const int count = static_cast<int>(rows.size());
     host_.setProgress(0, count);
     g.autoPlaceNewSymbols = true;

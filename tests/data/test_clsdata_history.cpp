@@ -125,14 +125,45 @@ TEST_F(HistoryTest, RangesMergeWithTheSymbolsRows) {
          {"ABC|2010-01-01|2010-03-31|0|0|-1", "ABC|2010-04-01|2010-06-30|0|0|-1"}},
         {"a blank symbol is not recorded", {}, {{" ", "2010-01-04", "2010-01-08", kFailed}}, {}},
     };
-    for (const MergeCase& c : cases) {
-        exec("DELETE FROM history");
-        for (const QString& row : c.before) storeRow(row);
-        clsData d;
-        for (const Range& r : c.ranges) record(d, r);
-        EXPECT_EQ(history(), c.after) << c.name;
+    // One by one, and in a batch: nothing reaches the table before the batch ends, then the
+    // same rows, merged in the same order.
+    for (const bool batched : {false, true}) {
+        for (const MergeCase& c : cases) {
+            exec("DELETE FROM history");
+            for (const QString& row : c.before) storeRow(row);
+            clsData d;
+            {
+                const data::HistoryBatch batch(batched ? &d : nullptr);
+                for (const Range& r : c.ranges) record(d, r);
+                if (batched) {
+                    EXPECT_EQ(history().size(), c.before.size()) << c.name;
+                }
+            }
+            EXPECT_EQ(history(), c.after) << c.name << (batched ? " (batched)" : "");
+        }
     }
     EXPECT_TRUE(dialogs().shown().empty());
+}
+
+// A statement that reads the table mid-run flushes the batch first; later ranges batch again.
+TEST_F(HistoryTest, ABatchWritesWhatItHoldsWhenFlushedAndGoesOn) {
+    clsData d;
+    {
+        const data::HistoryBatch outer(&d);
+        {
+            const data::HistoryBatch inner(&d);
+            record(d, {"ABC", "2010-01-04", "2010-01-08", kDownloaded});
+        }
+        EXPECT_TRUE(history().empty()) << "only the outermost batch writes";
+        record(d, {"XYZ", "2010-01-04", "2010-01-08", kFailed});
+        d.flushHistory();
+        EXPECT_EQ(history(),
+                  Rows({"ABC|2010-01-04|2010-01-08|-1|0|0", "XYZ|2010-01-04|2010-01-08|0|-1|0"}));
+        record(d, {"ABC", "2010-01-11", "2010-01-15", kDownloaded});
+        EXPECT_EQ(history().size(), 2u);
+    }
+    EXPECT_EQ(history(),
+              Rows({"ABC|2010-01-04|2010-01-15|-1|0|0", "XYZ|2010-01-04|2010-01-08|0|-1|0"}));
 }
 
 TEST_F(HistoryTest, NamesAreStoredAsGiven) {

@@ -508,6 +508,8 @@ TEST_F(HistoryRunTest, EachStopTestEndsTheRunAtOnce) {
     const Case cases[] = {
         {"before", 0, false, ""},
         {"fetch", 1, false, "IBM|2041-03-11|2041-03-14|0|-1"},
+        // Decoded and recorded as downloaded, but no writer got it.
+        {"decoding", 1, false, "IBM|2041-03-11|2041-03-14|0|-1"},
         {"writers", 1, true, "IBM|2041-03-11|2041-03-12|-1|0"},
     };
     prepareRun({{"IBM", 1}, {"MSFT", 1}});
@@ -523,6 +525,8 @@ TEST_F(HistoryRunTest, EachStopTestEndsTheRunAtOnce) {
         });
         bool writingAscii = false;
         host.onStatus = [&](const QString& text) {
+            if (std::string(c.where) == "decoding" && text == "Decoding data....")
+                g().stopDownload = true;
             if (std::string(c.where) != "writers") return;
             if (writingAscii && text.isEmpty()) g().stopDownload = true;  // the writer is done
             writingAscii = text.contains("ASCII");

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/database.h"
 #include "platform/status.h"
@@ -24,6 +25,7 @@ class clsData {
     // Opens the instance's own connection; a failure goes to the shared error dialog (Retry
     // repeats, Ignore and Abort leave the instance without a usable connection).
     clsData();
+    ~clsData();  // writes the ranges of a batch left open
     clsData(const clsData&) = delete;
     clsData& operator=(const clsData&) = delete;
 
@@ -104,7 +106,17 @@ class clsData {
     // rows. False when the user aborted.
     [[nodiscard]] bool leeghistory();
     // Records the range of the inputs, merged with the symbol's rows where it meets them.
+    // Within a batch the range is kept and written when the batch flushes.
     void writehistory();
+
+    // A batch of history ranges: a run records one or more ranges per symbol, and each
+    // statement on its own would wait for its own disk sync. The ranges of a batch are written
+    // in the order they came, merged exactly as one by one, in one transaction when it flushes:
+    // when the outermost batch ends, or before a statement of another kind reads or changes
+    // the history table (flushHistory).
+    void beginHistoryBatch();
+    void endHistoryBatch();
+    void flushHistory();
 
     // ---- Forex symbols and the request settings ------------------------------------------------
 
@@ -129,7 +141,16 @@ class clsData {
     bool fitsColumn(const QString& table, const QString& symbol) const;
     platform::Status lookUpMarket(const QString& name, std::optional<qint32>* id);
     platform::Status insertSearchRow(const char* table);
-    void writeHistoryRange();
+    // The inputs of one writehistory.
+    struct HistoryRange {
+        QString ticker, name;
+        QDate start, end;
+        bool downloaded = false, failed = false, timedOut = false;
+    };
+    // `yield`: events may run between the statements (not inside a batch's transaction).
+    void writeHistoryRange(const HistoryRange& range, bool yield);
+    int historyBatchDepth_ = 0;
+    std::vector<HistoryRange> pendingRanges_;
 
     qint32 marketid_ = 0;
     QString fondstypedatabase_;
@@ -138,6 +159,22 @@ class clsData {
     bool typechanged_ = false;
     bool notfound_ = false;
     bool addgelukt_ = false;
+};
+
+// Keeps the instance's history ranges in a batch for its lifetime; none: no batch.
+class HistoryBatch {
+  public:
+    explicit HistoryBatch(clsData* data) : data_(data) {
+        if (data_ != nullptr) data_->beginHistoryBatch();
+    }
+    ~HistoryBatch() {
+        if (data_ != nullptr) data_->endHistoryBatch();
+    }
+    HistoryBatch(const HistoryBatch&) = delete;
+    HistoryBatch& operator=(const HistoryBatch&) = delete;
+
+  private:
+    clsData* data_;
 };
 
 }  // namespace data

@@ -93,7 +93,7 @@ class History : public QWidget {
 
     QDate lastCurrentDownload() const { return lastCurrentDownload_.value_or(QDate(1900, 1, 1)); }
 
-    // Status panels, numbered from 1.
+    // Status panels, numbered from 1. Every text set in status bar 1 is also signalled.
     void setStatus1(int panel, const QString& text);
     QString status1(int panel) const;
     void setStatus2(int panel, const QString& text);
@@ -128,6 +128,11 @@ class History : public QWidget {
     QLabel* lastDownloadLabel() const { return lbldatum_; }
     QPushButton* setStartButton() const { return command4_; }
     QProgressBar* progressBar() const { return progressBar1_; }
+
+  signals:
+    // A text was set in status bar 1: the steps of a run show there, so observers (the
+    // historical run's benchmark) can follow them.
+    void status1Set(int panel, const QString& text);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

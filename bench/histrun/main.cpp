@@ -1,0 +1,493 @@
+// histrun_bench --symbols N --days D --out DIR [--rounds R]
+//
+// Whole historical runs of the downloader window, headless: a program folder in DIR with a fresh
+// database holding N symbols in list 1, every export format on except Excel and AmiBroker,
+// pacing off, and a local server on 127.0.0.1, on a thread of its own, that serves D weekdays of
+// prices for each symbol (the quote service's CSV layout, newest day first). A round is one Go
+// ("Download List:" 1 over the whole range, ending today) with scripted dialogs.
+//
+// The run's steps are timed by the texts the window shows in its status bar while they go on:
+// the start (checks, the run's files, the MetaStock folder table), collecting the symbols, each
+// symbol's fetch and decode (the bulk-file lines included), each per-symbol writer, the rest of
+// the symbol loop, the one-file copies that finish the run, and the end of Go.
+//
+// The baseline of a round, right after it, fetches the same bodies bare through the same HTTP
+// layer and writes every byte the run left in the export folders and the bulk files plainly, in
+// large blocks, to one scratch file. Prints each round's steps and, last, "ratio <value>": the
+// median over the rounds of run time over baseline time. The last round's output stays in DIR.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRadioButton>
+#include <QSemaphore>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "../require.h"
+#include "data/globals.h"
+#include "data/hosts.h"
+#include "data/programdb.h"
+#include "data/settings.h"
+#include "export/bulkfiles.h"
+#include "export/folderprompt.h"
+#include "history/history.h"
+#include "platform/clock.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/http.h"
+#include "platform/metalib.h"
+#include "platform/services.h"
+#include "testhttpserver.h"
+
+namespace {
+
+struct Options {
+    int symbols = 200;
+    int days = 5000;
+    int rounds = 3;
+    QString out;
+};
+
+[[nodiscard]] bool parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QByteArray key = argv[i];
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (key == "--symbols")
+            o->symbols = value.toInt();
+        else if (key == "--days")
+            o->days = value.toInt();
+        else if (key == "--rounds")
+            o->rounds = value.toInt();
+        else if (key == "--out")
+            o->out = value;
+        else
+            return false;
+    }
+    // Up to 20000 weekdays a symbol's range is one request.
+    return o->symbols > 0 && o->days > 0 && o->days <= 20000 && o->rounds > 0 && !o->out.isEmpty();
+}
+
+double secs(qint64 nanos) { return static_cast<double>(nanos) / 1e9; }
+
+// A Friday afternoon: the run ends today, the last served day.
+const QDateTime kNow(QDate(2026, 12, 11), QTime(16, 0));
+
+QString symbolOf(int i) { return QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0')); }
+
+// The last `count` weekdays up to `end`, newest first.
+std::vector<QDate> weekdays(QDate end, int count) {
+    std::vector<QDate> days;
+    for (QDate d = end; static_cast<int>(days.size()) < count; d = d.addDays(-1))
+        if (d.dayOfWeek() <= 5) days.push_back(d);
+    return days;
+}
+
+// One symbol's answer: header and days, newest first, prices varying by symbol and day.
+QByteArray answerFor(int symbol, const std::vector<QDate>& days) {
+    QByteArray body = "Date,Open,High,Low,Close,Volume,Adj Close\n";
+    body.reserve(static_cast<qsizetype>(days.size()) * 56 + 64);
+    for (size_t k = 0; k < days.size(); ++k) {
+        const double base = 10 + symbol % 90 + 0.01 * static_cast<double>((k * 7 + symbol) % 500);
+        const QByteArray close = QByteArray::number(base + 0.25, 'f', 2);
+        body += days[k].toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + ',' +
+                QByteArray::number(base, 'f', 2) + ',' + QByteArray::number(base + 0.5, 'f', 2) +
+                ',' + QByteArray::number(base - 0.5, 'f', 2) + ',' + close + ',' +
+                QByteArray::number(static_cast<qulonglong>(1000 + (k * 37 + symbol) % 900000)) +
+                ',' + close + '\n';
+    }
+    return body;
+}
+
+void storeSymbols(int n) {
+    platform::Database db;
+    bench::require(data::openProgramDatabase(db), "opening the database");
+    data::upgradeSchema(db);
+    platform::Transaction t(db);
+    bench::require(t.status(), "starting the transaction");
+    for (int i = 0; i < n; ++i)
+        bench::require(db.exec(QStringLiteral("INSERT INTO fondsen (codeyahoo, naamyahoo, list1) "
+                                              "VALUES (?, ?, -1)"),
+                               {symbolOf(i), QStringLiteral("Company %1 Holding").arg(i)}),
+                       "storing a symbol");
+    bench::require(t.commit(), "storing the symbols");
+}
+
+// ---- the server --------------------------------------------------------------------------------
+
+const char* const kHistoryPath = "/table.csv";
+const char* const kVersionPath = "/update/new/mirversion.txt";
+
+// The history server on a thread of its own, so that answering costs the measured loop nothing.
+// The bodies are made before it starts and only read after.
+class HistoryServer : public QThread {
+  public:
+    explicit HistoryServer(const QHash<QString, QByteArray>* bodies) : bodies_(bodies) {}
+    ~HistoryServer() override {
+        quit();
+        wait();
+    }
+    // Starts the thread and waits until the server listens.
+    [[nodiscard]] bool begin() {
+        start();
+        listening_.acquire();
+        return !hostPort_.isEmpty();
+    }
+    QString hostPort() const { return hostPort_; }
+
+    template <class F>
+    void onServer(F f) {
+        QMetaObject::invokeMethod(server_, f, Qt::BlockingQueuedConnection);
+    }
+    std::vector<TestHttpRequest> takeRequests() {
+        std::vector<TestHttpRequest> out;
+        onServer([&] {
+            out = server_->requests();
+            server_->clearRequests();
+        });
+        return out;
+    }
+
+  protected:
+    void run() override {
+        TestHttpServer server;
+        server_ = &server;
+        if (server.start()) hostPort_ = server.hostPort();
+        server.routeHandler(QString::fromLatin1(kHistoryPath), [this](const TestHttpRequest& r) {
+            const QString symbol = r.query.section(QLatin1Char('&'), 0, 0).mid(2).toLower();
+            const auto it = bodies_->constFind(symbol);
+            return it == bodies_->constEnd() ? TestHttpResponse::text({}, 404)
+                                             : TestHttpResponse::text(*it);
+        });
+        server.route(QString::fromLatin1(kVersionPath), TestHttpResponse::text("0"));
+        listening_.release();
+        exec();
+        server_ = nullptr;
+    }
+
+  private:
+    const QHash<QString, QByteArray>* bodies_;
+    QSemaphore listening_;
+    QString hostPort_;
+    TestHttpServer* server_ = nullptr;
+};
+
+// A full MetaStock folder gets a new one beside it, as a user answers the prompt.
+class NewFolderPrompt : public xport::FolderPrompt {
+  public:
+    void askFolder() override {
+        const QString root = data::g().folderMetastock;
+        QString folder;
+        for (int n = 2;; ++n) {
+            folder = QDir(root).filePath(QString::number(n));
+            if (!QDir(folder).exists()) break;
+        }
+        bench::require(platform::metalib::metaWriter().createFolder(folder), "creating a folder");
+        xport::promptAccept(folder);
+    }
+};
+
+// ---- the steps ---------------------------------------------------------------------------------
+
+// The run's time by step, moved on by the status texts of the window.
+class StepClock {
+  public:
+    void start(const QString& first) {
+        totals_.clear();
+        order_.clear();
+        current_ = first;
+        timer_.start();
+        since_ = 0;
+    }
+    void to(const QString& step) {
+        const qint64 now = timer_.nsecsElapsed();
+        add(current_, now - since_);
+        current_ = step;
+        since_ = now;
+    }
+    qint64 stop() {
+        to(QString());
+        return since_;
+    }
+    const QString& current() const { return current_; }
+    std::vector<std::pair<QString, qint64>> steps() const {
+        std::vector<std::pair<QString, qint64>> out;
+        for (const QString& s : order_) out.emplace_back(s, totals_.at(s));
+        return out;
+    }
+
+    // What a text in status bar 1 says about the step.
+    void onStatus(int panel, const QString& text) {
+        static const std::pair<const char*, const char*> kWriters[] = {
+            {"Writing quotes to Metastock", "writer MetaStock"},
+            {"Writing quotes to Stockguru", "writer Stockguru"},
+            {"Writing quotes to ASCII", "writer ASCII"},
+            {"Writing quotes to PRN", "writer Advanced GET"},
+            {"Writing quotes to KBF", "writer KBF"},
+        };
+        if (panel == 2 && text == QLatin1String("Setting up connection....")) {
+            to(QStringLiteral("collect symbols"));
+        } else if (panel == 2 && text.startsWith(QLatin1String("Downloading "))) {
+            if (current_ != kFetch) to(kFetch);
+        } else if (panel == 3 && text.startsWith(QLatin1String("Writing quotes to "))) {
+            for (const auto& [prefix, step] : kWriters)
+                if (text.startsWith(QLatin1String(prefix))) to(QString::fromLatin1(step));
+        } else if (panel == 3 && text.startsWith(QLatin1String("Exporting to "))) {
+            if (current_ != kFinish) to(kFinish);
+        } else if (panel == 3 && text.isEmpty()) {
+            if (current_.startsWith(QLatin1String("writer ")))
+                to(QStringLiteral("symbol loop, the rest"));
+            else if (current_ == kFinish)
+                to(QStringLiteral("end of Go"));
+        }
+    }
+
+  private:
+    void add(const QString& step, qint64 nanos) {
+        if (step.isEmpty()) return;
+        if (!totals_.count(step)) order_.push_back(step);
+        totals_[step] += nanos;
+    }
+    const QString kFetch = QStringLiteral("fetch and decode (with the bulk lines)");
+    const QString kFinish = QStringLiteral("finish (one-file copies)");
+    std::map<QString, qint64> totals_;
+    std::vector<QString> order_;
+    QString current_;
+    QElapsedTimer timer_;
+    qint64 since_ = 0;
+};
+
+// ---- the output --------------------------------------------------------------------------------
+
+// The export folders of the run, by the format's folder setting.
+const std::pair<QString data::Globals::*, const char*> kFolders[] = {
+    {&data::Globals::folderMetastock, "metastock"},
+    {&data::Globals::folderStockguru, "stockguru"},
+    {&data::Globals::folderAscii, "ascii"},
+    {&data::Globals::folderAdvancedGet, "get"},
+    {&data::Globals::folderKbf, "kbf"},
+    {&data::Globals::folderVision, "vision"},
+    {&data::Globals::folderVikingen, "vikingen"},
+    {&data::Globals::folderPrn, "prn"},
+    {&data::Globals::folderEasyCharts, "ezy"},
+};
+
+// Every byte the run left: the bulk files of the program folder and the export folders' files.
+QByteArray runOutput(const QString& out, int* files) {
+    QStringList paths;
+    for (xport::BulkFile f : {xport::BulkFile::Ami1, xport::BulkFile::Ami2, xport::BulkFile::Adv})
+        paths << xport::bulkFilePath(f);
+    QDirIterator it(out + QStringLiteral("/export"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) paths << it.next();
+    qint64 size = 0;
+    for (const QString& path : paths) size += QFileInfo(path).size();
+    QByteArray all(static_cast<qsizetype>(size), Qt::Uninitialized);
+    qint64 at = 0;
+    for (const QString& path : paths) {
+        QFile f(path);
+        bench::require(f.open(QIODevice::ReadOnly), "reading an output file");
+        const qint64 n = f.read(all.data() + at, size - at);
+        bench::require(n == f.size(), "reading an output file whole");
+        at += n;
+    }
+    *files = static_cast<int>(paths.size());
+    return all;
+}
+
+// The same bytes written plainly: one file, one unbuffered write per megabyte.
+qint64 writePlainly(const QString& path, const QByteArray& bytes) {
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    QElapsedTimer t;
+    t.start();
+    std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    bench::require(out != nullptr, "opening the scratch file");
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    for (qsizetype at = 0; at < bytes.size(); at += kBlock) {
+        const size_t n = static_cast<size_t>(std::min(kBlock, bytes.size() - at));
+        bench::require(std::fwrite(bytes.constData() + at, 1, n, out) == n,
+                       "writing the scratch file");
+    }
+    bench::require(std::fclose(out) == 0, "closing the scratch file");
+    return t.nsecsElapsed();
+}
+
+qint64 fileLines(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().count("\r\n") : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Options o;
+    if (!parse(argc, argv, &o)) {
+        std::fprintf(stderr, "usage: histrun_bench --symbols N --days D --out DIR [--rounds R]\n");
+        return 2;
+    }
+    const QString out = QDir(o.out).absolutePath();
+    // Only the folders this program writes are emptied.
+    for (const char* sub : {"program", "temp", "home", "export", "plain"}) {
+        QDir(out + u'/' + QLatin1String(sub)).removeRecursively();
+        QDir().mkpath(out + u'/' + QLatin1String(sub));
+    }
+    QFile::remove(out + QStringLiteral("/settings.ini"));
+
+    platform::Services& services = platform::services();
+    platform::Scoped<QString> program(services.folders.program, out + QStringLiteral("/program"));
+    platform::Scoped<QString> temp(services.folders.temp, out + QStringLiteral("/temp"));
+    platform::Scoped<QString> root(services.folders.root, out + QStringLiteral("/home"));
+    platform::Scoped<QString> settings(services.settingsFile,
+                                       out + QStringLiteral("/settings.ini"));
+    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
+    platform::Scoped<platform::FixedClock> clock(services.clock, kNow);
+    platform::Scoped<NewFolderPrompt> prompt(xport::folderPromptSeam());
+    data::resetGlobals();
+    data::Globals& g = data::g();
+    g.edition = data::kEditionVelkaron;
+    g.appTitle = QStringLiteral("Velkaron");
+    bench::require(data::createInstalledDatabase(data::databasePath()), "creating the database");
+    storeSymbols(o.symbols);
+
+    const std::vector<QDate> days = weekdays(kNow.date(), o.days);
+    QHash<QString, QByteArray> bodies;
+    qint64 servedBytes = 0;
+    for (int s = 0; s < o.symbols; ++s) {
+        const QByteArray body = answerFor(s, days);
+        servedBytes += body.size();
+        bodies.insert(symbolOf(s).toLower(), body);
+    }
+    HistoryServer server(&bodies);
+    bench::require(server.begin(), "listening on 127.0.0.1");
+    for (int h = 0; h <= static_cast<int>(data::Host::SymbolLookup); ++h)
+        data::saveSetting(QString::fromLatin1(data::hostSetting(static_cast<data::Host>(h)).key),
+                          server.hostPort());
+
+    // A user who downloads list 1 into every format but Excel and AmiBroker, pacing off, no
+    // current quote added to the history.
+    g.currentList = 1;
+    g.listNames[1] = QStringLiteral("Bench");
+    g.quoteRegion = QStringLiteral("US");
+    g.requestTimeout = 30;
+    g.requestRetries = 2;
+    g.useRequestDelay = false;
+    g.noCurrentInHistory = 1;
+    g.metastockFolderLimit = 2000;
+    g.prnOpenInterest = QStringLiteral("0");
+    g.prnExtension = QStringLiteral("PRN");
+    g.amiGroupId = QStringLiteral("1");
+    g.amiMarketId = QStringLiteral("3");
+    g.useMetastock = g.usePrn = g.useStockguru = g.useAscii = g.useKbf = g.useVision =
+        g.useVikingen = g.useEasyCharts = g.useAdvancedGet = true;
+    g.useExcel = g.useAmibroker = false;
+    for (const auto& [folder, name] : kFolders)
+        g.*folder = out + QStringLiteral("/export/") + QLatin1String(name) + u'/';
+
+    std::printf("histrun_bench: %d symbols of %d days (%lld bytes served), %d rounds, in %s\n",
+                o.symbols, o.days, static_cast<long long>(servedBytes), o.rounds, qPrintable(out));
+    const qint64 expectedRows = qint64(o.symbols) * o.days;
+    std::vector<double> ratios;
+    for (int round = 1; round <= o.rounds; ++round) {
+        QDir(out + QStringLiteral("/export")).removeRecursively();
+        for (const auto& [folder, name] : kFolders) QDir().mkpath(g.*folder);
+        QDir(out + QStringLiteral("/plain")).removeRecursively();
+        QDir().mkpath(out + QStringLiteral("/plain"));
+        (void)server.takeRequests();
+
+        StepClock steps;
+        qint64 runNanos = 0;
+        {
+            history::History w;
+            w.initWindow();
+            w.oneListOption()->setChecked(true);
+            w.listBox()->setCurrentIndex(0);
+            w.allDataBox()->setChecked(false);
+            w.examineBox()->setChecked(false);
+            w.startDate()->setDate(days.back());
+            w.endDate()->setDate(days.front());
+            bench::require(
+                w.startDate()->date() == days.back() && w.endDate()->date() == days.front(),
+                "setting the window's dates");
+            QObject::connect(
+                &w, &history::History::status1Set, &w,
+                [&steps](int panel, const QString& text) { steps.onStatus(panel, text); });
+            steps.start(QStringLiteral("start (checks, files, MetaStock folder table)"));
+            w.Command1_Click();
+            runNanos = steps.stop();
+        }
+
+        const std::vector<TestHttpRequest> requests = server.takeRequests();
+        std::vector<QString> urls;
+        for (const TestHttpRequest& r : requests) {
+            bench::require(
+                r.path == QLatin1String(kHistoryPath) || r.path == QLatin1String(kVersionPath),
+                qPrintable(QStringLiteral("answering ") + r.path));
+            if (r.path == QLatin1String(kHistoryPath))
+                urls.push_back(QStringLiteral("http://") + server.hostPort() +
+                               QString::fromLatin1(r.target));
+        }
+        // After MetaStock history Go hands over to the current quotes with this message; the
+        // benchmark installs no current-quote run, so that part costs the round nothing.
+        const QString handOver =
+            QStringLiteral("The current quotes must be downloaded now to set the dates correct");
+        bool handedOver = false, otherMessages = false;
+        for (const platform::ShownMessage& d : dialogs->shown()) {
+            handedOver = handedOver || d.text == handOver;
+            otherMessages = otherMessages || d.text != handOver;
+            if (d.text != handOver) std::fprintf(stderr, "message: %s\n", qPrintable(d.text));
+        }
+        dialogs->clear();
+        bench::require(!otherMessages, "a run without other messages");
+        bench::require(static_cast<int>(urls.size()) == o.symbols, "one request a symbol");
+        bench::require(fileLines(xport::bulkFilePath(xport::BulkFile::Ami1)) == expectedRows + 1,
+                       "every day in ami1.txt");
+        bench::require(QDir(g.folderAscii).entryList(QDir::Files).size() == o.symbols,
+                       "an ASCII file a symbol");
+
+        // The baseline: the same bodies bare, then every byte the run left, plainly.
+        QElapsedTimer t;
+        t.start();
+        {
+            platform::TransferControl inet;
+            inet.setRequestTimeout(g.requestTimeout);
+            for (const QString& url : urls) {
+                platform::Status st;
+                (void)inet.openUrl(url, &st);
+                bench::require(st, "fetching a body bare");
+            }
+        }
+        const qint64 fetchNanos = t.nsecsElapsed();
+        int files = 0;
+        const QByteArray output = runOutput(out, &files);
+        const qint64 writeNanos = writePlainly(out + QStringLiteral("/plain/all.bin"), output);
+        QFile::remove(out + QStringLiteral("/plain/all.bin"));
+
+        std::printf("round %d: %zu requests, %d files of %lld bytes%s\n", round, urls.size(), files,
+                    static_cast<long long>(output.size()),
+                    handedOver ? "; handed over to the current quotes (none run here)" : "");
+        for (const auto& [step, nanos] : steps.steps())
+            std::printf("round %d: %-48s %8.3f s\n", round, qPrintable(step), secs(nanos));
+        const double ratio = static_cast<double>(runNanos) /
+                             static_cast<double>(std::max<qint64>(1, fetchNanos + writeNanos));
+        std::printf("round %d: run %.3f s; baseline %.3f s (fetch %.3f s, write %.3f s); %.3f\n",
+                    round, secs(runNanos), secs(fetchNanos + writeNanos), secs(fetchNanos),
+                    secs(writeNanos), ratio);
+        ratios.push_back(ratio);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("round ratios: lowest %.3f, highest %.3f\n", ratios.front(), ratios.back());
+    std::printf("ratio %.3f\n", ratios[ratios.size() / 2]);
+    return 0;
+}
