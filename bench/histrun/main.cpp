@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "../require.h"
@@ -40,6 +41,7 @@
 #include "data/hosts.h"
 #include "data/programdb.h"
 #include "data/settings.h"
+#include "download/autodownload.h"
 #include "export/bulkfiles.h"
 #include "export/folderprompt.h"
 #include "history/history.h"
@@ -128,6 +130,19 @@ void storeSymbols(int n) {
 
 const char* const kHistoryPath = "/table.csv";
 const char* const kVersionPath = "/update/new/mirversion.txt";
+const char* const kQuotesPath = "/d/quotes.csv";
+
+// The hand-over's current quotes: one line of today for each symbol asked.
+TestHttpResponse currentQuotes(const TestHttpRequest& r) {
+    const QByteArray day = platform::today().toString(QStringLiteral("M/d/yyyy")).toLatin1();
+    QByteArray body;
+    const QStringList symbols =
+        r.query.section(QLatin1Char('&'), 0, 0).mid(2).split(u'+', Qt::SkipEmptyParts);
+    for (const QString& s : symbols)
+        body += "\"" + s.toLatin1() + "\",\"" + day +
+                "\",\"4:00pm\",10.00,11.00,9.50,10.25,12000,\"NYSE\",\"Company\"\r\n";
+    return TestHttpResponse::text(body);
+}
 
 // The history server on a thread of its own, so that answering costs the measured loop nothing.
 // The bodies are made before it starts and only read after.
@@ -171,6 +186,7 @@ class HistoryServer : public QThread {
                                              : TestHttpResponse::text(*it);
         });
         server.route(QString::fromLatin1(kVersionPath), TestHttpResponse::text("0"));
+        server.routeHandler(QString::fromLatin1(kQuotesPath), currentQuotes);
         listening_.release();
         exec();
         server_ = nullptr;
@@ -408,6 +424,10 @@ int main(int argc, char** argv) {
 
         StepClock steps;
         qint64 runNanos = 0;
+        qint64 handOverNanos = 0;
+        std::optional<QByteArray> historyOutput;
+        int historyFiles = 0;
+        qint64 ami1Lines = 0;
         {
             history::History w;
             w.initWindow();
@@ -423,23 +443,38 @@ int main(int argc, char** argv) {
             QObject::connect(
                 &w, &history::History::status1Set, &w,
                 [&steps](int panel, const QString& text) { steps.onStatus(panel, text); });
+            // The hand-over's current-quote run, as the program runs it, timed apart.
+            w.setCurrentQuoteRun([&](bool oneList) {
+                QElapsedTimer h;
+                h.start();
+                // The current quotes write the same files: what the history left is taken first.
+                historyOutput = runOutput(out, &historyFiles);
+                ami1Lines = fileLines(xport::bulkFilePath(xport::BulkFile::Ami1));
+                download::Autodownload current(false);
+                (oneList ? current.singleListOption() : current.listsOption())->setChecked(true);
+                current.forced = true;
+                current.Command1_Click();
+                handOverNanos += h.nsecsElapsed();
+            });
             steps.start(QStringLiteral("start (checks, files, MetaStock folder table)"));
             w.Command1_Click();
-            runNanos = steps.stop();
+            runNanos = steps.stop() - handOverNanos;
         }
 
         const std::vector<TestHttpRequest> requests = server.takeRequests();
         std::vector<QString> urls;
+        int currentRequests = 0;
         for (const TestHttpRequest& r : requests) {
-            bench::require(
-                r.path == QLatin1String(kHistoryPath) || r.path == QLatin1String(kVersionPath),
-                qPrintable(QStringLiteral("answering ") + r.path));
+            bench::require(r.path == QLatin1String(kHistoryPath) ||
+                               r.path == QLatin1String(kVersionPath) ||
+                               r.path == QLatin1String(kQuotesPath),
+                           qPrintable(QStringLiteral("answering ") + r.path));
+            if (r.path == QLatin1String(kQuotesPath)) ++currentRequests;
             if (r.path == QLatin1String(kHistoryPath))
                 urls.push_back(QStringLiteral("http://") + server.hostPort() +
                                QString::fromLatin1(r.target));
         }
-        // After MetaStock history Go hands over to the current quotes with this message; the
-        // benchmark installs no current-quote run, so that part costs the round nothing.
+        // After MetaStock history Go hands over to the current quotes with this message.
         const QString handOver =
             QStringLiteral("The current quotes must be downloaded now to set the dates correct");
         bool handedOver = false, otherMessages = false;
@@ -451,8 +486,11 @@ int main(int argc, char** argv) {
         dialogs->clear();
         bench::require(!otherMessages, "a run without other messages");
         bench::require(static_cast<int>(urls.size()) == o.symbols, "one request a symbol");
-        bench::require(fileLines(xport::bulkFilePath(xport::BulkFile::Ami1)) == expectedRows + 1,
-                       "every day in ami1.txt");
+        int files = 0;
+        const QByteArray output = historyOutput ? *historyOutput : runOutput(out, &files);
+        if (historyOutput) files = historyFiles;
+        if (!historyOutput) ami1Lines = fileLines(xport::bulkFilePath(xport::BulkFile::Ami1));
+        bench::require(ami1Lines == expectedRows + 1, "every day in ami1.txt");
         bench::require(QDir(g.folderAscii).entryList(QDir::Files).size() == o.symbols,
                        "an ASCII file a symbol");
 
@@ -469,14 +507,16 @@ int main(int argc, char** argv) {
             }
         }
         const qint64 fetchNanos = t.nsecsElapsed();
-        int files = 0;
-        const QByteArray output = runOutput(out, &files);
         const qint64 writeNanos = writePlainly(out + QStringLiteral("/plain/all.bin"), output);
         QFile::remove(out + QStringLiteral("/plain/all.bin"));
 
-        std::printf("round %d: %zu requests, %d files of %lld bytes%s\n", round, urls.size(), files,
-                    static_cast<long long>(output.size()),
-                    handedOver ? "; handed over to the current quotes (none run here)" : "");
+        std::printf("round %d: %zu requests, %d files of %lld bytes\n", round, urls.size(), files,
+                    static_cast<long long>(output.size()));
+        if (handedOver)
+            std::printf(
+                "round %d: hand-over to the current quotes (%d requests), %8.3f s, not in "
+                "the ratio\n",
+                round, currentRequests, secs(handOverNanos));
         for (const auto& [step, nanos] : steps.steps())
             std::printf("round %d: %-48s %8.3f s\n", round, qPrintable(step), secs(nanos));
         const double ratio = static_cast<double>(runNanos) /
