@@ -365,7 +365,9 @@ void History::Command1_Click() {
         break;
     }
     if (storeDatum && einddatum_->date() == platform::today())
-        data::saveSetting(QStringLiteral("datum"), shortDate(platform::today()));
+        // In the settings' date form, as the current quotes store it: Resume and this window
+        // read it back, whatever the system's date format.
+        data::saveSetting(QStringLiteral("datum"), data::settingDateText(platform::today()));
     if (endsAsRun && downloadCurrent) handOverToCurrentQuotes();
 }
 

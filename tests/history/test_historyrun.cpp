@@ -23,6 +23,7 @@
 #include "export/kbf.h"
 #include "history/history.h"
 #include "history/historyreportform.h"
+#include "history/historyrules.h"
 #include "history/historyrun.h"
 #include "history/install.h"
 #include "platform/events.h"
@@ -650,8 +651,9 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
     EXPECT_EQ(msft, 2);
     EXPECT_FALSE(history::hasFailedSymbols());
     EXPECT_TRUE(QFile::exists(exportFolder("ascii") + "MSFT.asc"));
-    EXPECT_EQ(data::getSetting("datum", ""),
-              QLocale().toString(QDate(2041, 3, 15), QLocale::ShortFormat));
+    EXPECT_EQ(data::getSetting("datum", ""), "03/15/2041");
+    // Read back as the day it stands for, as Resume and the window read it.
+    EXPECT_EQ(history::lastCurrentDownload(data::getSetting("datum", "")), QDate(2041, 3, 15));
     EXPECT_FALSE(w.busy());
     EXPECT_FALSE(g().retryMissingQuotes);
     EXPECT_FALSE(g().autoRetryRunning);
@@ -747,8 +749,7 @@ TEST_F(HistoryRunTest, TheRetrysReportOffersWhatIsMissingAndARequestRunsItInTheS
     EXPECT_FALSE(g().autoRetryRunning);
     EXPECT_FALSE(w->busy());
     // The plain run went through: "datum" is today's.
-    EXPECT_EQ(data::getSetting("datum", ""),
-              QLocale().toString(QDate(2041, 3, 15), QLocale::ShortFormat));
+    EXPECT_EQ(data::getSetting("datum", ""), "03/15/2041");
 
     // A request from View Report that leaves no failure shows no report again.
     reports.clear();
