@@ -76,14 +76,6 @@ clsData::clsData() {
     (void)runStep([&] { return openProgramDatabase(db); });
 }
 
-bool clsData::upsert(const QString& updateSql, const DbParams& updateParams,
-                     const QString& insertSql, const DbParams& insertParams) {
-    int changed = 0;
-    if (!clsdata_detail::runChanged(db, updateSql, updateParams, &changed)) return false;
-    if (changed != 0) return true;
-    return clsdata_detail::runChanged(db, insertSql, insertParams);
-}
-
 bool clsData::fitsColumn(const QString& table, const QString& symbol) const {
     for (const ColumnLimit& limit : kSymbolLimits) {
         if (table.compare(QLatin1String(limit.table), Qt::CaseInsensitive) != 0) continue;

@@ -1,5 +1,6 @@
 #include "clsdata_internal.h"
 #include "data/clsdata.h"
+#include "data/errorlog.h"
 #include "data/programdb.h"
 
 namespace data {
@@ -55,21 +56,49 @@ bool clsData::leegmetastock() {
                   {QStringLiteral("DELETE FROM metastock"), QStringLiteral("DELETE FROM mappen")});
 }
 
+bool clsData::upsertSymbol(const QString& table, const QString& symbol, const QString* name) {
+    // The rows are looked up first and updated by rowid: an UPDATE that searches the index it
+    // changes makes the engine build a temporary table on every call.
+    std::vector<platform::DbRow> rows;
+    if (!runStep([&] {
+            platform::Status st;
+            rows = db.query(QStringLiteral("SELECT rowid FROM %1 WHERE codeyahoo = ?").arg(table),
+                            {symbol}, &st);
+            return st;
+        }))
+        return false;
+    // Each row takes the symbol's spelling (the column compares without case).
+    int changed = 0;
+    for (const platform::DbRow& row : rows) {
+        int n = 0;
+        const bool goOn =
+            name ? runChanged(
+                       db,
+                       QStringLiteral("UPDATE %1 SET codeyahoo = ?, naamyahoo = ? WHERE rowid = ?")
+                           .arg(table),
+                       {symbol, *name, row.integer(0)}, &n)
+                 : runChanged(
+                       db, QStringLiteral("UPDATE %1 SET codeyahoo = ? WHERE rowid = ?").arg(table),
+                       {symbol, row.integer(0)}, &n);
+        if (!goOn) return false;
+        changed += n;
+    }
+    if (changed != 0) return true;
+    return name ? runChanged(db,
+                             QStringLiteral("INSERT INTO %1 (codeyahoo, naamyahoo) VALUES (?, ?)")
+                                 .arg(table),
+                             {symbol, *name})
+                : runChanged(db, QStringLiteral("INSERT INTO %1 (codeyahoo) VALUES (?)").arg(table),
+                             {symbol});
+}
+
 bool clsData::voegvervallentoe(const QString& symbol, const QString& name, bool blAgain2) {
     if (isBlank(symbol)) return true;  // nothing to record
-    if (!upsert(QStringLiteral("UPDATE vervallen SET codeyahoo = ? WHERE codeyahoo = ?"),
-                {symbol, symbol}, QStringLiteral("INSERT INTO vervallen (codeyahoo) VALUES (?)"),
-                {symbol}))
-        return false;
+    if (!upsertSymbol(QStringLiteral("vervallen"), symbol, nullptr)) return false;
     // The queues of the later endpoint passes carry the name to request again.
     auto queue = [&](const QString& table) {
         if (!fitsColumn(table, symbol)) return true;
-        return upsert(
-            QStringLiteral("UPDATE %1 SET codeyahoo = ?, naamyahoo = ? WHERE codeyahoo = ?")
-                .arg(table),
-            {symbol, name, symbol},
-            QStringLiteral("INSERT INTO %1 (codeyahoo, naamyahoo) VALUES (?, ?)").arg(table),
-            {symbol, name});
+        return upsertSymbol(table, symbol, &name);
     };
     if (!queue(QStringLiteral("tbAgain"))) return false;
     return !blAgain2 || queue(QStringLiteral("tbAgain2"));
@@ -77,9 +106,7 @@ bool clsData::voegvervallentoe(const QString& symbol, const QString& name, bool 
 
 bool clsData::voegverWorpentoe(const QString& symbol) {
     if (isBlank(symbol) || !fitsColumn(QStringLiteral("verworpen"), symbol)) return true;
-    return upsert(QStringLiteral("UPDATE verworpen SET codeyahoo = ? WHERE codeyahoo = ?"),
-                  {symbol, symbol}, QStringLiteral("INSERT INTO verworpen (codeyahoo) VALUES (?)"),
-                  {symbol});
+    return upsertSymbol(QStringLiteral("verworpen"), symbol, nullptr);
 }
 
 void clsData::tickersmislukt(const QStringList& symbols) {

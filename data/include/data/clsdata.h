@@ -136,8 +136,10 @@ class clsData {
                             const StatusText& statusBar = {});
 
   private:
-    [[nodiscard]] bool upsert(const QString& updateSql, const platform::DbParams& updateParams,
-                              const QString& insertSql, const platform::DbParams& insertParams);
+    // Gives the rows of a symbol table that hold the symbol its spelling (and name, when given),
+    // or adds a row; false when the user aborted.
+    [[nodiscard]] bool upsertSymbol(const QString& table, const QString& symbol,
+                                    const QString* name);
     bool fitsColumn(const QString& table, const QString& symbol) const;
     platform::Status lookUpMarket(const QString& name, std::optional<qint32>* id);
     platform::Status insertSearchRow(const char* table);
