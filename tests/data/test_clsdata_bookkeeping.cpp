@@ -96,6 +96,12 @@ TEST_F(BookkeepingTest, VoegverworpentoeRecordsARejectedQuoteOnce) {
     EXPECT_TRUE(d.voegverWorpentoe("O'REILLY"));
     EXPECT_TRUE(d.voegverWorpentoe("o'reilly"));
     EXPECT_EQ(symbolsOf("verworpen"), Rows{"o'reilly"});
+
+    // A table that already holds a symbol twice keeps both rows, each respelled.
+    exec("INSERT INTO verworpen (codeyahoo) VALUES ('DUP'), ('dup')");
+    EXPECT_TRUE(d.voegverWorpentoe("Dup"));
+    EXPECT_EQ(rows("SELECT codeyahoo FROM verworpen WHERE codeyahoo = 'dup'"),
+              (Rows{"Dup", "Dup"}));
 }
 
 TEST_F(BookkeepingTest, FailedSymbolsAreRecordedWithoutBlanks) {
