@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <memory>
+#include <optional>
 
 #include "data/clsdata.h"
 #include "data/dates.h"
@@ -140,19 +141,21 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
         if (meta.downloadCurrent()) host_.setDownloadCurrent();
         host_.setStatus1(3, QString());
     }
+    // One writer reads the raw text once for every format: goraw leaves its rows as they are.
+    std::optional<xport::clsschrijfstock> writer;
     for (const FileFormat& f : kFileFormats) {
         if (!(g.*f.use)) continue;
         data::writeLog(QString::fromLatin1(f.logBefore));
         host_.setStatus1(3, QString::fromLatin1(f.status));
-        {
-            xport::clsschrijfstock writer;
-            writer.tname(data::alphanumericOnly(name));
-            writer.schrijfascii(f.ascii);
-            writer.schrijfkbf(f.kbf);
-            writer.schrijfGET(f.get);
-            writer.raw(raw);
-            writer.goraw();
+        if (!writer) {
+            writer.emplace();
+            writer->tname(data::alphanumericOnly(name));
+            writer->raw(raw);
         }
+        writer->schrijfascii(f.ascii);
+        writer->schrijfkbf(f.kbf);
+        writer->schrijfGET(f.get);
+        writer->goraw();
         host_.setStatus1(3, QString());
         data::writeLog(QString::fromLatin1(f.logAfter));
     }

@@ -232,6 +232,20 @@ TEST_P(MetaHistory, RawTakesTheSymbolsDaysWhateverTheYear) {
     EXPECT_FALSE(m->downloadCurrent());
 }
 
+TEST_P(MetaHistory, RawCutsLinesAtCrLfOnlyAndReadsSevenFields) {
+    const QString text =
+        "ABC,20190102,1,2,0.5,1.5,100,7,8\r\n"  // fields beyond the seventh are not read
+        "ABC,20190103,1,2,0.5,1.5,300\nABC,20190104,1,2,0.5,1.5,100\r\n"  // one line
+        "ABC,20190107,1,2,0.5,1.5,200";  // the last line without its break
+    metaclass* m = history("ABC", "Abc", text);
+    EXPECT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(datesOf(root, "ABC"), (std::vector<qint32>{20190102, 20190103, 20190107}));
+    EXPECT_EQ(recordOf(root, "ABC", 20190103),
+              (std::vector<double>{20190103, 1, 2, 0.5, 1.5, 300, 0}));
+    EXPECT_EQ(recordOf(root, "ABC", 20190107),
+              (std::vector<double>{20190107, 1, 2, 0.5, 1.5, 200, 0}));
+}
+
 TEST_P(MetaHistory, OnlyRowsBeforeTheFirstAndAfterTheLastStoredRecordAreAdded) {
     // Stored: 2023 with gaps; history: December 2022 to 10 January 2024, all days.
     std::vector<qint32> stored;

@@ -117,10 +117,37 @@ void metaclass::raw(const QString& text) {
     clearRows();
     const qint32 latest = latestHistoryDate();
     qint32 lastKept = 0;
-    for (QStringView line : QStringView(text).split(u"\r\n")) {
-        const QList<QStringView> f = line.split(u',');
+    // Every kept row's symbol equals the history's ticker: one copy serves them all.
+    const QString symbol = QStringView(historyTicker_).trimmed().toString();
+    const QStringView all(text);
+    const QChar* chars = all.data();
+    const qsizetype size = all.size();
+    // Price lines run 30 characters and more: the columns are sized once.
+    const qsizetype guess = size / 30 + 1;
+    symbols_.reserve(guess);
+    names_.reserve(guess);
+    for (std::vector<qint32>* v : {&dates_, &times_}) v->reserve(static_cast<size_t>(guess));
+    for (std::vector<float>* v : {&opens_, &highs_, &lows_, &closes_, &volumes_, &ois_})
+        v->reserve(static_cast<size_t>(guess));
+    // The lines (cut at CR LF only) and their fields are cut in one pass over the characters:
+    // a history runs to thousands of lines.
+    for (qsizetype start = 0; start < size;) {
         // A line without the seven fields is no price line; nothing beyond its fields is read.
-        if (f.size() < 7) continue;
+        QStringView f[7];
+        int count = 0;
+        qsizetype from = start, i = start;
+        for (; i < size; ++i) {
+            const char16_t c = chars[i].unicode();
+            if (c == u',') {
+                if (count < 7) f[count++] = all.mid(from, i - from);
+                from = i + 1;
+            } else if (c == u'\r' && i + 1 < size && chars[i + 1] == u'\n') {
+                break;
+            }
+        }
+        if (count < 7) f[count++] = all.mid(from, i - from);
+        start = i + 2;
+        if (count < 7) continue;
         const double number = data::leadingNumber(f[1]);
         const qint32 date = number > 0 && number < 1e9 ? static_cast<qint32>(number) : 0;
         // Any real day up to today's prices is taken, whatever its year.
@@ -132,7 +159,6 @@ void metaclass::raw(const QString& text) {
             const float v = static_cast<float>(data::leadingNumber(field));
             return v == 0 ? close : v;
         };
-        const QString symbol = f[0].trimmed().toString();
         symbols_.append(symbol);
         names_.append(historyName_);
         dates_.push_back(date);
