@@ -176,13 +176,8 @@ qsizetype roomFor(const SymbolFields& f, const BulkQuote& q) {
 void putValue(ByteBuffer& sink, QStringView text, char delimiter = ',') {
     sink.put(delimiter);
     // Digits and points, nearly every value, go straight through.
-    qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (!((c >= u'0' && c <= u'9') || c == u'.')) break;
-        sink.put(static_cast<char>(c));
-    }
-    putField(sink, text.mid(i), delimiter, Field::Value);
+    const qsizetype i = sink.putDigits(text);
+    if (i < text.size()) putField(sink, text.mid(i), delimiter, Field::Value);
 }
 
 // A price with exactly four decimals (data::priceText4), cut and padded straight into the line.
