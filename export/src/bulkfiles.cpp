@@ -182,17 +182,20 @@ void putValue(ByteBuffer& sink, QStringView text, char delimiter = ',') {
 
 // A price with exactly four decimals (data::priceText4), cut and padded straight into the line.
 void putPrice4(ByteBuffer& sink, const QString& text, QString& scratch) {
-    const bool clean = std::none_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() >= 0x7F || c == u',' || c == u'"';
-    });
+    const char16_t* p = QStringView(text).utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && p[i] >= 0x20 && p[i] < 0x7F && p[i] != u',' && p[i] != u'"') ++i;
     QStringView value = text;
-    if (!clean) {
+    if (i < n) {
         scratch = platform::fromCp1252(field(text, ',', Field::Value));
         value = scratch;
     }
     const data::PriceCut cut = data::priceText4Cut(value);
     sink.put(',');
-    sink.put(value.left(cut.kept));
+    const QStringView kept = value.left(cut.kept);
+    if (const qsizetype digits = sink.putDigits(kept); digits < kept.size())
+        sink.put(kept.mid(digits));
     if (cut.point) sink.put('.');
     sink.put("0000", cut.zeros);
 }
