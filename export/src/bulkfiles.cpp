@@ -122,6 +122,8 @@ struct SymbolFields {
     BulkWriter writer = BulkWriter::CurrentQuotes;
     QString symbol, name;
     unsigned made = 0;  // the lines whose fields are worked out for symbol and name
+    // Whether PRN and AmiBroker lines end in an open interest: read once for all the rows.
+    bool openInterest = data::g().prnOpenInterest != QLatin1String("0");
     QByteArray ami1Symbol, advSymbol, ami2Symbol, ami2Name, visionSymbol, visionGroup, visionName,
         vikingenSymbol, vikingenName;
 
@@ -173,37 +175,40 @@ qsizetype roomFor(const SymbolFields& f, const BulkQuote& q) {
            f.vikingenSymbol.size() * 2 + f.vikingenName.size() + 64;
 }
 
+// A value's text as putField writes it; digits and points, nearly every value, go straight
+// through.
+void putValueText(ByteBuffer& sink, QStringView text, char delimiter = ',') {
+    const qsizetype i = sink.putDigits(text);
+    if (i < text.size()) putField(sink, text.mid(i), delimiter, Field::Value);
+}
+
 void putValue(ByteBuffer& sink, QStringView text, char delimiter = ',') {
     sink.put(delimiter);
-    // Digits and points, nearly every value, go straight through.
-    qsizetype i = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (!((c >= u'0' && c <= u'9') || c == u'.')) break;
-        sink.put(static_cast<char>(c));
-    }
-    putField(sink, text.mid(i), delimiter, Field::Value);
+    putValueText(sink, text, delimiter);
 }
 
 // A price with exactly four decimals (data::priceText4), cut and padded straight into the line.
 void putPrice4(ByteBuffer& sink, const QString& text, QString& scratch) {
-    const bool clean = std::none_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() >= 0x7F || c == u',' || c == u'"';
-    });
+    const char16_t* p = QStringView(text).utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && p[i] >= 0x20 && p[i] < 0x7F && p[i] != u',' && p[i] != u'"') ++i;
     QStringView value = text;
-    if (!clean) {
+    if (i < n) {
         scratch = platform::fromCp1252(field(text, ',', Field::Value));
         value = scratch;
     }
     const data::PriceCut cut = data::priceText4Cut(value);
     sink.put(',');
-    sink.put(value.left(cut.kept));
+    const QStringView kept = value.left(cut.kept);
+    if (const qsizetype digits = sink.putDigits(kept); digits < kept.size())
+        sink.put(kept.mid(digits));
     if (cut.point) sink.put('.');
     sink.put("0000", cut.zeros);
 }
 
-void putOpenInterest(ByteBuffer& sink) {
-    if (data::g().prnOpenInterest != QLatin1String("0")) sink.put(",0", 2);
+void putOpenInterest(ByteBuffer& sink, const SymbolFields& f) {
+    if (f.openInterest) sink.put(",0", 2);
 }
 
 void appendAmi1(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q) {
@@ -211,7 +216,7 @@ void appendAmi1(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q) {
     sink.put(f.ami1Symbol);
     for (const QString* v : {&q.date, &q.open, &q.high, &q.low, &q.close, &q.volume})
         putValue(sink, *v);
-    putOpenInterest(sink);
+    putOpenInterest(sink, f);
 }
 
 void appendAdv(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const BulkQuote& q,
@@ -239,17 +244,17 @@ void appendAmi2(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, cons
     putValue(sink, q.close);
     const QStringView d(q.date);
     sink.put(",\"", 2);
-    putField(sink, d.mid(4, 2), ',', Field::Value);
+    putValueText(sink, d.mid(4, 2));
     sink.put('/');
-    putField(sink, d.mid(6, 2), ',', Field::Value);
+    putValueText(sink, d.mid(6, 2));
     sink.put('/');
-    putField(sink, d.left(4), ',', Field::Value);
+    putValueText(sink, d.left(4));
     sink.put("\",\"", 3);
     if (writer == BulkWriter::CurrentQuotes) putField(sink, q.time, ',', Field::Symbol);
     if (writer == BulkWriter::PackageImport) sink.put("0.00", 4);
     sink.put("\",0.00", 6);
     for (const QString* v : {&q.open, &q.high, &q.low, &q.volume}) putValue(sink, *v);
-    if (writer != BulkWriter::History) putOpenInterest(sink);
+    if (writer != BulkWriter::History) putOpenInterest(sink, f);
 }
 
 void appendVision(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q) {
@@ -272,7 +277,7 @@ void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q)
     sink.put(',');
     sink.put(f.vikingenName);
     sink.put("\r\n#", 3);
-    putField(sink, q.date, ',', Field::Value);
+    putValueText(sink, q.date);
     sink.put("\r\n", 2);
     sink.put(f.vikingenSymbol);
     for (const QString* v : {&q.high, &q.low, &q.close, &q.volume}) putValue(sink, *v);

@@ -55,6 +55,21 @@ class ByteBuffer {
             *p_++ = c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : cp1252Byte(c);
     }
     void putCrLf() { put("\r\n", 2); }
+    // Copies the digits and points the text begins with, the whole of nearly every value, and
+    // returns how many there were.
+    qsizetype putDigits(QStringView text) {
+        const char16_t* s = text.utf16();
+        const qsizetype n = text.size();
+        char* out = p_;
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const char16_t c = s[i];
+            if (!((c >= u'0' && c <= u'9') || c == u'.')) break;
+            out[i] = static_cast<char>(c);
+        }
+        p_ = out + i;
+        return i;
+    }
 
     // The bytes written so far, valid until the next change of the buffer.
     QByteArray view() const { return QByteArray::fromRawData(begin_, size()); }

@@ -122,6 +122,7 @@ class CsvDecoder {
           first_(first),
           last_(last),
           currentYear_(platform::today().year()),
+          dateLimits_(args.from, args.to),
           adjustSplits_(data::g().adjustSplits != 0),
           rejectZeroVolume_(data::g().rejectZeroVolume),
           keepsZeroVolume_(ht::keepsZeroVolume(args.symbol)),
@@ -142,6 +143,7 @@ class CsvDecoder {
     QDate& first_;
     QDate& last_;
     const int currentYear_;
+    const ht::DateLimits dateLimits_;
     const bool adjustSplits_, rejectZeroVolume_, keepsZeroVolume_, logging_;
     const int required_;
     const int allowed_;  // the most fields a line may have: as many as its header named
@@ -206,7 +208,7 @@ void CsvDecoder::passOver(const DayFields& day, QStringView line, const QString&
 
 // Writes the day; false when it was passed over (and logged).
 bool CsvDecoder::take(DayFields& day, QStringView line) {
-    if (const char* why = ht::dateRefusal(day.date, args_.from, args_.to)) {
+    if (const char* why = dateLimits_.refusal(day.date)) {
         passOver(day, line, QStringLiteral("it lies ") + QLatin1String(why));
         return false;
     }

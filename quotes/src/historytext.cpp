@@ -1,6 +1,7 @@
 #include "historytext.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "data/dates.h"
@@ -81,11 +82,13 @@ const char* faultyField(QStringView open, QStringView high, QStringView low, QSt
     return whole ? nullptr : "volume";
 }
 
+DateLimits::DateLimits(const QDate& from, const QDate& to)
+    : from_(from.isValid() ? data::dateNumber(from) : std::numeric_limits<qint32>::min()),
+      to_(to.isValid() ? data::dateNumber(to) : std::numeric_limits<qint32>::max()),
+      tomorrow_(data::dateNumber(platform::today().addDays(1))) {}
+
 const char* dateRefusal(qint32 date, const QDate& from, const QDate& to) {
-    if (from.isValid() && date < data::dateNumber(from)) return "before the range asked";
-    if (to.isValid() && date > data::dateNumber(to)) return "after the range asked";
-    if (date > data::dateNumber(platform::today().addDays(1))) return "after tomorrow";
-    return nullptr;
+    return DateLimits(from, to).refusal(date);
 }
 
 QString loggedText(QStringView text) { return data::logExcerpt(text); }

@@ -36,6 +36,22 @@ const char* faultyField(QStringView open, QStringView high, QStringView low, QSt
 // time zone may date a day tomorrow).
 const char* dateRefusal(qint32 date, const QDate& from, const QDate& to);
 
+// The same limits worked out once, for the thousands of days of one answer (today is read when
+// the limits are made).
+class DateLimits {
+  public:
+    DateLimits(const QDate& from, const QDate& to);
+    const char* refusal(qint32 date) const {
+        if (date < from_) return "before the range asked";
+        if (date > to_) return "after the range asked";
+        if (date > tomorrow_) return "after tomorrow";
+        return nullptr;
+    }
+
+  private:
+    qint32 from_, to_, tomorrow_;
+};
+
 // Remote text as the log takes it (data::logExcerpt), so that one malformed answer cannot flood
 // the log.
 QString loggedText(QStringView text);
