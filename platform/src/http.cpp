@@ -22,11 +22,18 @@ namespace {
 // What a reply may hold unread; a dropped reply that is still receiving cannot grow past it.
 constexpr qint64 kReplyBufferBytes = 1024 * 1024;
 
-// One manager, made at the first request and owned by the application, so that it goes before
-// the application does. The program is single-threaded: every request comes from this thread.
+void dropManager() { delete services().internal().network.data(); }
+
+// One manager, made at the first request. It goes at the start of the application's destructor:
+// as a child of the application it would go only after the application is gone, while its
+// network thread may still be delivering a dropped reply's events through it, and crash.
+// The program is single-threaded: every request comes from this thread.
 QNetworkAccessManager* manager() {
     QPointer<QNetworkAccessManager>& nam = services().internal().network;
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!nam) {
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine(dropManager);
+    }
     return nam;
 }
 
