@@ -45,7 +45,16 @@ QByteArray toCp1252(const QString& text) {
     QByteArray out(text.size(), Qt::Uninitialized);
     const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
     char* to = out.data();
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+    const qsizetype size = text.size();
+    // Nearly every text is ASCII: one test of the whole text, then a plain narrowing copy
+    // (both loops the compiler vectorises) instead of a look-up per character.
+    char16_t bits = 0;
+    for (qsizetype i = 0; i < size; ++i) bits |= in[i];
+    if (bits < 0x80) {
+        for (qsizetype i = 0; i < size; ++i) to[i] = static_cast<char>(in[i]);
+        return out;
+    }
+    for (qsizetype i = 0, n = size; i < n; ++i) {
         const char16_t c = in[i];
         to[i] = c < 0x80 ? static_cast<char>(c) : encodeChar(c);
     }
@@ -53,6 +62,12 @@ QByteArray toCp1252(const QString& text) {
 }
 
 QString fromCp1252(const QByteArray& bytes) {
+    // Only the bytes 0x80-0x9F differ from Latin-1; without them Qt's own (vectorised)
+    // Latin-1 widening does the whole text.
+    const auto* all = reinterpret_cast<const unsigned char*>(bytes.constData());
+    bool high = false;
+    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) high |= (all[i] & 0xE0) == 0x80;
+    if (!high) return QString::fromLatin1(bytes);
     QString out(bytes.size(), Qt::Uninitialized);
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
     auto* to = reinterpret_cast<char16_t*>(out.data());

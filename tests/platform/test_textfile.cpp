@@ -166,6 +166,13 @@ TEST(TextFile, Cp1252MapsEveryByteBothWays) {
     EXPECT_EQ(toCp1252(text), expected);
     EXPECT_EQ(toCp1252(QString()), QByteArray());
     EXPECT_EQ(fromCp1252(QByteArray()), QString());
+    // Long plain texts with the one special character last, where a whole-text test would
+    // miss it if it stopped early.
+    const QByteArray plain(4000, 'x');
+    EXPECT_EQ(fromCp1252(plain + "\xe9").back(), QChar(u'\u00e9'));
+    EXPECT_EQ(fromCp1252(plain + "\x80").back(), QChar(u'\u20ac'));
+    EXPECT_EQ(toCp1252(QString::fromLatin1(plain) + QChar(u'\u20ac')).back(), '\x80');
+    EXPECT_EQ(toCp1252(QString::fromLatin1(plain)), plain);
 }
 
 TEST(TextFile, ReplaceKeepsPermissionsFollowsLinksAndLeavesNothingBeside) {
