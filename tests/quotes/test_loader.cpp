@@ -35,13 +35,13 @@ class LoaderTest : public QuotesTestEnv {
         server.routeHandler("/x7715b/own.asp", quotesFor);
     }
     // Runs a batch the way the current-data downloader does and waits for ready.
-    void runAsync(loader& l) {
+    void runAsync(loader& l, int maxMs = 5000) {
         int readies = 0;
         QMetaObject::Connection c = QObject::connect(&l, &loader::ready, [&] { ++readies; });
         l.klaar = false;
         l.go();
         EXPECT_TRUE(l.Busy());
-        waitFor([&] { return readies > 0; });
+        waitFor([&] { return readies > 0; }, maxMs);
         QObject::disconnect(c);
         EXPECT_EQ(readies, 1);
         EXPECT_FALSE(l.Busy());
@@ -179,6 +179,9 @@ TEST_F(LoaderTest, TimedOutFetchesAreAskedAgainAndTheBatchReportsIt) {
 
 // A malformed answer of many megabytes leaves a log of a few lines, and its symbols not found.
 TEST_F(LoaderTest, AHugeMalformedAnswerKeepsTheLogSmall) {
+    // Real seconds: on a loaded machine the many megabytes can take longer than the shortened
+    // time-out, and a timed-out answer is never read.
+    platform::Scoped<int> second(platform::services().httpSecondMs, 1000);
     QByteArray body;
     body += "\"IBM\",\"12/11/2026\",\"4:00pm\",1,2,1,2," + QByteArray(15 << 20, '7') +
             ",\"NYSE\",\"IBM\"\r\n";
@@ -186,7 +189,7 @@ TEST_F(LoaderTest, AHugeMalformedAnswerKeepsTheLogSmall) {
     server.route("/d/quotes.csv", TestHttpResponse::text(body));
     loader l;
     ASSERT_TRUE(l.setTickers({"MSFT", "ORCL"}).ok());
-    runAsync(l);
+    runAsync(l, 60000);
     EXPECT_EQ(l.notfound(), (QStringList{"MSFT", "ORCL"}));
     EXPECT_LT(QFileInfo(data::logFilePath()).size(), 8 * 1024);
     EXPECT_EQ(logCount("answer line for a symbol not asked for skipped: "), 5);
