@@ -149,13 +149,16 @@ void clsschrijfstock::raw(const QString& text) {
     rows_.clear();
     rawTickers_.clear();
     rawText_ = text;
+    // Histories are ASCII as a rule: then the lines copy their prices from bytes.
+    rawBytes_ = QtPrivate::isAscii(QStringView(rawText_)) ? rawText_.toLatin1() : QByteArray();
     rows_.reserve(static_cast<size_t>(rawText_.size() / 32 + 1));  // lines run 40 and more
     QStringView lastSymbol, lastTicker;
     const QStringView all(rawText_);
     qsizetype start = 0;
+    const char16_t* chars = all.utf16();
     while (start < all.size()) {
-        qsizetype end = all.indexOf(u'\n', start);
-        if (end < 0) end = all.size();
+        qsizetype end = start;
+        while (end < all.size() && chars[end] != u'\n') ++end;
         QStringView line = all.mid(start, end - start);
         start = end + 1;
         if (line.endsWith(u'\r')) line.chop(1);
@@ -182,6 +185,9 @@ void clsschrijfstock::raw(const QString& text) {
                 }
             }
             row = {lastTicker, fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
+            // Every format reads the date and the prices: worked out here once.
+            row.dateNumber = data::leadingWholeNumber(fields[1]);
+            row.joined = true;
         }
         rows_.push_back(std::move(row));
     }
@@ -191,6 +197,8 @@ void clsschrijfstock::goraw() {
     detail::HistoryTarget target;
     target.format = currentFormat();
     target.tname = name_;
+    target.text = rawText_;
+    if (!rawBytes_.isEmpty()) target.textBytes = rawBytes_.constData();
     detail::writeHistoryRows(rows_, target);
 }
 

@@ -13,12 +13,21 @@ namespace xport::detail {
 struct HistoryRow {
     QStringView symbol;  // empty: the row is skipped
     QStringView date, open, high, low, close, volume;
+    // Worked out once by a writer that hands the same rows to every format: the date's leading
+    // whole number (-1: not worked out, and then the symbol is checked for blanks too) and
+    // whether open to volume are one span "open,high,low,close,volume" of the target's text.
+    int dateNumber = -1;
+    bool joined = false;
 };
 
 struct HistoryTarget {
     QuoteFormat format = QuoteFormat::StockguruPrn;
     QString tname;                  // the base name while the format's long-names setting is on
     bool symbolWhenNoName = false;  // without a name, name the file after the symbol anyway
+    // The text the joined rows lie in and, when it is all ASCII, the same as bytes, character
+    // for byte (else null): their prices are copied from there.
+    QStringView text;
+    const char* textBytes = nullptr;
 };
 
 // Writes the rows into the format's files: KBF record by record in date order, the text

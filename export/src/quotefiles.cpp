@@ -106,15 +106,11 @@ QString priceField(const QString& text) {
     return out;
 }
 
-void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, QStringView base,
-                             QStringView date, QStringView open, QStringView high, QStringView low,
-                             QStringView close, QStringView volume) {
-    sink.ensure(base.size() + date.size() + open.size() + high.size() + low.size() + close.size() +
-                volume.size() + 16);
-    auto field = [&sink](QStringView text) {
-        sink.put(',');
-        sink.put(text);
-    };
+namespace {
+
+// The line up to the date's field; the base name as text or as Windows-1252 bytes.
+template <typename Base>
+void putLineHead(detail::ByteBuffer& sink, QuoteFormat format, const Base& base, QStringView date) {
     switch (format) {
         case QuoteFormat::Ascii:
             sink.put(date);
@@ -128,17 +124,53 @@ void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, QStringView b
             break;
         default:
             sink.put(base);
-            sink.put(",D", 2);
-            field(date.right(6));
+            sink.put(",D,", 3);
+            sink.put(date.right(6));
             break;
     }
+}
+
+void putLineTail(detail::ByteBuffer& sink, QuoteFormat format) {
+    if (format == QuoteFormat::AdvancedGet) sink.put(",0", 2);
+    if (format == QuoteFormat::StockguruPrn || format == QuoteFormat::Kbf) sink.put(",1", 2);
+}
+
+}  // namespace
+
+void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, QStringView base,
+                             QStringView date, QStringView open, QStringView high, QStringView low,
+                             QStringView close, QStringView volume) {
+    sink.ensure(base.size() + date.size() + open.size() + high.size() + low.size() + close.size() +
+                volume.size() + 16);
+    auto field = [&sink](QStringView text) {
+        sink.put(',');
+        sink.put(text);
+    };
+    putLineHead(sink, format, base, date);
     field(open);
     field(high);
     field(low);
     field(close);
     field(volume);
-    if (format == QuoteFormat::AdvancedGet) sink.put(",0", 2);
-    if (format == QuoteFormat::StockguruPrn || format == QuoteFormat::Kbf) sink.put(",1", 2);
+    putLineTail(sink, format);
+}
+
+void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, const QByteArray& base,
+                             QStringView date, QStringView prices) {
+    sink.ensure(base.size() + date.size() + prices.size() + 16);
+    putLineHead(sink, format, base, date);
+    sink.put(',');
+    sink.put(prices);
+    putLineTail(sink, format);
+}
+
+void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, const QByteArray& base,
+                             QStringView date, const char* prices, qsizetype size) {
+    sink.ensure(base.size() + date.size() + size + 16);
+    putLineHead(sink, format, base, date);
+    sink.put(',');
+    sink.put(prices, size);
+    putLineTail(sink, format);
 }
 
 QString quoteLine(QuoteFormat format, QStringView base, QStringView date, QStringView open,

@@ -62,6 +62,7 @@ class clsschrijfstock {
     qint32 date_ = 0;
     double volume_ = 0;
     QString rawText_;         // the rows point into it
+    QByteArray rawBytes_;     // the same as bytes when it is all ASCII, else empty
     QStringList rawTickers_;  // and into these, the symbols with "prn" made "pr1"
     std::vector<detail::HistoryRow> rows_;
 };

@@ -77,6 +77,26 @@ std::vector<T> numbersOf(const QStringList& texts) {
     return out;
 }
 
+// The date field of a history line: its leading number when that is a whole number of the
+// type, else 0. Plain digits, as dates come, need no floating point.
+qint32 dateField(QStringView text) {
+    if (!text.isEmpty() && text.size() <= 9) {
+        qint32 v = 0;
+        bool digits = true;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < u'0' || u > u'9') {
+                digits = false;
+                break;
+            }
+            v = v * 10 + (u - u'0');
+        }
+        if (digits) return v;
+    }
+    const double number = data::leadingNumber(text);
+    return number > 0 && number < 1e9 ? static_cast<qint32>(number) : 0;
+}
+
 // MetaStock holds no such day: the row alone is left out, not the whole history.
 void notADate(qint32 date) {
     data::writeLog(QStringLiteral("Not a date: ") + QString::number(date));
@@ -124,8 +144,6 @@ void metaclass::raw(const QString& text) {
     const qsizetype size = all.size();
     // Price lines run 30 characters and more: the columns are sized once.
     const qsizetype guess = size / 30 + 1;
-    symbols_.reserve(guess);
-    names_.reserve(guess);
     for (std::vector<qint32>* v : {&dates_, &times_}) v->reserve(static_cast<size_t>(guess));
     for (std::vector<float>* v : {&opens_, &highs_, &lows_, &closes_, &volumes_, &ois_})
         v->reserve(static_cast<size_t>(guess));
@@ -148,8 +166,7 @@ void metaclass::raw(const QString& text) {
         if (count < 7) f[count++] = all.mid(from, i - from);
         start = i + 2;
         if (count < 7) continue;
-        const double number = data::leadingNumber(f[1]);
-        const qint32 date = number > 0 && number < 1e9 ? static_cast<qint32>(number) : 0;
+        const qint32 date = dateField(f[1]);
         // Any real day up to today's prices is taken, whatever its year.
         if (date == lastKept || !isCalendarDate(date) || date > latest || f[0] != historyTicker_)
             continue;
@@ -159,8 +176,13 @@ void metaclass::raw(const QString& text) {
             const float v = static_cast<float>(data::leadingNumber(field));
             return v == 0 ? close : v;
         };
-        symbols_.append(symbol);
-        names_.append(historyName_);
+        if (symbols_.isEmpty()) {
+            // One row's symbol and name stand for all: they are the same in every kept row.
+            symbols_.append(symbol);
+            names_.append(historyName_);
+            ticker_ = symbol;
+            tname_ = historyName_;
+        }
         dates_.push_back(date);
         opens_.push_back(price(f[2]));
         highs_.push_back(price(f[3]));
@@ -169,8 +191,6 @@ void metaclass::raw(const QString& text) {
         volumes_.push_back(static_cast<float>(data::leadingNumber(f[6])));
         times_.push_back(0);
         ois_.push_back(0);
-        ticker_ = symbol;
-        tname_ = historyName_;
         if (!detail::logging()) continue;
         data::writeLog(QStringLiteral("Decoding ") + symbol);
         data::writeLog(historyName_);
