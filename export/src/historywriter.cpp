@@ -131,11 +131,19 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             text = nullptr;
         }
         lastSymbol = row.symbol;
+        const bool inTable = target.table && row.line >= 0;
         if (format == QuoteFormat::Kbf) {
             QString why;
-            std::optional<KbfRecord> record =
-                makeKbfRecord(date, priceValue(row.high), priceValue(row.low),
-                              priceValue(row.close), data::leadingNumber(row.volume), &why);
+            // A table's fields hold no comma: their values are the prices.
+            std::optional<KbfRecord> record;
+            if (inTable) {
+                const HistoryTable::Values& v = target.table->values(static_cast<size_t>(row.line));
+                record = makeKbfRecord(date, v[1], v[2], v[3], v[4], &why);
+            } else {
+                record =
+                    makeKbfRecord(date, priceValue(row.high), priceValue(row.low),
+                                  priceValue(row.close), data::leadingNumber(row.volume), &why);
+            }
             if (!why.isEmpty())
                 data::writeLog(names.symbol + QLatin1Char(' ') + QString::number(date) +
                                QLatin1Char(' ') + why);
@@ -149,12 +157,15 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             TextFile& file = *text;
             if (file.lines->isEmpty()) file.lines->ensure(static_cast<qsizetype>(rows.size()) * 64);
             const qsizetype at = file.lines->size();
-            if (row.joined && target.textBytes) {
-                const qsizetype from = row.open.data() - target.text.data();
-                const qsizetype to = row.volume.data() + row.volume.size() - target.text.data();
-                appendQuoteLine(*file.lines, format, names.textBaseBytes, row.date,
-                                target.textBytes + from, to - from);
-            } else if (row.joined) {
+            // A table's line holds open to volume as one span "open,high,low,close,volume".
+            const char* bytes = inTable ? target.table->asciiBytes() : nullptr;
+            if (bytes) {
+                const QChar* text0 = target.table->text().constData();
+                const qsizetype from = row.open.data() - text0;
+                const qsizetype to = row.volume.data() + row.volume.size() - text0;
+                appendQuoteLine(*file.lines, format, names.textBaseBytes, row.date, bytes + from,
+                                to - from);
+            } else if (inTable) {
                 appendQuoteLine(
                     *file.lines, format, names.textBaseBytes, row.date,
                     QStringView(row.open.data(), row.volume.data() + row.volume.size()));

@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <vector>
 
+#include "export/historytable.h"
 #include "export/quotefiles.h"
 
 // The history path shared by clsschrijfstock::goraw and clsschrijfstock2::goraw.
@@ -14,20 +15,18 @@ struct HistoryRow {
     QStringView symbol;  // empty: the row is skipped
     QStringView date, open, high, low, close, volume;
     // Worked out once by a writer that hands the same rows to every format: the date's leading
-    // whole number (-1: not worked out, and then the symbol is checked for blanks too) and
-    // whether open to volume are one span "open,high,low,close,volume" of the target's text.
+    // whole number (-1: not worked out, and then the symbol is checked for blanks too) and the
+    // row's line of the target's table, which holds its values (-1: none).
     int dateNumber = -1;
-    bool joined = false;
+    qsizetype line = -1;
 };
 
 struct HistoryTarget {
     QuoteFormat format = QuoteFormat::StockguruPrn;
     QString tname;                  // the base name while the format's long-names setting is on
     bool symbolWhenNoName = false;  // without a name, name the file after the symbol anyway
-    // The text the joined rows lie in and, when it is all ASCII, the same as bytes, character
-    // for byte (else null): their prices are copied from there.
-    QStringView text;
-    const char* textBytes = nullptr;
+    // The table the rows with a line come from: their prices are one span of its text.
+    const HistoryTable* table = nullptr;
 };
 
 // Writes the rows into the format's files: KBF record by record in date order, the text
