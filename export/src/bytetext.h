@@ -119,9 +119,10 @@ void appendQuoteLine(ByteBuffer& out, QuoteFormat format, QStringView base, QStr
 // "open,high,low,close,volume", as a history's line holds them: copied in one go.
 void appendQuoteLine(ByteBuffer& out, QuoteFormat format, const QByteArray& base, QStringView date,
                      QStringView prices);
-// The same with the prices already in Windows-1252.
+// The same when the date and the prices are one line's fields of `text`, one comma apart, and
+// `bytes` holds that text all ASCII, character for byte: the line is copied from the bytes.
 void appendQuoteLine(ByteBuffer& out, QuoteFormat format, const QByteArray& base, QStringView date,
-                     const char* prices, qsizetype size);
+                     QStringView prices, const QChar* text, const char* bytes);
 
 // The date of a stored line, 0 when it is not a quote line of the format; for texts and for
 // Windows-1252 bytes alike.

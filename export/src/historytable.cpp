@@ -17,6 +17,7 @@ HistoryTable::HistoryTable(const QString& text) : text_(text) {
         qsizetype from = start, i = start;
         for (; i < size; ++i) {
             const char16_t c = chars[i];
+            if (c > u',') continue;  // digits, letters and points: the most of the text
             if (c == u',') {
                 if (line.count < 7) line.fields[line.count++] = all.mid(from, i - from);
                 from = i + 1;

@@ -160,11 +160,9 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             // A table's line holds open to volume as one span "open,high,low,close,volume".
             const char* bytes = inTable ? target.table->asciiBytes() : nullptr;
             if (bytes) {
-                const QChar* text0 = target.table->text().constData();
-                const qsizetype from = row.open.data() - text0;
-                const qsizetype to = row.volume.data() + row.volume.size() - text0;
-                appendQuoteLine(*file.lines, format, names.textBaseBytes, row.date, bytes + from,
-                                to - from);
+                appendQuoteLine(*file.lines, format, names.textBaseBytes, row.date,
+                                QStringView(row.open.data(), row.volume.data() + row.volume.size()),
+                                target.table->text().constData(), bytes);
             } else if (inTable) {
                 appendQuoteLine(
                     *file.lines, format, names.textBaseBytes, row.date,

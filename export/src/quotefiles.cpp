@@ -165,11 +165,36 @@ void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, const QByteAr
 }
 
 void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, const QByteArray& base,
-                             QStringView date, const char* prices, qsizetype size) {
-    sink.ensure(base.size() + date.size() + size + 16);
-    putLineHead(sink, format, base, date);
-    sink.put(',');
-    sink.put(prices, size);
+                             QStringView date, QStringView prices, const QChar* text,
+                             const char* bytes) {
+    sink.ensure(base.size() + date.size() + prices.size() + 16);
+    // The bytes of the characters [from, to) of the text.
+    const auto span = [&](const QChar* from, const QChar* to) {
+        sink.put(bytes + (from - text), to - from);
+    };
+    const auto piece = [&](QStringView v) {
+        if (!v.isEmpty()) span(v.data(), v.data() + v.size());
+    };
+    const QChar* end = prices.data() + prices.size();
+    switch (format) {
+        case QuoteFormat::Ascii:  // the line's text from the date on
+            span(date.data(), end);
+            break;
+        case QuoteFormat::AdvancedGet:
+            piece(date.mid(4, 2));
+            sink.put('/');
+            piece(date.right(2));
+            sink.put('/');
+            piece(date.mid(2, 2));
+            sink.put(',');
+            span(prices.data(), end);
+            break;
+        default:
+            sink.put(base);
+            sink.put(",D,", 3);
+            span(date.right(6).data(), end);
+            break;
+    }
     putLineTail(sink, format);
 }
 
