@@ -19,7 +19,7 @@ HistoryTable::HistoryTable(const QString& text) : text_(text) {
             const char16_t c = chars[i];
             if (c > u',') continue;  // digits, letters and points: the most of the text
             if (c == u',') {
-                if (line.count < 7) line.fields[line.count++] = all.mid(from, i - from);
+                if (line.count < 7) line.fields[line.count++] = QStringView(chars + from, i - from);
                 from = i + 1;
             } else if (c == u'\n') {
                 break;
@@ -32,7 +32,7 @@ HistoryTable::HistoryTable(const QString& text) : text_(text) {
             --end;
         else if (i < size)
             crLfOnly_ = false;  // an LF without CR
-        if (line.count < 7) line.fields[line.count++] = all.mid(from, end - from);
+        if (line.count < 7) line.fields[line.count++] = QStringView(chars + from, end - from);
         lines_.push_back(line);
         start = i + 1;
     }

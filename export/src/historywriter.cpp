@@ -98,7 +98,7 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
     int sinceYield = 0;
 
     for (const HistoryRow& row : rows) {
-        if (data::g().stopDownload) {
+        if (g.stopDownload) {
             writeKbfFiles(kbfs);
             return;
         }

@@ -139,6 +139,8 @@ struct metaclass::RawState {
     qint32 latest = latestHistoryDate();
     qint32 lastKept = 0;
     QString symbol;  // every kept row's symbol equals the history's ticker: one copy serves all
+    CalendarDates calendar;
+    bool logging = detail::logging();
 };
 
 void metaclass::startRaw(RawState& state, size_t lines) {
@@ -152,7 +154,7 @@ void metaclass::startRaw(RawState& state, size_t lines) {
 void metaclass::takeRawLine(RawState& state, const QStringView* f, const double* values) {
     const qint32 date = dateField(f[1]);
     // Any real day up to today's prices is taken, whatever its year.
-    if (date == state.lastKept || !isCalendarDate(date) || date > state.latest ||
+    if (date == state.lastKept || !state.calendar.holds(date) || date > state.latest ||
         f[0] != historyTicker_)
         return;
     state.lastKept = date;
@@ -180,7 +182,7 @@ void metaclass::takeRawLine(RawState& state, const QStringView* f, const double*
     volumes_.push_back(value(4));
     times_.push_back(0);
     ois_.push_back(0);
-    if (!detail::logging()) return;
+    if (!state.logging) return;
     data::writeLog(QStringLiteral("Decoding ") + state.symbol);
     data::writeLog(historyName_);
     for (double v : {double(opens_.back()), double(highs_.back()), double(lows_.back()),
