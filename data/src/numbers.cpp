@@ -88,13 +88,11 @@ bool plainDecimal(QStringView text, double* value) {
     return true;
 }
 
-}  // namespace
-
-double leadingNumber(QStringView text) {
-    double plain;
-    if (plainDecimal(text, &plain)) return plain;
-    // Other short texts are collected on the stack; from_chars never follows the locale's
-    // decimal comma.
+// Texts other than plain decimals. Apart from the plain path, so that the common call sets up
+// none of this.
+[[gnu::noinline]] double otherNumber(QStringView text) {
+    // Short texts are collected on the stack; from_chars never follows the locale's decimal
+    // comma.
     char small[64];
     size_t size = 0;
     std::string large;
@@ -113,6 +111,14 @@ double leadingNumber(QStringView text) {
     const auto result = std::from_chars(begin, begin + size, value);
     if (result.ec != std::errc()) return 0.0;
     return std::isfinite(value) ? value : 0.0;
+}
+
+}  // namespace
+
+double leadingNumber(QStringView text) {
+    double plain;
+    if (plainDecimal(text, &plain)) return plain;
+    return otherNumber(text);
 }
 
 int leadingWholeNumber(QStringView text) {
