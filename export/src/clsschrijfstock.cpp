@@ -163,9 +163,11 @@ void clsschrijfstock::raw(const HistoryTable& table) {
         const HistoryTable::Line& line = lines[i];
         const auto& fields = line.fields;
         detail::HistoryRow row;
-        // Seven fields and a symbol, else the line is skipped.
-        if (line.count == 7 && !fields[0].trimmed().isEmpty()) {
-            if (fields[0] != lastSymbol) {
+        // Seven fields and a symbol, else the line is skipped; the symbol of the line before is
+        // known not to be blank.
+        const bool sameSymbol = line.count == 7 && !lastSymbol.isEmpty() && fields[0] == lastSymbol;
+        if (line.count == 7 && (sameSymbol || !fields[0].trimmed().isEmpty())) {
+            if (!sameSymbol) {
                 lastSymbol = lastTicker = fields[0];
                 if (lastSymbol.contains(u"prn") || lastSymbol.contains(u"PRN")) {
                     QString ticker = lastSymbol.toString();
@@ -177,7 +179,8 @@ void clsschrijfstock::raw(const HistoryTable& table) {
             }
             row = {lastTicker, fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
             // Every format reads the date: worked out here once.
-            row.dateNumber = data::leadingWholeNumber(fields[1]);
+            row.dateNumber =
+                line.plainDate >= 0 ? line.plainDate : data::leadingWholeNumber(fields[1]);
             row.line = static_cast<qsizetype>(i);
         }
         rows_.push_back(row);

@@ -4,6 +4,21 @@
 
 namespace xport {
 
+namespace {
+
+int plainNumber(QStringView text) {
+    if (text.isEmpty() || text.size() > 9) return -1;
+    int v = 0;
+    for (QChar c : text) {
+        const unsigned d = static_cast<unsigned>(c.unicode()) - u'0';
+        if (d > 9) return -1;
+        v = v * 10 + static_cast<int>(d);
+    }
+    return v;
+}
+
+}  // namespace
+
 HistoryTable::HistoryTable(const QString& text) : text_(text) {
     const QStringView all(text_);
     // Histories are ASCII as a rule: then the writers copy their fields from bytes.
@@ -33,6 +48,7 @@ HistoryTable::HistoryTable(const QString& text) : text_(text) {
         else if (i < size)
             crLfOnly_ = false;  // an LF without CR
         if (line.count < 7) line.fields[line.count++] = QStringView(chars + from, end - from);
+        if (line.count == 7) line.plainDate = plainNumber(line.fields[1]);
         lines_.push_back(line);
         start = i + 1;
     }

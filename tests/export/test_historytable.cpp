@@ -50,6 +50,18 @@ TEST(HistoryTable, ValuesAreTheLeadingNumbersOfSevenFieldLines) {
     const HistoryTable table("A,20240102,1.5,2,1e1,x,3 4\r\nA,20240103,1\r\n");
     EXPECT_EQ(table.values(0), (HistoryTable::Values{1.5, 2, 10, 0, 34}));
     EXPECT_EQ(table.values(1), (HistoryTable::Values{}));
+    EXPECT_EQ(table.lines()[0].plainDate, 20240102);
+    EXPECT_EQ(table.lines()[1].plainDate, -1);  // no seven fields
+}
+
+TEST(HistoryTable, OnlyPlainDigitDatesAreReadAhead) {
+    const std::pair<const char*, int> cases[] = {{"0", 0},           {"020240102", 20240102},
+                                                 {"1234567890", -1}, {" 20240102", -1},
+                                                 {"2024.5", -1},     {"", -1}};
+    for (const auto& [date, expected] : cases) {
+        const HistoryTable table(QStringLiteral("A,%1,1,1,1,1,1").arg(QLatin1String(date)));
+        EXPECT_EQ(table.lines()[0].plainDate, expected) << date;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ class HistoryTable {
         // more are not kept.
         std::array<QStringView, 7> fields;
         int count = 0;
+        // The date field as a number when it is one to nine digits and nothing else, else -1:
+        // read once for every writer.
+        int plainDate = -1;
     };
     // The leading numbers of a seven-field line's open, high, low, close and volume.
     using Values = std::array<double, 5>;

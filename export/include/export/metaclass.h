@@ -86,8 +86,10 @@ class metaclass {
     void clearRows();
     struct RawState;
     void startRaw(RawState& state, size_t lines);
-    // One line of seven fields; `values` holds the leading numbers of open to volume, or null.
-    void takeRawLine(RawState& state, const QStringView* fields, const double* values);
+    // One line of seven fields; `values` holds the leading numbers of open to volume, or null,
+    // and `plainDate` the date when its field is plain digits, else -1.
+    void takeRawLine(RawState& state, const QStringView* fields, const double* values,
+                     qint32 plainDate);
 
     MetaStockRun* run_ = nullptr;
     platform::metalib::metaWriter writer_;  // without a run

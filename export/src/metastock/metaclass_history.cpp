@@ -151,8 +151,9 @@ void metaclass::startRaw(RawState& state, size_t lines) {
         v->reserve(lines);
 }
 
-void metaclass::takeRawLine(RawState& state, const QStringView* f, const double* values) {
-    const qint32 date = dateField(f[1]);
+void metaclass::takeRawLine(RawState& state, const QStringView* f, const double* values,
+                            qint32 plainDate) {
+    const qint32 date = plainDate >= 0 ? plainDate : dateField(f[1]);
     // Any real day up to today's prices is taken, whatever its year.
     if (date == state.lastKept || !state.calendar.holds(date) || date > state.latest ||
         f[0] != historyTicker_)
@@ -215,7 +216,7 @@ void metaclass::raw(const QString& text) {
         }
         if (count < 7) f[count++] = all.mid(from, i - from);
         start = i + 2;
-        if (count == 7) takeRawLine(state, f, nullptr);
+        if (count == 7) takeRawLine(state, f, nullptr, -1);
     }
 }
 
@@ -229,7 +230,8 @@ void metaclass::raw(const HistoryTable& table) {
     const std::vector<HistoryTable::Line>& lines = table.lines();
     startRaw(state, lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].count == 7) takeRawLine(state, lines[i].fields.data(), table.values(i).data());
+        if (lines[i].count == 7)
+            takeRawLine(state, lines[i].fields.data(), table.values(i).data(), lines[i].plainDate);
 }
 
 ml::Record metaclass::row(size_t i) const {
