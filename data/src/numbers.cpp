@@ -62,35 +62,37 @@ bool scanNumber(QStringView text, Sink&& put) {
 // one point and nothing after them that could continue the number. Exact: both parts are
 // whole numbers below 2^53, and one division rounds correctly.
 bool plainDecimal(QStringView text, double* value) {
-    constexpr double kPowers[] = {1,   10,  100,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kPowers[] = {1,   10,  100,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // Digits and at most one point: a longer text has more than 15 digits.
+    const qsizetype n = text.size();
+    if (n > 16) return false;
+    const char16_t* s = text.utf16();
     qint64 mantissa = 0;
-    int digits = 0, decimals = 0;
-    bool point = false;
-    for (QChar qc : text) {
-        const char16_t c = qc.unicode();
-        if (isDigit(c)) {
-            if (++digits > 15) return false;
-            mantissa = mantissa * 10 + (c - u'0');
-            if (point) ++decimals;
-        } else if (c == u'.' && !point) {
-            point = true;
+    int digits = 0;
+    int pointAt = -1;  // the digits before the point
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        const unsigned d = static_cast<unsigned>(c) - u'0';
+        if (d < 10) {
+            mantissa = mantissa * 10 + d;
+            ++digits;
+        } else if (c == u'.' && pointAt < 0) {
+            pointAt = digits;
         } else {
             return false;
         }
     }
-    if (digits == 0) return false;
-    *value = static_cast<double>(mantissa) / kPowers[decimals];
+    if (digits == 0 || digits > 15) return false;
+    *value = static_cast<double>(mantissa) / kPowers[pointAt < 0 ? 0 : digits - pointAt];
     return true;
 }
 
-}  // namespace
-
-double leadingNumber(QStringView text) {
-    double plain;
-    if (plainDecimal(text, &plain)) return plain;
-    // Other short texts are collected on the stack; from_chars never follows the locale's
-    // decimal comma.
+// Texts other than plain decimals. Apart from the plain path, so that the common call sets up
+// none of this.
+[[gnu::noinline]] double otherNumber(QStringView text) {
+    // Short texts are collected on the stack; from_chars never follows the locale's decimal
+    // comma.
     char small[64];
     size_t size = 0;
     std::string large;
@@ -109,6 +111,14 @@ double leadingNumber(QStringView text) {
     const auto result = std::from_chars(begin, begin + size, value);
     if (result.ec != std::errc()) return 0.0;
     return std::isfinite(value) ? value : 0.0;
+}
+
+}  // namespace
+
+double leadingNumber(QStringView text) {
+    double plain;
+    if (plainDecimal(text, &plain)) return plain;
+    return otherNumber(text);
 }
 
 int leadingWholeNumber(QStringView text) {

@@ -44,6 +44,17 @@ class ByteBuffer {
     void put(QStringView text) {
         const char16_t* s = text.utf16();
         const qsizetype n = text.size();
+        if (n <= 8) {  // short fields: one pass, taken back in the rare text outside ASCII
+            char16_t seen = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                seen |= s[i];
+                p_[i] = static_cast<char>(s[i]);
+            }
+            if (seen < 0x80) {
+                p_ += n;
+                return;
+            }
+        }
         char16_t bits = 0;
         for (qsizetype i = 0; i < n; ++i) bits |= s[i];
         if (bits < 0x80) {
@@ -104,6 +115,14 @@ class ByteBuffer {
 void appendQuoteLine(ByteBuffer& out, QuoteFormat format, QStringView base, QStringView date,
                      QStringView open, QStringView high, QStringView low, QStringView close,
                      QStringView volume);
+// The same line with the base name already in Windows-1252 and the prices one text
+// "open,high,low,close,volume", as a history's line holds them: copied in one go.
+void appendQuoteLine(ByteBuffer& out, QuoteFormat format, const QByteArray& base, QStringView date,
+                     QStringView prices);
+// The same when the date and the prices are one line's fields of `text`, one comma apart, and
+// `bytes` holds that text all ASCII, character for byte: the line is copied from the bytes.
+void appendQuoteLine(ByteBuffer& out, QuoteFormat format, const QByteArray& base, QStringView date,
+                     QStringView prices, const QChar* text, const char* bytes);
 
 // The date of a stored line, 0 when it is not a quote line of the format; for texts and for
 // Windows-1252 bytes alike.

@@ -8,6 +8,7 @@
 #include "data/numbers.h"
 #include "data/shellroutines.h"
 #include "data/symbols.h"
+#include "export/historytable.h"
 #include "export/kbf.h"
 #include "historywriter.h"
 #include "platform/clock.h"
@@ -146,32 +147,27 @@ void clsschrijfstock::mergeText(const QString& path, const QString& line) {
 }
 
 void clsschrijfstock::raw(const QString& text) {
+    ownTable_ = std::make_unique<HistoryTable>(text);
+    raw(*ownTable_);
+}
+
+void clsschrijfstock::raw(const HistoryTable& table) {
+    if (&table != ownTable_.get()) ownTable_.reset();
+    table_ = &table;
     rows_.clear();
     rawTickers_.clear();
-    rawText_ = text;
-    rows_.reserve(static_cast<size_t>(rawText_.size() / 32 + 1));  // lines run 40 and more
+    const std::vector<HistoryTable::Line>& lines = table.lines();
+    rows_.reserve(lines.size());
     QStringView lastSymbol, lastTicker;
-    const QStringView all(rawText_);
-    qsizetype start = 0;
-    while (start < all.size()) {
-        qsizetype end = all.indexOf(u'\n', start);
-        if (end < 0) end = all.size();
-        QStringView line = all.mid(start, end - start);
-        start = end + 1;
-        if (line.endsWith(u'\r')) line.chop(1);
-        // Seven comma-separated fields; more are ignored.
-        QStringView fields[7];
-        int count = 0;
-        qsizetype from = 0;
-        for (qsizetype i = 0; i <= line.size() && count < 7; ++i) {
-            if (i == line.size() || line[i] == u',') {
-                fields[count++] = line.mid(from, i - from);
-                from = i + 1;
-            }
-        }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const HistoryTable::Line& line = lines[i];
+        const auto& fields = line.fields;
         detail::HistoryRow row;
-        if (count == 7 && !fields[0].trimmed().isEmpty()) {
-            if (fields[0] != lastSymbol) {
+        // Seven fields and a symbol, else the line is skipped; the symbol of the line before is
+        // known not to be blank.
+        const bool sameSymbol = line.count == 7 && !lastSymbol.isEmpty() && fields[0] == lastSymbol;
+        if (line.count == 7 && (sameSymbol || !fields[0].trimmed().isEmpty())) {
+            if (!sameSymbol) {
                 lastSymbol = lastTicker = fields[0];
                 if (lastSymbol.contains(u"prn") || lastSymbol.contains(u"PRN")) {
                     QString ticker = lastSymbol.toString();
@@ -182,8 +178,12 @@ void clsschrijfstock::raw(const QString& text) {
                 }
             }
             row = {lastTicker, fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
+            // Every format reads the date: worked out here once.
+            row.dateNumber =
+                line.plainDate >= 0 ? line.plainDate : data::leadingWholeNumber(fields[1]);
+            row.line = static_cast<qsizetype>(i);
         }
-        rows_.push_back(std::move(row));
+        rows_.push_back(row);
     }
 }
 
@@ -191,6 +191,7 @@ void clsschrijfstock::goraw() {
     detail::HistoryTarget target;
     target.format = currentFormat();
     target.tname = name_;
+    target.table = table_;
     detail::writeHistoryRows(rows_, target);
 }
 

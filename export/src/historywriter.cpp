@@ -1,5 +1,6 @@
 #include "historywriter.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "bytetext.h"
@@ -68,14 +69,15 @@ void mergeTextFiles(std::vector<TextFile>& files, QuoteFormat format) {
 // The base names of one symbol, worked out once for its run of rows.
 struct Names {
     QString symbol;
-    QString textBase;  // the text formats' base name (the PRN line's first field)
+    QString textBase;          // the text formats' base name (the PRN line's first field)
+    QByteArray textBaseBytes;  // the same in Windows-1252
     QString kbfPath;
 };
 
 }  // namespace
 
 double priceValue(QStringView text) {
-    if (!text.contains(u',')) return data::leadingNumber(text);
+    if (std::find(text.begin(), text.end(), u',') == text.end()) return data::leadingNumber(text);
     QString copy = text.toString();
     copy.replace(QLatin1Char(','), QLatin1Char('.'));
     return data::leadingNumber(copy);
@@ -96,12 +98,14 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
     int sinceYield = 0;
 
     for (const HistoryRow& row : rows) {
-        if (data::g().stopDownload) {
+        if (g.stopDownload) {
             writeKbfFiles(kbfs);
             return;
         }
-        if (row.symbol.trimmed().isEmpty()) continue;
-        const int date = data::leadingWholeNumber(row.date);
+        // Rows worked out beforehand carry a symbol only where it is not blank.
+        if (row.symbol.isEmpty() || (row.dateNumber < 0 && row.symbol.trimmed().isEmpty()))
+            continue;
+        const int date = row.dateNumber >= 0 ? row.dateNumber : data::leadingWholeNumber(row.date);
         if (date == 0) continue;
         // The rows of one symbol mostly share its text: the same place needs no comparing.
         const bool sameText = haveNames && row.symbol.data() == lastSymbol.data() &&
@@ -112,6 +116,10 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             // package import keeps it.
             const QString ticker = byName ? target.tname : symbolBaseName(names.symbol, false);
             names.textBase = safeBaseName(ticker);
+            ByteBuffer baseBytes;
+            baseBytes.ensure(names.textBase.size());
+            baseBytes.put(QStringView(names.textBase));
+            names.textBaseBytes = baseBytes.take();
             if (format == QuoteFormat::Kbf) {
                 names.kbfPath = quoteFilePath(
                     format, byName ? data::alphanumericOnly(target.tname) : symbolBaseName(ticker));
@@ -123,11 +131,19 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             text = nullptr;
         }
         lastSymbol = row.symbol;
+        const bool inTable = target.table && row.line >= 0;
         if (format == QuoteFormat::Kbf) {
             QString why;
-            std::optional<KbfRecord> record =
-                makeKbfRecord(date, priceValue(row.high), priceValue(row.low),
-                              priceValue(row.close), data::leadingNumber(row.volume), &why);
+            // A table's fields hold no comma: their values are the prices.
+            std::optional<KbfRecord> record;
+            if (inTable) {
+                const HistoryTable::Values& v = target.table->values(static_cast<size_t>(row.line));
+                record = makeKbfRecord(date, v[1], v[2], v[3], v[4], &why);
+            } else {
+                record =
+                    makeKbfRecord(date, priceValue(row.high), priceValue(row.low),
+                                  priceValue(row.close), data::leadingNumber(row.volume), &why);
+            }
             if (!why.isEmpty())
                 data::writeLog(names.symbol + QLatin1Char(' ') + QString::number(date) +
                                QLatin1Char(' ') + why);
@@ -141,8 +157,20 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             TextFile& file = *text;
             if (file.lines->isEmpty()) file.lines->ensure(static_cast<qsizetype>(rows.size()) * 64);
             const qsizetype at = file.lines->size();
-            appendQuoteLine(*file.lines, format, names.textBase, row.date, row.open, row.high,
-                            row.low, row.close, row.volume);
+            // A table's line holds open to volume as one span "open,high,low,close,volume".
+            const char* bytes = inTable ? target.table->asciiBytes() : nullptr;
+            if (bytes) {
+                appendQuoteLine(*file.lines, format, names.textBaseBytes, row.date,
+                                QStringView(row.open.data(), row.volume.data() + row.volume.size()),
+                                target.table->text().constData(), bytes);
+            } else if (inTable) {
+                appendQuoteLine(
+                    *file.lines, format, names.textBaseBytes, row.date,
+                    QStringView(row.open.data(), row.volume.data() + row.volume.size()));
+            } else {
+                appendQuoteLine(*file.lines, format, names.textBase, row.date, row.open, row.high,
+                                row.low, row.close, row.volume);
+            }
             if (logging)
                 data::writeLog(data::logExcerpt(platform::fromCp1252(
                     QByteArray(file.lines->data() + at, file.lines->size() - at))));

@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <vector>
 
+#include "export/historytable.h"
 #include "export/quotefiles.h"
 
 // The history path shared by clsschrijfstock::goraw and clsschrijfstock2::goraw.
@@ -13,12 +14,19 @@ namespace xport::detail {
 struct HistoryRow {
     QStringView symbol;  // empty: the row is skipped
     QStringView date, open, high, low, close, volume;
+    // Worked out once by a writer that hands the same rows to every format: the date's leading
+    // whole number (-1: not worked out, and then the symbol is checked for blanks too) and the
+    // row's line of the target's table, which holds its values (-1: none).
+    int dateNumber = -1;
+    qsizetype line = -1;
 };
 
 struct HistoryTarget {
     QuoteFormat format = QuoteFormat::StockguruPrn;
     QString tname;                  // the base name while the format's long-names setting is on
     bool symbolWhenNoName = false;  // without a name, name the file after the symbol anyway
+    // The table the rows with a line come from: their prices are one span of its text.
+    const HistoryTable* table = nullptr;
 };
 
 // Writes the rows into the format's files: KBF record by record in date order, the text

@@ -39,16 +39,19 @@ void putDate(KbfRecord& r, int yy, int month, int day) {
 
 // A price as whole part (16 bits) and a fraction in 1/256, rounded to cents first.
 [[nodiscard]] bool putPrice(KbfRecord& r, int at, double price, const char* field, QString* why) {
-    const double whole = std::trunc(price);
-    if (!(price >= 0.0) || whole > 65535.0) {
+    // A whole part of 65536 or more does not fit.
+    if (!(price >= 0.0) || price >= 65536.0) {
         if (why)
             *why = QStringLiteral("kbf: %1 %2 does not fit the record")
                        .arg(QLatin1String(field), QString::number(price));
         return false;
     }
-    const int f = static_cast<int>(whole);
-    const double cents = std::floor(100.0 * (price - whole) + 0.5);
-    const int fraction = static_cast<int>(std::floor(cents / 100.0 * 256.0 + 0.5));
+    // Every number rounded here is at least 0: the cast to a whole number floors it, with no
+    // call into the maths library for each price of a long history.
+    const int f = static_cast<int>(price);
+    const double whole = f;
+    const int cents = static_cast<int>(100.0 * (price - whole) + 0.5);
+    const int fraction = static_cast<int>(cents / 100.0 * 256.0 + 0.5);
     r.bytes[at] = static_cast<unsigned char>(f % 256);
     r.bytes[at + 1] = static_cast<unsigned char>(f / 256);
     r.bytes[at + 2] = capped(fraction);  // .995 and more: 255/256, the nearest the byte holds

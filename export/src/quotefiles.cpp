@@ -106,15 +106,11 @@ QString priceField(const QString& text) {
     return out;
 }
 
-void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, QStringView base,
-                             QStringView date, QStringView open, QStringView high, QStringView low,
-                             QStringView close, QStringView volume) {
-    sink.ensure(base.size() + date.size() + open.size() + high.size() + low.size() + close.size() +
-                volume.size() + 16);
-    auto field = [&sink](QStringView text) {
-        sink.put(',');
-        sink.put(text);
-    };
+namespace {
+
+// The line up to the date's field; the base name as text or as Windows-1252 bytes.
+template <typename Base>
+void putLineHead(detail::ByteBuffer& sink, QuoteFormat format, const Base& base, QStringView date) {
     switch (format) {
         case QuoteFormat::Ascii:
             sink.put(date);
@@ -128,17 +124,78 @@ void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, QStringView b
             break;
         default:
             sink.put(base);
-            sink.put(",D", 2);
-            field(date.right(6));
+            sink.put(",D,", 3);
+            sink.put(date.right(6));
             break;
     }
+}
+
+void putLineTail(detail::ByteBuffer& sink, QuoteFormat format) {
+    if (format == QuoteFormat::AdvancedGet) sink.put(",0", 2);
+    if (format == QuoteFormat::StockguruPrn || format == QuoteFormat::Kbf) sink.put(",1", 2);
+}
+
+}  // namespace
+
+void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, QStringView base,
+                             QStringView date, QStringView open, QStringView high, QStringView low,
+                             QStringView close, QStringView volume) {
+    sink.ensure(base.size() + date.size() + open.size() + high.size() + low.size() + close.size() +
+                volume.size() + 16);
+    auto field = [&sink](QStringView text) {
+        sink.put(',');
+        sink.put(text);
+    };
+    putLineHead(sink, format, base, date);
     field(open);
     field(high);
     field(low);
     field(close);
     field(volume);
-    if (format == QuoteFormat::AdvancedGet) sink.put(",0", 2);
-    if (format == QuoteFormat::StockguruPrn || format == QuoteFormat::Kbf) sink.put(",1", 2);
+    putLineTail(sink, format);
+}
+
+void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, const QByteArray& base,
+                             QStringView date, QStringView prices) {
+    sink.ensure(base.size() + date.size() + prices.size() + 16);
+    putLineHead(sink, format, base, date);
+    sink.put(',');
+    sink.put(prices);
+    putLineTail(sink, format);
+}
+
+void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, const QByteArray& base,
+                             QStringView date, QStringView prices, const QChar* text,
+                             const char* bytes) {
+    sink.ensure(base.size() + date.size() + prices.size() + 16);
+    // The bytes of the characters [from, to) of the text.
+    const auto span = [&](const QChar* from, const QChar* to) {
+        sink.put(bytes + (from - text), to - from);
+    };
+    const auto piece = [&](QStringView v) {
+        if (!v.isEmpty()) span(v.data(), v.data() + v.size());
+    };
+    const QChar* end = prices.data() + prices.size();
+    switch (format) {
+        case QuoteFormat::Ascii:  // the line's text from the date on
+            span(date.data(), end);
+            break;
+        case QuoteFormat::AdvancedGet:
+            piece(date.mid(4, 2));
+            sink.put('/');
+            piece(date.right(2));
+            sink.put('/');
+            piece(date.mid(2, 2));
+            sink.put(',');
+            span(prices.data(), end);
+            break;
+        default:
+            sink.put(base);
+            sink.put(",D,", 3);
+            span(date.right(6).data(), end);
+            break;
+    }
+    putLineTail(sink, format);
 }
 
 QString quoteLine(QuoteFormat format, QStringView base, QStringView date, QStringView open,

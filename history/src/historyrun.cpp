@@ -14,6 +14,7 @@
 #include "export/bulkfiles.h"
 #include "export/clsschrijfstock.h"
 #include "export/excel.h"
+#include "export/historytable.h"
 #include "export/metaclass.h"
 #include "history/clscheckfile.h"
 #include "history/historyrules.h"
@@ -129,6 +130,12 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
         host_.setStatus1(3, QStringLiteral("Writing quotes to Excel...."));
         data::writeLog(QStringLiteral("End writing to Excel"));
     }
+    // The raw text is cut into lines once for MetaStock and every per-symbol format.
+    std::optional<xport::HistoryTable> table;
+    const auto lines = [&]() -> const xport::HistoryTable& {
+        if (!table) table.emplace(raw);
+        return *table;
+    };
     if (g.useMetastock) {
         data::writeLog(QStringLiteral("Writing to Metastock"));
         // The status shows from the writer's start: reading the raw text is its work too.
@@ -136,7 +143,7 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
         xport::metaclass meta(metaStock);
         meta.NaamHistorie(name);
         meta.GeefHistorieticker(symbol);
-        meta.raw(raw);
+        meta.raw(lines());
         meta.goraw();
         if (meta.downloadCurrent()) host_.setDownloadCurrent();
         host_.setStatus1(3, QString());
@@ -150,7 +157,7 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
         if (!writer) {
             writer.emplace();
             writer->tname(data::alphanumericOnly(name));
-            writer->raw(raw);
+            writer->raw(lines());
         }
         writer->schrijfascii(f.ascii);
         writer->schrijfkbf(f.kbf);

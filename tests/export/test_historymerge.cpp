@@ -151,6 +151,20 @@ TEST_F(HistoryMerge, RowsWithoutSymbolDateOrSevenFieldsAreSkipped) {
     EXPECT_EQ(bytes(ascii()), "20120801,1,1,1,1,1\r\n20120805,5,5,5,5,5\r\n");
 }
 
+TEST_F(HistoryMerge, TextOutsideAsciiAndBareLineFeedsKeepTheirWindows1252Bytes) {
+    const QString text = QStringLiteral(
+        "ABN.AS,20120801,1,1.5,0.5,1.25,1\u20ac\nABN.AS,20120802,2,2,2,2,2\r\n"
+        "ABN.AS,20120803,3,3,3,3,3\r");
+    merge(QuoteFormat::Ascii, text);
+    EXPECT_EQ(bytes(ascii()),
+              "20120801,1,1.5,0.5,1.25,1\x80\r\n20120802,2,2,2,2,2\r\n20120803,3,3,3,3,3\r\n");
+    data::g().stockguruLongNames = true;
+    merge(QuoteFormat::StockguruPrn, text, QStringLiteral("\u00c9mile"));
+    EXPECT_EQ(bytes(folder("stockguru") + "\u00c9mile.prn"),
+              "\xc9mile,D,120801,1,1.5,0.5,1.25,1\x80,1\r\n\xc9mile,D,120802,2,2,2,2,2,1\r\n"
+              "\xc9mile,D,120803,3,3,3,3,3,1\r\n");
+}
+
 TEST_F(HistoryMerge, TheStopFlagWritesNothing) {
     put(ascii(), "20120801,old\r\n");
     data::g().stopDownload = true;

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "export/historytable.h"
 #include "export/metaclass.h"
 #include "metastockenv.h"
 
@@ -244,6 +245,33 @@ TEST_P(MetaHistory, RawCutsLinesAtCrLfOnlyAndReadsSevenFields) {
               (std::vector<double>{20190103, 1, 2, 0.5, 1.5, 300, 0}));
     EXPECT_EQ(recordOf(root, "ABC", 20190107),
               (std::vector<double>{20190107, 1, 2, 0.5, 1.5, 200, 0}));
+}
+
+TEST_P(MetaHistory, ATableOfTheTextTakesTheSameRows) {
+    // CR LF breaks only (the table's lines serve), and a bare LF and CR (the text is cut anew).
+    const QString texts[] = {
+        "ABC,20190102,1,2,0.5,1.5,100,7\r\nABC,20190103,0,0,0,1.5,100\r\n"
+        "ABC,20190103,9,9,9,9,9\r\nABC,18991231,1,2,0.5,1.5,100\r\nabc,20190104,1,1,1,1,1\r\n"
+        "\r\nABC,20190107,3,4,2,3.5,200",
+        "ABC,20190108,1,2,0.5,1.5,300\nABC,20190109,1,2,0.5,1.5,100\r\nABC,20190110,5,5,5,5,5\r"};
+    for (const QString& text : texts) {
+        metaclass* viaText = history("ABC", "Abc", text);
+        QString other = text;
+        other.replace("ABC", "XYZ");
+        const HistoryTable table(other);
+        metaclass* viaTable = make();
+        viaTable->NaamHistorie("Xyz");
+        viaTable->GeefHistorieticker("XYZ");
+        viaTable->raw(table);
+        viaTable->goraw();
+        if (run) run->releaseFolders();
+        EXPECT_EQ(viaTable->rowCount(), viaText->rowCount());
+        const std::vector<qint32> dates = datesOf(root, "ABC");
+        EXPECT_EQ(datesOf(root, "XYZ"), dates);
+        for (qint32 d : dates) EXPECT_EQ(recordOf(root, "XYZ", d), recordOf(root, "ABC", d));
+    }
+    EXPECT_EQ(datesOf(root, "XYZ"),
+              (std::vector<qint32>{20190102, 20190103, 20190107, 20190108, 20190110}));
 }
 
 TEST_P(MetaHistory, OnlyRowsBeforeTheFirstAndAfterTheLastStoredRecordAreAdded) {

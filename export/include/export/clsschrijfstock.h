@@ -2,11 +2,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 #include "export/quotefiles.h"
 
 namespace xport {
+
+class HistoryTable;
 
 namespace detail {
 struct HistoryRow;
@@ -29,6 +32,8 @@ class clsschrijfstock {
     // Takes a raw history text: CR LF separated lines "symbol,yyyymmdd,open,high,low,close,
     // volume"; lines without seven fields or without symbol are skipped.
     void raw(const QString& text);
+    // The same from a text already cut into lines, which must outlive the writes.
+    void raw(const HistoryTable& table);
     // Merges the history of `raw` into the format's file. Virtual: the package import's writer
     // takes its rows another way, and a call through this class must reach its own.
     virtual void goraw();
@@ -61,8 +66,9 @@ class clsschrijfstock {
     QString ticker_, name_, open_, high_, low_, close_;
     qint32 date_ = 0;
     double volume_ = 0;
-    QString rawText_;         // the rows point into it
-    QStringList rawTickers_;  // and into these, the symbols with "prn" made "pr1"
+    std::unique_ptr<HistoryTable> ownTable_;  // the table of a raw text
+    const HistoryTable* table_ = nullptr;     // the rows point into its text
+    QStringList rawTickers_;                  // and into these, the symbols with "prn" made "pr1"
     std::vector<detail::HistoryRow> rows_;
 };
 

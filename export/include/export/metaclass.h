@@ -11,6 +11,7 @@
 // symbols no folder holds yet.
 namespace xport {
 
+class HistoryTable;
 class MetaStockRun;
 
 class metaclass {
@@ -60,6 +61,8 @@ class metaclass {
     void Itime(const QStringList& value);
     // Takes the lines of `GeefHistorieticker` from a raw history text as the rows.
     void raw(const QString& text);
+    // The same from a text already cut into lines.
+    void raw(const HistoryTable& table);
     // Adds the rows before the first and after the last stored record of every folder that
     // holds the symbol (all rows where it holds none); stored records are never changed.
     void goraw();
@@ -81,6 +84,12 @@ class metaclass {
     // The rows a security without records takes: every row of a calendar day.
     void allRows(std::vector<platform::metalib::Record>& out) const;
     void clearRows();
+    struct RawState;
+    void startRaw(RawState& state, size_t lines);
+    // One line of seven fields; `values` holds the leading numbers of open to volume, or null,
+    // and `plainDate` the date when its field is plain digits, else -1.
+    void takeRawLine(RawState& state, const QStringView* fields, const double* values,
+                     qint32 plainDate);
 
     MetaStockRun* run_ = nullptr;
     platform::metalib::metaWriter writer_;  // without a run

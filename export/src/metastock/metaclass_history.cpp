@@ -7,6 +7,7 @@
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/numbers.h"
+#include "export/historytable.h"
 #include "export/metaclass.h"
 #include "metastock/folderwriter.h"
 #include "metastock/metasteps.h"
@@ -77,6 +78,26 @@ std::vector<T> numbersOf(const QStringList& texts) {
     return out;
 }
 
+// The date field of a history line: its leading number when that is a whole number of the
+// type, else 0. Plain digits, as dates come, need no floating point.
+qint32 dateField(QStringView text) {
+    if (!text.isEmpty() && text.size() <= 9) {
+        qint32 v = 0;
+        bool digits = true;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < u'0' || u > u'9') {
+                digits = false;
+                break;
+            }
+            v = v * 10 + (u - u'0');
+        }
+        if (digits) return v;
+    }
+    const double number = data::leadingNumber(text);
+    return number > 0 && number < 1e9 ? static_cast<qint32>(number) : 0;
+}
+
 // MetaStock holds no such day: the row alone is left out, not the whole history.
 void notADate(qint32 date) {
     data::writeLog(QStringLiteral("Not a date: ") + QString::number(date));
@@ -113,22 +134,70 @@ void metaclass::clearRows() {
     ois_.clear();
 }
 
-void metaclass::raw(const QString& text) {
-    clearRows();
-    const qint32 latest = latestHistoryDate();
+// What the rows of one raw history share while they are taken.
+struct metaclass::RawState {
+    qint32 latest = latestHistoryDate();
     qint32 lastKept = 0;
-    // Every kept row's symbol equals the history's ticker: one copy serves them all.
-    const QString symbol = QStringView(historyTicker_).trimmed().toString();
+    QString symbol;  // every kept row's symbol equals the history's ticker: one copy serves all
+    CalendarDates calendar;
+    bool logging = detail::logging();
+};
+
+void metaclass::startRaw(RawState& state, size_t lines) {
+    clearRows();
+    state.symbol = QStringView(historyTicker_).trimmed().toString();
+    for (std::vector<qint32>* v : {&dates_, &times_}) v->reserve(lines);
+    for (std::vector<float>* v : {&opens_, &highs_, &lows_, &closes_, &volumes_, &ois_})
+        v->reserve(lines);
+}
+
+void metaclass::takeRawLine(RawState& state, const QStringView* f, const double* values,
+                            qint32 plainDate) {
+    const qint32 date = plainDate >= 0 ? plainDate : dateField(f[1]);
+    // Any real day up to today's prices is taken, whatever its year.
+    if (date == state.lastKept || !state.calendar.holds(date) || date > state.latest ||
+        f[0] != historyTicker_)
+        return;
+    state.lastKept = date;
+    // The values of open to volume: given, or read from the fields.
+    const auto value = [&](int i) {
+        return static_cast<float>(values ? values[i] : data::leadingNumber(f[i + 2]));
+    };
+    const float close = value(3);
+    const auto price = [&](int i) {
+        const float v = value(i);
+        return v == 0 ? close : v;
+    };
+    if (symbols_.isEmpty()) {
+        // One row's symbol and name stand for all: they are the same in every kept row.
+        symbols_.append(state.symbol);
+        names_.append(historyName_);
+        ticker_ = state.symbol;
+        tname_ = historyName_;
+    }
+    dates_.push_back(date);
+    opens_.push_back(price(0));
+    highs_.push_back(price(1));
+    lows_.push_back(price(2));
+    closes_.push_back(close);
+    volumes_.push_back(value(4));
+    times_.push_back(0);
+    ois_.push_back(0);
+    if (!state.logging) return;
+    data::writeLog(QStringLiteral("Decoding ") + state.symbol);
+    data::writeLog(historyName_);
+    for (double v : {double(opens_.back()), double(highs_.back()), double(lows_.back()),
+                     double(close), double(volumes_.back()), 0.0, 0.0})
+        data::writeLog(QString::number(v));
+}
+
+void metaclass::raw(const QString& text) {
+    RawState state;
     const QStringView all(text);
     const QChar* chars = all.data();
     const qsizetype size = all.size();
     // Price lines run 30 characters and more: the columns are sized once.
-    const qsizetype guess = size / 30 + 1;
-    symbols_.reserve(guess);
-    names_.reserve(guess);
-    for (std::vector<qint32>* v : {&dates_, &times_}) v->reserve(static_cast<size_t>(guess));
-    for (std::vector<float>* v : {&opens_, &highs_, &lows_, &closes_, &volumes_, &ois_})
-        v->reserve(static_cast<size_t>(guess));
+    startRaw(state, static_cast<size_t>(size / 30 + 1));
     // The lines (cut at CR LF only) and their fields are cut in one pass over the characters:
     // a history runs to thousands of lines.
     for (qsizetype start = 0; start < size;) {
@@ -147,37 +216,22 @@ void metaclass::raw(const QString& text) {
         }
         if (count < 7) f[count++] = all.mid(from, i - from);
         start = i + 2;
-        if (count < 7) continue;
-        const double number = data::leadingNumber(f[1]);
-        const qint32 date = number > 0 && number < 1e9 ? static_cast<qint32>(number) : 0;
-        // Any real day up to today's prices is taken, whatever its year.
-        if (date == lastKept || !isCalendarDate(date) || date > latest || f[0] != historyTicker_)
-            continue;
-        lastKept = date;
-        const float close = static_cast<float>(data::leadingNumber(f[5]));
-        const auto price = [&](QStringView field) {
-            const float v = static_cast<float>(data::leadingNumber(field));
-            return v == 0 ? close : v;
-        };
-        symbols_.append(symbol);
-        names_.append(historyName_);
-        dates_.push_back(date);
-        opens_.push_back(price(f[2]));
-        highs_.push_back(price(f[3]));
-        lows_.push_back(price(f[4]));
-        closes_.push_back(close);
-        volumes_.push_back(static_cast<float>(data::leadingNumber(f[6])));
-        times_.push_back(0);
-        ois_.push_back(0);
-        ticker_ = symbol;
-        tname_ = historyName_;
-        if (!detail::logging()) continue;
-        data::writeLog(QStringLiteral("Decoding ") + symbol);
-        data::writeLog(historyName_);
-        for (double v : {double(opens_.back()), double(highs_.back()), double(lows_.back()),
-                         double(close), double(volumes_.back()), 0.0, 0.0})
-            data::writeLog(QString::number(v));
+        if (count == 7) takeRawLine(state, f, nullptr, -1);
     }
+}
+
+void metaclass::raw(const HistoryTable& table) {
+    // The table cuts at LF: with a lone CR or LF its lines are not these.
+    if (!table.crLfOnly()) {
+        raw(table.text());
+        return;
+    }
+    RawState state;
+    const std::vector<HistoryTable::Line>& lines = table.lines();
+    startRaw(state, lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].count == 7)
+            takeRawLine(state, lines[i].fields.data(), table.values(i).data(), lines[i].plainDate);
 }
 
 ml::Record metaclass::row(size_t i) const {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <vector>
+
+namespace xport {
+
+// A raw history text ("symbol,yyyymmdd,open,high,low,close,volume" lines) cut into its lines
+// and fields once, for every writer of one symbol: each writer would otherwise read the same
+// text again. Lines are cut at LF, a CR before it dropped.
+class HistoryTable {
+  public:
+    explicit HistoryTable(const QString& text);
+    HistoryTable(const HistoryTable&) = delete;
+    HistoryTable& operator=(const HistoryTable&) = delete;
+
+    struct Line {
+        // Up to seven comma-separated fields (symbol, date, open, high, low, close, volume);
+        // more are not kept.
+        std::array<QStringView, 7> fields;
+        int count = 0;
+        // The date field as a number when it is one to nine digits and nothing else, else -1:
+        // read once for every writer.
+        int plainDate = -1;
+    };
+    // The leading numbers of a seven-field line's open, high, low, close and volume.
+    using Values = std::array<double, 5>;
+
+    const QString& text() const { return text_; }
+    const std::vector<Line>& lines() const { return lines_; }
+    // The values of line i (0 for lines with fewer fields), all worked out at the first call.
+    const Values& values(size_t i) const;
+    // True when every CR and every LF of the text belong to a CR LF pair: cutting the lines at
+    // CR LF alone then gives the same lines.
+    bool crLfOnly() const { return crLfOnly_; }
+    // The text as bytes, character for byte, when it is all ASCII; else null.
+    const char* asciiBytes() const { return ascii_.isNull() ? nullptr : ascii_.constData(); }
+
+  private:
+    QString text_;
+    QByteArray ascii_;
+    std::vector<Line> lines_;
+    mutable std::vector<Values> values_;
+    bool crLfOnly_ = true;
+};
+
+}  // namespace xport
