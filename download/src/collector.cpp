@@ -27,25 +27,32 @@ struct SymbolRow {
 
 // The rows of the pass's query. A row without a symbol cannot be requested: it is skipped with a
 // log line. A row without a name is requested with an empty name.
-[[nodiscard]] bool readRows(const QString& sql, std::vector<SymbolRow>* out) {
+[[nodiscard]] bool readRows(const QString& sql, platform::Database& db,
+                            std::vector<SymbolRow>* out) {
     return data::runStep([&]() -> platform::Status {
         out->clear();
-        platform::Database db;
-        platform::Status st = data::openProgramDatabase(db);
+        platform::Status st;
+        if (!db.isOpen()) st = data::openProgramDatabase(db);
         if (!st.ok()) return st;
         // Read column by column: a pass can read thousands of rows.
-        platform::Statement rows = db.prepare(sql, &st);
-        if (!st.ok()) return st;
-        while (rows.next()) {
-            const QString symbol = rows.text(0).trimmed();  // Null reads as empty
-            if (symbol.isEmpty()) {
-                data::writeLog(QStringLiteral("skipped a row without a symbol (name: ") +
-                               data::logExcerpt(rows.text(1)) + QLatin1Char(')'));
-                continue;
+        {
+            platform::Statement rows = db.prepare(sql, &st);
+            if (st.ok()) {
+                while (rows.next()) {
+                    const QString symbol = rows.text(0).trimmed();  // Null reads as empty
+                    if (symbol.isEmpty()) {
+                        data::writeLog(QStringLiteral("skipped a row without a symbol (name: ") +
+                                       data::logExcerpt(rows.text(1)) + QLatin1Char(')'));
+                        continue;
+                    }
+                    out->push_back({symbol, rows.text(1)});
+                }
+                st = rows.status();
             }
-            out->push_back({symbol, rows.text(1)});
         }
-        return rows.status();
+        // A failed read opens the connection afresh (a retry, the next pass).
+        if (!st.ok()) db.close();
+        return st;
     });
 }
 
@@ -130,7 +137,7 @@ void Autodownload::collectSymbols(Pass pass) {
     choice.downloadFlags = g.listDownloadFlags;
     data::writeLog(QStringLiteral("Collecting symbols"));
     std::vector<SymbolRow> rows;
-    if (!readRows(collectorQuery(pass, choice), &rows)) return;
+    if (!readRows(collectorQuery(pass, choice), run_->symbolReader, &rows)) return;
     data::writeLog(QStringLiteral("Finished collecting symbols"));
     if (rows.empty()) return;
 
