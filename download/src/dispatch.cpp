@@ -54,8 +54,14 @@ void Autodownload::dispatchQuotes(int index) {
     for (const quotes::QuoteRow& row : batch.rows) {
         if (row.symbol.isEmpty()) continue;
         const QString stored = names.value(row.symbol.toUpper());
-        if (stored.isEmpty() || !stored.toUpper().contains(row.name.toUpper()))
+        if (stored.isEmpty()) {
             run_->bookName(row.symbol, row.name);
+            continue;
+        }
+        // Mostly the stored name holds the service's name as it is, and then in capitals too:
+        // the capitals are made only when it does not.
+        if (stored.contains(row.name)) continue;
+        if (!stored.toUpper().contains(row.name.toUpper())) run_->bookName(row.symbol, row.name);
     }
     // A requested alias goes back to the symbol of the symbol table.
     auto& flags = elementAliasFlags_[static_cast<size_t>(index)];
