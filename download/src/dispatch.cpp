@@ -2,6 +2,8 @@
 // the bookkeeping tables and the export files.
 
 #include <QHash>
+#include <memory>
+#include <vector>
 
 #include "data/clsdata.h"
 #include "data/errorlog.h"
@@ -88,14 +90,22 @@ void Autodownload::dispatchQuotes(int index) {
         data::writeLog(QStringLiteral("Some quotes were not found"));
         QStringList refetch;
         if (!batch.notfound.isEmpty() && pass4) {
+            // Every check's page is asked for at once; the checks then read them in turn.
+            std::vector<std::unique_ptr<quotes::clsTickeronderzoek>> checkers;
             for (const QString& symbol : batch.notfound) {
+                auto checker = std::make_unique<quotes::clsTickeronderzoek>();
+                checker->setTicker(symbol);
+                if (!symbol.isEmpty() && !isUncheckedMarket(symbol)) checker->goAhead();
+                checkers.push_back(std::move(checker));
+            }
+            for (qsizetype i = 0; i < batch.notfound.size(); ++i) {
+                const QString& symbol = batch.notfound[i];
                 if (symbol.isEmpty() || isUncheckedMarket(symbol)) continue;
                 setPanel(1, QStringLiteral("Checking symbol"));
                 setPanel(2, symbol);
                 platform::yieldEvents();
                 if (g.stopDownload) return;
-                quotes::clsTickeronderzoek checker;
-                checker.setTicker(symbol);
+                quotes::clsTickeronderzoek& checker = *checkers[static_cast<size_t>(i)];
                 checker.go();
                 if (checker.changed()) {
                     const QString newSymbol = checker.newticker();

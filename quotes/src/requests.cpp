@@ -119,13 +119,21 @@ QString fetchQuotes(platform::TransferControl& inet, QString& url, const QuoteFe
     return answer;
 }
 
+constexpr int kPageTimeoutSeconds = 10;
+
+void fetchPageAhead(platform::TransferControl& inet, const QString& url) {
+    if (url.isEmpty()) return;
+    inet.setRequestTimeout(kPageTimeoutSeconds);
+    inet.startAhead(url);
+}
+
 QString fetchPage(platform::TransferControl& inet, const QString& url) {
     if (url.isEmpty()) return {};
     QString answer;
     for (int attempts = 0;;) {
         platform::yieldEvents();
-        inet.cancel();
-        inet.setRequestTimeout(10);
+        if (!inet.startedAheadFor(url)) inet.cancel();
+        inet.setRequestTimeout(kPageTimeoutSeconds);
         answer = inet.openUrl(url);  // every error of a step is ignored
         if (data::g().stopDownload) return {};
         watchdog(inet);

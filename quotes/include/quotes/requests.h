@@ -61,7 +61,9 @@ void fetchQuotesAhead(platform::TransferControl& inet, QString url,
                       const QuoteFetchOptions& options);
 
 // `clsTickeronderzoek.fetchPage`: a fixed 10-second time-out, no pacing, no logging; the stop
-// flag is tested after each answer. Returns the last attempt's answer.
+// flag is tested after each answer. Returns the last attempt's answer. A request sent ahead for
+// the url with fetchPageAhead is its first attempt.
 QString fetchPage(platform::TransferControl& inet, const QString& url);
+void fetchPageAhead(platform::TransferControl& inet, const QString& url);
 
 }  // namespace quotes
