@@ -122,10 +122,11 @@ void Autodownload::dispatchQuotes(int index) {
             }
         }
         if (!refetch.isEmpty()) {
-            quotes::loader& again = *loaders_[static_cast<size_t>(addElement())];
+            const int againIndex = addElement();
+            quotes::loader& again = *loaders_[static_cast<size_t>(againIndex)];
             (void)again.setTickers(refetch);  // at most the batch's 120 symbols
             again.klaar = false;
-            again.go();
+            startElement(againIndex);
             platform::yieldEvents();
         }
         for (qsizetype i = 0; i < batch.notfound.size(); ++i) {
