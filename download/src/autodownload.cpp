@@ -447,6 +447,7 @@ void Autodownload::Command1_Click() {
         collectSymbols(pass);
     }
 
+    run_->symbolReader.close();  // the passes are over
     xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
     // The MetaStock folders go back to other programs.
     run_->metaStock.reset();

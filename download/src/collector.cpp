@@ -27,25 +27,32 @@ struct SymbolRow {
 
 // The rows of the pass's query. A row without a symbol cannot be requested: it is skipped with a
 // log line. A row without a name is requested with an empty name.
-[[nodiscard]] bool readRows(const QString& sql, std::vector<SymbolRow>* out) {
+[[nodiscard]] bool readRows(const QString& sql, platform::Database& db,
+                            std::vector<SymbolRow>* out) {
     return data::runStep([&]() -> platform::Status {
         out->clear();
-        platform::Database db;
-        platform::Status st = data::openProgramDatabase(db);
+        platform::Status st;
+        if (!db.isOpen()) st = data::openProgramDatabase(db);
         if (!st.ok()) return st;
         // Read column by column: a pass can read thousands of rows.
-        platform::Statement rows = db.prepare(sql, &st);
-        if (!st.ok()) return st;
-        while (rows.next()) {
-            const QString symbol = rows.text(0).trimmed();  // Null reads as empty
-            if (symbol.isEmpty()) {
-                data::writeLog(QStringLiteral("skipped a row without a symbol (name: ") +
-                               data::logExcerpt(rows.text(1)) + QLatin1Char(')'));
-                continue;
+        {
+            platform::Statement rows = db.prepare(sql, &st);
+            if (st.ok()) {
+                while (rows.next()) {
+                    const QString symbol = rows.text(0).trimmed();  // Null reads as empty
+                    if (symbol.isEmpty()) {
+                        data::writeLog(QStringLiteral("skipped a row without a symbol (name: ") +
+                                       data::logExcerpt(rows.text(1)) + QLatin1Char(')'));
+                        continue;
+                    }
+                    out->push_back({symbol, rows.text(1)});
+                }
+                st = rows.status();
             }
-            out->push_back({symbol, rows.text(1)});
         }
-        return rows.status();
+        // A failed read opens the connection afresh (a retry, the next pass).
+        if (!st.ok()) db.close();
+        return st;
     });
 }
 
@@ -55,9 +62,10 @@ int Autodownload::addElement() {
     const int index = static_cast<int>(loaders_.size());
     auto element = std::make_unique<quotes::loader>();
     element->setPacingTimer(&timer2_);
-    connect(element.get(), &quotes::loader::ready, this, [this, index] { dispatchQuotes(index); });
+    connect(element.get(), &quotes::loader::ready, this, [this, index] { batchReady(index); });
     loaders_.push_back(std::move(element));
     elementAliasFlags_.emplace_back();
+    answered_.push_back(0);
     // Element 0 of the Excel writers is always there; the others follow the loaders while Excel
     // is on, each writing to the run's workbook.
     if (index == 0 || (data::g().useExcel && static_cast<int>(ewriters_.size()) == index)) {
@@ -68,9 +76,29 @@ int Autodownload::addElement() {
     return index;
 }
 
+void Autodownload::startElement(int index) {
+    handoverOrder_.push_back(index);
+    loaders_[static_cast<size_t>(index)]->go();
+}
+
+void Autodownload::batchReady(int index) {
+    answered_[static_cast<size_t>(index)] = 1;
+    // A handler that yields may see later answers come in: they wait for it to return.
+    if (dispatching_) return;
+    dispatching_ = true;
+    while (!handoverOrder_.empty() && answered_[static_cast<size_t>(handoverOrder_.front())]) {
+        const int next = handoverOrder_.front();
+        handoverOrder_.pop_front();
+        answered_[static_cast<size_t>(next)] = 0;
+        dispatchQuotes(next);
+    }
+    dispatching_ = false;
+}
+
 void Autodownload::unloadElements() {
     while (loaders_.size() > 1) loaders_.pop_back();
     elementAliasFlags_.resize(loaders_.size());
+    answered_.resize(loaders_.size());
     while (ewriters_.size() > 1) ewriters_.pop_back();
 }
 
@@ -83,6 +111,7 @@ void Autodownload::waitForPool() {
         bool loadersIdle = true, writersIdle = true;
         for (const auto& l : loaders_)
             if (l->Busy()) loadersIdle = false;
+        if (!handoverOrder_.empty()) loadersIdle = false;  // a batch waits for its turn
         if (excel)
             for (const auto& w : ewriters_)
                 if (w->Busy()) writersIdle = false;
@@ -130,7 +159,7 @@ void Autodownload::collectSymbols(Pass pass) {
     choice.downloadFlags = g.listDownloadFlags;
     data::writeLog(QStringLiteral("Collecting symbols"));
     std::vector<SymbolRow> rows;
-    if (!readRows(collectorQuery(pass, choice), &rows)) return;
+    if (!readRows(collectorQuery(pass, choice), run_->symbolReader, &rows)) return;
     data::writeLog(QStringLiteral("Finished collecting symbols"));
     if (rows.empty()) return;
 
@@ -176,7 +205,7 @@ void Autodownload::collectSymbols(Pass pass) {
         aliasFlags.fill(false);
         l.klaar = false;
         emit batchHandedOver(static_cast<int>(pass), element, symbols.mid(0, batchCount));
-        l.go();
+        startElement(element);
         platform::yieldEvents();
         std::fill(symbols.begin(), symbols.end(), QString());
         std::fill(names.begin(), names.end(), QString());

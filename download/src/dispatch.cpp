@@ -2,6 +2,8 @@
 // the bookkeeping tables and the export files.
 
 #include <QHash>
+#include <memory>
+#include <vector>
 
 #include "data/clsdata.h"
 #include "data/errorlog.h"
@@ -54,8 +56,14 @@ void Autodownload::dispatchQuotes(int index) {
     for (const quotes::QuoteRow& row : batch.rows) {
         if (row.symbol.isEmpty()) continue;
         const QString stored = names.value(row.symbol.toUpper());
-        if (stored.isEmpty() || !stored.toUpper().contains(row.name.toUpper()))
+        if (stored.isEmpty()) {
             run_->bookName(row.symbol, row.name);
+            continue;
+        }
+        // Mostly the stored name holds the service's name as it is, and then in capitals too:
+        // the capitals are made only when it does not.
+        if (stored.contains(row.name)) continue;
+        if (!stored.toUpper().contains(row.name.toUpper())) run_->bookName(row.symbol, row.name);
     }
     // A requested alias goes back to the symbol of the symbol table.
     auto& flags = elementAliasFlags_[static_cast<size_t>(index)];
@@ -82,14 +90,22 @@ void Autodownload::dispatchQuotes(int index) {
         data::writeLog(QStringLiteral("Some quotes were not found"));
         QStringList refetch;
         if (!batch.notfound.isEmpty() && pass4) {
+            // Every check's page is asked for at once; the checks then read them in turn.
+            std::vector<std::unique_ptr<quotes::clsTickeronderzoek>> checkers;
             for (const QString& symbol : batch.notfound) {
+                auto checker = std::make_unique<quotes::clsTickeronderzoek>();
+                checker->setTicker(symbol);
+                if (!symbol.isEmpty() && !isUncheckedMarket(symbol)) checker->goAhead();
+                checkers.push_back(std::move(checker));
+            }
+            for (qsizetype i = 0; i < batch.notfound.size(); ++i) {
+                const QString& symbol = batch.notfound[i];
                 if (symbol.isEmpty() || isUncheckedMarket(symbol)) continue;
                 setPanel(1, QStringLiteral("Checking symbol"));
                 setPanel(2, symbol);
                 platform::yieldEvents();
                 if (g.stopDownload) return;
-                quotes::clsTickeronderzoek checker;
-                checker.setTicker(symbol);
+                quotes::clsTickeronderzoek& checker = *checkers[static_cast<size_t>(i)];
                 checker.go();
                 if (checker.changed()) {
                     const QString newSymbol = checker.newticker();
@@ -106,10 +122,11 @@ void Autodownload::dispatchQuotes(int index) {
             }
         }
         if (!refetch.isEmpty()) {
-            quotes::loader& again = *loaders_[static_cast<size_t>(addElement())];
+            const int againIndex = addElement();
+            quotes::loader& again = *loaders_[static_cast<size_t>(againIndex)];
             (void)again.setTickers(refetch);  // at most the batch's 120 symbols
             again.klaar = false;
-            again.go();
+            startElement(againIndex);
             platform::yieldEvents();
         }
         for (qsizetype i = 0; i < batch.notfound.size(); ++i) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "platform/textfile.h"
 #include "services_private.h"
@@ -117,7 +118,16 @@ struct TransferControl::Impl {
     QString info;
     int status = 0;
     bool complete = false;
-    qint64 announced = -1;  // the Content-Length of the answer; -1 when none (or packed)
+    qint64 announced = -1;             // the Content-Length of the answer; -1 when none (or packed)
+    QString aheadUrl;                  // the url of a transfer started ahead, until it is taken up
+    bool aheadAwaited = false;         // its time-out runs from the first awaitAhead
+    std::function<void()> aheadEnded;  // told when its answer is in
+
+    void forgetAhead() {
+        aheadUrl.clear();
+        aheadAwaited = false;
+        aheadEnded = nullptr;
+    }
 
     qint64 deadlineMs() const { return qint64(timeoutSecs) * httpSecondMs(); }
 
@@ -162,6 +172,9 @@ struct TransferControl::Impl {
         const QString why = reply->errorString();
         dropReply(reply);
         running = false;
+        // Whoever waits for an answer sent ahead is only told here; it takes the answer up later,
+        // from the message loop, not inside the network layer's signal.
+        if (aheadEnded) std::exchange(aheadEnded, nullptr)();
         if (body.size() > maxBytes) {
             code = kTransferTooLarge;
             info = QStringLiteral("answer too large");
@@ -188,6 +201,7 @@ void TransferControl::setMaxBytes(qint64 bytes) { d_->maxBytes = std::max<qint64
 
 void TransferControl::start(const QString& url) {
     dropReply(d_->reply);
+    d_->forgetAhead();
     d_->body.clear();
     d_->complete = false;
     d_->announced = -1;
@@ -211,7 +225,9 @@ void TransferControl::start(const QString& url) {
 }
 
 bool TransferControl::stillExecuting() {
-    if (d_->running && d_->started.elapsed() >= d_->deadlineMs())
+    // The time-out of a transfer started ahead runs only once someone waits for it.
+    const bool timed = d_->aheadUrl.isEmpty() || d_->aheadAwaited;
+    if (d_->running && timed && d_->started.elapsed() >= d_->deadlineMs())
         d_->fail(kTransferTimedOut, QStringLiteral("request timed out"));
     return d_->running;
 }
@@ -223,8 +239,33 @@ void TransferControl::wait() {
     }
 }
 
-QString TransferControl::openUrl(const QString& url, Status* error) {
+void TransferControl::startAhead(const QString& url) {
     start(url);
+    d_->aheadUrl = url;
+}
+
+bool TransferControl::startedAheadFor(const QString& url) const {
+    return !d_->aheadUrl.isEmpty() && d_->aheadUrl == url;
+}
+
+bool TransferControl::aheadRunning() const { return !d_->aheadUrl.isEmpty() && d_->running; }
+
+void TransferControl::awaitAhead(std::function<void()> ended) {
+    if (!aheadRunning()) return;
+    // A request sent ahead may wait behind others; its time-out is never shorter than a fresh
+    // start's.
+    if (!d_->aheadAwaited) d_->started.restart();
+    d_->aheadAwaited = true;
+    d_->aheadEnded = std::move(ended);
+}
+
+QString TransferControl::openUrl(const QString& url, Status* error) {
+    if (startedAheadFor(url)) {
+        if (d_->running && !d_->aheadAwaited) d_->started.restart();  // as for awaitAhead
+        d_->forgetAhead();
+    } else {
+        start(url);
+    }
     wait();
     if (d_->code != 0) {
         if (error) *error = Status::error(d_->code, d_->info);
@@ -235,6 +276,7 @@ QString TransferControl::openUrl(const QString& url, Status* error) {
 }
 
 void TransferControl::cancel() {
+    d_->forgetAhead();
     if (d_->running) d_->fail(kTransferCancelled, QStringLiteral("cancelled"));
 }
 

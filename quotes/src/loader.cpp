@@ -44,6 +44,12 @@ void loader::setYahoonames(const QStringList& names) {
 
 void loader::go() {
     busy_ = true;
+    awaitingAhead_ = false;
+    // Without a pacing wait nothing has to come before the request: it goes out now, and its
+    // answer travels while earlier batches are parsed and written. startnu takes it up. A host
+    // without a value is left to startnu, which logs it.
+    if (!historyD && !data::g().useRequestDelay && !data::baseUrlOf(endpoint()).isEmpty())
+        fetchQuotesAhead(Inet1, batchUrl(), {pacing_, historyD, false});
     Timer1.setInterval(1);
     Timer1.start();
 }
@@ -51,6 +57,15 @@ void loader::go() {
 void loader::onTimer() {
     Timer1.stop();
     if (historyD) return;
+    // A request sent ahead is taken up once its answer is in: until then the message loop goes
+    // on with other batches instead of waiting here. Its time-out still ends the wait.
+    if (!awaitingAhead_ && Inet1.aheadRunning()) {
+        awaitingAhead_ = true;
+        Inet1.awaitAhead([this] { Timer1.start(0); });
+        Timer1.start(requestTimeoutOf(Engine::CurrentQuotes) * platform::httpSecondMs());
+        return;
+    }
+    awaitingAhead_ = false;
     startnu();
     busy_ = false;
     emit ready();

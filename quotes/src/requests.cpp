@@ -74,6 +74,14 @@ void lengthenRequestTimeout(Engine engine) {
     data::g().*(r.value) = static_cast<short>(std::max(now, std::min(now + 10, r.cap)));
 }
 
+void fetchQuotesAhead(platform::TransferControl& inet, QString url,
+                      const QuoteFetchOptions& options) {
+    if (options.historyMode || data::g().useRequestDelay || url.isEmpty()) return;
+    url.replace(QStringLiteral("^AEX"), QStringLiteral("AEX.AS"));
+    inet.setRequestTimeout(requestTimeoutOf(Engine::CurrentQuotes));
+    inet.startAhead(url);
+}
+
 QString fetchQuotes(platform::TransferControl& inet, QString& url, const QuoteFetchOptions& options,
                     bool* timedOut) {
     *timedOut = false;
@@ -83,7 +91,8 @@ QString fetchQuotes(platform::TransferControl& inet, QString& url, const QuoteFe
     QString answer;
     for (int attempts = 0;;) {
         platform::yieldEvents();
-        inet.cancel();
+        // A request sent ahead for this url is the first attempt; openUrl takes it up.
+        if (!inet.startedAheadFor(url)) inet.cancel();
         inet.setRequestTimeout(requestTimeoutOf(Engine::CurrentQuotes));
         data::writeLog(QStringLiteral("Downloading: ") + url);
         platform::Status error;
@@ -110,13 +119,21 @@ QString fetchQuotes(platform::TransferControl& inet, QString& url, const QuoteFe
     return answer;
 }
 
+constexpr int kPageTimeoutSeconds = 10;
+
+void fetchPageAhead(platform::TransferControl& inet, const QString& url) {
+    if (url.isEmpty()) return;
+    inet.setRequestTimeout(kPageTimeoutSeconds);
+    inet.startAhead(url);
+}
+
 QString fetchPage(platform::TransferControl& inet, const QString& url) {
     if (url.isEmpty()) return {};
     QString answer;
     for (int attempts = 0;;) {
         platform::yieldEvents();
-        inet.cancel();
-        inet.setRequestTimeout(10);
+        if (!inet.startedAheadFor(url)) inet.cancel();
+        inet.setRequestTimeout(kPageTimeoutSeconds);
         answer = inet.openUrl(url);  // every error of a step is ignored
         if (data::g().stopDownload) return {};
         watchdog(inet);

@@ -111,11 +111,24 @@ std::optional<QDate> ownServerStartDate(const QString& answer, const QDate& toda
 
 QString clsTickeronderzoek::fetchPage(const QString& url) { return quotes::fetchPage(inet_, url); }
 
+namespace {
+
+QString quotePagePath(const QString& symbol) {
+    return QStringLiteral("/q?s=") + symbol + QStringLiteral("&d=v1");
+}
+
+}  // namespace
+
+void clsTickeronderzoek::goAhead() {
+    // A host without a value is left to go(), which logs it.
+    if (data::g().stopDownload || data::baseUrlOf(data::Host::QuotePages).isEmpty()) return;
+    quotes::fetchPageAhead(inet_, data::hostUrl(data::Host::QuotePages, quotePagePath(ticker_)));
+}
+
 void clsTickeronderzoek::go() {
     if (data::g().stopDownload) return;
     changed_ = false;
-    const QString page = fetchPage(data::hostUrl(
-        data::Host::QuotePages, QStringLiteral("/q?s=") + ticker_ + QStringLiteral("&d=v1")));
+    const QString page = fetchPage(data::hostUrl(data::Host::QuotePages, quotePagePath(ticker_)));
     if (const std::optional<QString> symbol = replacedSymbol(page)) {
         changed_ = true;
         newticker_ = *symbol;

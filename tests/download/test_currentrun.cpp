@@ -307,6 +307,36 @@ TEST_F(CurrentRun, TheFirstTwoPassesSplitTheListsBySuffix) {
                    "123"}));
 }
 
+// The batches' lines are written in the order the batches were handed over, whatever order
+// their answers come in: here the first batch's answer comes last.
+TEST_F(CurrentRun, BatchesAreWrittenInTheOrderTheyWereHandedOver) {
+    {
+        platform::Database db;
+        ASSERT_TRUE(data::openProgramDatabase(db).ok());
+        ASSERT_TRUE(db.begin().ok());
+        for (int i = 0; i < 250; ++i)
+            ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, naamyahoo, list1) "
+                                "VALUES (?, 'n', -1)",
+                                {QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'))})
+                            .ok());
+        ASSERT_TRUE(db.commit().ok());
+    }
+    regional_.routeHandler("/d/quotes.csv", [this](const TestHttpRequest& r) {
+        TestHttpResponse resp = answer(2, r);
+        if (r.query.startsWith("s=S000+")) resp.delayMs = 300;
+        return resp;
+    });
+    Autodownload w(false);
+    w.Command1_Click();
+
+    QStringList symbols;
+    for (const QString& line : readFile(path("ami1.txt")).split("\r\n", Qt::SkipEmptyParts).mid(1))
+        symbols << line.section(',', 0, 0);
+    QStringList expected;
+    for (int i = 0; i < 250; ++i) expected << QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(symbols, expected);
+}
+
 // A symbol requested under its alias is written under the stored symbol, whichever batch it is
 // in: the collector hands a batch over before an earlier one is handled, so each batch keeps its
 // own marks of the slots it requested an alias for.

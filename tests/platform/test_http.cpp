@@ -117,6 +117,53 @@ TEST_F(HttpTest, CancelEndsATransferUnderWay) {
     EXPECT_EQ(inet.responseCode(), kTransferCancelled);
 }
 
+TEST_F(HttpTest, ATransferStartedAheadIsTakenUpByOpenUrlOfItsUrlOnly) {
+    server.route("/a", TestHttpResponse::text("one"));
+    server.route("/b", TestHttpResponse::text("two"));
+    TransferControl inet;
+    inet.startAhead(server.url("/a"));
+    EXPECT_TRUE(inet.startedAheadFor(server.url("/a")));
+    EXPECT_FALSE(inet.startedAheadFor(server.url("/b")));
+    bool told = false;
+    inet.awaitAhead([&] { told = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!told && t.elapsed() < 5000) waitEvents(20);
+    EXPECT_TRUE(told);
+    EXPECT_EQ(inet.openUrl(server.url("/a")), "one");
+    EXPECT_EQ(server.requestCount("/a"), 1);
+    EXPECT_FALSE(inet.startedAheadFor(server.url("/a")));
+    EXPECT_EQ(inet.openUrl(server.url("/a")), "one");  // taken up once: asked again
+    EXPECT_EQ(server.requestCount("/a"), 2);
+
+    inet.startAhead(server.url("/a"));
+    EXPECT_EQ(inet.openUrl(server.url("/b")), "two");  // another url is a fresh request
+    EXPECT_FALSE(inet.startedAheadFor(server.url("/a")));
+    inet.startAhead(server.url("/a"));
+    inet.cancel();
+    EXPECT_FALSE(inet.startedAheadFor(server.url("/a")));
+    EXPECT_FALSE(inet.aheadRunning());
+}
+
+// The time-out of a transfer started ahead counts from the wait for it, not from its start.
+TEST_F(HttpTest, TheTimeOutOfATransferStartedAheadCountsFromTheWait) {
+    TestHttpResponse slow = TestHttpResponse::text("late");
+    slow.delayMs = 3000;
+    server.route("/slow", slow);
+    TransferControl inet;
+    inet.setRequestTimeout(10);  // 100 ms here
+    inet.startAhead(server.url("/slow"));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 150) waitEvents(20);
+    EXPECT_TRUE(inet.stillExecuting());
+    t.restart();
+    Status st;
+    EXPECT_EQ(inet.openUrl(server.url("/slow"), &st), QString());
+    EXPECT_EQ(st.number(), kTransferTimedOut);
+    EXPECT_GE(t.elapsed(), 90);
+}
+
 TEST_F(HttpTest, AnAnswerShortOfItsAnnouncedLengthIsToldApart) {
     const QByteArray body = "\"A.AS\",\"Alpha\",\"AMS\"\r\n\"B.AS\",\"Beta\",\"AMS\"\r\n";
     TestHttpResponse cut = TestHttpResponse::text(body);

@@ -234,6 +234,33 @@ TEST_F(LoaderTest, ABatchOfIndexPagesStillSendsItsCsvRequest) {
     EXPECT_EQ(l.yahooTime(1), QString());
 }
 
+// Without pacing a batch's request goes out at once and the batch waits for its answer from the
+// message loop: a slow answer holds up neither the loop nor a later batch, and each batch still
+// sends one request and reports once.
+TEST_F(LoaderTest, ABatchWaitingForItsAnswerHoldsUpNoOtherBatch) {
+    server.routeHandler("/d/quotes.csv", [](const TestHttpRequest& r) {
+        TestHttpResponse resp = quotesFor(r);
+        if (requestedSymbols(r) == QStringList{"SLOW"}) resp.delayMs = 1000;
+        return resp;
+    });
+    loader slow, fast;
+    ASSERT_TRUE(slow.setTickers({"SLOW"}).ok());
+    ASSERT_TRUE(fast.setTickers({"FAST"}).ok());
+    QStringList order;
+    QObject::connect(&slow, &loader::ready, [&] { order << "slow"; });
+    QObject::connect(&fast, &loader::ready, [&] { order << "fast"; });
+    slow.go();
+    waitFor([&] { return server.requestCount() == 1; });
+    EXPECT_TRUE(slow.Busy());  // the wait for the request came back to this loop
+    fast.go();
+    waitFor([&] { return order.size() == 2; });
+    EXPECT_EQ(order, (QStringList{"fast", "slow"}));
+    EXPECT_EQ(slow.yahooticker(0), "SLOW");
+    EXPECT_EQ(fast.yahooticker(0), "FAST");
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(logCount("get : "), 2);
+}
+
 TEST_F(LoaderTest, HistoryModeRunsAtOnceWithoutPacingOrEvent) {
     loader l;
     PacingTimer pacing(60000);

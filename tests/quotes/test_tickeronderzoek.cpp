@@ -81,6 +81,33 @@ TEST_F(SymbolCheckTest, NestedChecksEachHaveTheirOwnRequest) {
     EXPECT_EQ(server.requestCount(), 2);
 }
 
+// Checks whose pages were asked for ahead each read their own page, with one request each; the
+// stop flag keeps a check from asking ahead.
+TEST_F(SymbolCheckTest, ChecksAskedAheadEachReadTheirOwnPage) {
+    server.routeHandler("/q", [](const TestHttpRequest& r) {
+        return TestHttpResponse::html("<html>x **SEE&lt;NEW" + r.query.mid(2, 3).toLatin1() +
+                                      "&gt;</html>");
+    });
+    clsTickeronderzoek first, second;
+    first.setTicker("AAA");
+    second.setTicker("BBB");
+    first.goAhead();
+    second.goAhead();
+    second.go();
+    first.go();
+    EXPECT_EQ(first.newticker(), "NEWAAA");
+    EXPECT_EQ(second.newticker(), "NEWBBB");
+    EXPECT_EQ(server.requestCount(), 2);
+
+    data::g().stopDownload = true;
+    clsTickeronderzoek stopped;
+    stopped.setTicker("CCC");
+    stopped.goAhead();
+    stopped.go();
+    EXPECT_FALSE(stopped.changed());
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
 TEST_F(SymbolCheckTest, TheFirstDateOfAnOwnServerSymbol) {
     server.route("/x7715b/mindate.asp", TestHttpResponse::text("19950103"));
     clsTickeronderzoek check;

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,12 @@ class Autodownload : public QWidget {
     int addElement();
     void unloadElements();
     void waitForPool();
+    // Starts element `index` on the batch it was given.
+    void startElement(int index);
+    // A batch's answer is in: the ready handler runs for the batches in the order they were
+    // handed over, whatever order their answers come in, so the files' lines do not depend on
+    // the network's timing.
+    void batchReady(int index);
     // The ready handler of element `index`.
     void dispatchQuotes(int index);
     [[nodiscard]] bool bookNotFoundAndRejected(int index, const quotes::QuoteBatch& batch,
@@ -151,6 +158,9 @@ class Autodownload : public QWidget {
     // The alias marks of each element's batch: a later batch is often handed over before an
     // earlier one is handled, so the marks cannot be shared.
     std::vector<std::array<bool, quotes::kBatchSlots + 1>> elementAliasFlags_;
+    std::deque<int> handoverOrder_;  // the elements started and not yet handled, in order
+    std::vector<char> answered_;     // per element: its batch waits for its turn
+    bool dispatching_ = false;
     quotes::PacingTimer timer2_{1000};
 
     QPushButton* command1_ = nullptr;

@@ -78,6 +78,9 @@ class CurrentRun {
 
     xport::RunFiles files;
     std::unique_ptr<xport::MetaStockRun> metaStock;
+    // The collector's connection: opened by the first pass that reads and kept for the later
+    // ones, so that each pass does not open the database and read its schema again.
+    platform::Database symbolReader;
 
     void noteWritten(const QString& symbol);
     void noteNotFound(const QString& symbol);

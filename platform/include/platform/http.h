@@ -63,6 +63,17 @@ class TransferControl {
     QString openUrl(const QString& url, Status* error = nullptr);
     // Waits, yielding, until the transfer has ended or its time-out has failed it.
     void wait();
+    // Starts a GET of the url now for an openUrl of the same url later, which then takes up this
+    // transfer (running or ended) in place of asking again. Its time-out counts from the first
+    // awaitAhead or, without one, from that openUrl.
+    void startAhead(const QString& url);
+    // Whether a transfer started ahead for this url waits to be taken up.
+    bool startedAheadFor(const QString& url) const;
+    // Whether a transfer started ahead is still under way.
+    bool aheadRunning() const;
+    // For a transfer started ahead and still under way: its time-out counts from now, and
+    // `ended` runs once when its answer is in. Taking it up, a new start or a cancel drops it.
+    void awaitAhead(std::function<void()> ended);
 
     // True while a transfer is under way (the time-out is applied here too).
     bool stillExecuting();

@@ -95,6 +95,7 @@ class loader : public QObject {
     bool busy_ = false;
     bool timeout_ = false;
     bool requestTimedOut_ = false;
+    bool awaitingAhead_ = false;  // the batch waits for the answer to its request sent ahead
 };
 
 }  // namespace quotes

@@ -54,8 +54,16 @@ struct QuoteFetchOptions {
 QString fetchQuotes(platform::TransferControl& inet, QString& url, const QuoteFetchOptions& options,
                     bool* timedOut);
 
+// Sends the request fetchQuotes will make for this url now, when nothing has to come before it
+// (no pacing wait: not in history mode, request delay off), so that its answer is on its way
+// while the caller does other work; fetchQuotes then takes it up as its first attempt.
+void fetchQuotesAhead(platform::TransferControl& inet, QString url,
+                      const QuoteFetchOptions& options);
+
 // `clsTickeronderzoek.fetchPage`: a fixed 10-second time-out, no pacing, no logging; the stop
-// flag is tested after each answer. Returns the last attempt's answer.
+// flag is tested after each answer. Returns the last attempt's answer. A request sent ahead for
+// the url with fetchPageAhead is its first attempt.
 QString fetchPage(platform::TransferControl& inet, const QString& url);
+void fetchPageAhead(platform::TransferControl& inet, const QString& url);
 
 }  // namespace quotes

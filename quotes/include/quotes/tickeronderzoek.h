@@ -19,6 +19,9 @@ class clsTickeronderzoek {
 
     // Sets changed() and newticker(); returns at once while the stop flag is set.
     void go();
+    // Sends go()'s page request now, so that several checks' pages travel at once; go() takes
+    // the answer up. Nothing while the stop flag is set.
+    void goAhead();
     bool changed() const { return changed_; }
     QString newticker() const { return newticker_; }
 
