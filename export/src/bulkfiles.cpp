@@ -285,6 +285,153 @@ void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q)
     putValue(sink, q.open);
 }
 
+// ---- quotes of plain values ----
+
+// The longest value the plain path takes; longer ones go the general way.
+constexpr qsizetype kPlainValueChars = 20;
+
+// A quote whose six values are all digits and points, as nearly every one is: such values go
+// into every line unchanged, so they are narrowed once and each format copies their bytes
+// instead of reading the texts again.
+struct PlainQuote {
+    enum Value { Date, Open, High, Low, Close, Volume };
+    // ",date,open,high,low,close,volume"; at[i] is where value i's "," lies, at[6] the end.
+    char tail[6 * (kPlainValueChars + 1)];
+    qsizetype at[7];
+    bool closeNonZero = false;
+
+    // False when a value is no plain text of digits and points (or too long).
+    bool read(const BulkQuote& q) {
+        qsizetype n = 0;
+        int i = 0;
+        for (const QString* v : {&q.date, &q.open, &q.high, &q.low, &q.close, &q.volume}) {
+            const qsizetype size = v->size();
+            if (size > kPlainValueChars) return false;
+            const char16_t* s = QStringView(*v).utf16();
+            at[i++] = n;
+            tail[n++] = ',';
+            for (qsizetype k = 0; k < size; ++k) {
+                const char16_t c = s[k];
+                if (!((c >= u'0' && c <= u'9') || c == u'.')) return false;
+                tail[n++] = static_cast<char>(c);
+            }
+        }
+        at[6] = n;
+        // The close as a number ends at a second point.
+        closeNonZero = false;
+        bool point = false;
+        for (qsizetype k = at[Close] + 1; k < at[Volume]; ++k) {
+            if (tail[k] == '.') {
+                if (point) break;
+                point = true;
+            } else if (tail[k] != '0') {
+                closeNonZero = true;
+            }
+        }
+        return true;
+    }
+    // Values first to last, each with its "," before it.
+    void put(ByteBuffer& sink, Value first, Value last) const {
+        sink.put(tail + at[first], at[last + 1] - at[first]);
+    }
+    // The value alone.
+    void putText(ByteBuffer& sink, Value v) const {
+        sink.put(tail + at[v] + 1, at[v + 1] - at[v] - 1);
+    }
+    qsizetype sizeOf(Value v) const { return at[v + 1] - at[v] - 1; }
+};
+
+void appendAmi1(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q, const PlainQuote& p) {
+    sink.ensure(roomFor(f, q));
+    sink.put(f.ami1Symbol);
+    p.put(sink, PlainQuote::Date, PlainQuote::Volume);
+    putOpenInterest(sink, f);
+}
+
+void appendAdv(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const BulkQuote& q,
+               const PlainQuote& p) {
+    sink.ensure(roomFor(f, q));
+    sink.put(f.advSymbol);
+    if (writer == BulkWriter::History) {
+        p.put(sink, PlainQuote::Date, PlainQuote::Date);
+    } else {
+        const qsizetype size = p.sizeOf(PlainQuote::Date), kept = std::min<qsizetype>(size, 6);
+        sink.put(',');
+        sink.put(p.tail + p.at[PlainQuote::Date] + 1 + size - kept, kept);
+    }
+    if (writer == BulkWriter::PackageImport) {
+        p.put(sink, PlainQuote::Open, PlainQuote::Close);
+    } else {
+        for (int v = PlainQuote::Open; v <= PlainQuote::Close; ++v) {
+            const auto value = static_cast<PlainQuote::Value>(v);
+            const data::PriceCut cut =
+                data::priceText4Cut(p.tail + p.at[value] + 1, p.sizeOf(value));
+            sink.put(',');
+            sink.put(p.tail + p.at[value] + 1, cut.kept);
+            if (cut.point) sink.put('.');
+            sink.put("0000", cut.zeros);
+        }
+    }
+    p.put(sink, PlainQuote::Volume, PlainQuote::Volume);
+}
+
+void appendAmi2(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const BulkQuote& q,
+                const PlainQuote& p) {
+    sink.ensure(roomFor(f, q));
+    sink.put('"');
+    sink.put(f.ami2Symbol);
+    sink.put("\",\"", 3);
+    sink.put(f.ami2Name);
+    sink.put('"');
+    p.put(sink, PlainQuote::Close, PlainQuote::Close);
+    const QStringView d(q.date);
+    sink.put(",\"", 2);
+    sink.putDigits(d.mid(4, 2));
+    sink.put('/');
+    sink.putDigits(d.mid(6, 2));
+    sink.put('/');
+    sink.putDigits(d.left(4));
+    sink.put("\",\"", 3);
+    if (writer == BulkWriter::CurrentQuotes) putField(sink, q.time, ',', Field::Symbol);
+    if (writer == BulkWriter::PackageImport) sink.put("0.00", 4);
+    sink.put("\",0.00", 6);
+    p.put(sink, PlainQuote::Open, PlainQuote::Low);
+    p.put(sink, PlainQuote::Volume, PlainQuote::Volume);
+    if (writer != BulkWriter::History) putOpenInterest(sink, f);
+}
+
+void appendVision(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q,
+                  const PlainQuote& p) {
+    sink.ensure(roomFor(f, q));
+    sink.put("7|", 2);
+    sink.put(f.visionGroup);
+    sink.put('|');
+    sink.put(f.visionSymbol);
+    sink.put('|');
+    sink.put(f.visionName);
+    sink.put('|');
+    for (int v = PlainQuote::Date; v <= PlainQuote::Volume; ++v) {
+        sink.put('|');
+        p.putText(sink, static_cast<PlainQuote::Value>(v));
+    }
+}
+
+void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q,
+                    const PlainQuote& p) {
+    sink.ensure(roomFor(f, q));
+    sink.put('+');
+    sink.put(f.vikingenSymbol);
+    sink.put(',');
+    sink.put(f.vikingenName);
+    sink.put("\r\n#", 3);
+    p.putText(sink, PlainQuote::Date);
+    sink.put("\r\n", 2);
+    sink.put(f.vikingenSymbol);
+    p.put(sink, PlainQuote::High, PlainQuote::Volume);
+    sink.put(',');
+    p.put(sink, PlainQuote::Open, PlainQuote::Open);
+}
+
 template <typename Append>
 QString lineOf(Append&& append) {
     ByteBuffer bytes;
@@ -540,8 +687,33 @@ bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
                            (vikingen ? SymbolFields::Vikingen : 0u);
     SymbolFields f;
     QString scratch;
+    PlainQuote plain;
     for (const BulkQuote& q : quotes) {
         f.prepare(writer, q, lines);
+        if (plain.read(q)) {
+            if (collect) {
+                appendAmi1(outs[0].bytes, f, q, plain);
+                outs[0].bytes.putCrLf();
+                appendAmi2(outs[2].bytes, writer, f, q, plain);
+                outs[2].bytes.putCrLf();
+            }
+            // A plain close is 0 exactly when it has no digit but zeros.
+            if (adv && (writer == BulkWriter::PackageImport || plain.closeNonZero)) {
+                appendAdv(outs[1].bytes, writer, f, q, plain);
+                outs[1].bytes.putCrLf();
+            }
+            if (vision) {
+                appendVision(outs[3].bytes, f, q, plain);
+                outs[3].bytes.putCrLf();
+            }
+            if (vikingen) {
+                appendVikingen(outs[4].bytes, f, q, plain);
+                outs[4].bytes.putCrLf();
+            }
+            for (Out& out : outs)
+                if (!flush(out, kPiece)) return false;
+            continue;
+        }
         if (collect) {
             appendAmi1(outs[0].bytes, f, q);
             outs[0].bytes.putCrLf();

@@ -54,6 +54,8 @@ struct PriceCut {
     int zeros = 0;
 };
 PriceCut priceText4Cut(QStringView value);
+// The same for a text in single bytes.
+PriceCut priceText4Cut(const char* value, qsizetype size);
 // Every "," becomes ".".
 QString toDecimalPoint(const QString& value);
 // Only the ASCII letters and digits of the text, in order.
