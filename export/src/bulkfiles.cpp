@@ -1,6 +1,8 @@
 #include "export/bulkfiles.h"
 
 #include <QFile>
+#include <array>
+#include <cstring>
 
 #include "bytetext.h"
 #include "data/errorlog.h"
@@ -76,6 +78,9 @@ enum class Field { Symbol, Name, Value };
 
 using detail::ByteBuffer;
 
+[[nodiscard]] bool appendBulkBytes(BulkFamily family, BulkFile file, const QString& path,
+                                   const QByteArray& bytes);
+
 void putField(ByteBuffer& sink, QStringView text, char delimiter, Field kind) {
     for (QChar qc : text) {
         char16_t c = qc.unicode();
@@ -126,6 +131,9 @@ struct SymbolFields {
     bool openInterest = data::g().prnOpenInterest != QLatin1String("0");
     QByteArray ami1Symbol, advSymbol, ami2Symbol, ami2Name, visionSymbol, visionGroup, visionName,
         vikingenSymbol, vikingenName;
+    // What the plain lines begin with: '"' symbol '","' name '"'; "7|" group "|" symbol "|" name
+    // "|"; "+" symbol "," name CR LF "#".
+    QByteArray ami2Head, visionHead, vikingenHead;
 
     void prepare(BulkWriter w, const BulkQuote& q, unsigned lines = All) {
         if (made != 0 && w == writer && q.symbol == symbol && q.name == name) {
@@ -137,7 +145,8 @@ struct SymbolFields {
             made = 0;
             // A line not wanted has no fields, and takes no room.
             for (QByteArray* f : {&ami1Symbol, &advSymbol, &ami2Symbol, &ami2Name, &visionSymbol,
-                                  &visionGroup, &visionName, &vikingenSymbol, &vikingenName})
+                                  &visionGroup, &visionName, &vikingenSymbol, &vikingenName,
+                                  &ami2Head, &visionHead, &vikingenHead})
                 f->clear();
         }
         const unsigned missing = lines & ~made;
@@ -151,17 +160,20 @@ struct SymbolFields {
         if (missing & Ami2) {
             ami2Symbol = field(symbol, ',', Field::Symbol);
             ami2Name = field(name, ',', Field::Name);
+            ami2Head = '"' + ami2Symbol + "\",\"" + ami2Name + '"';
         }
         if (missing & Vision) {
             visionSymbol = field(symbol, '|', Field::Symbol);
             visionGroup =
                 platform::toCp1252(data::amiBrokerGroup(platform::fromCp1252(visionSymbol)));
             visionName = field(name, '|', Field::Name);
+            visionHead = "7|" + visionGroup + '|' + visionSymbol + '|' + visionName + '|';
         }
         if (missing & Vikingen) {
             vikingenSymbol = xport::vikingenSymbol(w, symbol);
             vikingenName = field(name, ',', Field::Name);
             if (w != BulkWriter::PackageImport) vikingenName.truncate(30);
+            vikingenHead = '+' + vikingenSymbol + ',' + vikingenName + "\r\n#";
         }
     }
 };
@@ -295,8 +307,17 @@ constexpr qsizetype kPlainValueChars = 20;
 // instead of reading the texts again.
 struct PlainQuote {
     enum Value { Date, Open, High, Low, Close, Volume };
+    // What a byte of a day's values may be.
+    static constexpr unsigned char kComma = 1, kNotPlain = 2;
+    static constexpr std::array<unsigned char, 256> kPlainKinds = [] {
+        std::array<unsigned char, 256> k{};
+        for (unsigned c = 0; c < 256; ++c)
+            k[c] = (c >= '0' && c <= '9') || c == '.' ? 0 : c == ',' ? kComma : kNotPlain;
+        return k;
+    }();
+    static constexpr qsizetype kRoom = 6 * (kPlainValueChars + 1);
     // ",date,open,high,low,close,volume"; at[i] is where value i's "," lies, at[6] the end.
-    char tail[6 * (kPlainValueChars + 1)];
+    char tail[kRoom];
     qsizetype at[7];
     bool closeNonZero = false;
 
@@ -317,7 +338,41 @@ struct PlainQuote {
             }
         }
         at[6] = n;
-        // The close as a number ends at a second point.
+        noteClose();
+        return true;
+    }
+
+    // The same for a day whose values follow one another, comma by comma, in `text`.
+    bool read(QStringView text, const BulkSpan& d) {
+        const qsizetype from = d.key - 1, n = d.end - from;
+        const qint32 starts[] = {d.key, d.open, d.high, d.low, d.close, d.volume, d.end + 1};
+        for (int i = 0; i < 7; ++i) {
+            at[i] = starts[i] - 1 - from;
+            if (i > 0 && (at[i] <= at[i - 1] || at[i] - at[i - 1] - 1 > kPlainValueChars))
+                return false;
+        }
+        if (from < 0 || d.end > text.size()) return false;
+        // Narrowed and checked in one pass without exits: the day is nearly always plain.
+        const char16_t* s = text.utf16() + from;
+        char16_t wide = 0;
+        unsigned kinds = 0, commas = 0;
+        for (qsizetype k = 0; k < n; ++k) {
+            wide |= s[k];
+            const auto c = static_cast<unsigned char>(s[k]);
+            tail[k] = static_cast<char>(c);
+            const unsigned kind = kPlainKinds[c];
+            kinds |= kind;
+            commas += kind & kComma;
+        }
+        if (wide >= 0x80 || (kinds & kNotPlain) || commas != 6) return false;
+        for (int i = 0; i < 6; ++i)
+            if (tail[at[i]] != ',') return false;
+        noteClose();
+        return true;
+    }
+
+    // Whether the close reads as a number other than 0; it ends at a second point.
+    void noteClose() {
         closeNonZero = false;
         bool point = false;
         for (qsizetype k = at[Close] + 1; k < at[Volume]; ++k) {
@@ -328,7 +383,6 @@ struct PlainQuote {
                 closeNonZero = true;
             }
         }
-        return true;
     }
     // Values first to last, each with its "," before it.
     void put(ByteBuffer& sink, Value first, Value last) const {
@@ -341,16 +395,20 @@ struct PlainQuote {
     qsizetype sizeOf(Value v) const { return at[v + 1] - at[v] - 1; }
 };
 
-void appendAmi1(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q, const PlainQuote& p) {
-    sink.ensure(roomFor(f, q));
+// Room for any one line of a plain quote.
+qsizetype plainRoom(const SymbolFields& f, const PlainQuote& p, QStringView time) {
+    return f.ami1Symbol.size() + f.advSymbol.size() + f.ami2Symbol.size() + f.ami2Name.size() +
+           f.visionGroup.size() + f.visionSymbol.size() + f.visionName.size() +
+           2 * f.vikingenSymbol.size() + f.vikingenName.size() + 3 * p.at[6] + time.size() + 64;
+}
+
+void appendAmi1(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p) {
     sink.put(f.ami1Symbol);
     p.put(sink, PlainQuote::Date, PlainQuote::Volume);
     putOpenInterest(sink, f);
 }
 
-void appendAdv(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const BulkQuote& q,
-               const PlainQuote& p) {
-    sink.ensure(roomFor(f, q));
+void appendAdv(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const PlainQuote& p) {
     sink.put(f.advSymbol);
     if (writer == BulkWriter::History) {
         p.put(sink, PlainQuote::Date, PlainQuote::Date);
@@ -366,8 +424,7 @@ void appendAdv(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const
             const auto value = static_cast<PlainQuote::Value>(v);
             const data::PriceCut cut =
                 data::priceText4Cut(p.tail + p.at[value] + 1, p.sizeOf(value));
-            sink.put(',');
-            sink.put(p.tail + p.at[value] + 1, cut.kept);
+            sink.put(p.tail + p.at[value], cut.kept + 1);
             if (cut.point) sink.put('.');
             sink.put("0000", cut.zeros);
         }
@@ -375,24 +432,18 @@ void appendAdv(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const
     p.put(sink, PlainQuote::Volume, PlainQuote::Volume);
 }
 
-void appendAmi2(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const BulkQuote& q,
-                const PlainQuote& p) {
-    sink.ensure(roomFor(f, q));
-    sink.put('"');
-    sink.put(f.ami2Symbol);
-    sink.put("\",\"", 3);
-    sink.put(f.ami2Name);
-    sink.put('"');
+void appendAmi2(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const PlainQuote& p,
+                QStringView date, QStringView time) {
+    sink.put(f.ami2Head);
     p.put(sink, PlainQuote::Close, PlainQuote::Close);
-    const QStringView d(q.date);
     sink.put(",\"", 2);
-    sink.putDigits(d.mid(4, 2));
+    sink.putDigits(date.mid(4, 2));
     sink.put('/');
-    sink.putDigits(d.mid(6, 2));
+    sink.putDigits(date.mid(6, 2));
     sink.put('/');
-    sink.putDigits(d.left(4));
+    sink.putDigits(date.left(4));
     sink.put("\",\"", 3);
-    if (writer == BulkWriter::CurrentQuotes) putField(sink, q.time, ',', Field::Symbol);
+    if (writer == BulkWriter::CurrentQuotes) putField(sink, time, ',', Field::Symbol);
     if (writer == BulkWriter::PackageImport) sink.put("0.00", 4);
     sink.put("\",0.00", 6);
     p.put(sink, PlainQuote::Open, PlainQuote::Low);
@@ -400,30 +451,17 @@ void appendAmi2(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, cons
     if (writer != BulkWriter::History) putOpenInterest(sink, f);
 }
 
-void appendVision(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q,
-                  const PlainQuote& p) {
-    sink.ensure(roomFor(f, q));
-    sink.put("7|", 2);
-    sink.put(f.visionGroup);
-    sink.put('|');
-    sink.put(f.visionSymbol);
-    sink.put('|');
-    sink.put(f.visionName);
-    sink.put('|');
-    for (int v = PlainQuote::Date; v <= PlainQuote::Volume; ++v) {
-        sink.put('|');
-        p.putText(sink, static_cast<PlainQuote::Value>(v));
-    }
+void appendVision(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p) {
+    sink.put(f.visionHead);
+    // The values with "|" in place of their commas.
+    char bar[PlainQuote::kRoom];
+    std::memcpy(bar, p.tail, static_cast<size_t>(p.at[6]));
+    for (int v = PlainQuote::Date; v <= PlainQuote::Volume; ++v) bar[p.at[v]] = '|';
+    sink.put(bar, p.at[6]);
 }
 
-void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q,
-                    const PlainQuote& p) {
-    sink.ensure(roomFor(f, q));
-    sink.put('+');
-    sink.put(f.vikingenSymbol);
-    sink.put(',');
-    sink.put(f.vikingenName);
-    sink.put("\r\n#", 3);
+void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p) {
+    sink.put(f.vikingenHead);
     p.putText(sink, PlainQuote::Date);
     sink.put("\r\n", 2);
     sink.put(f.vikingenSymbol);
@@ -431,6 +469,153 @@ void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q,
     sink.put(',');
     p.put(sink, PlainQuote::Open, PlainQuote::Open);
 }
+
+// The lines of one append: the files the switched-on exports need, each filled in a buffer
+// that goes out in pieces.
+class BulkAppend {
+  public:
+    BulkAppend(BulkWriter writer, size_t quotes, const RunFiles& files,
+               const BulkFileChoice& choice)
+        : writer_(writer), family_(familyOf(writer)) {
+        const Globals& g = data::g();
+        collect_ = choice.oneFile && (writer == BulkWriter::History
+                                          ? (g.usePrn || g.useAmibroker)
+                                          : (g.usePrn || g.useAmibroker || g.useEasyCharts));
+        adv_ = choice.oneFile && (writer == BulkWriter::History ? g.useEasyCharts : collect_);
+        vision_ = choice.vision && g.useVision && !files.vision.isEmpty();
+        vikingen_ = choice.vikingen && g.useVikingen && !files.vikingen.isEmpty();
+        const bool on[] = {collect_, adv_, collect_, vision_, vikingen_};
+        const QString paths[] = {bulkFilePath(BulkFile::Ami1), bulkFilePath(BulkFile::Adv),
+                                 bulkFilePath(BulkFile::Ami2), files.vision, files.vikingen};
+        // Room for the lines up front (a few hundred days' lines fit below a piece): a buffer
+        // that grew by doubling would copy its lines again and again.
+        constexpr qsizetype kRoomPerQuote = 192;
+        const qsizetype room =
+            std::min<qsizetype>(kPiece, static_cast<qsizetype>(quotes) * kRoomPerQuote) + 4096;
+        for (int i = 0; i < 5; ++i) {
+            outs_[i].path = paths[i];
+            outs_[i].on = on[i];
+            if (on[i]) outs_[i].bytes.ensure(room);
+        }
+        lines_ = (collect_ ? SymbolFields::Ami1 | SymbolFields::Ami2 : 0u) |
+                 (adv_ ? SymbolFields::Adv : 0u) | (vision_ ? SymbolFields::Vision : 0u) |
+                 (vikingen_ ? SymbolFields::Vikingen : 0u);
+    }
+
+    [[nodiscard]] bool add(const BulkQuote& q) {
+        f_.prepare(writer_, q, lines_);
+        if (plain_.read(q)) return addPlain(q.date, q.time);
+        if (collect_) {
+            appendAmi1(outs_[0].bytes, f_, q);
+            outs_[0].bytes.putCrLf();
+            appendAmi2(outs_[2].bytes, writer_, f_, q);
+            outs_[2].bytes.putCrLf();
+        }
+        if (adv_ && writesAdvLine(writer_, q)) {
+            appendAdv(outs_[1].bytes, writer_, f_, q, scratch_);
+            outs_[1].bytes.putCrLf();
+        }
+        if (vision_) {
+            appendVision(outs_[3].bytes, f_, q);
+            outs_[3].bytes.putCrLf();
+        }
+        if (vikingen_) {
+            appendVikingen(outs_[4].bytes, f_, q);
+            outs_[4].bytes.putCrLf();
+        }
+        return flushAll(kPiece);
+    }
+
+    // Days whose values lie in one text: the plain ones are read straight from it.
+    [[nodiscard]] bool add(const QString& symbol, const QString& name, QStringView text,
+                           const BulkSpan& d) {
+        BulkQuote& q = spanQuote_;
+        if (q.symbol != symbol || q.name != name) {
+            q.symbol = symbol;
+            q.name = name;
+        }
+        f_.prepare(writer_, q, lines_);
+        if (plain_.read(text, d)) return addPlain(text.mid(d.key, d.open - 1 - d.key), {});
+        const QChar* base = reinterpret_cast<const QChar*>(text.utf16());
+        auto view = [&](qint32 begin, qint32 end) {
+            return QString::fromRawData(base + begin, end - begin);
+        };
+        q.date = view(d.key, d.open - 1);
+        q.open = view(d.open, d.high - 1);
+        q.high = view(d.high, d.low - 1);
+        q.low = view(d.low, d.close - 1);
+        q.close = view(d.close, d.volume - 1);
+        q.volume = view(d.volume, d.end);
+        const bool ok = add(q);
+        for (QString* v : {&q.date, &q.open, &q.high, &q.low, &q.close, &q.volume}) v->clear();
+        return ok;
+    }
+
+    [[nodiscard]] bool finish() { return flushAll(1); }
+
+  private:
+    // Each file's lines go out in pieces of about this size, so the buffers stay small and
+    // are filled again in place.
+    static constexpr qsizetype kPiece = 64 * 1024;
+
+    struct Out {
+        QString path;
+        bool on = false;
+        ByteBuffer bytes;
+    };
+
+    [[nodiscard]] bool addPlain(QStringView date, QStringView time) {
+        const qsizetype room = plainRoom(f_, plain_, time);
+        if (collect_) {
+            outs_[0].bytes.ensure(room);
+            appendAmi1(outs_[0].bytes, f_, plain_);
+            outs_[0].bytes.putCrLf();
+            outs_[2].bytes.ensure(room);
+            appendAmi2(outs_[2].bytes, writer_, f_, plain_, date, time);
+            outs_[2].bytes.putCrLf();
+        }
+        // A plain close is 0 exactly when it has no digit but zeros.
+        if (adv_ && (writer_ == BulkWriter::PackageImport || plain_.closeNonZero)) {
+            outs_[1].bytes.ensure(room);
+            appendAdv(outs_[1].bytes, writer_, f_, plain_);
+            outs_[1].bytes.putCrLf();
+        }
+        if (vision_) {
+            outs_[3].bytes.ensure(room);
+            appendVision(outs_[3].bytes, f_, plain_);
+            outs_[3].bytes.putCrLf();
+        }
+        if (vikingen_) {
+            outs_[4].bytes.ensure(room);
+            appendVikingen(outs_[4].bytes, f_, plain_);
+            outs_[4].bytes.putCrLf();
+        }
+        return flushAll(kPiece);
+    }
+
+    [[nodiscard]] bool flushAll(qsizetype atLeast) {
+        static constexpr BulkFile kFiles[] = {BulkFile::Ami1, BulkFile::Adv, BulkFile::Ami2,
+                                              BulkFile::Vision, BulkFile::Vikingen};
+        for (int i = 0; i < 5; ++i) {
+            Out& out = outs_[i];
+            if (out.bytes.size() < atLeast || out.bytes.isEmpty()) continue;
+            const bool ok = appendBulkBytes(family_, kFiles[i], out.path, out.bytes.view());
+            out.bytes.clear();
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    const BulkWriter writer_;
+    const BulkFamily family_;
+    bool collect_ = false, adv_ = false, vision_ = false, vikingen_ = false;
+    unsigned lines_ = 0;
+    Out outs_[5];  // ami1, adv, ami2, Vision, Vikingen
+    SymbolFields f_;
+    PlainQuote plain_;
+    QString scratch_;
+    BulkQuote spanQuote_;
+};
 
 template <typename Append>
 QString lineOf(Append&& append) {
@@ -647,97 +832,19 @@ bool appendBulkLines(BulkFamily family, BulkFile file, const QString& path,
 
 bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
                       const RunFiles& files, const BulkFileChoice& choice) {
-    const Globals& g = data::g();
-    const bool collect = choice.oneFile && (writer == BulkWriter::History
-                                                ? (g.usePrn || g.useAmibroker)
-                                                : (g.usePrn || g.useAmibroker || g.useEasyCharts));
-    const bool adv = choice.oneFile && (writer == BulkWriter::History ? g.useEasyCharts : collect);
-    const bool vision = choice.vision && g.useVision && !files.vision.isEmpty();
-    const bool vikingen = choice.vikingen && g.useVikingen && !files.vikingen.isEmpty();
-    // Each file's lines go out in pieces of about this size, so the buffers stay small and
-    // are filled again in place.
-    constexpr qsizetype kPiece = 64 * 1024;
-    struct Out {
-        BulkFile file;
-        QString path;
-        bool on;
-        ByteBuffer bytes;
-    };
-    const BulkFamily family = familyOf(writer);
-    Out outs[] = {{BulkFile::Ami1, bulkFilePath(BulkFile::Ami1), collect, {}},
-                  {BulkFile::Adv, bulkFilePath(BulkFile::Adv), adv, {}},
-                  {BulkFile::Ami2, bulkFilePath(BulkFile::Ami2), collect, {}},
-                  {BulkFile::Vision, files.vision, vision, {}},
-                  {BulkFile::Vikingen, files.vikingen, vikingen, {}}};
-    auto flush = [&](Out& out, qsizetype atLeast) {
-        if (out.bytes.size() < atLeast || out.bytes.isEmpty()) return true;
-        const bool ok = appendBulkBytes(family, out.file, out.path, out.bytes.view());
-        out.bytes.clear();
-        return ok;
-    };
-    // Room for the lines up front (a few hundred days' lines fit below a piece): a buffer that
-    // grew by doubling would copy its lines again and again.
-    constexpr qsizetype kRoomPerQuote = 192;
-    const qsizetype room =
-        std::min<qsizetype>(kPiece, static_cast<qsizetype>(quotes.size()) * kRoomPerQuote) + 4096;
-    for (Out& out : outs)
-        if (out.on) out.bytes.ensure(room);
-    const unsigned lines = (collect ? SymbolFields::Ami1 | SymbolFields::Ami2 : 0u) |
-                           (adv ? SymbolFields::Adv : 0u) | (vision ? SymbolFields::Vision : 0u) |
-                           (vikingen ? SymbolFields::Vikingen : 0u);
-    SymbolFields f;
-    QString scratch;
-    PlainQuote plain;
-    for (const BulkQuote& q : quotes) {
-        f.prepare(writer, q, lines);
-        if (plain.read(q)) {
-            if (collect) {
-                appendAmi1(outs[0].bytes, f, q, plain);
-                outs[0].bytes.putCrLf();
-                appendAmi2(outs[2].bytes, writer, f, q, plain);
-                outs[2].bytes.putCrLf();
-            }
-            // A plain close is 0 exactly when it has no digit but zeros.
-            if (adv && (writer == BulkWriter::PackageImport || plain.closeNonZero)) {
-                appendAdv(outs[1].bytes, writer, f, q, plain);
-                outs[1].bytes.putCrLf();
-            }
-            if (vision) {
-                appendVision(outs[3].bytes, f, q, plain);
-                outs[3].bytes.putCrLf();
-            }
-            if (vikingen) {
-                appendVikingen(outs[4].bytes, f, q, plain);
-                outs[4].bytes.putCrLf();
-            }
-            for (Out& out : outs)
-                if (!flush(out, kPiece)) return false;
-            continue;
-        }
-        if (collect) {
-            appendAmi1(outs[0].bytes, f, q);
-            outs[0].bytes.putCrLf();
-            appendAmi2(outs[2].bytes, writer, f, q);
-            outs[2].bytes.putCrLf();
-        }
-        if (adv && writesAdvLine(writer, q)) {
-            appendAdv(outs[1].bytes, writer, f, q, scratch);
-            outs[1].bytes.putCrLf();
-        }
-        if (vision) {
-            appendVision(outs[3].bytes, f, q);
-            outs[3].bytes.putCrLf();
-        }
-        if (vikingen) {
-            appendVikingen(outs[4].bytes, f, q);
-            outs[4].bytes.putCrLf();
-        }
-        for (Out& out : outs)
-            if (!flush(out, kPiece)) return false;
-    }
-    for (Out& out : outs)
-        if (!flush(out, 1)) return false;
-    return true;
+    BulkAppend append(writer, quotes.size(), files, choice);
+    for (const BulkQuote& q : quotes)
+        if (!append.add(q)) return false;
+    return append.finish();
+}
+
+bool appendBulkDays(BulkWriter writer, const QString& symbol, const QString& name, QStringView text,
+                    const BulkSpan* days, size_t count, const RunFiles& files,
+                    const BulkFileChoice& choice) {
+    BulkAppend append(writer, count, files, choice);
+    for (size_t i = 0; i < count; ++i)
+        if (!append.add(symbol, name, text, days[i])) return false;
+    return append.finish();
 }
 
 void closeBulkFiles(BulkFamily family) {

@@ -109,20 +109,36 @@ inline void putDayLine(TextSink& text, QStringView symbol, const DayLine& day, D
     text.skip(8);
     text.put(u',');
     span->open = static_cast<qint32>(text.size());
-    text.put(day.open);
-    text.put(u',');
-    span->high = static_cast<qint32>(text.size());
-    text.put(day.high);
-    text.put(u',');
-    span->low = static_cast<qint32>(text.size());
-    text.put(day.low);
-    text.put(u',');
-    span->close = static_cast<qint32>(text.size());
-    text.put(day.close);
-    text.put(u',');
-    span->volume = static_cast<qint32>(text.size());
-    text.put(day.volume);
-    span->end = static_cast<qint32>(text.size());
+    // Fields that follow one another in the answer, comma by comma, as nearly all do, go over
+    // in one copy.
+    const char16_t* o = day.open.utf16();
+    auto follows = [](QStringView a, QStringView b) {
+        return b.utf16() == a.utf16() + a.size() + 1 && a.utf16()[a.size()] == u',';
+    };
+    if (follows(day.open, day.high) && follows(day.high, day.low) && follows(day.low, day.close) &&
+        follows(day.close, day.volume)) {
+        text.put(QStringView(o, day.volume.utf16() + day.volume.size() - o));
+        span->high = span->open + static_cast<qint32>(day.high.utf16() - o);
+        span->low = span->open + static_cast<qint32>(day.low.utf16() - o);
+        span->close = span->open + static_cast<qint32>(day.close.utf16() - o);
+        span->volume = span->open + static_cast<qint32>(day.volume.utf16() - o);
+        span->end = static_cast<qint32>(text.size());
+    } else {
+        text.put(day.open);
+        text.put(u',');
+        span->high = static_cast<qint32>(text.size());
+        text.put(day.high);
+        text.put(u',');
+        span->low = static_cast<qint32>(text.size());
+        text.put(day.low);
+        text.put(u',');
+        span->close = static_cast<qint32>(text.size());
+        text.put(day.close);
+        text.put(u',');
+        span->volume = static_cast<qint32>(text.size());
+        text.put(day.volume);
+        span->end = static_cast<qint32>(text.size());
+    }
     text.put(u'\r');
     text.put(u'\n');
 }
