@@ -1,6 +1,10 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "data/dates.h"
 #include "data/errorlog.h"
@@ -129,6 +133,62 @@ struct LineScan {
     bool known = false;  // whether seen[] holds the first fields' characters
     std::array<unsigned, 7> seen{};
 
+#if defined(__SSE2__)
+    // A day's line is some 60 characters: the 64 before its end nearly always hold it and the
+    // LF before it, and are read sixteen at a time.
+    static constexpr int kWindow = 64;
+
+    static quint64 above(int bit) { return bit >= 64 ? 0 : ~quint64(0) << bit; }
+
+    // False when the window holds no LF: the line is longer, and read the plain way.
+    bool scanWindow(QStringView text, qsizetype end) {
+        const char16_t* w = text.utf16() + end - kWindow;
+        quint64 lfs = 0, commas = 0, digits = 0, zeros = 0, points = 0;
+        const __m128i lineFeed = _mm_set1_epi8('\n'), comma = _mm_set1_epi8(','),
+                      point = _mm_set1_epi8('.'), zero = _mm_set1_epi8('0'),
+                      nine = _mm_set1_epi8(9);
+        for (int b = 0; b < kWindow / 16; ++b) {
+            const auto* at = reinterpret_cast<const __m128i*>(w + 16 * b);
+            // Characters beyond Latin-1 become 0 or 255: neither is one of those looked for.
+            const __m128i c = _mm_packus_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+            const __m128i fromZero = _mm_sub_epi8(c, zero);
+            const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, nine), fromZero);
+            auto bits = [&](__m128i m) {
+                return quint64(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * b);
+            };
+            lfs |= bits(_mm_cmpeq_epi8(c, lineFeed));
+            commas |= bits(_mm_cmpeq_epi8(c, comma));
+            digits |= bits(digit);
+            zeros |= bits(_mm_cmpeq_epi8(c, zero));
+            points |= bits(_mm_cmpeq_epi8(c, point));
+        }
+        if (lfs == 0) return false;
+        const int first = 64 - std::countl_zero(lfs);  // the line's first character
+        const qsizetype start = end - kWindow + first;
+        lf = start - 1;
+        line = text.mid(start, end - start);
+        known = true;
+        quint64 rest = commas & above(first);
+        int k = 0;
+        for (int from = first;; ++k) {
+            const int to = rest ? std::countr_zero(rest) : kWindow;
+            if (k < static_cast<int>(fields.at.size())) {
+                const quint64 in = above(from) & ~above(to), pointsIn = points & in;
+                fields.at[k] = QStringView(w + from, to - from);
+                seen[k] = ((digits & in) ? Digit : 0u) | ((digits & ~zeros & in) ? NonZero : 0u) |
+                          (pointsIn ? Point : 0u) |
+                          ((pointsIn & (pointsIn - 1)) ? SecondPoint : 0u) |
+                          ((~(digits | points) & in) ? Other : 0u);
+            }
+            if (rest == 0) break;
+            rest &= rest - 1;
+            from = to + 1;
+        }
+        fields.count = k + 1;
+        return true;
+    }
+#endif
+
     // What each ASCII character tells.
     static constexpr std::array<unsigned char, 128> kKinds = [] {
         std::array<unsigned char, 128> k{};
@@ -143,6 +203,9 @@ struct LineScan {
 
     LineScan(QStringView text, qsizetype end) {
         const char16_t* p = text.utf16();
+#if defined(__SSE2__)
+        if (end >= kWindow && scanWindow(text, end)) return;
+#endif
         std::array<qsizetype, kTracked> commaAt;  // from the line's end
         std::array<unsigned, kTracked> seenAfter;
         int commas = 0;
