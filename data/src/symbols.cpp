@@ -206,24 +206,7 @@ QString symbolAlias2(const QString& symbol) { return lookupAlias(g().symbolAlias
 
 QString alwaysEmpty(const QString&) { return {}; }
 
-namespace {
-
-template <typename Char>
-PriceCut cutOf(const Char* s, qsizetype size) {
-    // A plain search: prices are a few characters, shorter than a library search's setup.
-    qsizetype p = 0;  // 0-based: p + 1 characters up to the point
-    while (p < size && s[p] != Char('.')) ++p;
-    if (p == size) return {size, true, 4};
-    const qsizetype decimals = size - (p + 1);
-    if (decimals == 0 || decimals >= 4) return {decimals == 0 ? size : p + 1 + 4, false, 0};
-    return {size, false, static_cast<int>(4 - decimals)};
-}
-
-}  // namespace
-
-PriceCut priceText4Cut(QStringView value) { return cutOf(value.utf16(), value.size()); }
-
-PriceCut priceText4Cut(const char* value, qsizetype size) { return cutOf(value, size); }
+PriceCut priceText4Cut(QStringView value) { return priceText4Cut(value.utf16(), value.size()); }
 
 QString priceText4(QString& value, int) {
     const PriceCut cut = priceText4Cut(value);

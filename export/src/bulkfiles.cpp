@@ -126,7 +126,8 @@ struct SymbolFields {
 
     BulkWriter writer = BulkWriter::CurrentQuotes;
     QString symbol, name;
-    unsigned made = 0;  // the lines whose fields are worked out for symbol and name
+    unsigned made = 0;     // the lines whose fields are worked out for symbol and name
+    unsigned changes = 0;  // counts the times the fields were worked out
     // Whether PRN and AmiBroker lines end in an open interest: read once for all the rows.
     bool openInterest = data::g().prnOpenInterest != QLatin1String("0");
     QByteArray ami1Symbol, advSymbol, ami2Symbol, ami2Name, visionSymbol, visionGroup, visionName,
@@ -151,6 +152,7 @@ struct SymbolFields {
         }
         const unsigned missing = lines & ~made;
         made |= lines;
+        ++changes;
         if (missing & Ami1) ami1Symbol = leadingSymbolField(symbol);
         if (missing & Adv) {
             QString noDots = symbol;
@@ -299,6 +301,44 @@ void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q)
 
 // ---- quotes of plain values ----
 
+// Lines put together on the stack copy their pieces in whole blocks of this size, reading and
+// writing up to a block past a piece's end: far cheaper than a library call for each piece of a
+// few bytes. Every source of such a copy keeps that much room after its bytes.
+constexpr qsizetype kBlock = 32;
+
+char* putBlocks(char* to, const char* from, qsizetype n) {
+    char* const end = to + n;
+    for (;;) {
+        std::memcpy(to, from, kBlock);
+        if (n <= kBlock) return end;
+        to += kBlock;
+        from += kBlock;
+        n -= kBlock;
+    }
+}
+
+template <size_t N>
+char* putLiteral(char* to, const char (&text)[N]) {
+    std::memcpy(to, text, N - 1);
+    return to + (N - 1);
+}
+
+// A field of the symbol's lines with room for block copies after it; empty (not fitting) when
+// too long for that, and the lines go the general way.
+struct BlockField {
+    static constexpr qsizetype kLongest = 256;
+    char bytes[kLongest + kBlock];
+    qsizetype size = 0;
+    bool fits = true;
+
+    void set(const QByteArray& b) {
+        fits = b.size() <= kLongest;
+        size = fits ? b.size() : 0;
+        if (fits && size > 0) std::memcpy(bytes, b.constData(), static_cast<size_t>(size));
+    }
+    char* put(char* to) const { return size == 0 ? to : putBlocks(to, bytes, size); }
+};
+
 // The longest value the plain path takes; longer ones go the general way.
 constexpr qsizetype kPlainValueChars = 20;
 
@@ -317,7 +357,7 @@ struct PlainQuote {
     }();
     static constexpr qsizetype kRoom = 6 * (kPlainValueChars + 1);
     // ",date,open,high,low,close,volume"; at[i] is where value i's "," lies, at[6] the end.
-    char tail[kRoom];
+    char tail[kRoom + kBlock];  // with room for block copies
     qsizetype at[7];
     bool closeNonZero = false;
 
@@ -526,15 +566,16 @@ class BulkAppend {
         return flushAll(kPiece);
     }
 
-    // Days whose values lie in one text: the plain ones are read straight from it.
-    [[nodiscard]] bool add(const QString& symbol, const QString& name, QStringView text,
-                           const BulkSpan& d) {
+    // The symbol and name of the days added from a text.
+    void setSymbol(const QString& symbol, const QString& name) {
+        spanQuote_.symbol = symbol;
+        spanQuote_.name = name;
+        f_.prepare(writer_, spanQuote_, lines_);
+    }
+
+    // A day whose values lie in a text (setSymbol first): a plain one is read straight from it.
+    [[nodiscard]] bool add(QStringView text, const BulkSpan& d) {
         BulkQuote& q = spanQuote_;
-        if (q.symbol != symbol || q.name != name) {
-            q.symbol = symbol;
-            q.name = name;
-        }
-        f_.prepare(writer_, q, lines_);
         if (plain_.read(text, d)) return addPlain(text.mid(d.key, d.open - 1 - d.key), {});
         const QChar* base = reinterpret_cast<const QChar*>(text.utf16());
         auto view = [&](qint32 begin, qint32 end) {
@@ -565,6 +606,21 @@ class BulkAppend {
     };
 
     [[nodiscard]] bool addPlain(QStringView date, QStringView time) {
+        if (f_.changes != blocksMade_) {
+            blocksMade_ = f_.changes;
+            blocks_[0].set(f_.ami1Symbol);
+            blocks_[1].set(f_.advSymbol);
+            blocks_[2].set(f_.ami2Head);
+            blocks_[3].set(f_.visionHead);
+            blocks_[4].set(f_.vikingenHead);
+            blocks_[5].set(f_.vikingenSymbol);
+            blocksFit_ = std::all_of(std::begin(blocks_), std::end(blocks_),
+                                     [](const BlockField& b) { return b.fits; });
+        }
+        if (blocksFit_ && time.isEmpty() && plain_.sizeOf(PlainQuote::Date) == 8) {
+            putStackLines();
+            return flushAll(kPiece);
+        }
         const qsizetype room = plainRoom(f_, plain_, time);
         if (collect_) {
             outs_[0].bytes.ensure(room);
@@ -593,6 +649,89 @@ class BulkAppend {
         return flushAll(kPiece);
     }
 
+    // The lines of a plain day with an eight-digit date and no time, each put together on the
+    // stack and copied once into its file's buffer; the same bytes as the appenders above.
+    void putStackLines() {
+        using V = PlainQuote::Value;
+        const char* t = plain_.tail;
+        const qsizetype* at = plain_.at;
+        // Values first to last, each with its "," before it.
+        auto values = [&](char* to, V first, V last) {
+            return putBlocks(to, t + at[first], at[last + 1] - at[first]);
+        };
+        const char* date = t + at[V::Date] + 1;  // yyyymmdd
+        char line[4 * BlockField::kLongest + 4 * PlainQuote::kRoom];
+        auto out = [&](int i, char* end) {
+            end = putLiteral(end, "\r\n");
+            outs_[i].bytes.ensure(end - line);
+            outs_[i].bytes.put(line, end - line);
+        };
+        if (collect_) {
+            char* e = blocks_[0].put(line);
+            e = values(e, V::Date, V::Volume);
+            if (f_.openInterest) e = putLiteral(e, ",0");
+            out(0, e);
+
+            e = blocks_[2].put(line);
+            e = values(e, V::Close, V::Close);
+            e = putLiteral(e, ",\"");
+            e = putBlocks(e, date + 4, 2);
+            *e++ = '/';
+            e = putBlocks(e, date + 6, 2);
+            *e++ = '/';
+            e = putBlocks(e, date, 4);
+            e = putLiteral(e, "\",\"");
+            if (writer_ == BulkWriter::PackageImport) e = putLiteral(e, "0.00");
+            e = putLiteral(e, "\",0.00");
+            e = values(e, V::Open, V::Low);
+            e = values(e, V::Volume, V::Volume);
+            if (writer_ != BulkWriter::History && f_.openInterest) e = putLiteral(e, ",0");
+            out(2, e);
+        }
+        // A plain close is 0 exactly when it has no digit but zeros.
+        if (adv_ && (writer_ == BulkWriter::PackageImport || plain_.closeNonZero)) {
+            char* e = blocks_[1].put(line);
+            if (writer_ == BulkWriter::History) {
+                e = values(e, V::Date, V::Date);
+            } else {
+                *e++ = ',';
+                e = putBlocks(e, date + 2, 6);
+            }
+            if (writer_ == BulkWriter::PackageImport) {
+                e = values(e, V::Open, V::Close);
+            } else {
+                for (int v = V::Open; v <= V::Close; ++v) {
+                    const data::PriceCut cut =
+                        data::priceText4Cut(t + at[v] + 1, at[v + 1] - at[v] - 1);
+                    e = putBlocks(e, t + at[v], cut.kept + 1);
+                    if (cut.point) *e++ = '.';
+                    std::memcpy(e, "0000", 4);
+                    e += cut.zeros;
+                }
+            }
+            e = values(e, V::Volume, V::Volume);
+            out(1, e);
+        }
+        if (vision_) {
+            char* e = blocks_[3].put(line);
+            char* const bar = e;
+            e = values(e, V::Date, V::Volume);
+            // The values with "|" in place of their commas.
+            for (int v = V::Date; v <= V::Volume; ++v) bar[at[v]] = '|';
+            out(3, e);
+        }
+        if (vikingen_) {
+            char* e = blocks_[4].put(line);
+            e = putBlocks(e, date, 8);
+            e = putLiteral(e, "\r\n");
+            e = blocks_[5].put(e);
+            e = values(e, V::High, V::Volume);
+            *e++ = ',';
+            e = values(e, V::Open, V::Open);
+            out(4, e);
+        }
+    }
+
     [[nodiscard]] bool flushAll(qsizetype atLeast) {
         static constexpr BulkFile kFiles[] = {BulkFile::Ami1, BulkFile::Adv, BulkFile::Ami2,
                                               BulkFile::Vision, BulkFile::Vikingen};
@@ -615,6 +754,11 @@ class BulkAppend {
     PlainQuote plain_;
     QString scratch_;
     BulkQuote spanQuote_;
+    // The symbol's fields for the stack lines: ami1 and adv symbols, ami2, Vision and Vikingen
+    // heads, Vikingen symbol.
+    BlockField blocks_[6];
+    unsigned blocksMade_ = 0;
+    bool blocksFit_ = false;
 };
 
 template <typename Append>
@@ -842,8 +986,9 @@ bool appendBulkDays(BulkWriter writer, const QString& symbol, const QString& nam
                     const BulkSpan* days, size_t count, const RunFiles& files,
                     const BulkFileChoice& choice) {
     BulkAppend append(writer, count, files, choice);
+    append.setSymbol(symbol, name);
     for (size_t i = 0; i < count; ++i)
-        if (!append.add(symbol, name, text, days[i])) return false;
+        if (!append.add(text, days[i])) return false;
     return append.finish();
 }
 
