@@ -2,7 +2,11 @@
 
 #include <QFile>
 #include <array>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bytetext.h"
 #include "data/errorlog.h"
@@ -392,8 +396,40 @@ struct PlainQuote {
                 return false;
         }
         if (from < 0 || d.end > text.size()) return false;
-        // Narrowed and checked in one pass without exits: the day is nearly always plain.
         const char16_t* s = text.utf16() + from;
+#if defined(__SSE2__)
+        if (n >= 16) {
+            // Sixteen characters at a time; a last piece overlaps the one before it, and its
+            // commas seen already are not counted again.
+            const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9),
+                          comma = _mm_set1_epi8(','), point = _mm_set1_epi8('.');
+            bool plain = true;
+            int commas = 0;
+            auto piece = [&](qsizetype k, int seen) {
+                const auto* at16 = reinterpret_cast<const __m128i*>(s + k);
+                // Characters beyond Latin-1 become 0 or 255, which are no plain bytes.
+                const __m128i c =
+                    _mm_packus_epi16(_mm_loadu_si128(at16), _mm_loadu_si128(at16 + 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + k), c);
+                const __m128i fromZero = _mm_sub_epi8(c, zero);
+                const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, nine), fromZero);
+                const __m128i commaAt = _mm_cmpeq_epi8(c, comma);
+                const __m128i good =
+                    _mm_or_si128(_mm_or_si128(digit, commaAt), _mm_cmpeq_epi8(c, point));
+                plain = plain && _mm_movemask_epi8(good) == 0xFFFF;
+                commas += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(commaAt)) >> seen);
+            };
+            qsizetype k = 0;
+            for (; k + 16 <= n; k += 16) piece(k, 0);
+            if (k < n) piece(n - 16, static_cast<int>(16 - (n - k)));
+            if (!plain || commas != 6) return false;
+            for (int i = 0; i < 6; ++i)
+                if (tail[at[i]] != ',') return false;
+            noteClose();
+            return true;
+        }
+#endif
+        // Narrowed and checked in one pass without exits: the day is nearly always plain.
         char16_t wide = 0;
         unsigned kinds = 0, commas = 0;
         for (qsizetype k = 0; k < n; ++k) {
