@@ -67,7 +67,7 @@ struct Value {
     bool point = false;
 };
 
-Value readValue(QStringView field) {
+Q_ALWAYS_INLINE Value readValue(QStringView field) {
     Value v;
     v.text = trimmedView(field);
     const char16_t* p = v.text.utf16();
@@ -131,6 +131,8 @@ struct LineScan {
     QStringView line;
     Fields fields;
     bool known = false;  // whether seen[] holds the first fields' characters
+    // seen[] is worked out for the prices and the volume alone: no one asks about the others.
+    static constexpr int kFirstValue = 1, kLastValue = 5;
     std::array<unsigned, 7> seen{};
 
 #if defined(__SSE2__)
@@ -172,9 +174,10 @@ struct LineScan {
         int k = 0;
         for (int from = first;; ++k) {
             const int to = rest ? std::countr_zero(rest) : kWindow;
-            if (k < static_cast<int>(fields.at.size())) {
-                const quint64 in = above(from) & ~above(to), pointsIn = points & in;
+            if (k < static_cast<int>(fields.at.size()))
                 fields.at[k] = QStringView(w + from, to - from);
+            if (k >= kFirstValue && k <= kLastValue) {
+                const quint64 in = above(from) & ~above(to), pointsIn = points & in;
                 seen[k] = ((digits & in) ? Digit : 0u) | ((digits & ~zeros & in) ? NonZero : 0u) |
                           (pointsIn ? Point : 0u) |
                           ((pointsIn & (pointsIn - 1)) ? SecondPoint : 0u) |
@@ -247,7 +250,7 @@ struct LineScan {
 };
 
 // A field as readValue would read it, from what the line scan saw of its characters.
-Value valueOf(const LineScan& scan, int k) {
+Q_ALWAYS_INLINE Value valueOf(const LineScan& scan, int k) {
     const unsigned seen = scan.seen[k];
     if (!scan.known || (seen & (LineScan::SecondPoint | LineScan::Other)))
         return readValue(scan.fields.at[k]);

@@ -56,7 +56,7 @@ struct PriceCut {
 PriceCut priceText4Cut(QStringView value);
 // The same for characters or bytes; inline, for the writers that cut millions of prices.
 template <typename Char>
-PriceCut priceText4Cut(const Char* value, qsizetype size) {
+Q_ALWAYS_INLINE PriceCut priceText4Cut(const Char* value, qsizetype size) {
     // A plain search: prices are a few characters, shorter than a library search's setup.
     qsizetype p = 0;  // 0-based: p + 1 characters up to the point
     while (p < size && value[p] != Char('.')) ++p;
