@@ -546,6 +546,42 @@ void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p
     p.put(sink, PlainQuote::Open, PlainQuote::Open);
 }
 
+// A file's lines before they go out, written through a plain pointer, so that the stack lines
+// are put together in place.
+class OutBytes {
+  public:
+    // Room for n more bytes, at the place returned; done() tells where the writing ended.
+    char* room(qsizetype n) {
+        if (end_ - p_ < n) grow(n);
+        return p_;
+    }
+    void done(char* end) { p_ = end; }
+    void put(const ByteBuffer& b) {
+        if (b.isEmpty()) return;
+        std::memcpy(room(b.size()), b.data(), static_cast<size_t>(b.size()));
+        p_ += b.size();
+    }
+    qsizetype size() const { return p_ - begin_; }
+    bool isEmpty() const { return p_ == begin_; }
+    // The bytes written so far, valid until the next change.
+    QByteArray view() const { return QByteArray::fromRawData(begin_, size()); }
+    void clear() { p_ = begin_; }
+
+  private:
+    void grow(qsizetype n) {
+        const qsizetype used = size();
+        bytes_.resize(std::max<qsizetype>(2 * bytes_.size(), used + n));
+        begin_ = bytes_.data();
+        p_ = begin_ + used;
+        end_ = begin_ + bytes_.size();
+    }
+
+    QByteArray bytes_;
+    char* begin_ = nullptr;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
+};
+
 // The lines of one append: the files the switched-on exports need, each filled in a buffer
 // that goes out in pieces.
 class BulkAppend {
@@ -571,7 +607,7 @@ class BulkAppend {
         for (int i = 0; i < 5; ++i) {
             outs_[i].path = paths[i];
             outs_[i].on = on[i];
-            if (on[i]) outs_[i].bytes.ensure(room);
+            if (on[i]) outs_[i].bytes.room(room);
         }
         lines_ = (collect_ ? SymbolFields::Ami1 | SymbolFields::Ami2 : 0u) |
                  (adv_ ? SymbolFields::Adv : 0u) | (vision_ ? SymbolFields::Vision : 0u) |
@@ -582,23 +618,13 @@ class BulkAppend {
         f_.prepare(writer_, q, lines_);
         if (plain_.read(q)) return addPlain(q.date, q.time);
         if (collect_) {
-            appendAmi1(outs_[0].bytes, f_, q);
-            outs_[0].bytes.putCrLf();
-            appendAmi2(outs_[2].bytes, writer_, f_, q);
-            outs_[2].bytes.putCrLf();
+            viaLine(0, [&](ByteBuffer& b) { appendAmi1(b, f_, q); });
+            viaLine(2, [&](ByteBuffer& b) { appendAmi2(b, writer_, f_, q); });
         }
-        if (adv_ && writesAdvLine(writer_, q)) {
-            appendAdv(outs_[1].bytes, writer_, f_, q, scratch_);
-            outs_[1].bytes.putCrLf();
-        }
-        if (vision_) {
-            appendVision(outs_[3].bytes, f_, q);
-            outs_[3].bytes.putCrLf();
-        }
-        if (vikingen_) {
-            appendVikingen(outs_[4].bytes, f_, q);
-            outs_[4].bytes.putCrLf();
-        }
+        if (adv_ && writesAdvLine(writer_, q))
+            viaLine(1, [&](ByteBuffer& b) { appendAdv(b, writer_, f_, q, scratch_); });
+        if (vision_) viaLine(3, [&](ByteBuffer& b) { appendVision(b, f_, q); });
+        if (vikingen_) viaLine(4, [&](ByteBuffer& b) { appendVikingen(b, f_, q); });
         return flushAll(kPiece);
     }
 
@@ -638,8 +664,17 @@ class BulkAppend {
     struct Out {
         QString path;
         bool on = false;
-        ByteBuffer bytes;
+        OutBytes bytes;
     };
+
+    // A line written by one of the appenders, and its CR LF, into file i's buffer.
+    template <typename Append>
+    void viaLine(int i, Append&& append) {
+        append(line_);
+        line_.putCrLf();
+        outs_[i].bytes.put(line_);
+        line_.clear();
+    }
 
     [[nodiscard]] bool addPlain(QStringView date, QStringView time) {
         if (f_.changes != blocksMade_) {
@@ -657,31 +692,16 @@ class BulkAppend {
             putStackLines();
             return flushAll(kPiece);
         }
-        const qsizetype room = plainRoom(f_, plain_, time);
+        line_.ensure(plainRoom(f_, plain_, time));
         if (collect_) {
-            outs_[0].bytes.ensure(room);
-            appendAmi1(outs_[0].bytes, f_, plain_);
-            outs_[0].bytes.putCrLf();
-            outs_[2].bytes.ensure(room);
-            appendAmi2(outs_[2].bytes, writer_, f_, plain_, date, time);
-            outs_[2].bytes.putCrLf();
+            viaLine(0, [&](ByteBuffer& b) { appendAmi1(b, f_, plain_); });
+            viaLine(2, [&](ByteBuffer& b) { appendAmi2(b, writer_, f_, plain_, date, time); });
         }
         // A plain close is 0 exactly when it has no digit but zeros.
-        if (adv_ && (writer_ == BulkWriter::PackageImport || plain_.closeNonZero)) {
-            outs_[1].bytes.ensure(room);
-            appendAdv(outs_[1].bytes, writer_, f_, plain_);
-            outs_[1].bytes.putCrLf();
-        }
-        if (vision_) {
-            outs_[3].bytes.ensure(room);
-            appendVision(outs_[3].bytes, f_, plain_);
-            outs_[3].bytes.putCrLf();
-        }
-        if (vikingen_) {
-            outs_[4].bytes.ensure(room);
-            appendVikingen(outs_[4].bytes, f_, plain_);
-            outs_[4].bytes.putCrLf();
-        }
+        if (adv_ && (writer_ == BulkWriter::PackageImport || plain_.closeNonZero))
+            viaLine(1, [&](ByteBuffer& b) { appendAdv(b, writer_, f_, plain_); });
+        if (vision_) viaLine(3, [&](ByteBuffer& b) { appendVision(b, f_, plain_); });
+        if (vikingen_) viaLine(4, [&](ByteBuffer& b) { appendVikingen(b, f_, plain_); });
         return flushAll(kPiece);
     }
 
@@ -696,19 +716,17 @@ class BulkAppend {
             return putBlocks(to, t + at[first], at[last + 1] - at[first]);
         };
         const char* date = t + at[V::Date] + 1;  // yyyymmdd
-        char line[4 * BlockField::kLongest + 4 * PlainQuote::kRoom];
-        auto out = [&](int i, char* end) {
-            end = putLiteral(end, "\r\n");
-            outs_[i].bytes.ensure(end - line);
-            outs_[i].bytes.put(line, end - line);
-        };
+        // The longest line with room for block copies after it.
+        constexpr qsizetype kLineRoom = 4 * BlockField::kLongest + 4 * PlainQuote::kRoom;
+        auto line = [&](int i) { return outs_[i].bytes.room(kLineRoom); };
+        auto out = [&](int i, char* end) { outs_[i].bytes.done(putLiteral(end, "\r\n")); };
         if (collect_) {
-            char* e = blocks_[0].put(line);
+            char* e = blocks_[0].put(line(0));
             e = values(e, V::Date, V::Volume);
             if (f_.openInterest) e = putLiteral(e, ",0");
             out(0, e);
 
-            e = blocks_[2].put(line);
+            e = blocks_[2].put(line(2));
             e = values(e, V::Close, V::Close);
             e = putLiteral(e, ",\"");
             e = putBlocks(e, date + 4, 2);
@@ -726,7 +744,7 @@ class BulkAppend {
         }
         // A plain close is 0 exactly when it has no digit but zeros.
         if (adv_ && (writer_ == BulkWriter::PackageImport || plain_.closeNonZero)) {
-            char* e = blocks_[1].put(line);
+            char* e = blocks_[1].put(line(1));
             if (writer_ == BulkWriter::History) {
                 e = values(e, V::Date, V::Date);
             } else {
@@ -749,7 +767,7 @@ class BulkAppend {
             out(1, e);
         }
         if (vision_) {
-            char* e = blocks_[3].put(line);
+            char* e = blocks_[3].put(line(3));
             char* const bar = e;
             e = values(e, V::Date, V::Volume);
             // The values with "|" in place of their commas.
@@ -757,7 +775,7 @@ class BulkAppend {
             out(3, e);
         }
         if (vikingen_) {
-            char* e = blocks_[4].put(line);
+            char* e = blocks_[4].put(line(4));
             e = putBlocks(e, date, 8);
             e = putLiteral(e, "\r\n");
             e = blocks_[5].put(e);
@@ -789,6 +807,7 @@ class BulkAppend {
     SymbolFields f_;
     PlainQuote plain_;
     QString scratch_;
+    ByteBuffer line_;  // a line of the appenders on its way to its file's buffer
     BulkQuote spanQuote_;
     // The symbol's fields for the stack lines: ami1 and adv symbols, ami2, Vision and Vikingen
     // heads, Vikingen symbol.
