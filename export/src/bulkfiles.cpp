@@ -390,11 +390,15 @@ struct PlainQuote {
     bool read(QStringView text, const BulkSpan& d) {
         const qsizetype from = d.key - 1, n = d.end - from;
         const qint32 starts[] = {d.key, d.open, d.high, d.low, d.close, d.volume, d.end + 1};
-        for (int i = 0; i < 7; ++i) {
+        // Each value 0 to kPlainValueChars long: one unsigned comparison apiece.
+        bool fits = true;
+        at[0] = 0;
+        for (int i = 1; i < 7; ++i) {
             at[i] = starts[i] - 1 - from;
-            if (i > 0 && (at[i] <= at[i - 1] || at[i] - at[i - 1] - 1 > kPlainValueChars))
-                return false;
+            fits &= static_cast<quint64>(at[i] - at[i - 1] - 1) <=
+                    static_cast<quint64>(kPlainValueChars);
         }
+        if (!fits) return false;
         if (from < 0 || d.end > text.size()) return false;
         const char16_t* s = text.utf16() + from;
 #if defined(__SSE2__)

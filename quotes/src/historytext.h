@@ -104,8 +104,13 @@ inline void putDayLine(TextSink& text, QStringView symbol, const DayLine& day, D
     text.put(symbol);
     text.put(u',');
     span->key = static_cast<qint32>(text.size());
-    for (int i = 7, n = day.date; i >= 0; --i, n /= 10)
-        text.at(span->key + i) = static_cast<char16_t>(u'0' + n % 10);
+    // Two digits at a time: century, year, month, day.
+    const unsigned n = static_cast<unsigned>(day.date) % 100000000u;
+    const unsigned pairs[] = {n / 1000000u, n / 10000u % 100u, n / 100u % 100u, n % 100u};
+    for (int k = 0; k < 4; ++k) {
+        text.at(span->key + 2 * k) = static_cast<char16_t>(u'0' + pairs[k] / 10u);
+        text.at(span->key + 2 * k + 1) = static_cast<char16_t>(u'0' + pairs[k] % 10u);
+    }
     text.skip(8);
     text.put(u',');
     span->open = static_cast<qint32>(text.size());
