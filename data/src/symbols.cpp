@@ -206,16 +206,7 @@ QString symbolAlias2(const QString& symbol) { return lookupAlias(g().symbolAlias
 
 QString alwaysEmpty(const QString&) { return {}; }
 
-PriceCut priceText4Cut(QStringView value) {
-    // A plain search: prices are a few characters, shorter than a library search's setup.
-    const char16_t* s = value.utf16();
-    qsizetype p = 0;  // 0-based: p + 1 characters up to the point
-    while (p < value.size() && s[p] != u'.') ++p;
-    if (p == value.size()) return {value.size(), true, 4};
-    const qsizetype decimals = value.size() - (p + 1);
-    if (decimals == 0 || decimals >= 4) return {decimals == 0 ? value.size() : p + 1 + 4, false, 0};
-    return {value.size(), false, static_cast<int>(4 - decimals)};
-}
+PriceCut priceText4Cut(QStringView value) { return priceText4Cut(value.utf16(), value.size()); }
 
 QString priceText4(QString& value, int) {
     const PriceCut cut = priceText4Cut(value);

@@ -1,6 +1,12 @@
 #include "export/bulkfiles.h"
 
 #include <QFile>
+#include <array>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bytetext.h"
 #include "data/errorlog.h"
@@ -76,6 +82,9 @@ enum class Field { Symbol, Name, Value };
 
 using detail::ByteBuffer;
 
+[[nodiscard]] bool appendBulkBytes(BulkFamily family, BulkFile file, const QString& path,
+                                   const QByteArray& bytes);
+
 void putField(ByteBuffer& sink, QStringView text, char delimiter, Field kind) {
     for (QChar qc : text) {
         char16_t c = qc.unicode();
@@ -121,11 +130,15 @@ struct SymbolFields {
 
     BulkWriter writer = BulkWriter::CurrentQuotes;
     QString symbol, name;
-    unsigned made = 0;  // the lines whose fields are worked out for symbol and name
+    unsigned made = 0;     // the lines whose fields are worked out for symbol and name
+    unsigned changes = 0;  // counts the times the fields were worked out
     // Whether PRN and AmiBroker lines end in an open interest: read once for all the rows.
     bool openInterest = data::g().prnOpenInterest != QLatin1String("0");
     QByteArray ami1Symbol, advSymbol, ami2Symbol, ami2Name, visionSymbol, visionGroup, visionName,
         vikingenSymbol, vikingenName;
+    // What the plain lines begin with: '"' symbol '","' name '"'; "7|" group "|" symbol "|" name
+    // "|"; "+" symbol "," name CR LF "#".
+    QByteArray ami2Head, visionHead, vikingenHead;
 
     void prepare(BulkWriter w, const BulkQuote& q, unsigned lines = All) {
         if (made != 0 && w == writer && q.symbol == symbol && q.name == name) {
@@ -137,11 +150,13 @@ struct SymbolFields {
             made = 0;
             // A line not wanted has no fields, and takes no room.
             for (QByteArray* f : {&ami1Symbol, &advSymbol, &ami2Symbol, &ami2Name, &visionSymbol,
-                                  &visionGroup, &visionName, &vikingenSymbol, &vikingenName})
+                                  &visionGroup, &visionName, &vikingenSymbol, &vikingenName,
+                                  &ami2Head, &visionHead, &vikingenHead})
                 f->clear();
         }
         const unsigned missing = lines & ~made;
         made |= lines;
+        ++changes;
         if (missing & Ami1) ami1Symbol = leadingSymbolField(symbol);
         if (missing & Adv) {
             QString noDots = symbol;
@@ -151,17 +166,20 @@ struct SymbolFields {
         if (missing & Ami2) {
             ami2Symbol = field(symbol, ',', Field::Symbol);
             ami2Name = field(name, ',', Field::Name);
+            ami2Head = '"' + ami2Symbol + "\",\"" + ami2Name + '"';
         }
         if (missing & Vision) {
             visionSymbol = field(symbol, '|', Field::Symbol);
             visionGroup =
                 platform::toCp1252(data::amiBrokerGroup(platform::fromCp1252(visionSymbol)));
             visionName = field(name, '|', Field::Name);
+            visionHead = "7|" + visionGroup + '|' + visionSymbol + '|' + visionName + '|';
         }
         if (missing & Vikingen) {
             vikingenSymbol = xport::vikingenSymbol(w, symbol);
             vikingenName = field(name, ',', Field::Name);
             if (w != BulkWriter::PackageImport) vikingenName.truncate(30);
+            vikingenHead = '+' + vikingenSymbol + ',' + vikingenName + "\r\n#";
         }
     }
 };
@@ -284,6 +302,523 @@ void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q)
     sink.put(',');
     putValue(sink, q.open);
 }
+
+// ---- quotes of plain values ----
+
+// Lines put together on the stack copy their pieces in whole blocks of this size, reading and
+// writing up to a block past a piece's end: far cheaper than a library call for each piece of a
+// few bytes. Every source of such a copy keeps that much room after its bytes.
+constexpr qsizetype kBlock = 32;
+
+char* putBlocks(char* to, const char* from, qsizetype n) {
+    char* const end = to + n;
+    for (;;) {
+        std::memcpy(to, from, kBlock);
+        if (n <= kBlock) return end;
+        to += kBlock;
+        from += kBlock;
+        n -= kBlock;
+    }
+}
+
+template <size_t N>
+char* putLiteral(char* to, const char (&text)[N]) {
+    std::memcpy(to, text, N - 1);
+    return to + (N - 1);
+}
+
+// A field of the symbol's lines with room for block copies after it; empty (not fitting) when
+// too long for that, and the lines go the general way.
+struct BlockField {
+    static constexpr qsizetype kLongest = 256;
+    char bytes[kLongest + kBlock];
+    qsizetype size = 0;
+    bool fits = true;
+
+    void set(const QByteArray& b) {
+        fits = b.size() <= kLongest;
+        size = fits ? b.size() : 0;
+        if (fits && size > 0) std::memcpy(bytes, b.constData(), static_cast<size_t>(size));
+    }
+    char* put(char* to) const { return size == 0 ? to : putBlocks(to, bytes, size); }
+};
+
+// The longest value the plain path takes; longer ones go the general way.
+constexpr qsizetype kPlainValueChars = 20;
+
+// A quote whose six values are all digits and points, as nearly every one is: such values go
+// into every line unchanged, so they are narrowed once and each format copies their bytes
+// instead of reading the texts again.
+struct PlainQuote {
+    enum Value { Date, Open, High, Low, Close, Volume };
+    // What a byte of a day's values may be.
+    static constexpr unsigned char kComma = 1, kNotPlain = 2;
+    static constexpr std::array<unsigned char, 256> kPlainKinds = [] {
+        std::array<unsigned char, 256> k{};
+        for (unsigned c = 0; c < 256; ++c)
+            k[c] = (c >= '0' && c <= '9') || c == '.' ? 0 : c == ',' ? kComma : kNotPlain;
+        return k;
+    }();
+    static constexpr qsizetype kRoom = 6 * (kPlainValueChars + 1);
+    // ",date,open,high,low,close,volume"; at[i] is where value i's "," lies, at[6] the end.
+    char tail[kRoom + kBlock];  // with room for block copies
+    qsizetype at[7];
+    bool closeNonZero = false;
+
+    // False when a value is no plain text of digits and points (or too long).
+    bool read(const BulkQuote& q) {
+        qsizetype n = 0;
+        int i = 0;
+        for (const QString* v : {&q.date, &q.open, &q.high, &q.low, &q.close, &q.volume}) {
+            const qsizetype size = v->size();
+            if (size > kPlainValueChars) return false;
+            const char16_t* s = QStringView(*v).utf16();
+            at[i++] = n;
+            tail[n++] = ',';
+            for (qsizetype k = 0; k < size; ++k) {
+                const char16_t c = s[k];
+                if (!((c >= u'0' && c <= u'9') || c == u'.')) return false;
+                tail[n++] = static_cast<char>(c);
+            }
+        }
+        at[6] = n;
+        noteClose();
+        return true;
+    }
+
+    // The same for a day whose values follow one another, comma by comma, in `text`.
+    bool read(QStringView text, const BulkSpan& d) {
+        const qsizetype from = d.key - 1, n = d.end - from;
+        const qint32 starts[] = {d.key, d.open, d.high, d.low, d.close, d.volume, d.end + 1};
+        // Each value 0 to kPlainValueChars long: one unsigned comparison apiece.
+        bool fits = true;
+        at[0] = 0;
+        for (int i = 1; i < 7; ++i) {
+            at[i] = starts[i] - 1 - from;
+            fits &= static_cast<quint64>(at[i] - at[i - 1] - 1) <=
+                    static_cast<quint64>(kPlainValueChars);
+        }
+        if (!fits) return false;
+        if (from < 0 || d.end > text.size()) return false;
+        const char16_t* s = text.utf16() + from;
+#if defined(__SSE2__)
+        if (n >= 16) {
+            // Sixteen characters at a time; a last piece overlaps the one before it, and its
+            // commas seen already are not counted again.
+            const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9),
+                          comma = _mm_set1_epi8(','), point = _mm_set1_epi8('.');
+            bool plain = true;
+            int commas = 0;
+            auto piece = [&](qsizetype k, int seen) {
+                const auto* at16 = reinterpret_cast<const __m128i*>(s + k);
+                // Characters beyond Latin-1 become 0 or 255, which are no plain bytes.
+                const __m128i c =
+                    _mm_packus_epi16(_mm_loadu_si128(at16), _mm_loadu_si128(at16 + 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(tail + k), c);
+                const __m128i fromZero = _mm_sub_epi8(c, zero);
+                const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, nine), fromZero);
+                const __m128i commaAt = _mm_cmpeq_epi8(c, comma);
+                const __m128i good =
+                    _mm_or_si128(_mm_or_si128(digit, commaAt), _mm_cmpeq_epi8(c, point));
+                plain = plain && _mm_movemask_epi8(good) == 0xFFFF;
+                commas += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(commaAt)) >> seen);
+            };
+            qsizetype k = 0;
+            for (; k + 16 <= n; k += 16) piece(k, 0);
+            if (k < n) piece(n - 16, static_cast<int>(16 - (n - k)));
+            if (!plain || commas != 6) return false;
+            for (int i = 0; i < 6; ++i)
+                if (tail[at[i]] != ',') return false;
+            noteClose();
+            return true;
+        }
+#endif
+        // Narrowed and checked in one pass without exits: the day is nearly always plain.
+        char16_t wide = 0;
+        unsigned kinds = 0, commas = 0;
+        for (qsizetype k = 0; k < n; ++k) {
+            wide |= s[k];
+            const auto c = static_cast<unsigned char>(s[k]);
+            tail[k] = static_cast<char>(c);
+            const unsigned kind = kPlainKinds[c];
+            kinds |= kind;
+            commas += kind & kComma;
+        }
+        if (wide >= 0x80 || (kinds & kNotPlain) || commas != 6) return false;
+        for (int i = 0; i < 6; ++i)
+            if (tail[at[i]] != ',') return false;
+        noteClose();
+        return true;
+    }
+
+    // Whether the close reads as a number other than 0; it ends at a second point.
+    void noteClose() {
+        closeNonZero = false;
+        bool point = false;
+        for (qsizetype k = at[Close] + 1; k < at[Volume]; ++k) {
+            if (tail[k] == '.') {
+                if (point) break;
+                point = true;
+            } else if (tail[k] != '0') {
+                closeNonZero = true;
+            }
+        }
+    }
+    // Values first to last, each with its "," before it.
+    void put(ByteBuffer& sink, Value first, Value last) const {
+        sink.put(tail + at[first], at[last + 1] - at[first]);
+    }
+    // The value alone.
+    void putText(ByteBuffer& sink, Value v) const {
+        sink.put(tail + at[v] + 1, at[v + 1] - at[v] - 1);
+    }
+    qsizetype sizeOf(Value v) const { return at[v + 1] - at[v] - 1; }
+};
+
+// Room for any one line of a plain quote.
+qsizetype plainRoom(const SymbolFields& f, const PlainQuote& p, QStringView time) {
+    return f.ami1Symbol.size() + f.advSymbol.size() + f.ami2Symbol.size() + f.ami2Name.size() +
+           f.visionGroup.size() + f.visionSymbol.size() + f.visionName.size() +
+           2 * f.vikingenSymbol.size() + f.vikingenName.size() + 3 * p.at[6] + time.size() + 64;
+}
+
+void appendAmi1(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p) {
+    sink.put(f.ami1Symbol);
+    p.put(sink, PlainQuote::Date, PlainQuote::Volume);
+    putOpenInterest(sink, f);
+}
+
+void appendAdv(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const PlainQuote& p) {
+    sink.put(f.advSymbol);
+    if (writer == BulkWriter::History) {
+        p.put(sink, PlainQuote::Date, PlainQuote::Date);
+    } else {
+        const qsizetype size = p.sizeOf(PlainQuote::Date), kept = std::min<qsizetype>(size, 6);
+        sink.put(',');
+        sink.put(p.tail + p.at[PlainQuote::Date] + 1 + size - kept, kept);
+    }
+    if (writer == BulkWriter::PackageImport) {
+        p.put(sink, PlainQuote::Open, PlainQuote::Close);
+    } else {
+        for (int v = PlainQuote::Open; v <= PlainQuote::Close; ++v) {
+            const auto value = static_cast<PlainQuote::Value>(v);
+            const data::PriceCut cut =
+                data::priceText4Cut(p.tail + p.at[value] + 1, p.sizeOf(value));
+            sink.put(p.tail + p.at[value], cut.kept + 1);
+            if (cut.point) sink.put('.');
+            sink.put("0000", cut.zeros);
+        }
+    }
+    p.put(sink, PlainQuote::Volume, PlainQuote::Volume);
+}
+
+void appendAmi2(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const PlainQuote& p,
+                QStringView date, QStringView time) {
+    sink.put(f.ami2Head);
+    p.put(sink, PlainQuote::Close, PlainQuote::Close);
+    sink.put(",\"", 2);
+    sink.putDigits(date.mid(4, 2));
+    sink.put('/');
+    sink.putDigits(date.mid(6, 2));
+    sink.put('/');
+    sink.putDigits(date.left(4));
+    sink.put("\",\"", 3);
+    if (writer == BulkWriter::CurrentQuotes) putField(sink, time, ',', Field::Symbol);
+    if (writer == BulkWriter::PackageImport) sink.put("0.00", 4);
+    sink.put("\",0.00", 6);
+    p.put(sink, PlainQuote::Open, PlainQuote::Low);
+    p.put(sink, PlainQuote::Volume, PlainQuote::Volume);
+    if (writer != BulkWriter::History) putOpenInterest(sink, f);
+}
+
+void appendVision(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p) {
+    sink.put(f.visionHead);
+    // The values with "|" in place of their commas.
+    char bar[PlainQuote::kRoom];
+    std::memcpy(bar, p.tail, static_cast<size_t>(p.at[6]));
+    for (int v = PlainQuote::Date; v <= PlainQuote::Volume; ++v) bar[p.at[v]] = '|';
+    sink.put(bar, p.at[6]);
+}
+
+void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p) {
+    sink.put(f.vikingenHead);
+    p.putText(sink, PlainQuote::Date);
+    sink.put("\r\n", 2);
+    sink.put(f.vikingenSymbol);
+    p.put(sink, PlainQuote::High, PlainQuote::Volume);
+    sink.put(',');
+    p.put(sink, PlainQuote::Open, PlainQuote::Open);
+}
+
+// A file's lines before they go out, written through a plain pointer, so that the stack lines
+// are put together in place.
+class OutBytes {
+  public:
+    // Room for n more bytes, at the place returned; done() tells where the writing ended.
+    char* room(qsizetype n) {
+        if (end_ - p_ < n) grow(n);
+        return p_;
+    }
+    void done(char* end) { p_ = end; }
+    void put(const ByteBuffer& b) {
+        if (b.isEmpty()) return;
+        std::memcpy(room(b.size()), b.data(), static_cast<size_t>(b.size()));
+        p_ += b.size();
+    }
+    qsizetype size() const { return p_ - begin_; }
+    bool isEmpty() const { return p_ == begin_; }
+    // The bytes written so far, valid until the next change.
+    QByteArray view() const { return QByteArray::fromRawData(begin_, size()); }
+    void clear() { p_ = begin_; }
+
+  private:
+    void grow(qsizetype n) {
+        const qsizetype used = size();
+        bytes_.resize(std::max<qsizetype>(2 * bytes_.size(), used + n));
+        begin_ = bytes_.data();
+        p_ = begin_ + used;
+        end_ = begin_ + bytes_.size();
+    }
+
+    QByteArray bytes_;
+    char* begin_ = nullptr;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
+};
+
+// The lines of one append: the files the switched-on exports need, each filled in a buffer
+// that goes out in pieces.
+class BulkAppend {
+  public:
+    BulkAppend(BulkWriter writer, size_t quotes, const RunFiles& files,
+               const BulkFileChoice& choice)
+        : writer_(writer), family_(familyOf(writer)) {
+        const Globals& g = data::g();
+        collect_ = choice.oneFile && (writer == BulkWriter::History
+                                          ? (g.usePrn || g.useAmibroker)
+                                          : (g.usePrn || g.useAmibroker || g.useEasyCharts));
+        adv_ = choice.oneFile && (writer == BulkWriter::History ? g.useEasyCharts : collect_);
+        vision_ = choice.vision && g.useVision && !files.vision.isEmpty();
+        vikingen_ = choice.vikingen && g.useVikingen && !files.vikingen.isEmpty();
+        const bool on[] = {collect_, adv_, collect_, vision_, vikingen_};
+        const QString paths[] = {bulkFilePath(BulkFile::Ami1), bulkFilePath(BulkFile::Adv),
+                                 bulkFilePath(BulkFile::Ami2), files.vision, files.vikingen};
+        // Room for the lines up front (a few hundred days' lines fit below a piece): a buffer
+        // that grew by doubling would copy its lines again and again.
+        constexpr qsizetype kRoomPerQuote = 192;
+        const qsizetype room =
+            std::min<qsizetype>(kPiece, static_cast<qsizetype>(quotes) * kRoomPerQuote) + 4096;
+        for (int i = 0; i < 5; ++i) {
+            outs_[i].path = paths[i];
+            outs_[i].on = on[i];
+            if (on[i]) outs_[i].bytes.room(room);
+        }
+        lines_ = (collect_ ? SymbolFields::Ami1 | SymbolFields::Ami2 : 0u) |
+                 (adv_ ? SymbolFields::Adv : 0u) | (vision_ ? SymbolFields::Vision : 0u) |
+                 (vikingen_ ? SymbolFields::Vikingen : 0u);
+    }
+
+    [[nodiscard]] bool add(const BulkQuote& q) {
+        f_.prepare(writer_, q, lines_);
+        if (plain_.read(q)) return addPlain(q.date, q.time);
+        if (collect_) {
+            viaLine(0, [&](ByteBuffer& b) { appendAmi1(b, f_, q); });
+            viaLine(2, [&](ByteBuffer& b) { appendAmi2(b, writer_, f_, q); });
+        }
+        if (adv_ && writesAdvLine(writer_, q))
+            viaLine(1, [&](ByteBuffer& b) { appendAdv(b, writer_, f_, q, scratch_); });
+        if (vision_) viaLine(3, [&](ByteBuffer& b) { appendVision(b, f_, q); });
+        if (vikingen_) viaLine(4, [&](ByteBuffer& b) { appendVikingen(b, f_, q); });
+        return flushAll(kPiece);
+    }
+
+    // The symbol and name of the days added from a text.
+    void setSymbol(const QString& symbol, const QString& name) {
+        spanQuote_.symbol = symbol;
+        spanQuote_.name = name;
+        f_.prepare(writer_, spanQuote_, lines_);
+    }
+
+    // A day whose values lie in a text (setSymbol first): a plain one is read straight from it.
+    [[nodiscard]] bool add(QStringView text, const BulkSpan& d) {
+        BulkQuote& q = spanQuote_;
+        if (plain_.read(text, d)) return addPlain(text.mid(d.key, d.open - 1 - d.key), {});
+        const QChar* base = reinterpret_cast<const QChar*>(text.utf16());
+        auto view = [&](qint32 begin, qint32 end) {
+            return QString::fromRawData(base + begin, end - begin);
+        };
+        q.date = view(d.key, d.open - 1);
+        q.open = view(d.open, d.high - 1);
+        q.high = view(d.high, d.low - 1);
+        q.low = view(d.low, d.close - 1);
+        q.close = view(d.close, d.volume - 1);
+        q.volume = view(d.volume, d.end);
+        const bool ok = add(q);
+        for (QString* v : {&q.date, &q.open, &q.high, &q.low, &q.close, &q.volume}) v->clear();
+        return ok;
+    }
+
+    [[nodiscard]] bool finish() { return flushAll(1); }
+
+  private:
+    // Each file's lines go out in pieces of about this size, so the buffers stay small and
+    // are filled again in place.
+    static constexpr qsizetype kPiece = 64 * 1024;
+
+    struct Out {
+        QString path;
+        bool on = false;
+        OutBytes bytes;
+    };
+
+    // A line written by one of the appenders, and its CR LF, into file i's buffer.
+    template <typename Append>
+    void viaLine(int i, Append&& append) {
+        append(line_);
+        line_.putCrLf();
+        outs_[i].bytes.put(line_);
+        line_.clear();
+    }
+
+    [[nodiscard]] bool addPlain(QStringView date, QStringView time) {
+        if (f_.changes != blocksMade_) {
+            blocksMade_ = f_.changes;
+            blocks_[0].set(f_.ami1Symbol);
+            blocks_[1].set(f_.advSymbol);
+            blocks_[2].set(f_.ami2Head);
+            blocks_[3].set(f_.visionHead);
+            blocks_[4].set(f_.vikingenHead);
+            blocks_[5].set(f_.vikingenSymbol);
+            blocksFit_ = std::all_of(std::begin(blocks_), std::end(blocks_),
+                                     [](const BlockField& b) { return b.fits; });
+        }
+        if (blocksFit_ && time.isEmpty() && plain_.sizeOf(PlainQuote::Date) == 8) {
+            putStackLines();
+            return flushAll(kPiece);
+        }
+        line_.ensure(plainRoom(f_, plain_, time));
+        if (collect_) {
+            viaLine(0, [&](ByteBuffer& b) { appendAmi1(b, f_, plain_); });
+            viaLine(2, [&](ByteBuffer& b) { appendAmi2(b, writer_, f_, plain_, date, time); });
+        }
+        // A plain close is 0 exactly when it has no digit but zeros.
+        if (adv_ && (writer_ == BulkWriter::PackageImport || plain_.closeNonZero))
+            viaLine(1, [&](ByteBuffer& b) { appendAdv(b, writer_, f_, plain_); });
+        if (vision_) viaLine(3, [&](ByteBuffer& b) { appendVision(b, f_, plain_); });
+        if (vikingen_) viaLine(4, [&](ByteBuffer& b) { appendVikingen(b, f_, plain_); });
+        return flushAll(kPiece);
+    }
+
+    // The lines of a plain day with an eight-digit date and no time, each put together on the
+    // stack and copied once into its file's buffer; the same bytes as the appenders above.
+    void putStackLines() {
+        using V = PlainQuote::Value;
+        const char* t = plain_.tail;
+        const qsizetype* at = plain_.at;
+        // Values first to last, each with its "," before it.
+        auto values = [&](char* to, V first, V last) {
+            return putBlocks(to, t + at[first], at[last + 1] - at[first]);
+        };
+        const char* date = t + at[V::Date] + 1;  // yyyymmdd
+        // The longest line with room for block copies after it.
+        constexpr qsizetype kLineRoom = 4 * BlockField::kLongest + 4 * PlainQuote::kRoom;
+        auto line = [&](int i) { return outs_[i].bytes.room(kLineRoom); };
+        auto out = [&](int i, char* end) { outs_[i].bytes.done(putLiteral(end, "\r\n")); };
+        if (collect_) {
+            char* e = blocks_[0].put(line(0));
+            e = values(e, V::Date, V::Volume);
+            if (f_.openInterest) e = putLiteral(e, ",0");
+            out(0, e);
+
+            e = blocks_[2].put(line(2));
+            e = values(e, V::Close, V::Close);
+            e = putLiteral(e, ",\"");
+            e = putBlocks(e, date + 4, 2);
+            *e++ = '/';
+            e = putBlocks(e, date + 6, 2);
+            *e++ = '/';
+            e = putBlocks(e, date, 4);
+            e = putLiteral(e, "\",\"");
+            if (writer_ == BulkWriter::PackageImport) e = putLiteral(e, "0.00");
+            e = putLiteral(e, "\",0.00");
+            e = values(e, V::Open, V::Low);
+            e = values(e, V::Volume, V::Volume);
+            if (writer_ != BulkWriter::History && f_.openInterest) e = putLiteral(e, ",0");
+            out(2, e);
+        }
+        // A plain close is 0 exactly when it has no digit but zeros.
+        if (adv_ && (writer_ == BulkWriter::PackageImport || plain_.closeNonZero)) {
+            char* e = blocks_[1].put(line(1));
+            if (writer_ == BulkWriter::History) {
+                e = values(e, V::Date, V::Date);
+            } else {
+                *e++ = ',';
+                e = putBlocks(e, date + 2, 6);
+            }
+            if (writer_ == BulkWriter::PackageImport) {
+                e = values(e, V::Open, V::Close);
+            } else {
+                for (int v = V::Open; v <= V::Close; ++v) {
+                    const data::PriceCut cut =
+                        data::priceText4Cut(t + at[v] + 1, at[v + 1] - at[v] - 1);
+                    e = putBlocks(e, t + at[v], cut.kept + 1);
+                    if (cut.point) *e++ = '.';
+                    std::memcpy(e, "0000", 4);
+                    e += cut.zeros;
+                }
+            }
+            e = values(e, V::Volume, V::Volume);
+            out(1, e);
+        }
+        if (vision_) {
+            char* e = blocks_[3].put(line(3));
+            char* const bar = e;
+            e = values(e, V::Date, V::Volume);
+            // The values with "|" in place of their commas.
+            for (int v = V::Date; v <= V::Volume; ++v) bar[at[v]] = '|';
+            out(3, e);
+        }
+        if (vikingen_) {
+            char* e = blocks_[4].put(line(4));
+            e = putBlocks(e, date, 8);
+            e = putLiteral(e, "\r\n");
+            e = blocks_[5].put(e);
+            e = values(e, V::High, V::Volume);
+            *e++ = ',';
+            e = values(e, V::Open, V::Open);
+            out(4, e);
+        }
+    }
+
+    [[nodiscard]] bool flushAll(qsizetype atLeast) {
+        static constexpr BulkFile kFiles[] = {BulkFile::Ami1, BulkFile::Adv, BulkFile::Ami2,
+                                              BulkFile::Vision, BulkFile::Vikingen};
+        for (int i = 0; i < 5; ++i) {
+            Out& out = outs_[i];
+            if (out.bytes.size() < atLeast || out.bytes.isEmpty()) continue;
+            const bool ok = appendBulkBytes(family_, kFiles[i], out.path, out.bytes.view());
+            out.bytes.clear();
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    const BulkWriter writer_;
+    const BulkFamily family_;
+    bool collect_ = false, adv_ = false, vision_ = false, vikingen_ = false;
+    unsigned lines_ = 0;
+    Out outs_[5];  // ami1, adv, ami2, Vision, Vikingen
+    SymbolFields f_;
+    PlainQuote plain_;
+    QString scratch_;
+    ByteBuffer line_;  // a line of the appenders on its way to its file's buffer
+    BulkQuote spanQuote_;
+    // The symbol's fields for the stack lines: ami1 and adv symbols, ami2, Vision and Vikingen
+    // heads, Vikingen symbol.
+    BlockField blocks_[6];
+    unsigned blocksMade_ = 0;
+    bool blocksFit_ = false;
+};
 
 template <typename Append>
 QString lineOf(Append&& append) {
@@ -500,72 +1035,20 @@ bool appendBulkLines(BulkFamily family, BulkFile file, const QString& path,
 
 bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
                       const RunFiles& files, const BulkFileChoice& choice) {
-    const Globals& g = data::g();
-    const bool collect = choice.oneFile && (writer == BulkWriter::History
-                                                ? (g.usePrn || g.useAmibroker)
-                                                : (g.usePrn || g.useAmibroker || g.useEasyCharts));
-    const bool adv = choice.oneFile && (writer == BulkWriter::History ? g.useEasyCharts : collect);
-    const bool vision = choice.vision && g.useVision && !files.vision.isEmpty();
-    const bool vikingen = choice.vikingen && g.useVikingen && !files.vikingen.isEmpty();
-    // Each file's lines go out in pieces of about this size, so the buffers stay small and
-    // are filled again in place.
-    constexpr qsizetype kPiece = 64 * 1024;
-    struct Out {
-        BulkFile file;
-        QString path;
-        bool on;
-        ByteBuffer bytes;
-    };
-    const BulkFamily family = familyOf(writer);
-    Out outs[] = {{BulkFile::Ami1, bulkFilePath(BulkFile::Ami1), collect, {}},
-                  {BulkFile::Adv, bulkFilePath(BulkFile::Adv), adv, {}},
-                  {BulkFile::Ami2, bulkFilePath(BulkFile::Ami2), collect, {}},
-                  {BulkFile::Vision, files.vision, vision, {}},
-                  {BulkFile::Vikingen, files.vikingen, vikingen, {}}};
-    auto flush = [&](Out& out, qsizetype atLeast) {
-        if (out.bytes.size() < atLeast || out.bytes.isEmpty()) return true;
-        const bool ok = appendBulkBytes(family, out.file, out.path, out.bytes.view());
-        out.bytes.clear();
-        return ok;
-    };
-    // Room for the lines up front (a few hundred days' lines fit below a piece): a buffer that
-    // grew by doubling would copy its lines again and again.
-    constexpr qsizetype kRoomPerQuote = 192;
-    const qsizetype room =
-        std::min<qsizetype>(kPiece, static_cast<qsizetype>(quotes.size()) * kRoomPerQuote) + 4096;
-    for (Out& out : outs)
-        if (out.on) out.bytes.ensure(room);
-    const unsigned lines = (collect ? SymbolFields::Ami1 | SymbolFields::Ami2 : 0u) |
-                           (adv ? SymbolFields::Adv : 0u) | (vision ? SymbolFields::Vision : 0u) |
-                           (vikingen ? SymbolFields::Vikingen : 0u);
-    SymbolFields f;
-    QString scratch;
-    for (const BulkQuote& q : quotes) {
-        f.prepare(writer, q, lines);
-        if (collect) {
-            appendAmi1(outs[0].bytes, f, q);
-            outs[0].bytes.putCrLf();
-            appendAmi2(outs[2].bytes, writer, f, q);
-            outs[2].bytes.putCrLf();
-        }
-        if (adv && writesAdvLine(writer, q)) {
-            appendAdv(outs[1].bytes, writer, f, q, scratch);
-            outs[1].bytes.putCrLf();
-        }
-        if (vision) {
-            appendVision(outs[3].bytes, f, q);
-            outs[3].bytes.putCrLf();
-        }
-        if (vikingen) {
-            appendVikingen(outs[4].bytes, f, q);
-            outs[4].bytes.putCrLf();
-        }
-        for (Out& out : outs)
-            if (!flush(out, kPiece)) return false;
-    }
-    for (Out& out : outs)
-        if (!flush(out, 1)) return false;
-    return true;
+    BulkAppend append(writer, quotes.size(), files, choice);
+    for (const BulkQuote& q : quotes)
+        if (!append.add(q)) return false;
+    return append.finish();
+}
+
+bool appendBulkDays(BulkWriter writer, const QString& symbol, const QString& name, QStringView text,
+                    const BulkSpan* days, size_t count, const RunFiles& files,
+                    const BulkFileChoice& choice) {
+    BulkAppend append(writer, count, files, choice);
+    append.setSymbol(symbol, name);
+    for (size_t i = 0; i < count; ++i)
+        if (!append.add(text, days[i])) return false;
+    return append.finish();
 }
 
 void closeBulkFiles(BulkFamily family) {

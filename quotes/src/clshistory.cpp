@@ -247,11 +247,10 @@ bool clsHistory::appendBulkLines(const DecodedHistory& days) {
     // A few hundred days at a time: the lines stay in small buffers instead of one that grows
     // with the whole history.
     bool written = true;
-    std::vector<xport::BulkQuote> chunk;
-    chunk.reserve(kBulkChunkDays);
     for (size_t from = 0; written && from < days.spans.size(); from += kBulkChunkDays) {
-        days.bulkDays(from, kBulkChunkDays, ticker_, name_, &chunk);
-        written = xport::appendBulkQuotes(xport::BulkWriter::History, chunk, files_);
+        const size_t count = std::min(kBulkChunkDays, days.spans.size() - from);
+        written = xport::appendBulkDays(xport::BulkWriter::History, ticker_, name_, days.decoded,
+                                        days.spans.data() + from, count, files_);
     }
     if (vikingen) data::writeLog(QStringLiteral("End writing to Vikingen"));
     if (vision) data::writeLog(QStringLiteral("End writing to Vision2000"));

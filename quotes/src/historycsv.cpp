@@ -1,6 +1,10 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "data/dates.h"
 #include "data/errorlog.h"
@@ -55,6 +59,53 @@ QStringView trimmedView(QStringView t) {
     return QStringView(p + b, e - b);
 }
 
+// A price or volume field read once for every check the day asks of it.
+struct Value {
+    QStringView text;      // without blanks at the ends
+    bool plain = false;    // digits with at most one point, at least one digit
+    bool nonZero = false;  // plain, with a digit other than 0
+    bool point = false;
+};
+
+Q_ALWAYS_INLINE Value readValue(QStringView field) {
+    Value v;
+    v.text = trimmedView(field);
+    const char16_t* p = v.text.utf16();
+    bool digit = false;
+    for (qsizetype i = 0; i < v.text.size(); ++i) {
+        const char16_t c = p[i];
+        if (c >= u'0' && c <= u'9') {
+            digit = true;
+            v.nonZero = v.nonZero || c != u'0';
+        } else if (c == u'.' && !v.point) {
+            v.point = true;
+        } else {
+            v.nonZero = false;
+            return v;
+        }
+    }
+    v.plain = digit;
+    return v;
+}
+
+// historytext::isZeroValue, without reading a plain value again.
+bool isZero(const Value& v) { return v.plain ? !v.nonZero : ht::isZeroValue(v.text); }
+
+// A price historytext::faultyField would let through.
+bool fitPrice(const Value& v) { return v.plain && v.text.size() <= ht::kMaxFieldChars; }
+
+// Whether the adjusted close, its line ends left out, reads as the close: the common case,
+// checked without making a text of it.
+bool sameAsClose(QStringView close, QStringView adjusted) {
+    qsizetype k = 0;
+    for (QChar c : adjusted) {
+        if (c == u'\n' || c == u'\r') continue;
+        if (k == close.size() || close[k] != c) return false;
+        ++k;
+    }
+    return k == close.size();
+}
+
 bool holdsDash(QStringView t) {
     const char16_t* p = t.utf16();
     for (qsizetype i = 0; i < t.size(); ++i)
@@ -62,12 +113,153 @@ bool holdsDash(QStringView t) {
     return false;
 }
 
-// The position of the last LF before `end`, or -1.
-qsizetype lastLineFeed(QStringView text, qsizetype end) {
-    const char16_t* p = text.utf16();
-    while (end > 0)
-        if (p[--end] == u'\n') return end;
-    return -1;
+// One line read from its end back to the LF before it, in one pass: where its fields lie and
+// what their characters are, so that the plain prices and volumes need no second reading.
+struct LineScan {
+    enum Seen : unsigned {
+        Digit = 1,
+        NonZero = 2,
+        Point = 4,
+        SecondPoint = 8,
+        Other = 16,
+        Break = 32  // a comma or LF
+    };
+    // Lines with more commas than this are split again the slow way.
+    static constexpr int kTracked = 8;
+
+    qsizetype lf = -1;  // the LF before the line, or -1
+    QStringView line;
+    Fields fields;
+    bool known = false;  // whether seen[] holds the first fields' characters
+    // seen[] is worked out for the prices and the volume alone: no one asks about the others.
+    static constexpr int kFirstValue = 1, kLastValue = 5;
+    std::array<unsigned, 7> seen{};
+
+#if defined(__SSE2__)
+    // A day's line is some 60 characters: the 64 before its end nearly always hold it and the
+    // LF before it, and are read sixteen at a time.
+    static constexpr int kWindow = 64;
+
+    static quint64 above(int bit) { return bit >= 64 ? 0 : ~quint64(0) << bit; }
+
+    // False when the window holds no LF: the line is longer, and read the plain way.
+    bool scanWindow(QStringView text, qsizetype end) {
+        const char16_t* w = text.utf16() + end - kWindow;
+        quint64 lfs = 0, commas = 0, digits = 0, zeros = 0, points = 0;
+        const __m128i lineFeed = _mm_set1_epi8('\n'), comma = _mm_set1_epi8(','),
+                      point = _mm_set1_epi8('.'), zero = _mm_set1_epi8('0'),
+                      nine = _mm_set1_epi8(9);
+        for (int b = 0; b < kWindow / 16; ++b) {
+            const auto* at = reinterpret_cast<const __m128i*>(w + 16 * b);
+            // Characters beyond Latin-1 become 0 or 255: neither is one of those looked for.
+            const __m128i c = _mm_packus_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+            const __m128i fromZero = _mm_sub_epi8(c, zero);
+            const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, nine), fromZero);
+            auto bits = [&](__m128i m) {
+                return quint64(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * b);
+            };
+            lfs |= bits(_mm_cmpeq_epi8(c, lineFeed));
+            commas |= bits(_mm_cmpeq_epi8(c, comma));
+            digits |= bits(digit);
+            zeros |= bits(_mm_cmpeq_epi8(c, zero));
+            points |= bits(_mm_cmpeq_epi8(c, point));
+        }
+        if (lfs == 0) return false;
+        const int first = 64 - std::countl_zero(lfs);  // the line's first character
+        const qsizetype start = end - kWindow + first;
+        lf = start - 1;
+        line = text.mid(start, end - start);
+        known = true;
+        quint64 rest = commas & above(first);
+        int k = 0;
+        for (int from = first;; ++k) {
+            const int to = rest ? std::countr_zero(rest) : kWindow;
+            if (k < static_cast<int>(fields.at.size()))
+                fields.at[k] = QStringView(w + from, to - from);
+            if (k >= kFirstValue && k <= kLastValue) {
+                const quint64 in = above(from) & ~above(to), pointsIn = points & in;
+                seen[k] = ((digits & in) ? Digit : 0u) | ((digits & ~zeros & in) ? NonZero : 0u) |
+                          (pointsIn ? Point : 0u) |
+                          ((pointsIn & (pointsIn - 1)) ? SecondPoint : 0u) |
+                          ((~(digits | points) & in) ? Other : 0u);
+            }
+            if (rest == 0) break;
+            rest &= rest - 1;
+            from = to + 1;
+        }
+        fields.count = k + 1;
+        return true;
+    }
+#endif
+
+    // What each ASCII character tells.
+    static constexpr std::array<unsigned char, 128> kKinds = [] {
+        std::array<unsigned char, 128> k{};
+        for (unsigned c = 0; c < 128; ++c) k[c] = Other;
+        for (unsigned c = '1'; c <= '9'; ++c) k[c] = Digit | NonZero;
+        k['0'] = Digit;
+        k['.'] = Point;
+        k[','] = Break;
+        k['\n'] = Break;
+        return k;
+    }();
+
+    LineScan(QStringView text, qsizetype end) {
+        const char16_t* p = text.utf16();
+#if defined(__SSE2__)
+        if (end >= kWindow && scanWindow(text, end)) return;
+#endif
+        std::array<qsizetype, kTracked> commaAt;  // from the line's end
+        std::array<unsigned, kTracked> seenAfter;
+        int commas = 0;
+        unsigned now = 0;
+        qsizetype i = end;
+        for (; i > 0; --i) {
+            const char16_t c = p[i - 1];
+            const unsigned kind = c < 128 ? kKinds[c] : unsigned(Other);
+            if (kind & Break) {
+                if (c == u'\n') break;
+                if (commas < kTracked) {
+                    commaAt[commas] = i - 1;
+                    seenAfter[commas] = now;
+                }
+                ++commas;
+                now = 0;
+                continue;
+            }
+            // A point seen before makes this one the second.
+            now |= kind | ((now & kind & Point) << 1);
+        }
+        lf = i - 1;
+        line = text.mid(i, end - i);
+        if (commas >= kTracked) {
+            fields = splitFields(line);
+            return;
+        }
+        known = true;
+        fields.count = commas + 1;
+        // Field k lies after comma commas - k (counted from the end), before comma commas - k - 1.
+        for (int k = 0; k < fields.count && k < static_cast<int>(fields.at.size()); ++k) {
+            const int after = commas - k;  // the comma after the field, from the end
+            const qsizetype from = k == 0 ? i : commaAt[after] + 1;
+            const qsizetype to = after == 0 ? end : commaAt[after - 1];
+            fields.at[k] = QStringView(p + from, to - from);
+            seen[k] = k == 0 ? now : seenAfter[after];
+        }
+    }
+};
+
+// A field as readValue would read it, from what the line scan saw of its characters.
+Q_ALWAYS_INLINE Value valueOf(const LineScan& scan, int k) {
+    const unsigned seen = scan.seen[k];
+    if (!scan.known || (seen & (LineScan::SecondPoint | LineScan::Other)))
+        return readValue(scan.fields.at[k]);
+    Value v;
+    v.text = scan.fields.at[k];
+    v.plain = seen & LineScan::Digit;
+    v.nonZero = seen & LineScan::NonZero;
+    v.point = seen & LineScan::Point;
+    return v;
 }
 
 bool allDigits(QStringView t) {
@@ -98,6 +290,7 @@ struct DayFields {
     QStringView open, high, low, close, volume;
     int fieldCount = 0;
     QStringView adjustedClose, rawClose;
+    bool fits = false;  // every field as historytext::faultyField wants it
 };
 
 // The "yyyy-mm-dd" fast path, else the other forms; 0 when the field is no date.
@@ -133,7 +326,7 @@ class CsvDecoder {
     DecodedHistory run(QStringView answer);
 
   private:
-    LineVerdict read(QStringView line, DayFields* day);
+    LineVerdict read(const LineScan& scan, DayFields* day);
     bool take(DayFields& day, QStringView line);
     void passOver(const DayFields& day, QStringView line, const QString& why);
     void writeLine(ht::TextSink& text, const DayFields& day, DaySpan* span) const;
@@ -156,38 +349,40 @@ class CsvDecoder {
     DecodedHistory out_;
 };
 
-LineVerdict CsvDecoder::read(QStringView line, DayFields* day) {
-    const Fields f = splitFields(line);
+LineVerdict CsvDecoder::read(const LineScan& scan, DayFields* day) {
+    const Fields& f = scan.fields;
     if (!holdsDash(f.at[0])) return LineVerdict::NotADay;
     if (f.count < required_) return LineVerdict::TooFewFields;
     // More fields than named shift the columns ("1,234.5" would give an open of 1).
     if (f.count > allowed_) return LineVerdict::TooManyFields;
     day->date = fieldDate(trimmedView(f.at[0]), currentYear_);
     if (day->date == 0) return LineVerdict::UnreadableDate;
-    day->close = trimmedView(f.at[4]);
-    if (ht::isZeroValue(day->close)) return LineVerdict::NoClose;
+    const Value close = valueOf(scan, 4);
+    if (isZero(close)) return LineVerdict::NoClose;
+    day->close = close.text;
 
-    auto priceOrClose = [&](QStringView text) {
-        const QStringView t = trimmedView(text);
-        return ht::isZeroValue(t) ? day->close : t;
+    bool fits = fitPrice(close);
+    auto priceOrClose = [&](int k) {
+        const Value v = valueOf(scan, k);
+        const Value& price = isZero(v) ? close : v;
+        fits = fits && fitPrice(price);
+        return price.text;
     };
-    day->open = priceOrClose(f.at[1]);
-    day->high = priceOrClose(f.at[2]);
-    day->low = priceOrClose(f.at[3]);
+    day->open = priceOrClose(1);
+    day->high = priceOrClose(2);
+    day->low = priceOrClose(3);
     day->volume = u"0";
     if (args_.hasVolume) {
-        const QStringView v = trimmedView(f.at[5]);
-        const bool plain = !v.isEmpty() && v.size() <= ht::kMaxFieldChars &&
-                           v[0] != QLatin1Char('0') && std::all_of(v.begin(), v.end(), [](QChar c) {
-                               return c.unicode() >= u'0' && c.unicode() <= u'9';
-                           });
-        if (plain) {
-            day->volume = v;
+        const Value v = valueOf(scan, 5);
+        if (v.plain && !v.point && v.text.size() <= ht::kMaxFieldChars && v.text[0] != u'0') {
+            day->volume = v.text;
         } else {
-            volumeScratch_ = ht::wholeNumberText(v);
+            volumeScratch_ = ht::wholeNumberText(v.text);
             day->volume = volumeScratch_;
+            fits = false;  // left to faultyField
         }
     }
+    day->fits = fits;
     day->fieldCount = f.count;
     day->rawClose = f.at[4];
     day->adjustedClose = f.count == 7 ? f.at[6] : QStringView();
@@ -220,24 +415,22 @@ bool CsvDecoder::take(DayFields& day, QStringView line) {
                          QStringLiteral(" is no plain number"));
         return field != nullptr;
     };
-    if (faulty()) return false;
-    if (adjustSplits_ && day.fieldCount == 7) {
+    if (!day.fits && faulty()) return false;
+    if (adjustSplits_ && day.fieldCount == 7 && !sameAsClose(day.rawClose, day.adjustedClose)) {
         QString adjusted = day.adjustedClose.toString();
         adjusted.remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
-        if (day.rawClose != adjusted) {
-            const QString a = adjusted.trimmed();
-            if (a.size() > ht::kMaxFieldChars || !ht::isPlainDecimal(a)) {
-                passOver(day, line, QStringLiteral("its adjusted close is no plain number"));
-                return false;
-            }
-            QStringView* fields[] = {&day.open, &day.high, &day.low, &day.close, &day.volume};
-            for (int i = 0; i < 5; ++i) adjusted_[i] = fields[i]->toString();
-            adjustForSplit(adjusted_[0], adjusted_[1], adjusted_[2], adjusted_[3], adjusted_[4],
-                           adjusted.trimmed());
-            for (int i = 0; i < 5; ++i) *fields[i] = adjusted_[i];
-            // A far-off ratio can scale a field beyond what a day may carry.
-            if (faulty()) return false;
+        const QString a = adjusted.trimmed();
+        if (a.size() > ht::kMaxFieldChars || !ht::isPlainDecimal(a)) {
+            passOver(day, line, QStringLiteral("its adjusted close is no plain number"));
+            return false;
         }
+        QStringView* fields[] = {&day.open, &day.high, &day.low, &day.close, &day.volume};
+        for (int i = 0; i < 5; ++i) adjusted_[i] = fields[i]->toString();
+        adjustForSplit(adjusted_[0], adjusted_[1], adjusted_[2], adjusted_[3], adjusted_[4],
+                       adjusted.trimmed());
+        for (int i = 0; i < 5; ++i) *fields[i] = adjusted_[i];
+        // A far-off ratio can scale a field beyond what a day may carry.
+        if (faulty()) return false;
     }
     ++out_.daysRead;
     if (firstDay_ == 0 || day.date < firstDay_) firstDay_ = day.date;
@@ -275,8 +468,9 @@ bool CsvDecoder::readLines(QStringView answer, qsizetype lineGuess, QString* bro
     qsizetype end = answer.size();
     if (!unterminated) --end;  // the empty piece after the final line end
     for (int count = 1;; ++count) {
-        const qsizetype lf = lastLineFeed(answer, end);
-        const QStringView line = answer.mid(lf + 1, end - lf - 1);
+        const LineScan scan(answer, end);
+        const qsizetype lf = scan.lf;
+        const QStringView line = scan.line;
         const bool lastLine = end == answer.size() && unterminated;
         if (logging_) data::writeLog(ht::loggedText(line));
         DayFields day;
@@ -288,7 +482,7 @@ bool CsvDecoder::readLines(QStringView answer, qsizetype lineGuess, QString* bro
                                           "off inside it: ") +
                            ht::loggedText(trimmedView(line)));
         } else {
-            const LineVerdict verdict = blank ? LineVerdict::NotADay : read(line, &day);
+            const LineVerdict verdict = blank ? LineVerdict::NotADay : read(scan, &day);
             // A last line that stops short is what a cut leaves; more fields than named are not.
             const bool cutLine = lastLine && lf >= 0 && !blank && verdict != LineVerdict::Day &&
                                  verdict != LineVerdict::TooManyFields;

@@ -104,25 +104,46 @@ inline void putDayLine(TextSink& text, QStringView symbol, const DayLine& day, D
     text.put(symbol);
     text.put(u',');
     span->key = static_cast<qint32>(text.size());
-    for (int i = 7, n = day.date; i >= 0; --i, n /= 10)
-        text.at(span->key + i) = static_cast<char16_t>(u'0' + n % 10);
+    // Two digits at a time: century, year, month, day.
+    const unsigned n = static_cast<unsigned>(day.date) % 100000000u;
+    const unsigned pairs[] = {n / 1000000u, n / 10000u % 100u, n / 100u % 100u, n % 100u};
+    for (int k = 0; k < 4; ++k) {
+        text.at(span->key + 2 * k) = static_cast<char16_t>(u'0' + pairs[k] / 10u);
+        text.at(span->key + 2 * k + 1) = static_cast<char16_t>(u'0' + pairs[k] % 10u);
+    }
     text.skip(8);
     text.put(u',');
     span->open = static_cast<qint32>(text.size());
-    text.put(day.open);
-    text.put(u',');
-    span->high = static_cast<qint32>(text.size());
-    text.put(day.high);
-    text.put(u',');
-    span->low = static_cast<qint32>(text.size());
-    text.put(day.low);
-    text.put(u',');
-    span->close = static_cast<qint32>(text.size());
-    text.put(day.close);
-    text.put(u',');
-    span->volume = static_cast<qint32>(text.size());
-    text.put(day.volume);
-    span->end = static_cast<qint32>(text.size());
+    // Fields that follow one another in the answer, comma by comma, as nearly all do, go over
+    // in one copy.
+    const char16_t* o = day.open.utf16();
+    auto follows = [](QStringView a, QStringView b) {
+        return b.utf16() == a.utf16() + a.size() + 1 && a.utf16()[a.size()] == u',';
+    };
+    if (follows(day.open, day.high) && follows(day.high, day.low) && follows(day.low, day.close) &&
+        follows(day.close, day.volume)) {
+        text.put(QStringView(o, day.volume.utf16() + day.volume.size() - o));
+        span->high = span->open + static_cast<qint32>(day.high.utf16() - o);
+        span->low = span->open + static_cast<qint32>(day.low.utf16() - o);
+        span->close = span->open + static_cast<qint32>(day.close.utf16() - o);
+        span->volume = span->open + static_cast<qint32>(day.volume.utf16() - o);
+        span->end = static_cast<qint32>(text.size());
+    } else {
+        text.put(day.open);
+        text.put(u',');
+        span->high = static_cast<qint32>(text.size());
+        text.put(day.high);
+        text.put(u',');
+        span->low = static_cast<qint32>(text.size());
+        text.put(day.low);
+        text.put(u',');
+        span->close = static_cast<qint32>(text.size());
+        text.put(day.close);
+        text.put(u',');
+        span->volume = static_cast<qint32>(text.size());
+        text.put(day.volume);
+        span->end = static_cast<qint32>(text.size());
+    }
     text.put(u'\r');
     text.put(u'\n');
 }

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <random>
 
 #include "data/errorlog.h"
 #include "export/bulkfiles.h"
@@ -259,3 +260,72 @@ TEST_F(BulkFiles, TheCopiesGetNumberedNamesAfterEveryFileIsClosed) {
 }
 
 }  // namespace
+
+// Days that lie in one text, as the history decoders leave them, give the lines their quotes
+// give: plain days, which take the short way, and odd ones (a decimal comma, a value too long,
+// characters beyond ASCII, a close of 0, a second point), mixed with random ones.
+TEST_F(BulkFiles, DaysFromATextGiveTheLinesOfTheirQuotes) {
+    g().usePrn = true;
+    g().useEasyCharts = true;
+    g().useVision = true;
+    g().useVikingen = true;
+    QStringList days = {
+        "20120827,12.1,12.5,12.05,12.3,1234567",
+        "20120828,12,12.5,11.5,0,0",
+        "20120829,1.2.3,4.5,6,7.89012,100",
+        "20120830,12,5,12.05,0.0.5,1",
+        "20120831,12.10000,12.5,12.05,12.3,1234",
+        "20120901,1\xc3\xa9,2,3,4,5",
+        "2012090,1,2,3,4,5",
+        "20120903,1;2,3,4,5,6",
+        "20120904,123456789012345678901,2,3,4,5",
+        "20120905,.,,3,,",
+    };
+    std::mt19937 random(7);
+    const QString alphabet = QString::fromUtf8("0123456789012345678901234567890....|\"$ \xc3\xa9");
+    for (int i = 0; i < 400; ++i) {
+        QString day = QString::number(20000101 + i);
+        for (int f = 0; f < 5; ++f) {
+            day += ',';
+            const int length = static_cast<int>(random() % 9);
+            for (int c = 0; c < length; ++c)
+                day += alphabet[static_cast<int>(random() % (random() % 8 ? 14 : alphabet.size()))];
+        }
+        days << day;
+    }
+    QString text;
+    std::vector<BulkSpan> spans;
+    std::vector<BulkQuote> quotes;
+    for (const QString& day : days) {
+        text += QStringLiteral("AB.C,");
+        const QStringList f = day.split(',');
+        qint32 starts[7];
+        for (int k = 0; k < 6; ++k) {
+            starts[k] = static_cast<qint32>(text.size());
+            text += f[k] + (k < 5 ? QStringLiteral(",") : QString());
+        }
+        starts[6] = static_cast<qint32>(text.size());
+        text += QStringLiteral("\r\n");
+        spans.push_back(
+            {starts[0], starts[1], starts[2], starts[3], starts[4], starts[5], starts[6]});
+        quotes.push_back({"AB.C", "A\xc3\xa9 \"B\"", f[0], f[1], f[2], f[3], f[4], f[5], {}});
+    }
+    for (BulkWriter writer :
+         {BulkWriter::History, BulkWriter::CurrentQuotes, BulkWriter::PackageImport}) {
+        const bool history = writer == BulkWriter::History;
+        QList<QByteArray> written[2];
+        for (int way = 0; way < 2; ++way) {
+            const RunFiles files{newVisionFile(history), newVikingenFile(history)};
+            ASSERT_TRUE(startBulkFiles(writer));
+            ASSERT_TRUE(way == 0 ? appendBulkQuotes(writer, quotes, files)
+                                 : appendBulkDays(writer, "AB.C", "A\xc3\xa9 \"B\"", text,
+                                                  spans.data(), spans.size(), files));
+            closeBulkFiles(familyOf(writer));
+            for (const QString& p : {path("ami1.txt"), path("ami2.txt"), path("adv.txt"),
+                                     files.vision, files.vikingen})
+                written[way] << bytes(p);
+        }
+        EXPECT_EQ(written[0], written[1]);
+        EXPECT_GT(written[0][0].count('\n'), 100);
+    }
+}

@@ -54,6 +54,17 @@ struct PriceCut {
     int zeros = 0;
 };
 PriceCut priceText4Cut(QStringView value);
+// The same for characters or bytes; inline, for the writers that cut millions of prices.
+template <typename Char>
+Q_ALWAYS_INLINE PriceCut priceText4Cut(const Char* value, qsizetype size) {
+    // A plain search: prices are a few characters, shorter than a library search's setup.
+    qsizetype p = 0;  // 0-based: p + 1 characters up to the point
+    while (p < size && value[p] != Char('.')) ++p;
+    if (p == size) return {size, true, 4};
+    const qsizetype decimals = size - (p + 1);
+    if (decimals == 0 || decimals >= 4) return {decimals == 0 ? size : p + 1 + 4, false, 0};
+    return {size, false, static_cast<int>(4 - decimals)};
+}
 // Every "," becomes ".".
 QString toDecimalPoint(const QString& value);
 // Only the ASCII letters and digits of the text, in order.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <vector>
 
 // The one-file exports of a download run: the bulk files "ami1.txt" (one-file PRN), "adv.txt"
@@ -113,6 +114,18 @@ struct BulkFileChoice {
 // need, as the writer's rules say. False when the user aborted.
 [[nodiscard]] bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
                                     const RunFiles& files, const BulkFileChoice& choice = {});
+
+// Where one day's values lie in a text: the offsets of the date (yyyymmdd), open, high, low,
+// close and volume; each ends one character before the next begins, the volume at `end`.
+struct BulkSpan {
+    qint32 key, open, high, low, close, volume, end;
+};
+
+// appendBulkQuotes for days that lie in one text, as a decoder left them, without a quote
+// per day: the same lines, byte for byte.
+[[nodiscard]] bool appendBulkDays(BulkWriter writer, const QString& symbol, const QString& name,
+                                  QStringView text, const BulkSpan* days, size_t count,
+                                  const RunFiles& files, const BulkFileChoice& choice = {});
 
 // Closes the family's bulk files and forgets their numbers.
 void closeBulkFiles(BulkFamily family);

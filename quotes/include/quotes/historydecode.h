@@ -34,9 +34,7 @@ struct HistoryDecodeArgs {
 
 // Where one kept day's fields lie in the decoded text (offsets of their first characters; each
 // field ends one character before the next begins, the volume at `end`).
-struct DaySpan {
-    qint32 key, open, high, low, close, volume, end;
-};
+using DaySpan = xport::BulkSpan;
 
 // One range's answer, decoded.
 struct DecodedHistory {
