@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+#include "../programfolder.h"
 #include "../require.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -326,26 +327,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = QDir(o.out).absolutePath();
-    // Only the folders this program writes are emptied.
-    for (const char* sub : {"program", "temp", "home", "export", "plain"}) {
-        QDir(out + u'/' + QLatin1String(sub)).removeRecursively();
-        QDir().mkpath(out + u'/' + QLatin1String(sub));
-    }
-    QFile::remove(out + QStringLiteral("/settings.ini"));
-
-    platform::Services& services = platform::services();
-    platform::Scoped<QString> program(services.folders.program, out + QStringLiteral("/program"));
-    platform::Scoped<QString> temp(services.folders.temp, out + QStringLiteral("/temp"));
-    platform::Scoped<QString> root(services.folders.root, out + QStringLiteral("/home"));
-    platform::Scoped<QString> settings(services.settingsFile,
-                                       out + QStringLiteral("/settings.ini"));
-    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
+    bench::ProgramFolder programFolder(out);
     platform::Scoped<QuietAmiBroker> amiBroker(xport::amiBrokerSeam());
-    data::resetGlobals();
     data::Globals& g = data::g();
-    g.edition = data::kEditionVelkaron;
-    g.appTitle = QStringLiteral("Velkaron");
-    bench::require(data::createInstalledDatabase(data::databasePath()), "creating the database");
 
     const std::vector<Symbol> symbols = makeSymbols(o.symbols);
     storeSymbols(symbols);
@@ -421,7 +405,7 @@ int main(int argc, char** argv) {
                            qPrintable(QStringLiteral("answering ") + r.path));
         const std::vector<OutputFile> files = runOutput(out);
         bench::require(lineCount(files.front().bytes) == found + 1, "writing every found quote");
-        bench::require(dialogs->shown().empty(), "a run without messages");
+        bench::require(programFolder.dialogs().shown().empty(), "a run without messages");
 
         // The baseline: the same requests bare, then the same bytes plainly.
         server.replay();

@@ -37,6 +37,8 @@
 #include <vector>
 
 #include "../historyanswers.h"
+#include "../newfolderprompt.h"
+#include "../programfolder.h"
 #include "../require.h"
 #include "data/globals.h"
 #include "data/hosts.h"
@@ -179,21 +181,6 @@ class HistoryServer : public QThread {
     TestHttpServer* server_ = nullptr;
 };
 
-// A full MetaStock folder gets a new one beside it, as a user answers the prompt.
-class NewFolderPrompt : public xport::FolderPrompt {
-  public:
-    void askFolder() override {
-        const QString root = data::g().folderMetastock;
-        QString folder;
-        for (int n = 2;; ++n) {
-            folder = QDir(root).filePath(QString::number(n));
-            if (!QDir(folder).exists()) break;
-        }
-        bench::require(platform::metalib::metaWriter().createFolder(folder), "creating a folder");
-        xport::promptAccept(folder);
-    }
-};
-
 // ---- the steps ---------------------------------------------------------------------------------
 
 // The run's time by step, moved on by the status texts of the window.
@@ -317,27 +304,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString out = QDir(o.out).absolutePath();
-    // Only the folders this program writes are emptied.
-    for (const char* sub : {"program", "temp", "home", "export", "plain"}) {
-        QDir(out + u'/' + QLatin1String(sub)).removeRecursively();
-        QDir().mkpath(out + u'/' + QLatin1String(sub));
-    }
-    QFile::remove(out + QStringLiteral("/settings.ini"));
-
+    bench::ProgramFolder programFolder(out);
     platform::Services& services = platform::services();
-    platform::Scoped<QString> program(services.folders.program, out + QStringLiteral("/program"));
-    platform::Scoped<QString> temp(services.folders.temp, out + QStringLiteral("/temp"));
-    platform::Scoped<QString> root(services.folders.root, out + QStringLiteral("/home"));
-    platform::Scoped<QString> settings(services.settingsFile,
-                                       out + QStringLiteral("/settings.ini"));
-    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
     platform::Scoped<platform::FixedClock> clock(services.clock, kNow);
-    platform::Scoped<NewFolderPrompt> prompt(xport::folderPromptSeam());
-    data::resetGlobals();
+    platform::Scoped<bench::NewFolderPrompt> prompt(xport::folderPromptSeam());
     data::Globals& g = data::g();
-    g.edition = data::kEditionVelkaron;
-    g.appTitle = QStringLiteral("Velkaron");
-    bench::require(data::createInstalledDatabase(data::databasePath()), "creating the database");
     storeSymbols(o.symbols);
 
     const std::vector<QDate> days = weekdays(kNow.date(), o.days);
@@ -441,12 +412,12 @@ int main(int argc, char** argv) {
         const QString handOver =
             QStringLiteral("The current quotes must be downloaded now to set the dates correct");
         bool handedOver = false, otherMessages = false;
-        for (const platform::ShownMessage& d : dialogs->shown()) {
+        for (const platform::ShownMessage& d : programFolder.dialogs().shown()) {
             handedOver = handedOver || d.text == handOver;
             otherMessages = otherMessages || d.text != handOver;
             if (d.text != handOver) std::fprintf(stderr, "message: %s\n", qPrintable(d.text));
         }
-        dialogs->clear();
+        programFolder.dialogs().clear();
         bench::require(!otherMessages, "a run without other messages");
         bench::require(static_cast<int>(urls.size()) == o.symbols, "one request a symbol");
         int files = 0;

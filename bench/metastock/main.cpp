@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "../newfolderprompt.h"
 #include "../require.h"
 #include "data/dates.h"
 #include "data/globals.h"
@@ -79,22 +80,6 @@ std::vector<qint32> tradingDays(int count) {
 
 QString symbolOf(int i) { return QStringLiteral("S%1.AS").arg(i, 5, 10, QLatin1Char('0')); }
 QString nameOf(int i) { return QStringLiteral("Company number %1 Holding").arg(i); }
-
-// The folder prompt as the user answers it when a folder is full: a new folder beside the
-// full one, chosen with the dialog's OK.
-class NewFolderPrompt : public xport::FolderPrompt {
-  public:
-    void askFolder() override {
-        const QString root = data::g().folderMetastock;
-        QString folder;
-        for (int n = 2;; ++n) {
-            folder = QDir(root).filePath(QString::number(n));
-            if (!QDir(folder).exists()) break;
-        }
-        bench::require(platform::metalib::metaWriter().createFolder(folder), "creating a folder");
-        xport::promptAccept(folder);
-    }
-};
 
 void startRun() {
     data::Globals& g = data::g();
@@ -316,7 +301,7 @@ int main(int argc, char** argv) {
     platform::Scoped<QString> settings(services.settingsFile,
                                        out.filePath(QStringLiteral("program/settings.ini")));
     platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
-    platform::Scoped<NewFolderPrompt> prompt(xport::folderPromptSeam());
+    platform::Scoped<bench::NewFolderPrompt> prompt(xport::folderPromptSeam());
 
     data::resetGlobals();
     data::Globals& g = data::g();

@@ -550,42 +550,6 @@ void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p
     p.put(sink, PlainQuote::Open, PlainQuote::Open);
 }
 
-// A file's lines before they go out, written through a plain pointer, so that the stack lines
-// are put together in place.
-class OutBytes {
-  public:
-    // Room for n more bytes, at the place returned; done() tells where the writing ended.
-    char* room(qsizetype n) {
-        if (end_ - p_ < n) grow(n);
-        return p_;
-    }
-    void done(char* end) { p_ = end; }
-    void put(const ByteBuffer& b) {
-        if (b.isEmpty()) return;
-        std::memcpy(room(b.size()), b.data(), static_cast<size_t>(b.size()));
-        p_ += b.size();
-    }
-    qsizetype size() const { return p_ - begin_; }
-    bool isEmpty() const { return p_ == begin_; }
-    // The bytes written so far, valid until the next change.
-    QByteArray view() const { return QByteArray::fromRawData(begin_, size()); }
-    void clear() { p_ = begin_; }
-
-  private:
-    void grow(qsizetype n) {
-        const qsizetype used = size();
-        bytes_.resize(std::max<qsizetype>(2 * bytes_.size(), used + n));
-        begin_ = bytes_.data();
-        p_ = begin_ + used;
-        end_ = begin_ + bytes_.size();
-    }
-
-    QByteArray bytes_;
-    char* begin_ = nullptr;
-    char* p_ = nullptr;
-    char* end_ = nullptr;
-};
-
 // The lines of one append: the files the switched-on exports need, each filled in a buffer
 // that goes out in pieces.
 class BulkAppend {
@@ -611,7 +575,7 @@ class BulkAppend {
         for (int i = 0; i < 5; ++i) {
             outs_[i].path = paths[i];
             outs_[i].on = on[i];
-            if (on[i]) outs_[i].bytes.room(room);
+            if (on[i]) outs_[i].bytes.ensure(room);
         }
         lines_ = (collect_ ? SymbolFields::Ami1 | SymbolFields::Ami2 : 0u) |
                  (adv_ ? SymbolFields::Adv : 0u) | (vision_ ? SymbolFields::Vision : 0u) |
@@ -668,7 +632,7 @@ class BulkAppend {
     struct Out {
         QString path;
         bool on = false;
-        OutBytes bytes;
+        ByteBuffer bytes;
     };
 
     // A line written by one of the appenders, and its CR LF, into file i's buffer.
@@ -676,7 +640,9 @@ class BulkAppend {
     void viaLine(int i, Append&& append) {
         append(line_);
         line_.putCrLf();
-        outs_[i].bytes.put(line_);
+        ByteBuffer& out = outs_[i].bytes;
+        out.ensure(line_.size());
+        out.put(line_.data(), line_.size());
         line_.clear();
     }
 

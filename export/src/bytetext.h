@@ -66,6 +66,13 @@ class ByteBuffer {
             *p_++ = c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : cp1252Byte(c);
     }
     void putCrLf() { put("\r\n", 2); }
+    // Room for n more bytes at the place returned, for lines put together in place; done()
+    // tells where their writing ended.
+    char* room(qsizetype n) {
+        ensure(n);
+        return p_;
+    }
+    void done(char* end) { p_ = end; }
     // Copies the digits and points the text begins with, the whole of nearly every value, and
     // returns how many there were.
     qsizetype putDigits(QStringView text) {
