@@ -122,8 +122,55 @@ QByteArray vikingenSymbol(BulkWriter writer, const QString& symbol) {
     return out.left(11);
 }
 
+// The field of a text that is plain printable ASCII without the delimiter and the quote
+// character, as nearly every symbol and name is, put into `out` in the room it has kept from the
+// symbol before: the same bytes field() makes, without a new array per field. `skipped` is left
+// out (0: none) and `from` becomes `to`. False, with `out` undefined, when the text needs the
+// general rules.
+bool setPlainField(QByteArray& out, QStringView text, char delimiter, char16_t skipped = 0,
+                   char16_t from = 0, char to = 0) {
+    const qsizetype n = text.size();
+    if (n == 0) {
+        if (!out.isEmpty()) out.resize(0);
+        return true;
+    }
+    out.resize(n);  // a byte per character at most
+    char* const p = out.data();
+    const char16_t* const s = text.utf16();
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x20 || c >= 0x7F || c == char16_t(delimiter) || c == u'"') return false;
+        if (c == skipped) continue;
+        p[k++] = c == from ? to : static_cast<char>(c);
+    }
+    out.resize(k);
+    return true;
+}
+
+// The pieces one after the other in `out`, in the room it has kept.
+void joinInto(QByteArray& out, std::initializer_list<QByteArrayView> pieces) {
+    qsizetype n = 0;
+    for (QByteArrayView piece : pieces) n += piece.size();
+    out.resize(n);
+    char* p = out.data();
+    for (QByteArrayView piece : pieces) {
+        if (piece.isEmpty()) continue;
+        std::memcpy(p, piece.data(), static_cast<size_t>(piece.size()));
+        p += piece.size();
+    }
+}
+
+// The leading characters of `out` that are in `set` removed.
+void dropLeading(QByteArray& out, const char* set) {
+    qsizetype k = 0;
+    while (k < out.size() && std::strchr(set, out[k]) != nullptr) ++k;
+    if (k > 0) out.remove(0, k);
+}
+
 // The fields of a quote that depend on its symbol and name alone, worked out once for the
-// rows of one symbol, and only for the lines that are written.
+// rows of one symbol, and only for the lines that are written. A current-quote batch has a new
+// symbol on every row: the fields are filled in the room of the ones before.
 struct SymbolFields {
     // The lines whose fields are wanted.
     enum Lines : unsigned { Ami1 = 1, Adv = 2, Ami2 = 4, Vision = 8, Vikingen = 16, All = 31 };
@@ -148,38 +195,61 @@ struct SymbolFields {
             symbol = q.symbol;
             name = q.name;
             made = 0;
-            // A line not wanted has no fields, and takes no room.
+            // A line not wanted has no fields.
             for (QByteArray* f : {&ami1Symbol, &advSymbol, &ami2Symbol, &ami2Name, &visionSymbol,
                                   &visionGroup, &visionName, &vikingenSymbol, &vikingenName,
                                   &ami2Head, &visionHead, &vikingenHead})
-                f->clear();
+                if (!f->isEmpty()) f->resize(0);
         }
         const unsigned missing = lines & ~made;
         made |= lines;
         ++changes;
-        if (missing & Ami1) ami1Symbol = leadingSymbolField(symbol);
+        if (missing & Ami1) {
+            if (setPlainField(ami1Symbol, symbol, ','))
+                dropLeading(ami1Symbol, "$");
+            else
+                ami1Symbol = leadingSymbolField(symbol);
+        }
         if (missing & Adv) {
-            QString noDots = symbol;
-            noDots.remove(QLatin1Char('.'));
-            advSymbol = leadingSymbolField(noDots);
+            if (setPlainField(advSymbol, symbol, ',', u'.')) {
+                dropLeading(advSymbol, "$");
+            } else {
+                QString noDots = symbol;
+                noDots.remove(QLatin1Char('.'));
+                advSymbol = leadingSymbolField(noDots);
+            }
         }
         if (missing & Ami2) {
-            ami2Symbol = field(symbol, ',', Field::Symbol);
-            ami2Name = field(name, ',', Field::Name);
-            ami2Head = '"' + ami2Symbol + "\",\"" + ami2Name + '"';
+            if (!setPlainField(ami2Symbol, symbol, ','))
+                ami2Symbol = field(symbol, ',', Field::Symbol);
+            if (!setPlainField(ami2Name, name, ',')) ami2Name = field(name, ',', Field::Name);
+            joinInto(ami2Head, {"\"", ami2Symbol, "\",\"", ami2Name, "\""});
         }
         if (missing & Vision) {
-            visionSymbol = field(symbol, '|', Field::Symbol);
-            visionGroup =
-                platform::toCp1252(data::amiBrokerGroup(platform::fromCp1252(visionSymbol)));
-            visionName = field(name, '|', Field::Name);
-            visionHead = "7|" + visionGroup + '|' + visionSymbol + '|' + visionName + '|';
+            // A plain symbol's field is the symbol's own characters.
+            const bool plain = setPlainField(visionSymbol, symbol, '|');
+            if (!plain) visionSymbol = field(symbol, '|', Field::Symbol);
+            const QString group =
+                data::amiBrokerGroup(plain ? symbol : platform::fromCp1252(visionSymbol));
+            if (!setPlainField(visionGroup, group, '\0')) visionGroup = platform::toCp1252(group);
+            if (!setPlainField(visionName, name, '|')) visionName = field(name, '|', Field::Name);
+            joinInto(visionHead, {"7|", visionGroup, "|", visionSymbol, "|", visionName, "|"});
         }
         if (missing & Vikingen) {
-            vikingenSymbol = xport::vikingenSymbol(w, symbol);
-            vikingenName = field(name, ',', Field::Name);
+            // A symbol of printable characters without blanks at its ends needs no trimming.
+            const bool untrimmed =
+                w == BulkWriter::History || symbol.isEmpty() ||
+                (symbol.front() != QLatin1Char(' ') && symbol.back() != QLatin1Char(' '));
+            if (untrimmed && setPlainField(vikingenSymbol, symbol, ',', 0, u'.', '_')) {
+                dropLeading(vikingenSymbol, "+#%");
+                vikingenSymbol.truncate(11);
+            } else {
+                vikingenSymbol = xport::vikingenSymbol(w, symbol);
+            }
+            if (!setPlainField(vikingenName, name, ','))
+                vikingenName = field(name, ',', Field::Name);
             if (w != BulkWriter::PackageImport) vikingenName.truncate(30);
-            vikingenHead = '+' + vikingenSymbol + ',' + vikingenName + "\r\n#";
+            joinInto(vikingenHead, {"+", vikingenSymbol, ",", vikingenName, "\r\n#"});
         }
     }
 };

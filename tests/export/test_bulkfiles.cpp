@@ -329,3 +329,54 @@ TEST_F(BulkFiles, DaysFromATextGiveTheLinesOfTheirQuotes) {
         EXPECT_GT(written[0][0].count('\n'), 100);
     }
 }
+
+// A current-quote batch has a new symbol on every row, and each row's fields are made in the room
+// of the row before: a long symbol or name followed by a short one, odd characters followed by
+// plain ones and back, must leave nothing of the row before in a line.
+TEST_F(BulkFiles, EveryRowOfABatchGetsTheLinesOfItsOwnSymbol) {
+    g().usePrn = true;
+    g().useEasyCharts = true;
+    g().useVision = true;
+    g().useVikingen = true;
+    const std::pair<const char*, const char*> symbols[] = {
+        {"ABCDEFGHIJKLMNOP.AS", "A long name of more than thirty characters"},
+        {"X", "Y"},
+        {"$EVIL,\"X\r\n", "Bad \"Co\", Inc|X\r\n"},
+        {"S.PA", "Soci\xc3\xa9t\xc3\xa9"},
+        {"+#%V.B", ""},
+        {" T.AS ", " Blank ends "},
+        {"^DJI", "Dow|Jones"},
+        {"", "no symbol"},
+        {"\xc3\xa9.DE", "plain"},
+        {"Z.DE", "plain"},
+    };
+    std::vector<BulkQuote> quotes;
+    for (const auto& [symbol, name] : symbols) {
+        BulkQuote q = abn();
+        q.symbol = QString::fromUtf8(symbol);
+        q.name = QString::fromUtf8(name);
+        quotes.push_back(q);
+    }
+    const RunFiles files{newVisionFile(false), newVikingenFile(false)};
+    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
+    ASSERT_TRUE(appendBulkQuotes(BulkWriter::CurrentQuotes, quotes, files));
+    closeBulkFiles(BulkFamily::CurrentQuotes);
+
+    QStringList ami1{bulkHeaderLine()}, adv, ami2 = amiBrokerPreamble(), vision{visionHeaderLine()},
+                                             vikingen{vikingenHeaderLine()};
+    for (const BulkQuote& q : quotes) {
+        ami1 << ami1Line(BulkWriter::CurrentQuotes, q);
+        adv << advLine(BulkWriter::CurrentQuotes, q);
+        ami2 << ami2Line(BulkWriter::CurrentQuotes, q);
+        vision << vision2000Line(q);
+        vikingen << vikingenRecord(BulkWriter::CurrentQuotes, q);
+    }
+    const auto lines = [](const QStringList& l) {
+        return platform::toCp1252(l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    };
+    EXPECT_EQ(bytes(path("ami1.txt")), lines(ami1));
+    EXPECT_EQ(bytes(path("adv.txt")), lines(adv));
+    EXPECT_EQ(bytes(path("ami2.txt")), lines(ami2));
+    EXPECT_EQ(bytes(files.vision), lines(vision));
+    EXPECT_EQ(bytes(files.vikingen), lines(vikingen));
+}
