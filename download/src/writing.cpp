@@ -2,6 +2,10 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "data/errorlog.h"
@@ -24,18 +28,6 @@ bool hasDate(const QuoteRow& r) { return hasSymbol(r) && r.date != 0; }
 // Prices and volumes travel as texts with a decimal point whatever the system's decimal mark,
 // so every line reads the same on every machine.
 QString numberText(double value) { return xport::decimalText(value); }
-
-xport::BulkQuote bulkQuote(const QuoteRow& r) {
-    return {r.symbol,
-            r.name,
-            QString::number(r.date),
-            numberText(r.open),
-            numberText(r.high),
-            numberText(r.low),
-            numberText(r.last),
-            numberText(r.volume),
-            r.time};
-}
 
 // A quote without open, high or low takes its close there: the charting programs draw a zero
 // as a crash to nothing.
@@ -61,8 +53,14 @@ class BulkQuotes {
     void forget() { made_ = false; }
 
   private:
+    // Appends the text of a number to texts_.
+    void addNumber(double value);
+
     bool made_ = false;
     std::vector<xport::BulkQuote> quotes_;
+    // The quotes' dates and numbers, one text after the other: the quotes' texts are views of
+    // it, made once it is complete, so a batch makes no text per number.
+    std::vector<char16_t> texts_;
 };
 
 struct Block;
@@ -79,11 +77,85 @@ struct Block {
     bool ascii = false, kbf = false, get = false;
 };
 
+// The characters of numberText(value) in `out` (room for kNumberRoom), and how many there are.
+// Most prices of a batch have a few decimals. Below 2^19 a double lies within 2^-35 of any
+// decimal that reads back as it, so the fewest decimals (at most ten) that read back as the
+// value give the ten-decimal rounding that numberText cuts its zeros from, without the general
+// rounding.
+constexpr int kNumberRoom = 400;
+qsizetype numberChars(double value, char* out) {
+    static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    static constexpr qint64 kWholePowers[] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000};
+    if (std::isfinite(value) && value != 0.0) {
+        if (value == std::trunc(value) && std::fabs(value) < 1e15)
+            return std::to_chars(out, out + kNumberRoom, static_cast<qint64>(value)).ptr - out;
+        if (std::fabs(value) < 524288.0) {
+            for (int d = 1; d <= 10; ++d) {
+                const qint64 n = std::llround(value * kPowers[d]);
+                if (static_cast<double>(n) / kPowers[d] != value) continue;
+                char* p = out;
+                if (n < 0) *p++ = '-';
+                const qint64 digits = n < 0 ? -n : n;
+                p = std::to_chars(p, out + kNumberRoom, digits / kWholePowers[d]).ptr;
+                *p++ = '.';
+                qint64 fraction = digits % kWholePowers[d];
+                for (int k = d - 1; k >= 0; --k) {
+                    p[k] = static_cast<char>('0' + fraction % 10);
+                    fraction /= 10;
+                }
+                return p + d - out;
+            }
+        }
+    }
+    const QString text = numberText(value);  // ASCII
+    const qsizetype n = std::min<qsizetype>(text.size(), kNumberRoom);
+    for (qsizetype i = 0; i < n; ++i) out[i] = static_cast<char>(text[i].unicode());
+    return n;
+}
+
+void BulkQuotes::addNumber(double value) {
+    char digits[kNumberRoom];
+    const qsizetype n = numberChars(value, digits);
+    texts_.insert(texts_.end(), digits, digits + n);
+}
+
 const std::vector<xport::BulkQuote>& BulkQuotes::of(const QuoteRows& rows) {
     if (!made_) {
         quotes_.clear();
-        for (const QuoteRow& r : rows)
-            if (hasDate(r)) quotes_.push_back(bulkQuote(r));
+        quotes_.reserve(rows.size());
+        texts_.clear();
+        // Where each quote's six texts end in texts_.
+        std::vector<std::array<size_t, 6>> ends;
+        for (const QuoteRow& r : rows) {
+            if (!hasDate(r)) continue;
+            std::array<size_t, 6> e{};
+            char date[16];
+            const auto made = std::to_chars(date, date + sizeof date, r.date);
+            texts_.insert(texts_.end(), date, made.ptr);
+            e[0] = texts_.size();
+            const double values[] = {r.open, r.high, r.low, r.last, r.volume};
+            for (int i = 0; i < 5; ++i) {
+                addNumber(values[i]);
+                e[static_cast<size_t>(i + 1)] = texts_.size();
+            }
+            ends.push_back(e);
+        }
+        size_t begin = 0;
+        auto text = [&](size_t end) {
+            const QString t =
+                QString::fromRawData(reinterpret_cast<const QChar*>(texts_.data() + begin),
+                                     static_cast<qsizetype>(end - begin));
+            begin = end;
+            return t;
+        };
+        size_t k = 0;
+        for (const QuoteRow& r : rows) {
+            if (!hasDate(r)) continue;
+            const std::array<size_t, 6>& e = ends[k++];
+            quotes_.push_back({r.symbol, r.name, text(e[0]), text(e[1]), text(e[2]), text(e[3]),
+                               text(e[4]), text(e[5]), r.time});
+        }
         made_ = true;
     }
     return quotes_;

@@ -1,9 +1,12 @@
 #include <QDeadlineTimer>
 #include <QLocale>
+#include <cmath>
+#include <random>
 
 #include "data/errorlog.h"
 #include "export/excel.h"
 #include "export/kbf.h"
+#include "export/quotefiles.h"
 #include "platform/events.h"
 #include "platform/textfile.h"
 #include "platform/workbook.h"
@@ -145,6 +148,38 @@ TEST_F(Writing, BulkVisionAndVikingenLinesAreByteExactWhateverTheDecimalMark) {
         statuses.clear();
     }
     QLocale::setDefault(before);
+}
+
+// Every price and volume reads as the export's decimal text of its value, whatever its size
+// and number of decimals: whole numbers, prices of a few decimals, values just below and above
+// 2^19, of more than ten decimals, tiny, negative and huge ones.
+TEST_F(Writing, NumbersAreWrittenAsTheirDecimalTexts) {
+    g().usePrn = true;
+    std::mt19937_64 random(11);
+    std::vector<double> values = {0.1,       0.3,    1e-11,       4e-11,          6e-11,
+                                  -0.25,     -1e-12, 524287.9999, 524288.125,     1e15 + 0.5,
+                                  123456789, 1e20,   2.5e-10,     0.123456789012, 1.0 / 3,
+                                  33050.75,  1e300,  -7,          999999.99};
+    for (int i = 0; i < 500; ++i) {
+        const double magnitude = std::pow(10.0, static_cast<int>(random() % 16) - 8);
+        const double v = static_cast<double>(random() % 2000001) / 1000 * magnitude;
+        values.push_back(i % 3 == 0 ? std::round(v * 100) / 100 : v);
+    }
+    QByteArray expected = kAmi1Header;
+    for (size_t at = 0; at < values.size(); at += 120) {
+        QuoteRows rows;
+        for (size_t k = 0; k < 120 && at + k < values.size(); ++k) {
+            const double v = values[at + k];
+            rows[k] = row("S" + QString::number(at + k), "N", 20410314, v, v / 3, v * 7, -v, v);
+            expected += QString("S%1,20410314").arg(at + k).toLatin1();
+            for (double n : {v, v / 3, v * 7, -v, v})
+                expected += ',' + xport::decimalText(n).toLatin1();
+            expected += "\r\n";
+        }
+        ASSERT_TRUE(writeCurrentQuotes(rows, context));
+    }
+    xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
+    EXPECT_EQ(bytes(path("ami1.txt")), expected);
 }
 
 TEST_F(Writing, OpenInterestEndsTheAmi1AndAmi2LinesOnly) {
