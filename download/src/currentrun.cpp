@@ -16,14 +16,20 @@ namespace {
 const char* const kOwnServerSuffixes[] = {".fi", ".gr", ".as", ".br", ".ls", ".st", ".pa", ".ax"};
 
 // The last three characters, compared without case in the ASCII letters as LIKE '%.fi' would,
-// in one test per row in place of eight pattern matches. A Null symbol is in neither pass.
+// in one test per row in place of eight pattern matches. The engine's look-up in the list is slow
+// for a suffix that is not in it, which most symbols' are: a symbol whose third character from
+// the end is no "." is settled by the GLOB before it. A Null symbol is in neither pass.
 QString ownServerFilter(bool own) {
     QStringList suffixes;
     for (const char* suffix : kOwnServerSuffixes)
         suffixes << QLatin1Char('\'') + QLatin1String(suffix) + QLatin1Char('\'');
-    return QStringLiteral(" AND substr(codeyahoo, -3) COLLATE NOCASE ") +
-           (own ? QStringLiteral("IN (") : QStringLiteral("NOT IN (")) +
-           suffixes.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString served = QStringLiteral(
+                               "codeyahoo GLOB '*.?" /* no trigraph */
+                               "?' AND substr(codeyahoo, -3) "
+                               "COLLATE NOCASE IN (") +
+                           suffixes.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return own ? QStringLiteral(" AND ") + served
+               : QStringLiteral(" AND NOT (") + served + QLatin1Char(')');
 }
 
 QString listCondition(const ListChoice& choice) {

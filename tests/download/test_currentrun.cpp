@@ -282,10 +282,11 @@ TEST_F(CurrentRun, BatchesOfAtMost120GoToThePool) {
 // Which symbols go to the own quote server (pass 1) and which to the regional endpoint (pass 2):
 // the eight suffixes in any letter case, at the very end of the stored symbol.
 TEST_F(CurrentRun, TheFirstTwoPassesSplitTheListsBySuffix) {
-    for (const char* s : {"A.FI", "B.gr", "C.As", "D.BR", "E.ls", "F.ST", "G.pa", "H.aX", ".as"})
-        addSymbol(QString::fromUtf8(s), {1});
     for (const char* s :
-         {"AS", "ABCAS", "I.ASX", "J.AS ", "K.A", "L.DE", "M", "", "N.\u017fT", "O.AS.X"})
+         {"A.FI", "B.gr", "C.As", "D.BR", "E.ls", "F.ST", "G.pa", "H.aX", ".as", "\u00e9.Pa"})
+        addSymbol(QString::fromUtf8(s), {1});
+    for (const char* s : {"AS", "ABCAS", "I.ASX", "J.AS ", "K.A", "L.DE", "M", "", "N.\u017fT",
+                          "O.AS.X", "Q.\u00e9s", "R\u00e9S"})
         addSymbol(QString::fromUtf8(s), {2});
     addSymbol("P.AS", {3});                  // in no chosen list
     addSymbol(QString(), {1}, "no symbol");  // in neither pass
@@ -300,11 +301,12 @@ TEST_F(CurrentRun, TheFirstTwoPassesSplitTheListsBySuffix) {
     const auto read = [](download::Pass pass, const download::ListChoice& c) {
         return column(download::collectorQuery(pass, c));
     };
-    EXPECT_EQ(read(download::Pass::OwnServer, choice),
-              (Set{"A.FI", "B.gr", "C.As", "D.BR", "E.ls", "F.ST", "G.pa", "H.aX", ".as"}));
+    EXPECT_EQ(
+        read(download::Pass::OwnServer, choice),
+        (Set{"A.FI", "B.gr", "C.As", "D.BR", "E.ls", "F.ST", "G.pa", "H.aX", ".as", "\u00e9.Pa"}));
     EXPECT_EQ(read(download::Pass::Regional, choice),
               (Set{"AS", "ABCAS", "I.ASX", "J.AS ", "K.A", "L.DE", "M", "", "N.\u017fT", "O.AS.X",
-                   "123"}));
+                   "Q.\u00e9s", "R\u00e9S", "123"}));
 }
 
 // The batches' lines are written in the order the batches were handed over, whatever order
