@@ -1,3 +1,5 @@
+#include <QHash>
+
 #include "clsdata_internal.h"
 #include "data/clsdata.h"
 #include "data/errorlog.h"
@@ -22,6 +24,27 @@ const QString kKeepOwnExchanges = QStringLiteral(
     for (const QString& sql : statements)
         if (!runChanged(db, sql, {})) return false;
     return true;
+}
+
+// The statements of upsertSymbol on a table, made once per table: a run books hundreds of
+// symbols. The table names are the program's own.
+struct UpsertTexts {
+    QString select, updateNamed, update, insertNamed, insert;
+};
+
+const UpsertTexts& upsertTexts(const QString& table) {
+    static QHash<QString, UpsertTexts> made;
+    auto it = made.constFind(table);
+    if (it == made.cend())
+        it = made.insert(
+            table,
+            {QStringLiteral("SELECT rowid FROM %1 WHERE codeyahoo = ?").arg(table),
+             QStringLiteral("UPDATE %1 SET codeyahoo = ?, naamyahoo = ? WHERE rowid = ?")
+                 .arg(table),
+             QStringLiteral("UPDATE %1 SET codeyahoo = ? WHERE rowid = ?").arg(table),
+             QStringLiteral("INSERT INTO %1 (codeyahoo, naamyahoo) VALUES (?, ?)").arg(table),
+             QStringLiteral("INSERT INTO %1 (codeyahoo) VALUES (?)").arg(table)});
+    return *it;
 }
 
 }  // namespace
@@ -57,13 +80,13 @@ bool clsData::leegmetastock() {
 }
 
 bool clsData::upsertSymbol(const QString& table, const QString& symbol, const QString* name) {
+    const UpsertTexts& sql = upsertTexts(table);
     // The rows are looked up first and updated by rowid: an UPDATE that searches the index it
     // changes makes the engine build a temporary table on every call.
     std::vector<platform::DbRow> rows;
     if (!runStep([&] {
             platform::Status st;
-            rows = db.query(QStringLiteral("SELECT rowid FROM %1 WHERE codeyahoo = ?").arg(table),
-                            {symbol}, &st);
+            rows = db.query(sql.select, {symbol}, &st);
             return st;
         }))
         return false;
@@ -71,25 +94,15 @@ bool clsData::upsertSymbol(const QString& table, const QString& symbol, const QS
     int changed = 0;
     for (const platform::DbRow& row : rows) {
         int n = 0;
-        const bool goOn =
-            name ? runChanged(
-                       db,
-                       QStringLiteral("UPDATE %1 SET codeyahoo = ?, naamyahoo = ? WHERE rowid = ?")
-                           .arg(table),
-                       {symbol, *name, row.integer(0)}, &n)
-                 : runChanged(
-                       db, QStringLiteral("UPDATE %1 SET codeyahoo = ? WHERE rowid = ?").arg(table),
-                       {symbol, row.integer(0)}, &n);
+        const bool goOn = name
+                              ? runChanged(db, sql.updateNamed, {symbol, *name, row.integer(0)}, &n)
+                              : runChanged(db, sql.update, {symbol, row.integer(0)}, &n);
         if (!goOn) return false;
         changed += n;
     }
     if (changed != 0) return true;
-    return name ? runChanged(db,
-                             QStringLiteral("INSERT INTO %1 (codeyahoo, naamyahoo) VALUES (?, ?)")
-                                 .arg(table),
-                             {symbol, *name})
-                : runChanged(db, QStringLiteral("INSERT INTO %1 (codeyahoo) VALUES (?)").arg(table),
-                             {symbol});
+    return name ? runChanged(db, sql.insertNamed, {symbol, *name})
+                : runChanged(db, sql.insert, {symbol});
 }
 
 bool clsData::voegvervallentoe(const QString& symbol, const QString& name, bool blAgain2) {

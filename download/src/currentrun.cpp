@@ -101,8 +101,11 @@ CurrentRun::CurrentRun() = default;
 CurrentRun::~CurrentRun() = default;
 
 void CurrentRun::noteWritten(const QString& symbol) {
-    written_.insert(key(symbol), symbol);
-    const auto from = renamedFrom_.constFind(key(symbol));
+    const QString k = key(symbol);
+    written_.insert(k, symbol);
+    // Renames are few: most runs have none to look the symbol up in.
+    if (renamedFrom_.isEmpty()) return;
+    const auto from = renamedFrom_.constFind(k);
     if (from != renamedFrom_.cend()) written_.insert(key(*from), *from);
 }
 

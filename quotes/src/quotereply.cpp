@@ -114,6 +114,9 @@ QStringView cleanView(QStringView v, QString& storage) {
 }
 
 bool isNa(QStringView v) {
+    // Cleaning only takes characters away: a field without a "/", as every number is, is no
+    // "N/A".
+    if (!has(v, u'/')) return false;
     QString storage;
     return cleanView(v, storage) == kNotAvailable;
 }
