@@ -134,17 +134,29 @@ bool setPlainField(QByteArray& out, QStringView text, char delimiter, char16_t s
         if (!out.isEmpty()) out.resize(0);
         return true;
     }
-    out.resize(n);  // a byte per character at most
+    // A byte per character at most; fields of one batch are mostly of one length.
+    if (out.size() != n) out.resize(n);
     char* const p = out.data();
     const char16_t* const s = text.utf16();
+    const auto d = static_cast<char16_t>(static_cast<unsigned char>(delimiter));
+    if (skipped == 0 && from == 0) {
+        // Checked and copied in one pass without exits, which the compiler can widen.
+        bool plain = true;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            plain &= static_cast<char16_t>(c - 0x20) < 0x5F && c != d && c != u'"';
+            p[i] = static_cast<char>(c);
+        }
+        return plain;
+    }
     qsizetype k = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
-        if (c < 0x20 || c >= 0x7F || c == char16_t(delimiter) || c == u'"') return false;
+        if (c < 0x20 || c >= 0x7F || c == d || c == u'"') return false;
         if (c == skipped) continue;
         p[k++] = c == from ? to : static_cast<char>(c);
     }
-    out.resize(k);
+    if (k != n) out.resize(k);
     return true;
 }
 
