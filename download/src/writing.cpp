@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "data/errorlog.h"
@@ -49,8 +50,19 @@ enum class Progress { Once, PerRow };
 class BulkQuotes {
   public:
     const std::vector<xport::BulkQuote>& of(const QuoteRows& rows);
-    // The rows changed: the quotes are made again when next asked for.
-    void forget() { made_ = false; }
+    // The lines of every bulk file of the run for the quotes, made once for the blocks that
+    // write them.
+    xport::BulkQuoteLines& lines(const QuoteRows& rows, const xport::RunFiles& files) {
+        if (!lines_)
+            lines_ = std::make_unique<xport::BulkQuoteLines>(xport::BulkWriter::CurrentQuotes,
+                                                             of(rows), files);
+        return *lines_;
+    }
+    // The rows changed: the quotes and lines are made again when next asked for.
+    void forget() {
+        made_ = false;
+        lines_.reset();
+    }
 
   private:
     // Appends the text of a number to texts_.
@@ -61,6 +73,7 @@ class BulkQuotes {
     // The quotes' dates and numbers, one text after the other: the quotes' texts are views of
     // it, made once it is complete, so a batch makes no text per number.
     std::vector<char16_t> texts_;
+    std::unique_ptr<xport::BulkQuoteLines> lines_;
 };
 
 struct Block;
@@ -196,13 +209,14 @@ bool writeExcel(QuoteRows& rows, const WriteContext& c, const Block&, BulkQuotes
     return true;
 }
 
-bool writeBulk(QuoteRows& rows, const WriteContext&, const Block&, BulkQuotes& quotes) {
+bool writeBulk(QuoteRows& rows, const WriteContext& c, const Block&, BulkQuotes& quotes) {
     for (QuoteRow& r : rows)
         if (hasDate(r)) replaceZeroPrices(r);
     quotes.forget();
-    // The Vision 2000 and Vikingen lines are blocks of their own, later: no files here.
-    return xport::appendBulkQuotes(xport::BulkWriter::CurrentQuotes, quotes.of(rows),
-                                   xport::RunFiles{});
+    // The Vision 2000 and Vikingen lines are blocks of their own, later: made now with these
+    // lines, written by their blocks.
+    return quotes.lines(rows, c.files)
+        .write({/*oneFile=*/true, /*vision=*/false, /*vikingen=*/false});
 }
 
 bool writeMetaStock(QuoteRows& rows, const WriteContext& c, const Block& b, BulkQuotes&) {
@@ -249,24 +263,23 @@ bool writePerSymbol(QuoteRows& rows, const WriteContext& c, const Block& b, Bulk
 // Appends the lines of the batch's dated quotes to the run's Vision 2000 or Vikingen file, in
 // one write.
 bool appendRunLines(const QuoteRows& rows, const QString& path, BulkQuotes& quotes,
-                    const xport::RunFiles& files, const xport::BulkFileChoice& choice) {
+                    const WriteContext& c, const xport::BulkFileChoice& choice) {
     if (std::none_of(rows.begin(), rows.end(), hasDate)) return true;
     if (path.isEmpty()) {
         // The collector made no file (its creation was refused): the lines have nowhere to go.
         data::writeLog(QStringLiteral("no run file: lines not written"));
         return true;
     }
-    return xport::appendBulkQuotes(xport::BulkWriter::CurrentQuotes, quotes.of(rows), files,
-                                   choice);
+    return quotes.lines(rows, c.files).write(choice);
 }
 
 bool writeVision(QuoteRows& rows, const WriteContext& c, const Block&, BulkQuotes& quotes) {
-    return appendRunLines(rows, c.files.vision, quotes, {c.files.vision, QString()},
+    return appendRunLines(rows, c.files.vision, quotes, c,
                           {/*oneFile=*/false, /*vision=*/true, /*vikingen=*/false});
 }
 
 bool writeVikingen(QuoteRows& rows, const WriteContext& c, const Block&, BulkQuotes& quotes) {
-    return appendRunLines(rows, c.files.vikingen, quotes, {QString(), c.files.vikingen},
+    return appendRunLines(rows, c.files.vikingen, quotes, c,
                           {/*oneFile=*/false, /*vision=*/false, /*vikingen=*/true});
 }
 

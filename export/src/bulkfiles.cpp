@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -706,6 +707,23 @@ class BulkAppend {
 
     [[nodiscard]] bool finish() { return flushAll(1); }
 
+    // The lines are kept in their files' buffers until written with writeChosen.
+    void defer() { deferred_ = true; }
+    // Writes the kept lines of the choice's files, in the order finish() writes them.
+    [[nodiscard]] bool writeChosen(const BulkFileChoice& c) {
+        static constexpr BulkFile kFiles[] = {BulkFile::Ami1, BulkFile::Adv, BulkFile::Ami2,
+                                              BulkFile::Vision, BulkFile::Vikingen};
+        const bool chosen[] = {c.oneFile, c.oneFile, c.oneFile, c.vision, c.vikingen};
+        for (int i = 0; i < 5; ++i) {
+            Out& out = outs_[i];
+            if (!chosen[i] || out.bytes.isEmpty()) continue;
+            const bool ok = appendBulkBytes(family_, kFiles[i], out.path, out.bytes.view());
+            out.bytes.clear();
+            if (!ok) return false;
+        }
+        return true;
+    }
+
   private:
     // Each file's lines go out in pieces of about this size, so the buffers stay small and
     // are filled again in place.
@@ -839,6 +857,8 @@ class BulkAppend {
     }
 
     [[nodiscard]] bool flushAll(qsizetype atLeast) {
+        // Lines kept for the blocks of a writer go out when each block writes them.
+        if (deferred_) return true;
         static constexpr BulkFile kFiles[] = {BulkFile::Ami1, BulkFile::Adv, BulkFile::Ami2,
                                               BulkFile::Vision, BulkFile::Vikingen};
         for (int i = 0; i < 5; ++i) {
@@ -853,6 +873,7 @@ class BulkAppend {
 
     const BulkWriter writer_;
     const BulkFamily family_;
+    bool deferred_ = false;
     bool collect_ = false, adv_ = false, vision_ = false, vikingen_ = false;
     unsigned lines_ = 0;
     Out outs_[5];  // ami1, adv, ami2, Vision, Vikingen
@@ -1087,6 +1108,25 @@ bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
     for (const BulkQuote& q : quotes)
         if (!append.add(q)) return false;
     return append.finish();
+}
+
+struct BulkQuoteLines::Lines {
+    Lines(BulkWriter writer, size_t quotes, const RunFiles& files)
+        : append(writer, quotes, files, BulkFileChoice{}) {}
+    BulkAppend append;
+};
+
+BulkQuoteLines::BulkQuoteLines(BulkWriter writer, const std::vector<BulkQuote>& quotes,
+                               const RunFiles& files)
+    : lines_(std::make_unique<Lines>(writer, quotes.size(), files)) {
+    lines_->append.defer();
+    for (const BulkQuote& q : quotes) (void)lines_->append.add(q);  // kept: nothing written
+}
+
+BulkQuoteLines::~BulkQuoteLines() = default;
+
+bool BulkQuoteLines::write(const BulkFileChoice& choice) {
+    return lines_->append.writeChosen(choice);
 }
 
 bool appendBulkDays(BulkWriter writer, const QString& symbol, const QString& name, QStringView text,

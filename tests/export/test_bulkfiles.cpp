@@ -380,3 +380,48 @@ TEST_F(BulkFiles, EveryRowOfABatchGetsTheLinesOfItsOwnSymbol) {
     EXPECT_EQ(bytes(files.vision), lines(vision));
     EXPECT_EQ(bytes(files.vikingen), lines(vikingen));
 }
+
+// The lines made once for a writer's blocks are appendBulkQuotes' lines, and each file gets them
+// only when its block asks: a file whose block never comes keeps what it had.
+TEST_F(BulkFiles, LinesMadeForTheBlocksGoOutOnlyWhenAskedFor) {
+    g().usePrn = true;
+    g().useEasyCharts = true;
+    g().useVision = true;
+    g().useVikingen = true;
+    BulkQuote other = abn();
+    other.symbol = "KPN.AS";
+    other.close = "0";  // no adv line
+    const std::vector<BulkQuote> quotes = {abn(), other};
+    const auto all = [&](const RunFiles& files) {
+        QList<QByteArray> out;
+        for (const QString& p :
+             {path("ami1.txt"), path("adv.txt"), path("ami2.txt"), files.vision, files.vikingen})
+            out << bytes(p);
+        return out;
+    };
+
+    const RunFiles once{newVisionFile(false), newVikingenFile(false)};
+    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
+    ASSERT_TRUE(appendBulkQuotes(BulkWriter::CurrentQuotes, quotes, once));
+    closeBulkFiles(BulkFamily::CurrentQuotes);
+    const QList<QByteArray> expected = all(once);
+
+    const RunFiles files{newVisionFile(false), newVikingenFile(false)};
+    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
+    const QList<QByteArray> before = all(files);
+    {
+        BulkQuoteLines lines(BulkWriter::CurrentQuotes, quotes, files);
+        EXPECT_EQ(all(files), before);  // nothing written while they are made
+        ASSERT_TRUE(lines.write({/*oneFile=*/true, /*vision=*/false, /*vikingen=*/false}));
+        closeBulkFiles(BulkFamily::CurrentQuotes);
+        QList<QByteArray> now = all(files);
+        EXPECT_EQ(now.mid(0, 3), expected.mid(0, 3));
+        EXPECT_EQ(now.mid(3), before.mid(3));
+        ASSERT_TRUE(lines.write({/*oneFile=*/true, /*vision=*/true, /*vikingen=*/false}));
+        closeBulkFiles(BulkFamily::CurrentQuotes);
+        now = all(files);
+        EXPECT_EQ(now.mid(0, 4), expected.mid(0, 4));  // the bulk lines only once
+        EXPECT_EQ(now[4], before[4]);
+    }
+    EXPECT_EQ(bytes(files.vikingen), before[4]);  // never asked for: dropped
+}

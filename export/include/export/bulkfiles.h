@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <memory>
 #include <vector>
 
 // The one-file exports of a download run: the bulk files "ami1.txt" (one-file PRN), "adv.txt"
@@ -114,6 +115,26 @@ struct BulkFileChoice {
 // need, as the writer's rules say. False when the user aborted.
 [[nodiscard]] bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
                                     const RunFiles& files, const BulkFileChoice& choice = {});
+
+// The lines of current quotes for every bulk file of the run that the switched-on exports need,
+// made in one pass over the quotes, so that each quote's fields and values are read once; each
+// file's lines are written when a writer's block asks for them, so that the blocks keep their
+// order. The same lines as appendBulkQuotes. Lines not written when it goes are dropped.
+class BulkQuoteLines {
+  public:
+    BulkQuoteLines(BulkWriter writer, const std::vector<BulkQuote>& quotes, const RunFiles& files);
+    ~BulkQuoteLines();
+    BulkQuoteLines(const BulkQuoteLines&) = delete;
+    BulkQuoteLines& operator=(const BulkQuoteLines&) = delete;
+
+    // Appends the lines of the choice's files that are not written yet. False when the user
+    // aborted (every file is then closed).
+    [[nodiscard]] bool write(const BulkFileChoice& choice);
+
+  private:
+    struct Lines;
+    std::unique_ptr<Lines> lines_;
+};
 
 // Where one day's values lie in a text: the offsets of the date (yyyymmdd), open, high, low,
 // close and volume; each ends one character before the next begins, the volume at `end`.
