@@ -62,7 +62,7 @@ void Autodownload::dispatchQuotes(int index) {
         }
         // Mostly the stored name holds the service's name as it is, and then in capitals too:
         // the capitals are made only when it does not.
-        if (stored.contains(row.name)) continue;
+        if (stored == row.name || stored.contains(row.name)) continue;
         if (!stored.toUpper().contains(row.name.toUpper())) run_->bookName(row.symbol, row.name);
     }
     // A requested alias goes back to the symbol of the symbol table.

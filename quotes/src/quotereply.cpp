@@ -49,6 +49,9 @@ QString symbolKey(QStringView symbol) {
 }
 
 bool sameSymbol(QStringView reply, const QString& requested) {
+    // The answer mostly spells the symbol as it was asked: a plain comparison settles that
+    // faster than one without case.
+    if (reply == QStringView(requested)) return true;
     if (reply.compare(requested, Qt::CaseInsensitive) == 0) return true;
     const QLatin1String aex("AEX.AS");
     if (!reply.contains(aex, Qt::CaseInsensitive) && !requested.contains(aex, Qt::CaseInsensitive))
