@@ -419,7 +419,7 @@ void Autodownload::Command1_Click() {
     run_ = std::make_unique<CurrentRun>();
     lockDownloadUi();
     {
-        data::clsData bookkeeping;
+        data::clsData& bookkeeping = run_->bookkeeping();
         BookingScope booking(bookkeeping.db);
         // An aborted clearing ends the run as a stop does: nothing is fetched on stale tables.
         if (currentMode && !(bookkeeping.leegvervallen(false, false) &&
@@ -438,7 +438,7 @@ void Autodownload::Command1_Click() {
         progressBar1_->setValue(0);
         {
             // What the passes before booked goes in first, in one transaction with the clearing.
-            data::clsData bookkeeping;
+            data::clsData& bookkeeping = run_->bookkeeping();
             BookingScope booking(bookkeeping.db);
             // An Abort drops the bookings left, as it ended a batch's handling.
             (void)run_->storeBookings(bookkeeping);
@@ -452,7 +452,7 @@ void Autodownload::Command1_Click() {
     // The MetaStock folders go back to other programs.
     run_->metaStock.reset();
     {
-        data::clsData bookkeeping;
+        data::clsData& bookkeeping = run_->bookkeeping();
         (void)run_->reconcileReport(bookkeeping);
     }
     if (!g.stopDownload) {

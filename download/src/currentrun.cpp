@@ -100,6 +100,12 @@ void BookingScope::commit() {
 CurrentRun::CurrentRun() = default;
 CurrentRun::~CurrentRun() = default;
 
+data::clsData& CurrentRun::bookkeeping() {
+    if (!bookkeeping_ || !bookkeeping_->db.isOpen())
+        bookkeeping_ = std::make_unique<data::clsData>();
+    return *bookkeeping_;
+}
+
 void CurrentRun::noteWritten(const QString& symbol) {
     const QString k = key(symbol);
     written_.insert(k, symbol);

@@ -99,6 +99,28 @@ TEST_F(CurrentRun, EachPassBooksAndRetriesAndTheReportShowsTheRunAsItEnded) {
     EXPECT_EQ(w.loaderCount(), 1);
 }
 
+// The run keeps one connection for its bookkeeping steps (the clearing, the bookings between the
+// passes, the report's mending) but holds no transaction between them: while any pass asks for
+// its quotes, another connection can take the database's write lock at once.
+TEST_F(CurrentRun, TheBookkeepingHoldsNoLockWhileThePassesRun) {
+    addSymbol("OWN.AS", {1});
+    addSymbol("AAA", {1});
+    reply("AAA", {{2, Reply::Missing}, {3, Reply::Missing}});
+    std::set<int> writable;
+    onRequest_ = [&](int pass) {
+        platform::Database other;
+        platform::Database::Options o;
+        o.busyTimeoutMs = 0;
+        if (!other.open(data::databasePath(), o).ok()) return;
+        if (other.exec("BEGIN IMMEDIATE").ok() && other.exec("ROLLBACK").ok())
+            writable.insert(pass);
+    };
+    Autodownload w(false);
+    w.Command1_Click();
+    EXPECT_EQ(writable, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(requested(4), Symbols{"AAA"});
+}
+
 // Stop pressed in each pass: no later pass runs, no bulk file is handed on, no date is stored,
 // and what the run had booked before the stop stays in the report.
 TEST_F(CurrentRun, StopInEachPassEndsTheRunThere) {

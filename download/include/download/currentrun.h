@@ -81,6 +81,10 @@ class CurrentRun {
     // The collector's connection: opened by the first pass that reads and kept for the later
     // ones, so that each pass does not open the database and read its schema again.
     platform::Database symbolReader;
+    // The connection of the run's bookkeeping steps (the clearing, the bookings between the
+    // passes, the report's mending), for the same reason; opened again when it is not open.
+    // Each step holds its own transaction: none is held between steps.
+    data::clsData& bookkeeping();
 
     void noteWritten(const QString& symbol);
     void noteNotFound(const QString& symbol);
@@ -130,6 +134,7 @@ class CurrentRun {
     [[nodiscard]] static bool store(data::clsData& bookkeeping, const Booking& b);
 
     static QString key(const QString& symbol) { return symbol.trimmed().toUpper(); }
+    std::unique_ptr<data::clsData> bookkeeping_;
     std::vector<Booking> bookings_;
     QHash<QString, QString> written_, notFound_, rejected_, failed_, earlierNotFound_;
     QHash<QString, QString> renamedFrom_;  // new symbol -> old symbol
