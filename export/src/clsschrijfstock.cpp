@@ -162,7 +162,7 @@ void clsschrijfstock::raw(const HistoryTable& table) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const HistoryTable::Line& line = lines[i];
         const auto& fields = line.fields;
-        detail::HistoryRow row;
+        detail::HistoryRow& row = rows_.emplace_back();
         // Seven fields and a symbol, else the line is skipped; the symbol of the line before is
         // known not to be blank.
         const bool sameSymbol = line.count == 7 && !lastSymbol.isEmpty() && fields[0] == lastSymbol;
@@ -177,13 +177,18 @@ void clsschrijfstock::raw(const HistoryTable& table) {
                     lastTicker = rawTickers_.back();
                 }
             }
-            row = {lastTicker, fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
+            row.symbol = lastTicker;
+            row.date = fields[1];
+            row.open = fields[2];
+            row.high = fields[3];
+            row.low = fields[4];
+            row.close = fields[5];
+            row.volume = fields[6];
             // Every format reads the date: worked out here once.
             row.dateNumber =
                 line.plainDate >= 0 ? line.plainDate : data::leadingWholeNumber(fields[1]);
             row.line = static_cast<qsizetype>(i);
         }
-        rows_.push_back(row);
     }
 }
 

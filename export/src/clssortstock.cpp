@@ -109,19 +109,25 @@ platform::Status readBytes(const QString& path, QByteArray* bytes) {
     return {};
 }
 
-// The new lines with their dates; a line without a date of its own ends them.
-std::vector<Entry> readFresh(const QByteArray& lines, const std::vector<int>& dates) {
-    std::vector<Entry> fresh;
+// The new lines with their dates into `fresh`; a line without a date of its own ends them.
+// True when they are all of `lines`, each ended by CR LF: nothing skipped or left over.
+bool readFresh(const QByteArray& lines, const std::vector<int>& dates, std::vector<Entry>& fresh) {
+    fresh.clear();
     fresh.reserve(dates.size());
     size_t index = 0;
+    qsizetype covered = 0;
     forEachLine(lines, [&](const char* p, qsizetype n) {
         if (index >= dates.size()) return false;
         if (n > 0) fresh.push_back({dates[index], p, n});
+        covered += n + 2;
         ++index;
         return true;
     });
-    return fresh;
+    return covered == lines.size() && fresh.size() == index;
 }
+
+// The entries of the new lines, kept for the next merge; lent out while one runs.
+thread_local std::vector<Entry> spareFresh;
 
 // The stored file's lines, read once; the entries point into `bytes`.
 struct OldFile {
@@ -204,11 +210,25 @@ MergeOutcome writeMerged(const QString& path, const QByteArray& merged) {
 QuoteFormat clsSortstock::format() const { return formatFromFlags(ascii_, /*kbf=*/false, get_); }
 
 void clsSortstock::geefTicker(const QString& path) {
-    std::vector<Entry> fresh = readFresh(lines_, dates_);
+    std::vector<Entry> fresh = std::move(spareFresh);
+    struct GiveBack {
+        std::vector<Entry>& fresh;
+        ~GiveBack() {
+            if (spareFresh.capacity() < fresh.capacity()) spareFresh = std::move(fresh);
+        }
+    } giveBack{fresh};
+    const bool freshIsWhole = readFresh(lines_, dates_, fresh);
     OldFile old;
     if (data::fileExistsSafe(path) && !readOld(path, format(), &old, &outcome_)) return;
     const bool oldIsClean = oneLinePerDate(old.entries) && old.clean && !old.entries.empty();
-    oneLinePerDate(fresh);
+    const bool freshInOrder = oneLinePerDate(fresh);
+
+    // Nothing stored to keep, and the new lines ascend one per date: the merged file is the
+    // new lines as they came.
+    if (old.entries.empty() && freshIsWhole && freshInOrder && data::g().logToFile == 0) {
+        outcome_ = writeMerged(path, lines_);
+        return;
+    }
 
     // A history that repeats the stored days (a catch-up that overlaps them) leaves the file as
     // it is and appends only the days after its last one.

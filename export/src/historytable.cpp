@@ -19,16 +19,27 @@ int plainNumber(QStringView text) {
 
 }  // namespace
 
-HistoryTable::HistoryTable(const QString& text) : text_(text) {
+void HistoryTable::assign(const QString& text) {
+    text_ = text;
+    lines_.clear();
+    valuesRead_ = false;
+    crLfOnly_ = true;
     const QStringView all(text_);
-    // Histories are ASCII as a rule: then the writers copy their fields from bytes.
-    if (QtPrivate::isAscii(all)) ascii_ = text_.toLatin1();
     const char16_t* chars = all.utf16();
     const qsizetype size = all.size();
+    // Histories are ASCII as a rule: then the writers copy their fields from bytes. The bytes
+    // go into the room of the last text.
+    ascii_ = QtPrivate::isAscii(all);
+    if (ascii_) {
+        bytes_.resize(size);
+        char* out = bytes_.data();
+        for (qsizetype i = 0; i < size; ++i) out[i] = static_cast<char>(chars[i]);
+    }
     lines_.reserve(static_cast<size_t>(size / 32 + 1));  // lines run 40 characters and more
-    // The lines and their fields are cut in one pass over the characters.
+    // The lines and their fields are cut in one pass over the characters, each line in its
+    // place in the table.
     for (qsizetype start = 0; start < size;) {
-        Line line;
+        Line& line = lines_.emplace_back();
         qsizetype from = start, i = start;
         for (; i < size; ++i) {
             const char16_t c = chars[i];
@@ -49,19 +60,23 @@ HistoryTable::HistoryTable(const QString& text) : text_(text) {
             crLfOnly_ = false;  // an LF without CR
         if (line.count < 7) line.fields[line.count++] = QStringView(chars + from, end - from);
         if (line.count == 7) line.plainDate = plainNumber(line.fields[1]);
-        lines_.push_back(line);
         start = i + 1;
     }
 }
 
 const HistoryTable::Values& HistoryTable::values(size_t i) const {
-    if (values_.size() != lines_.size()) {
-        values_.assign(lines_.size(), Values{});
+    if (!valuesRead_) {
+        values_.resize(lines_.size());
         for (size_t k = 0; k < lines_.size(); ++k) {
             const Line& line = lines_[k];
-            if (line.count < 7) continue;
-            for (size_t j = 0; j < 5; ++j) values_[k][j] = data::leadingNumber(line.fields[j + 2]);
+            Values& v = values_[k];
+            if (line.count < 7) {
+                v = Values{};
+                continue;
+            }
+            for (size_t j = 0; j < 5; ++j) v[j] = data::leadingNumber(line.fields[j + 2]);
         }
+        valuesRead_ = true;
     }
     return values_[i];
 }

@@ -188,6 +188,16 @@ platform::Status writeRecordsFrom(const QString& path, const std::vector<KbfReco
     return {};
 }
 
+bool strictlyAscending(const std::vector<KbfRecord>& records, int currentYear) {
+    int last = std::numeric_limits<int>::min();
+    for (const KbfRecord& r : records) {
+        const int date = recordDate(r, currentYear);
+        if (date <= last) return false;
+        last = date;
+    }
+    return true;
+}
+
 std::optional<KbfRecord> makeRecord(int yy, int month, int day, double high, double low,
                                     double close, double volume, QString* why) {
     if (why) why->clear();
@@ -247,6 +257,18 @@ platform::Status writeKbfRecord(const QString& path, const KbfRecord& record) {
 platform::Status writeKbfRecords(const QString& path, const std::vector<KbfRecord>& records) {
     if (records.empty()) return {};
     const int year = platform::today().year();
+    // A new file of days that ascend, as a history comes: its records are the file as they
+    // stand, written straight from them.
+    if (!QFile::exists(path) && strictlyAscending(records, year)) {
+        static_assert(sizeof(KbfRecord) == kKbfRecordSize);
+        QFile f(path);
+        errno = 0;
+        const auto size = static_cast<qint64>(records.size()) * kKbfRecordSize;
+        if (!f.open(QIODevice::ReadWrite) ||
+            f.write(reinterpret_cast<const char*>(records.data()), size) != size || !f.flush())
+            return platform::fileError(f, path);
+        return {};
+    }
     KbfFile file;
     if (platform::Status st = readKbfFile(path, year, &file); !st.ok()) return st;
     size_t firstChanged = file.records.size();
