@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "bytetext.h"
 #include "data/errorlog.h"
@@ -110,20 +111,33 @@ platform::Status readBytes(const QString& path, QByteArray* bytes) {
 }
 
 // The new lines with their dates into `fresh`; a line without a date of its own ends them.
-// True when they are all of `lines`, each ended by CR LF: nothing skipped or left over.
-bool readFresh(const QByteArray& lines, const std::vector<int>& dates, std::vector<Entry>& fresh) {
+void readFresh(const QByteArray& lines, const std::vector<int>& dates, std::vector<Entry>& fresh) {
     fresh.clear();
     fresh.reserve(dates.size());
     size_t index = 0;
-    qsizetype covered = 0;
     forEachLine(lines, [&](const char* p, qsizetype n) {
         if (index >= dates.size()) return false;
         if (n > 0) fresh.push_back({dates[index], p, n});
-        covered += n + 2;
         ++index;
         return true;
     });
-    return covered == lines.size() && fresh.size() == index;
+}
+
+// Whether the text is `count` lines, none of them empty, each ended by CR LF.
+bool wholeLines(const QByteArray& lines, size_t count) {
+    const char* p = lines.constData();
+    const qsizetype n = lines.size();
+    size_t found = 0;
+    for (qsizetype start = 0; start < n; ++found) {
+        const char* lf = static_cast<const char*>(std::memchr(p + start, '\n', n - start));
+        if (!lf || lf - p - start < 2 || lf[-1] != '\r') return false;
+        start = lf - p + 1;
+    }
+    return found == count;
+}
+
+bool strictlyAscending(const std::vector<int>& dates) {
+    return std::adjacent_find(dates.begin(), dates.end(), std::greater_equal<>()) == dates.end();
 }
 
 // The entries of the new lines, kept for the next merge; lent out while one runs.
@@ -210,6 +224,17 @@ MergeOutcome writeMerged(const QString& path, const QByteArray& merged) {
 QuoteFormat clsSortstock::format() const { return formatFromFlags(ascii_, /*kbf=*/false, get_); }
 
 void clsSortstock::geefTicker(const QString& path) {
+    OldFile old;
+    if (data::fileExistsSafe(path) && !readOld(path, format(), &old, &outcome_)) return;
+    const bool oldIsClean = oneLinePerDate(old.entries) && old.clean && !old.entries.empty();
+
+    // Nothing stored to keep, and the new lines ascend one per date: the merged file is the
+    // new lines as they came.
+    if (old.entries.empty() && data::g().logToFile == 0 && strictlyAscending(dates_) &&
+        wholeLines(lines_, dates_.size())) {
+        outcome_ = writeMerged(path, lines_);
+        return;
+    }
     std::vector<Entry> fresh = std::move(spareFresh);
     struct GiveBack {
         std::vector<Entry>& fresh;
@@ -217,18 +242,8 @@ void clsSortstock::geefTicker(const QString& path) {
             if (spareFresh.capacity() < fresh.capacity()) spareFresh = std::move(fresh);
         }
     } giveBack{fresh};
-    const bool freshIsWhole = readFresh(lines_, dates_, fresh);
-    OldFile old;
-    if (data::fileExistsSafe(path) && !readOld(path, format(), &old, &outcome_)) return;
-    const bool oldIsClean = oneLinePerDate(old.entries) && old.clean && !old.entries.empty();
-    const bool freshInOrder = oneLinePerDate(fresh);
-
-    // Nothing stored to keep, and the new lines ascend one per date: the merged file is the
-    // new lines as they came.
-    if (old.entries.empty() && freshIsWhole && freshInOrder && data::g().logToFile == 0) {
-        outcome_ = writeMerged(path, lines_);
-        return;
-    }
+    readFresh(lines_, dates_, fresh);
+    oneLinePerDate(fresh);
 
     // A history that repeats the stored days (a catch-up that overlaps them) leaves the file as
     // it is and appends only the days after its last one.

@@ -46,6 +46,19 @@ TEST_F(HistoryMerge, ANewFileTakesEveryRowInEachLayout) {
               "08/03/12,3,3.5,2.5,3.25,300,0\r\n");
 }
 
+// A new file from a history out of date order, with a day twice: in order, the day's last row.
+TEST_F(HistoryMerge, ANewFileFromAHistoryOutOfOrderTakesItsDaysInOrderOncePerDay) {
+    const QString raw =
+        "ABN.AS,20120803,3,3,3,3,3\r\nABN.AS,20120801,1,1,1,1,1\r\n"
+        "ABN.AS,20120803,9,9,9,9,9\r\n";
+    merge(QuoteFormat::Ascii, raw);
+    merge(QuoteFormat::Kbf, raw);
+    EXPECT_EQ(bytes(ascii()), "20120801,1,1,1,1,1\r\n20120803,9,9,9,9,9\r\n");
+    EXPECT_EQ(bytes(folder("kbf") + "ABN_AS.kbf"),
+              QByteArray("\x0c\x0c\x01\x00\x00\x01\x00\x00\x01\x00\x00\x00\x00\x01", 14) +
+                  QByteArray("\x0c\x1c\x09\x00\x00\x09\x00\x00\x09\x00\x00\x00\x00\x09", 14));
+}
+
 TEST_F(HistoryMerge, OldAndNewLinesJoinOnePerDayInDateOrder) {
     put(ascii(), "20120801,old1\r\n20120802,old2\r\n20120803,old3\r\n");
     merge(QuoteFormat::Ascii,
