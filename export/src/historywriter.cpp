@@ -111,7 +111,26 @@ double priceValue(QStringView text) {
     return data::leadingNumber(copy);
 }
 
-void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& target) {
+namespace {
+
+// The fields of a row, wherever it keeps them.
+struct RowFields {
+    QStringView symbol, date, open, high, low, close, volume;
+    int dateNumber;
+    qsizetype line;
+};
+
+RowFields fieldsOf(const HistoryRow& r, const HistoryTable*) {
+    return {r.symbol, r.date, r.open, r.high, r.low, r.close, r.volume, r.dateNumber, r.line};
+}
+
+RowFields fieldsOf(const TableRow& r, const HistoryTable* table) {
+    const auto& f = table->lines()[static_cast<size_t>(r.line)].fields;
+    return {r.symbol, f[1], f[2], f[3], f[4], f[5], f[6], r.dateNumber, r.line};
+}
+
+template <typename Row>
+void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool linesAfter) {
     const data::Globals& g = data::g();
     const QuoteFormat format = target.format;
     const bool byName =
@@ -134,11 +153,12 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
     TextFile* text = nullptr;
     int sinceYield = 0;
 
-    for (const HistoryRow& row : rows) {
+    for (const Row& source : rows) {
         if (g.stopDownload) {
             writeKbfFiles(kbfs);
             return;
         }
+        const RowFields row = fieldsOf(source, target.table);
         // Rows worked out beforehand carry a symbol only where it is not blank.
         if (row.symbol.isEmpty() || (row.dateNumber < 0 && row.symbol.trimmed().isEmpty()))
             continue;
@@ -221,10 +241,21 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             platform::yieldEvents();
         }
     }
-    if (format == QuoteFormat::Kbf)
+    if (format == QuoteFormat::Kbf || (linesAfter && g.stopDownload))
         writeKbfFiles(kbfs);
     else
         mergeTextFiles(texts, format);
+}
+
+}  // namespace
+
+void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& target) {
+    writeRows(rows, target, false);
+}
+
+void writeHistoryRows(const std::vector<TableRow>& rows, const HistoryTarget& target,
+                      bool linesAfter) {
+    writeRows(rows, target, linesAfter);
 }
 
 }  // namespace xport::detail

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QTimer>
 
 #include "export/clsschrijfstock.h"
 #include "export/kbf.h"
@@ -187,6 +188,23 @@ TEST_F(HistoryMerge, TheStopFlagWritesNothing) {
     EXPECT_EQ(bytes(ascii()), "20120801,old\r\n");
     EXPECT_TRUE(filesIn("stockguru").isEmpty());
     EXPECT_TRUE(filesIn("kbf").isEmpty());
+}
+
+// A stop during a long history is seen at the next line, a line that is no row too: after the
+// last row the text file is written only when no line follows.
+TEST_F(HistoryMerge, AStopDuringAHistoryIsSeenAtTheNextLine) {
+    QString rows;
+    for (int day = 0; day < 256; ++day)
+        rows += QStringLiteral("ABN.AS,%1,1,1,1,1,1\r\n").arg(20120101 + day);
+    for (const auto& [after, written] : {std::pair{"", true}, std::pair{"no row\r\n", false}}) {
+        QFile::remove(ascii());
+        data::g().stopDownload = false;
+        // The writer lets the event loop run after every 256 rows: the stop comes then.
+        QTimer::singleShot(0, [] { data::g().stopDownload = true; });
+        merge(QuoteFormat::Ascii, rows + QLatin1String(after));
+        EXPECT_EQ(QFile::exists(ascii()), written) << after;
+    }
+    data::g().stopDownload = false;
 }
 
 TEST_F(HistoryMerge, KbfTakesEveryRowAsARecordInDateOrder) {
