@@ -162,29 +162,26 @@ void clsschrijfstock::raw(const HistoryTable& table) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const HistoryTable::Line& line = lines[i];
         const auto& fields = line.fields;
-        detail::HistoryRow row;
         // Seven fields and a symbol, else the line is skipped; the symbol of the line before is
         // known not to be blank.
         const bool sameSymbol = line.count == 7 && !lastSymbol.isEmpty() && fields[0] == lastSymbol;
-        if (line.count == 7 && (sameSymbol || !fields[0].trimmed().isEmpty())) {
-            if (!sameSymbol) {
-                lastSymbol = lastTicker = fields[0];
-                if (lastSymbol.contains(u"prn") || lastSymbol.contains(u"PRN")) {
-                    QString ticker = lastSymbol.toString();
-                    ticker.replace(QStringLiteral("prn"), QStringLiteral("pr1"), Qt::CaseSensitive);
-                    ticker.replace(QStringLiteral("PRN"), QStringLiteral("PR1"), Qt::CaseSensitive);
-                    rawTickers_.append(ticker);  // its characters stay put as the list grows
-                    lastTicker = rawTickers_.back();
-                }
+        if (line.count != 7 || (!sameSymbol && fields[0].trimmed().isEmpty())) continue;
+        if (!sameSymbol) {
+            lastSymbol = lastTicker = fields[0];
+            if (lastSymbol.contains(u"prn") || lastSymbol.contains(u"PRN")) {
+                QString ticker = lastSymbol.toString();
+                ticker.replace(QStringLiteral("prn"), QStringLiteral("pr1"), Qt::CaseSensitive);
+                ticker.replace(QStringLiteral("PRN"), QStringLiteral("PR1"), Qt::CaseSensitive);
+                rawTickers_.append(ticker);  // its characters stay put as the list grows
+                lastTicker = rawTickers_.back();
             }
-            row = {lastTicker, fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
-            // Every format reads the date: worked out here once.
-            row.dateNumber =
-                line.plainDate >= 0 ? line.plainDate : data::leadingWholeNumber(fields[1]);
-            row.line = static_cast<qsizetype>(i);
         }
-        rows_.push_back(row);
+        // Every format reads the date: worked out here once.
+        const int date = line.plainDate >= 0 ? line.plainDate : data::leadingWholeNumber(fields[1]);
+        rows_.push_back({lastTicker, date, static_cast<int>(i)});
     }
+    linesAfter_ =
+        !rows_.empty() ? static_cast<size_t>(rows_.back().line) + 1 < lines.size() : !lines.empty();
 }
 
 void clsschrijfstock::goraw() {
@@ -192,7 +189,7 @@ void clsschrijfstock::goraw() {
     target.format = currentFormat();
     target.tname = name_;
     target.table = table_;
-    detail::writeHistoryRows(rows_, target);
+    detail::writeHistoryRows(rows_, target, linesAfter_);
 }
 
 }  // namespace xport

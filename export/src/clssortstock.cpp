@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "bytetext.h"
 #include "data/errorlog.h"
@@ -109,9 +110,9 @@ platform::Status readBytes(const QString& path, QByteArray* bytes) {
     return {};
 }
 
-// The new lines with their dates; a line without a date of its own ends them.
-std::vector<Entry> readFresh(const QByteArray& lines, const std::vector<int>& dates) {
-    std::vector<Entry> fresh;
+// The new lines with their dates into `fresh`; a line without a date of its own ends them.
+void readFresh(const QByteArray& lines, const std::vector<int>& dates, std::vector<Entry>& fresh) {
+    fresh.clear();
     fresh.reserve(dates.size());
     size_t index = 0;
     forEachLine(lines, [&](const char* p, qsizetype n) {
@@ -120,8 +121,27 @@ std::vector<Entry> readFresh(const QByteArray& lines, const std::vector<int>& da
         ++index;
         return true;
     });
-    return fresh;
 }
+
+// Whether the text is `count` lines, none of them empty, each ended by CR LF.
+bool wholeLines(const QByteArray& lines, size_t count) {
+    const char* p = lines.constData();
+    const qsizetype n = lines.size();
+    size_t found = 0;
+    for (qsizetype start = 0; start < n; ++found) {
+        const char* lf = static_cast<const char*>(std::memchr(p + start, '\n', n - start));
+        if (!lf || lf - p - start < 2 || lf[-1] != '\r') return false;
+        start = lf - p + 1;
+    }
+    return found == count;
+}
+
+bool strictlyAscending(const std::vector<int>& dates) {
+    return std::adjacent_find(dates.begin(), dates.end(), std::greater_equal<>()) == dates.end();
+}
+
+// The entries of the new lines, kept for the next merge; lent out while one runs.
+thread_local std::vector<Entry> spareFresh;
 
 // The stored file's lines, read once; the entries point into `bytes`.
 struct OldFile {
@@ -204,10 +224,25 @@ MergeOutcome writeMerged(const QString& path, const QByteArray& merged) {
 QuoteFormat clsSortstock::format() const { return formatFromFlags(ascii_, /*kbf=*/false, get_); }
 
 void clsSortstock::geefTicker(const QString& path) {
-    std::vector<Entry> fresh = readFresh(lines_, dates_);
     OldFile old;
     if (data::fileExistsSafe(path) && !readOld(path, format(), &old, &outcome_)) return;
     const bool oldIsClean = oneLinePerDate(old.entries) && old.clean && !old.entries.empty();
+
+    // Nothing stored to keep, and the new lines ascend one per date: the merged file is the
+    // new lines as they came.
+    if (old.entries.empty() && data::g().logToFile == 0 && strictlyAscending(dates_) &&
+        wholeLines(lines_, dates_.size())) {
+        outcome_ = writeMerged(path, lines_);
+        return;
+    }
+    std::vector<Entry> fresh = std::move(spareFresh);
+    struct GiveBack {
+        std::vector<Entry>& fresh;
+        ~GiveBack() {
+            if (spareFresh.capacity() < fresh.capacity()) spareFresh = std::move(fresh);
+        }
+    } giveBack{fresh};
+    readFresh(lines_, dates_, fresh);
     oneLinePerDate(fresh);
 
     // A history that repeats the stored days (a catch-up that overlaps them) leaves the file as

@@ -24,23 +24,49 @@ struct TextFile {
     QString base;
     std::unique_ptr<ByteBuffer> lines = std::make_unique<ByteBuffer>();  // each ended by CR LF
     std::vector<int> dates;
+    void clear() {
+        lines->clear();
+        dates.clear();
+    }
 };
 
 struct KbfFile {
     QString path;
     std::vector<KbfRecord> records;
+    void clear() { records.clear(); }
 };
 
+// The files of one call, the first `used` of each list; the others are room kept from earlier
+// histories, so that a run of them takes no fresh memory per symbol.
 template <typename File>
-File& fileFor(std::vector<File>& files, const QString& key, QString File::*field) {
-    for (auto it = files.rbegin(); it != files.rend(); ++it)
-        if ((*it).*field == key) return *it;
-    files.push_back({});
-    files.back().*field = key;
-    return files.back();
+struct Files {
+    std::vector<File> all;
+    size_t used = 0;
+    File* begin() { return all.data(); }
+    File* end() { return all.data() + used; }
+};
+
+struct Scratch {
+    Files<TextFile> texts;
+    Files<KbfFile> kbfs;
+};
+
+// Lent out while a call writes: a call made while another one yields finds none and makes its
+// own.
+thread_local std::unique_ptr<Scratch> spareScratch;
+
+template <typename File>
+File& fileFor(Files<File>& files, const QString& key, QString File::*field) {
+    for (size_t i = files.used; i-- > 0;)
+        if (files.all[i].*field == key) return files.all[i];
+    if (files.used == files.all.size()) files.all.emplace_back();
+    File& file = files.all[files.used++];
+    file.clear();
+    file.*field = key;
+    return file;
 }
 
-void writeKbfFiles(const std::vector<KbfFile>& files) {
+void writeKbfFiles(Files<KbfFile>& files) {
     for (const KbfFile& f : files) {
         platform::Status st = writeKbfRecords(f.path, f.records);
         if (st.number() == kKbfBadRecordLength)
@@ -50,7 +76,7 @@ void writeKbfFiles(const std::vector<KbfFile>& files) {
     }
 }
 
-void mergeTextFiles(std::vector<TextFile>& files, QuoteFormat format) {
+void mergeTextFiles(Files<TextFile>& files, QuoteFormat format) {
     for (TextFile& f : files) {
         const QString path = quoteFilePath(format, f.base);
         if (path.isEmpty()) {
@@ -60,9 +86,11 @@ void mergeTextFiles(std::vector<TextFile>& files, QuoteFormat format) {
         clsSortstock merger;
         merger.asciijn(format == QuoteFormat::Ascii);
         merger.GETiijn(format == QuoteFormat::AdvancedGet);
-        merger.geefgegevens(f.lines->take());
+        // The merger reads the lines where they are; the buffer stays for the next history.
+        merger.geefgegevens(f.lines->view());
         merger.geefdatums(std::move(f.dates));
         merger.geefTicker(path);
+        f.dates = merger.takeDates();
     }
 }
 
@@ -83,25 +111,54 @@ double priceValue(QStringView text) {
     return data::leadingNumber(copy);
 }
 
-void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& target) {
+namespace {
+
+// The fields of a row, wherever it keeps them.
+struct RowFields {
+    QStringView symbol, date, open, high, low, close, volume;
+    int dateNumber;
+    qsizetype line;
+};
+
+RowFields fieldsOf(const HistoryRow& r, const HistoryTable*) {
+    return {r.symbol, r.date, r.open, r.high, r.low, r.close, r.volume, r.dateNumber, r.line};
+}
+
+RowFields fieldsOf(const TableRow& r, const HistoryTable* table) {
+    const auto& f = table->lines()[static_cast<size_t>(r.line)].fields;
+    return {r.symbol, f[1], f[2], f[3], f[4], f[5], f[6], r.dateNumber, r.line};
+}
+
+template <typename Row>
+void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool linesAfter) {
     const data::Globals& g = data::g();
     const QuoteFormat format = target.format;
     const bool byName =
         g.*formatFiles(format).longNames && !(target.tname.isEmpty() && target.symbolWhenNoName);
     const bool logging = g.logToFile != 0;
-    std::vector<TextFile> texts;
-    std::vector<KbfFile> kbfs;
+    std::unique_ptr<Scratch> scratch = std::move(spareScratch);
+    if (!scratch) scratch = std::make_unique<Scratch>();
+    struct GiveBack {
+        std::unique_ptr<Scratch>& scratch;
+        ~GiveBack() {
+            scratch->texts.used = scratch->kbfs.used = 0;
+            if (!spareScratch) spareScratch = std::move(scratch);
+        }
+    } giveBack{scratch};
+    Files<TextFile>& texts = scratch->texts;
+    Files<KbfFile>& kbfs = scratch->kbfs;
     Names names;
     bool haveNames = false;
     QStringView lastSymbol;
     TextFile* text = nullptr;
     int sinceYield = 0;
 
-    for (const HistoryRow& row : rows) {
+    for (const Row& source : rows) {
         if (g.stopDownload) {
             writeKbfFiles(kbfs);
             return;
         }
+        const RowFields row = fieldsOf(source, target.table);
         // Rows worked out beforehand carry a symbol only where it is not blank.
         if (row.symbol.isEmpty() || (row.dateNumber < 0 && row.symbol.trimmed().isEmpty()))
             continue;
@@ -156,6 +213,7 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             if (!text) text = &fileFor(texts, names.textBase, &TextFile::base);
             TextFile& file = *text;
             if (file.lines->isEmpty()) file.lines->ensure(static_cast<qsizetype>(rows.size()) * 64);
+            if (file.dates.empty()) file.dates.reserve(rows.size());
             const qsizetype at = file.lines->size();
             // A table's line holds open to volume as one span "open,high,low,close,volume".
             const char* bytes = inTable ? target.table->asciiBytes() : nullptr;
@@ -183,10 +241,21 @@ void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& 
             platform::yieldEvents();
         }
     }
-    if (format == QuoteFormat::Kbf)
+    if (format == QuoteFormat::Kbf || (linesAfter && g.stopDownload))
         writeKbfFiles(kbfs);
     else
         mergeTextFiles(texts, format);
+}
+
+}  // namespace
+
+void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& target) {
+    writeRows(rows, target, false);
+}
+
+void writeHistoryRows(const std::vector<TableRow>& rows, const HistoryTarget& target,
+                      bool linesAfter) {
+    writeRows(rows, target, linesAfter);
 }
 
 }  // namespace xport::detail

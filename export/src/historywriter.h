@@ -21,6 +21,14 @@ struct HistoryRow {
     qsizetype line = -1;
 };
 
+// A row of a history table's line: the rest of its fields are the line's. A writer keeps
+// only the lines with seven fields and a symbol, so a row is a fifth of a line.
+struct TableRow {
+    QStringView symbol;  // not blank; "prn" made "pr1"
+    int dateNumber = 0;  // the date's leading whole number
+    int line = 0;        // of the target's table
+};
+
 struct HistoryTarget {
     QuoteFormat format = QuoteFormat::StockguruPrn;
     QString tname;                  // the base name while the format's long-names setting is on
@@ -33,6 +41,10 @@ struct HistoryTarget {
 // formats through one merge per file. Rows without symbol or date are skipped; the stop flag
 // ends the work (the KBF records placed so far stay).
 void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& target);
+// The same for rows of the target's table; `linesAfter`: the table has lines after the last
+// row, which the stop flag is checked for as for every line.
+void writeHistoryRows(const std::vector<TableRow>& rows, const HistoryTarget& target,
+                      bool linesAfter);
 
 // The leading number of a price text, "," read as ".".
 double priceValue(QStringView text);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -15,7 +16,9 @@ namespace xport {
 
 namespace {
 
-unsigned char capped(int value) { return static_cast<unsigned char>(std::clamp(value, 0, 255)); }
+constexpr unsigned char capped(int value) {
+    return static_cast<unsigned char>(std::clamp(value, 0, 255));
+}
 
 int digitsValue(QStringView s) {
     int v = 0;
@@ -37,6 +40,15 @@ void putDate(KbfRecord& r, int yy, int month, int day) {
     r.bytes[1] = capped(8 * day + month / 2);
 }
 
+// The fraction byte of 0 to 100 cents, in 1/256; .995 and more: 255/256, the nearest the byte
+// holds. A table: three divisions per record would cost more than the rest of it.
+constexpr std::array<unsigned char, 101> kCentsFraction = [] {
+    std::array<unsigned char, 101> t{};
+    for (int cents = 0; cents <= 100; ++cents)
+        t[static_cast<size_t>(cents)] = capped(static_cast<int>(cents / 100.0 * 256.0 + 0.5));
+    return t;
+}();
+
 // A price as whole part (16 bits) and a fraction in 1/256, rounded to cents first.
 [[nodiscard]] bool putPrice(KbfRecord& r, int at, double price, const char* field, QString* why) {
     // A whole part of 65536 or more does not fit.
@@ -48,13 +60,12 @@ void putDate(KbfRecord& r, int yy, int month, int day) {
     }
     // Every number rounded here is at least 0: the cast to a whole number floors it, with no
     // call into the maths library for each price of a long history.
-    const int f = static_cast<int>(price);
+    const auto f = static_cast<unsigned>(price);
     const double whole = f;
-    const int cents = static_cast<int>(100.0 * (price - whole) + 0.5);
-    const int fraction = static_cast<int>(cents / 100.0 * 256.0 + 0.5);
+    const auto cents = static_cast<unsigned>(100.0 * (price - whole) + 0.5);  // 0 to 100
     r.bytes[at] = static_cast<unsigned char>(f % 256);
     r.bytes[at + 1] = static_cast<unsigned char>(f / 256);
-    r.bytes[at + 2] = capped(fraction);  // .995 and more: 255/256, the nearest the byte holds
+    r.bytes[at + 2] = kCentsFraction[cents];
     return true;
 }
 
@@ -188,6 +199,16 @@ platform::Status writeRecordsFrom(const QString& path, const std::vector<KbfReco
     return {};
 }
 
+bool strictlyAscending(const std::vector<KbfRecord>& records, int currentYear) {
+    int last = std::numeric_limits<int>::min();
+    for (const KbfRecord& r : records) {
+        const int date = recordDate(r, currentYear);
+        if (date <= last) return false;
+        last = date;
+    }
+    return true;
+}
+
 std::optional<KbfRecord> makeRecord(int yy, int month, int day, double high, double low,
                                     double close, double volume, QString* why) {
     if (why) why->clear();
@@ -247,6 +268,18 @@ platform::Status writeKbfRecord(const QString& path, const KbfRecord& record) {
 platform::Status writeKbfRecords(const QString& path, const std::vector<KbfRecord>& records) {
     if (records.empty()) return {};
     const int year = platform::today().year();
+    // A new file of days that ascend, as a history comes: its records are the file as they
+    // stand, written straight from them.
+    if (!QFile::exists(path) && strictlyAscending(records, year)) {
+        static_assert(sizeof(KbfRecord) == kKbfRecordSize);
+        QFile f(path);
+        errno = 0;
+        const auto size = static_cast<qint64>(records.size()) * kKbfRecordSize;
+        if (!f.open(QIODevice::ReadWrite) ||
+            f.write(reinterpret_cast<const char*>(records.data()), size) != size || !f.flush())
+            return platform::fileError(f, path);
+        return {};
+    }
     KbfFile file;
     if (platform::Status st = readKbfFile(path, year, &file); !st.ok()) return st;
     size_t firstChanged = file.records.size();

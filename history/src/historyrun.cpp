@@ -113,6 +113,14 @@ void HistoricalRun::appendTodaysQuote(const QString& symbol, qint32 lastDownload
         raw += line;
 }
 
+struct HistoricalRun::SymbolScratch {
+    xport::HistoryTable table;
+    xport::clsschrijfstock writer;
+};
+
+HistoricalRun::HistoricalRun(RunHost& host) : host_(host) {}
+HistoricalRun::~HistoricalRun() = default;
+
 void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& name,
                                        const QString& raw) {
     const data::Globals& g = data::g();
@@ -130,11 +138,22 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
         host_.setStatus1(3, QStringLiteral("Writing quotes to Excel...."));
         data::writeLog(QStringLiteral("End writing to Excel"));
     }
-    // The raw text is cut into lines once for MetaStock and every per-symbol format.
-    std::optional<xport::HistoryTable> table;
+    // The raw text is cut into lines once for MetaStock and every per-symbol format, in the
+    // run's scratch (lent out while in use: the writers yield to the event loop).
+    std::unique_ptr<SymbolScratch> scratch = std::move(scratch_);
+    if (!scratch) scratch = std::make_unique<SymbolScratch>();
+    struct GiveBack {
+        std::unique_ptr<SymbolScratch>& slot;
+        std::unique_ptr<SymbolScratch>& scratch;
+        ~GiveBack() {
+            if (!slot) slot = std::move(scratch);
+        }
+    } giveBack{scratch_, scratch};
+    bool cut = false;
     const auto lines = [&]() -> const xport::HistoryTable& {
-        if (!table) table.emplace(raw);
-        return *table;
+        if (!cut) scratch->table.assign(raw);
+        cut = true;
+        return scratch->table;
     };
     if (g.useMetastock) {
         data::writeLog(QStringLiteral("Writing to Metastock"));
@@ -149,20 +168,21 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
         host_.setStatus1(3, QString());
     }
     // One writer reads the raw text once for every format: goraw leaves its rows as they are.
-    std::optional<xport::clsschrijfstock> writer;
+    bool writerReady = false;
+    xport::clsschrijfstock& writer = scratch->writer;
     for (const FileFormat& f : kFileFormats) {
         if (!(g.*f.use)) continue;
         data::writeLog(QString::fromLatin1(f.logBefore));
         host_.setStatus1(3, QString::fromLatin1(f.status));
-        if (!writer) {
-            writer.emplace();
-            writer->tname(data::alphanumericOnly(name));
-            writer->raw(lines());
+        if (!writerReady) {
+            writer.tname(data::alphanumericOnly(name));
+            writer.raw(lines());
+            writerReady = true;
         }
-        writer->schrijfascii(f.ascii);
-        writer->schrijfkbf(f.kbf);
-        writer->schrijfGET(f.get);
-        writer->goraw();
+        writer.schrijfascii(f.ascii);
+        writer.schrijfkbf(f.kbf);
+        writer.schrijfGET(f.get);
+        writer.goraw();
         host_.setStatus1(3, QString());
         data::writeLog(QString::fromLatin1(f.logAfter));
     }

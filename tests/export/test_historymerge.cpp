@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QTimer>
 
 #include "export/clsschrijfstock.h"
 #include "export/kbf.h"
@@ -44,6 +45,19 @@ TEST_F(HistoryMerge, ANewFileTakesEveryRowInEachLayout) {
               "08/01/12,1,1.5,0.5,1.25,100,0\r\n"
               "08/02/12,2,2.5,1.5,2.25,200,0\r\n"
               "08/03/12,3,3.5,2.5,3.25,300,0\r\n");
+}
+
+// A new file from a history out of date order, with a day twice: in order, the day's last row.
+TEST_F(HistoryMerge, ANewFileFromAHistoryOutOfOrderTakesItsDaysInOrderOncePerDay) {
+    const QString raw =
+        "ABN.AS,20120803,3,3,3,3,3\r\nABN.AS,20120801,1,1,1,1,1\r\n"
+        "ABN.AS,20120803,9,9,9,9,9\r\n";
+    merge(QuoteFormat::Ascii, raw);
+    merge(QuoteFormat::Kbf, raw);
+    EXPECT_EQ(bytes(ascii()), "20120801,1,1,1,1,1\r\n20120803,9,9,9,9,9\r\n");
+    EXPECT_EQ(bytes(folder("kbf") + "ABN_AS.kbf"),
+              QByteArray("\x0c\x0c\x01\x00\x00\x01\x00\x00\x01\x00\x00\x00\x00\x01", 14) +
+                  QByteArray("\x0c\x1c\x09\x00\x00\x09\x00\x00\x09\x00\x00\x00\x00\x09", 14));
 }
 
 TEST_F(HistoryMerge, OldAndNewLinesJoinOnePerDayInDateOrder) {
@@ -174,6 +188,23 @@ TEST_F(HistoryMerge, TheStopFlagWritesNothing) {
     EXPECT_EQ(bytes(ascii()), "20120801,old\r\n");
     EXPECT_TRUE(filesIn("stockguru").isEmpty());
     EXPECT_TRUE(filesIn("kbf").isEmpty());
+}
+
+// A stop during a long history is seen at the next line, a line that is no row too: after the
+// last row the text file is written only when no line follows.
+TEST_F(HistoryMerge, AStopDuringAHistoryIsSeenAtTheNextLine) {
+    QString rows;
+    for (int day = 0; day < 256; ++day)
+        rows += QStringLiteral("ABN.AS,%1,1,1,1,1,1\r\n").arg(20120101 + day);
+    for (const auto& [after, written] : {std::pair{"", true}, std::pair{"no row\r\n", false}}) {
+        QFile::remove(ascii());
+        data::g().stopDownload = false;
+        // The writer lets the event loop run after every 256 rows: the stop comes then.
+        QTimer::singleShot(0, [] { data::g().stopDownload = true; });
+        merge(QuoteFormat::Ascii, rows + QLatin1String(after));
+        EXPECT_EQ(QFile::exists(ascii()), written) << after;
+    }
+    data::g().stopDownload = false;
 }
 
 TEST_F(HistoryMerge, KbfTakesEveryRowAsARecordInDateOrder) {

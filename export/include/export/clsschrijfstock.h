@@ -12,7 +12,7 @@ namespace xport {
 class HistoryTable;
 
 namespace detail {
-struct HistoryRow;
+struct TableRow;
 }
 
 // Writes quotes into one per-symbol format: StockGuru PRN (no flag), ASCII (`schrijfascii`),
@@ -69,7 +69,8 @@ class clsschrijfstock {
     std::unique_ptr<HistoryTable> ownTable_;  // the table of a raw text
     const HistoryTable* table_ = nullptr;     // the rows point into its text
     QStringList rawTickers_;                  // and into these, the symbols with "prn" made "pr1"
-    std::vector<detail::HistoryRow> rows_;
+    std::vector<detail::TableRow> rows_;      // the table's lines that are rows
+    bool linesAfter_ = false;                 // lines after the last row
 };
 
 }  // namespace xport

@@ -36,6 +36,8 @@ class clsSortstock {
     void geefTicker(const QString& path);
 
     MergeOutcome outcome() const { return outcome_; }
+    // The dates given, back to the caller after the merge (for the room they take).
+    std::vector<int> takeDates() { return std::move(dates_); }
 
   private:
     QuoteFormat format() const;

@@ -10,10 +10,13 @@ namespace xport {
 
 // A raw history text ("symbol,yyyymmdd,open,high,low,close,volume" lines) cut into its lines
 // and fields once, for every writer of one symbol: each writer would otherwise read the same
-// text again. Lines are cut at LF, a CR before it dropped.
+// text again. Lines are cut at LF, a CR before it dropped. A table refilled with `assign`
+// keeps its room: a run that cuts one history after another then takes no fresh memory per
+// symbol.
 class HistoryTable {
   public:
-    explicit HistoryTable(const QString& text);
+    HistoryTable() = default;
+    explicit HistoryTable(const QString& text) { assign(text); }
     HistoryTable(const HistoryTable&) = delete;
     HistoryTable& operator=(const HistoryTable&) = delete;
 
@@ -29,6 +32,9 @@ class HistoryTable {
     // The leading numbers of a seven-field line's open, high, low, close and volume.
     using Values = std::array<double, 5>;
 
+    // Cuts `text`, in place of what the table held.
+    void assign(const QString& text);
+
     const QString& text() const { return text_; }
     const std::vector<Line>& lines() const { return lines_; }
     // The values of line i (0 for lines with fewer fields), all worked out at the first call.
@@ -37,13 +43,15 @@ class HistoryTable {
     // CR LF alone then gives the same lines.
     bool crLfOnly() const { return crLfOnly_; }
     // The text as bytes, character for byte, when it is all ASCII; else null.
-    const char* asciiBytes() const { return ascii_.isNull() ? nullptr : ascii_.constData(); }
+    const char* asciiBytes() const { return ascii_ ? bytes_.constData() : nullptr; }
 
   private:
     QString text_;
-    QByteArray ascii_;
+    QByteArray bytes_;  // the text as bytes while ascii_
+    bool ascii_ = false;
     std::vector<Line> lines_;
     mutable std::vector<Values> values_;
+    mutable bool valuesRead_ = false;
     bool crLfOnly_ = true;
 };
 

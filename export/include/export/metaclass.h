@@ -84,6 +84,9 @@ class metaclass {
     // The rows a security without records takes: every row of a calendar day.
     void allRows(std::vector<platform::metalib::Record>& out) const;
     void clearRows();
+    // The columns' room goes to the next object that reads a history, and comes from the last.
+    void lendColumns();
+    void borrowColumns(size_t rows);
     struct RawState;
     void startRaw(RawState& state, size_t lines);
     // One line of seven fields; `values` holds the leading numbers of open to volume, or null,

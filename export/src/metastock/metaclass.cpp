@@ -20,7 +20,7 @@ using detail::onWriter;
 using detail::StepResult;
 
 metaclass::metaclass(MetaStockRun* run) : run_(run) {}
-metaclass::~metaclass() = default;
+metaclass::~metaclass() { lendColumns(); }
 
 void metaclass::ticker(const QString& value) {
     // The text is made only for a log that is kept: quotes come by the thousand.

@@ -108,7 +108,43 @@ T at(const std::vector<T>& v, size_t i) {
     return i < v.size() ? v[i] : T{};
 }
 
+// The columns of the last history read, for the next: a run reads one history after another.
+struct Columns {
+    std::vector<qint32> dates, times;
+    std::vector<float> opens, highs, lows, closes, volumes, ois;
+};
+thread_local Columns spareColumns;
+
 }  // namespace
+
+void metaclass::lendColumns() {
+    Columns& c = spareColumns;
+    if (dates_.capacity() <= c.dates.capacity()) return;
+    for (auto [mine, spare] : {std::pair{&dates_, &c.dates}, std::pair{&times_, &c.times}}) {
+        mine->clear();
+        std::swap(*mine, *spare);
+    }
+    for (auto [mine, spare] : {std::pair{&opens_, &c.opens}, std::pair{&highs_, &c.highs},
+                               std::pair{&lows_, &c.lows}, std::pair{&closes_, &c.closes},
+                               std::pair{&volumes_, &c.volumes}, std::pair{&ois_, &c.ois}}) {
+        mine->clear();
+        std::swap(*mine, *spare);
+    }
+}
+
+void metaclass::borrowColumns(size_t rows) {
+    Columns& c = spareColumns;
+    if (dates_.capacity() >= rows || c.dates.capacity() < rows) return;
+    // Every column is empty here: the spare ones take their place.
+    std::swap(dates_, c.dates);
+    std::swap(times_, c.times);
+    std::swap(opens_, c.opens);
+    std::swap(highs_, c.highs);
+    std::swap(lows_, c.lows);
+    std::swap(closes_, c.closes);
+    std::swap(volumes_, c.volumes);
+    std::swap(ois_, c.ois);
+}
 
 qint32 latestHistoryDate() { return data::dateNumber(platform::today().addMonths(1)); }
 
@@ -146,6 +182,7 @@ struct metaclass::RawState {
 void metaclass::startRaw(RawState& state, size_t lines) {
     clearRows();
     state.symbol = QStringView(historyTicker_).trimmed().toString();
+    borrowColumns(lines);
     for (std::vector<qint32>* v : {&dates_, &times_}) v->reserve(lines);
     for (std::vector<float>* v : {&opens_, &highs_, &lows_, &closes_, &volumes_, &ois_})
         v->reserve(lines);

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace data {
@@ -69,7 +70,10 @@ struct Chunks {
 
 class HistoricalRun {
   public:
-    explicit HistoricalRun(RunHost& host) : host_(host) {}
+    explicit HistoricalRun(RunHost& host);
+    ~HistoricalRun();
+    HistoricalRun(const HistoricalRun&) = delete;
+    HistoricalRun& operator=(const HistoricalRun&) = delete;
 
     QString workbook;                          // the run's Excel workbook
     xport::MetaStockRun* metaStock = nullptr;  // the run's MetaStock context
@@ -102,6 +106,10 @@ class HistoricalRun {
                       const QDate& end);
 
     RunHost& host_;
+    // What the writers of one symbol work in, kept for the next: fresh memory per symbol costs
+    // a page fault for every page of it.
+    struct SymbolScratch;
+    std::unique_ptr<SymbolScratch> scratch_;
 };
 
 // Whether table history holds a failed or a timed-out range (`hasFailedSymbols`).

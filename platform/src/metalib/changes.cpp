@@ -340,7 +340,11 @@ Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& 
     const int fields = newFieldCount(daily), bits = newFieldBits(daily);
     const char per = daily ? 'D' : 'I';
     const uint16_t interval = daily ? 0 : 1;  // intraday bars are kept per minute (hhmm00)
-    const QByteArray bytes = DataFile::newFileBytes(layoutFor(fields, per, bits), records);
+    QByteArray bytes = DataFile::newFileBytes(layoutFor(fields, per, bits), records);
+    struct Recycle {
+        QByteArray& bytes;
+        ~Recycle() { DataFile::recycleBytes(std::move(bytes)); }
+    } recycle{bytes};
     DataSpan span;
     if (!records.empty())
         span = {records.front().date, records.back().date, records.front().time,

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace platform::metalib::detail {
 
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int kHeaderMax = 65535;
 constexpr int kChunkRecords = 4096;  // records encoded per write
+
+// The room of the last new file's bytes.
+thread_local QByteArray spareBytes;
 
 QByteArray headerBytes(const Layout& l, int count) {
     QByteArray h(l.size(), '\0');
@@ -52,11 +56,19 @@ Status DataFile::openWith(const QString& path, const Layout& layout, int flags,
 
 QByteArray DataFile::newFileBytes(const Layout& layout, const std::vector<Record>& records) {
     const int size = layout.size();
-    QByteArray bytes = headerBytes(layout, static_cast<int>(records.size()));
+    QByteArray bytes = std::exchange(spareBytes, QByteArray());
     bytes.resize(qsizetype(records.size() + 1) * size);
+    // The header as headerBytes makes it; every record's bytes are written over.
+    std::memset(bytes.data(), 0, static_cast<size_t>(size));
+    putU16(bytes.data() + 2,
+           static_cast<uint16_t>(std::min(static_cast<int>(records.size()) + 1, kHeaderMax)));
     if (!records.empty())
         encodeRecords(layout, records.data(), records.size(), bytes.data() + size);
     return bytes;
+}
+
+void DataFile::recycleBytes(QByteArray&& bytes) {
+    if (bytes.capacity() > spareBytes.capacity()) spareBytes = std::move(bytes);
 }
 
 void DataFile::adoptNew(Fd fd, const QString& path, const Layout& layout, const QByteArray& bytes) {
@@ -167,7 +179,10 @@ Status DataFile::overwrite(int index, const Record& r) const {
 
 Status DataFile::rewrite(const QString& dir, const QString& name, const Layout& l,
                          const std::vector<Record>& records) {
-    return replaceWhole(dir, name, newFileBytes(l, records));
+    QByteArray bytes = newFileBytes(l, records);
+    Status st = replaceWhole(dir, name, bytes);
+    recycleBytes(std::move(bytes));
+    return st;
 }
 
 }  // namespace platform::metalib::detail

@@ -26,8 +26,10 @@ class DataFile {
     Status openExisting(const QString& path, const Layout& layout);
     bool isOpen() const { return fd_.valid(); }
     // The bytes of a new file holding the records (sorted, one per date and time) and its
-    // header counting them.
+    // header counting them; made in the room of bytes handed back with recycleBytes, so that
+    // securities created one after another take no fresh memory each.
     static QByteArray newFileBytes(const Layout& layout, const std::vector<Record>& records);
+    static void recycleBytes(QByteArray&& bytes);
     // Takes the descriptor of a file just created with the bytes newFileBytes gave.
     void adoptNew(Fd fd, const QString& path, const Layout& layout, const QByteArray& bytes);
     // For a file kept open: reads the header again when the file's size is not the one this
