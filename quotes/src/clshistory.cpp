@@ -32,8 +32,6 @@ constexpr int kHeaderWithVolume = 32;
 constexpr int kHeaderWithoutVolume = 25;
 // Days missing at a range's end beyond this many are recorded as failed.
 constexpr int kMissingTailDays = 10;
-// Days handed to the bulk-file writers at a time.
-constexpr size_t kBulkChunkDays = 256;
 // The window's progress dots give way to this text once the panel is this long.
 constexpr int kProgressPanelLimit = 50;
 
@@ -244,14 +242,11 @@ bool clsHistory::appendBulkLines(const DecodedHistory& days) {
     const bool vision = g.useVision && !files_.vision.isEmpty();
     if (vikingen) data::writeLog(QStringLiteral("Writing to Vikingen"));
     if (vision) data::writeLog(QStringLiteral("Writing to Vision2000"));
-    // A few hundred days at a time: the lines stay in small buffers instead of one that grows
-    // with the whole history.
-    bool written = true;
-    for (size_t from = 0; written && from < days.spans.size(); from += kBulkChunkDays) {
-        const size_t count = std::min(kBulkChunkDays, days.spans.size() - from);
-        written = xport::appendBulkDays(xport::BulkWriter::History, ticker_, name_, days.decoded,
-                                        days.spans.data() + from, count, files_);
-    }
+    // The range's days in one append: its lines go out in large writes, through buffers the
+    // bulk files keep from one symbol to the next.
+    const bool written =
+        xport::appendBulkDays(xport::BulkWriter::History, ticker_, name_, days.decoded,
+                              days.spans.data(), days.spans.size(), files_);
     if (vikingen) data::writeLog(QStringLiteral("End writing to Vikingen"));
     if (vision) data::writeLog(QStringLiteral("End writing to Vision2000"));
     return written;
