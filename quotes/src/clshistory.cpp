@@ -102,6 +102,15 @@ int headerFieldCount(const QString& answer) {
 
 QString logDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
 
+// A range's weekdays: its ends moved off weekends. False when it holds none (or a date is
+// invalid).
+bool weekdaysOf(QDate& start, QDate& end) {
+    if (!start.isValid() || !end.isValid()) return false;
+    while (isWeekend(start)) start = start.addDays(1);
+    while (isWeekend(end)) end = end.addDays(-1);
+    return start <= end;
+}
+
 }  // namespace
 
 HistoryUrls historyUrls(const QString& symbol, const QDate& start, const QDate& end) {
@@ -113,6 +122,22 @@ HistoryUrls historyUrls(const QString& symbol, const QDate& start, const QDate& 
         if (e.csvTail) csv = &e;
     }
     return {urlOf(*csv, symbol, start, end), urlOf(*chosen, symbol, start, end)};
+}
+
+QString startHistoryAhead(platform::TransferControl& inet, const QString& symbol,
+                          const std::vector<QDate>& starts, const std::vector<QDate>& ends) {
+    if (data::g().useRequestDelay) return {};
+    const size_t count = std::min(starts.size(), ends.size());
+    for (size_t i = 0; i < count; ++i) {
+        QDate start = starts[i], end = ends[i];
+        if (!weekdaysOf(start, end)) continue;
+        const QString url = historyUrls(symbol, start, end).requested;
+        if (url.isEmpty()) return {};
+        inet.setRequestTimeout(requestTimeoutOf(Engine::History));
+        inet.startAhead(url);
+        return url;
+    }
+    return {};
 }
 
 platform::TransferControl& clsHistory::inet() {
@@ -156,7 +181,8 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
     QString answer;
     for (int attempts = 0;;) {
         platform::yieldEvents();
-        control.cancel();
+        // A request started ahead for this url is the first attempt: openUrl takes it up.
+        if (!control.startedAheadFor(url)) control.cancel();
         control.setRequestTimeout(requestTimeoutOf(Engine::History));
         status1(3, QStringLiteral("Request: ") + QString::number(attempts + 1));
         answer.clear();
@@ -220,9 +246,7 @@ void clsHistory::go() {
         QDate& start = starts_[i];
         QDate& end = ends_[i];
         if (!start.isValid() || !end.isValid()) continue;
-        while (isWeekend(start)) start = start.addDays(1);
-        while (isWeekend(end)) end = end.addDays(-1);
-        if (end < start) {
+        if (!weekdaysOf(start, end)) {
             // Only a weekend: nothing to ask, but the later ranges still are.
             data::writeLog(QStringLiteral("no weekday from ") + logDate(starts_[i]) +
                            QStringLiteral(" to ") + logDate(ends_[i]) + QStringLiteral(": ") +

@@ -37,6 +37,13 @@ struct HistoryUrls {
 };
 HistoryUrls historyUrls(const QString& symbol, const QDate& start, const QDate& end);
 
+// With the request delay off: starts now, on the transfer control, the first request that a
+// go() over these ranges would make for the symbol, for that engine to take up in place of
+// asking again. Returns its url; empty when none was started (the delay is on, no range has a
+// weekday, or no host is set).
+QString startHistoryAhead(platform::TransferControl& inet, const QString& symbol,
+                          const std::vector<QDate>& starts, const std::vector<QDate>& ends);
+
 // The historical downloader of one symbol: its daily prices over date ranges, decoded into raw
 // history text and the run's bulk-file lines, with the outcome of every range recorded in the
 // history bookkeeping.
