@@ -22,6 +22,9 @@ namespace {
 
 // What a reply may hold unread; a dropped reply that is still receiving cannot grow past it.
 constexpr qint64 kReplyBufferBytes = 1024 * 1024;
+// A body buffer up to this size is kept for the control's next transfer: giving back a few
+// hundred KB and taking them again per request costs page faults and heap trims.
+constexpr qsizetype kKeptBodyBytes = 4 * 1024 * 1024;
 
 void dropManager() { delete services().internal().network.data(); }
 
@@ -147,17 +150,27 @@ struct TransferControl::Impl {
             announced = length.toLongLong();
     }
 
+    // What the reply holds, read straight onto the end of the body.
+    void readAvailable() {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0) return;
+        const qsizetype at = body.size();
+        body.resize(at + available);
+        const qint64 got = reply->read(body.data() + at, available);
+        body.resize(at + std::max<qint64>(got, 0));
+    }
+
     void onReadyRead() {
         if (!reply) return;
         noteAnnouncedLength();
-        body += reply->readAll();
+        readAvailable();
         if (body.size() > maxBytes) fail(kTransferTooLarge, QStringLiteral("answer too large"));
     }
 
     void onFinished() {
         if (!reply) return;
         noteAnnouncedLength();
-        body += reply->readAll();
+        readAvailable();
         status = httpStatusOf(reply);
         // Qt fails a reply whose announced length or chunked end did not arrive, so without
         // an error these two headers vouch for the whole body. A compressed body is counted
@@ -202,7 +215,10 @@ void TransferControl::setMaxBytes(qint64 bytes) { d_->maxBytes = std::max<qint64
 void TransferControl::start(const QString& url) {
     dropReply(d_->reply);
     d_->forgetAhead();
-    d_->body.clear();
+    if (d_->body.capacity() > kKeptBodyBytes)
+        d_->body = QByteArray();
+    else
+        d_->body.resize(0);  // keeps its room for this answer
     d_->complete = false;
     d_->announced = -1;
     d_->status = 0;

@@ -32,6 +32,17 @@ TEST_F(HttpTest, OpenUrlReturnsTheWholeAnswerAsWindows1252Text) {
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.requests()[0].query, "s=IBM+^AEX+");
     EXPECT_EQ(server.requests()[0].header("cache-control"), "no-cache");
+
+    // The same control after a long answer: a short one is only itself, a body read before
+    // stays as it was.
+    const QByteArray longAnswer(300 * 1024, 'x');
+    server.route("/long", TestHttpResponse::text(longAnswer));
+    server.route("/short", TestHttpResponse::text("ok"));
+    EXPECT_EQ(inet.openUrl(server.url("/long")).size(), longAnswer.size());
+    const QByteArray kept = inet.body();
+    EXPECT_EQ(inet.openUrl(server.url("/short")), "ok");
+    EXPECT_EQ(inet.body(), "ok");
+    EXPECT_EQ(kept, longAnswer);
 }
 
 TEST_F(HttpTest, ASlowServerFailsWithTheTimeOutErrorAndTheLoopKeepsRunning) {
