@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <array>
-#include <bit>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -349,6 +348,17 @@ constexpr qsizetype kPlainValueChars = 20;
 // A quote whose six values are all digits and points, as nearly every one is: such values go
 // into every line unchanged, so they are narrowed once and each format copies their bytes
 // instead of reading the texts again.
+#if defined(__SSE2__)
+// The set bits of a 16-bit mask, without the library call that a popcount is on a processor
+// baseline without its instruction.
+inline int bitsOf16(unsigned v) {
+    v = v - ((v >> 1) & 0x5555u);
+    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+    v = (v + (v >> 4)) & 0x0F0Fu;
+    return static_cast<int>((v + (v >> 8)) & 0x1Fu);
+}
+#endif
+
 struct PlainQuote {
     enum Value { Date, Open, High, Low, Close, Volume };
     // What a byte of a day's values may be.
@@ -421,7 +431,7 @@ struct PlainQuote {
                 const __m128i good =
                     _mm_or_si128(_mm_or_si128(digit, commaAt), _mm_cmpeq_epi8(c, point));
                 plain = plain && _mm_movemask_epi8(good) == 0xFFFF;
-                commas += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(commaAt)) >> seen);
+                commas += bitsOf16(static_cast<unsigned>(_mm_movemask_epi8(commaAt)) >> seen);
             };
             qsizetype k = 0;
             for (; k + 16 <= n; k += 16) piece(k, 0);
