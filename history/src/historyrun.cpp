@@ -371,6 +371,8 @@ bool HistoricalRun::runHistoricalDownload() {
     const QDate runStart = host_.startDate(), runEnd = host_.endDate();
     const QDate runStartMaximum = host_.startMaximum();
     bool examineMode = false;
+    // The decoded text and day places of one symbol are filled again by the next.
+    quotes::DecodedHistory decodeRoom;
 
     // With the request delay off, the next symbol's first request goes out while this one is
     // written. A run that ends (a stop, an abort) drops a request still waiting: nothing of it
@@ -474,6 +476,7 @@ bool HistoricalRun::runHistoricalDownload() {
             host_.setStatus2(4, QLocale::system().toString(to, QLocale::ShortFormat));
         };
         engine.setWindow(window);
+        engine.setDecodeRoom(&decodeRoom);
         engine.go();
         raw = engine.Halles();
         data::writeLog(QStringLiteral("finished downloading ") + row.symbol);
@@ -491,6 +494,7 @@ bool HistoricalRun::runHistoricalDownload() {
             return true;
         }
         platform::yieldEvents();
+        decodeRoom.decoded = std::move(raw);  // its own once the engine has gone
     }
     finishHistoricalExports();
     return true;

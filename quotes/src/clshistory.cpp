@@ -318,6 +318,7 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
     args.from = start;
     args.to = end;
     args.complete = answerComplete_;
+    args.room = room_;
     args.progress = [this] {
         QString text = panel2_ + QLatin1Char('.');
         if (text.size() > kProgressPanelLimit) text = ticker_ + QStringLiteral("Decoding...");
@@ -354,11 +355,14 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
     }
     // The bulk files have their lines: the days' texts may now move on without a copy.
     days.result.clear();
-    if (halles_.isEmpty())
+    if (halles_.isEmpty()) {
         halles_ = std::move(days.decoded);
-    else
+    } else {
         halles_.append(days.decoded);
+        if (room_ != nullptr) room_->decoded = std::move(days.decoded);
+    }
     halles_.append(kCrLf);
+    if (room_ != nullptr) room_->spans = std::move(days.spans);
     if (*lastDate < end.addDays(-kMissingTailDays))
         record(lastDate->addDays(1), end, Outcome::Failed);
     if (firstDate <= *lastDate) record(firstDate, *lastDate, Outcome::Downloaded);

@@ -70,6 +70,9 @@ class clsHistory {
     void geefVisionBestandsnaam(const QString& path) { files_.vision = path; }
     void geefVikingenBestandsnaam(const QString& path) { files_.vikingen = path; }
     void setWindow(const HistoryWindow& window) { window_ = window; }
+    // Text and spans of an earlier symbol's decode, whose room the ranges' decodes fill again;
+    // each range's spans (and a later range's text) go back to it. May be null.
+    void setDecodeRoom(DecodedHistory* room) { room_ = room; }
 
     // Runs every range. Ends early only when the run is stopped.
     void go();
@@ -100,6 +103,7 @@ class clsHistory {
     platform::TransferControl* inet_ = nullptr;
     std::unique_ptr<platform::TransferControl> ownInet_;
     HistoryWindow window_;
+    DecodedHistory* room_ = nullptr;
     QString halles_;
     QString panel2_;  // what panel 2 of the first status bar shows now
     bool requestTimedOut_ = false;
