@@ -125,6 +125,9 @@ struct TransferControl::Impl {
     QString aheadUrl;                  // the url of a transfer started ahead, until it is taken up
     bool aheadAwaited = false;         // its time-out runs from the first awaitAhead
     std::function<void()> aheadEnded;  // told when its answer is in
+    // The texts openUrl returned last: one that no caller holds any more is filled again (one
+    // may still be held, as the answer before is kept to compare the next with).
+    QString texts[2];
 
     void forgetAhead() {
         aheadUrl.clear();
@@ -288,7 +291,14 @@ QString TransferControl::openUrl(const QString& url, Status* error) {
         return {};
     }
     if (error) *error = Status();
-    return fromCp1252(d_->body);
+    // A text no caller holds any more, else an unused one, else the first.
+    QString* text = &d_->texts[0];
+    if (!text->isDetached()) text = &d_->texts[1];
+    if (!text->isDetached()) text = d_->texts[0].isNull() ? &d_->texts[0] : &d_->texts[1];
+    // One still held stays with its holder; a text grown past the body's bound is not kept.
+    if (!text->isDetached() || text->capacity() > kKeptBodyBytes) *text = QString();
+    fromCp1252(d_->body, text);
+    return *text;
 }
 
 void TransferControl::cancel() {

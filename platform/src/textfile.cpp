@@ -93,6 +93,21 @@ QString fromCp1252(const QByteArray& bytes) {
     return out;
 }
 
+void fromCp1252(const QByteArray& bytes, QString* out) {
+    // Assigning Latin-1 reuses the room of a text no one else holds.
+    if (!hasCp1252High(bytes.constData(), bytes.size())) {
+        *out = QLatin1String(bytes.constData(), bytes.size());
+        return;
+    }
+    out->resize(bytes.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    auto* to = reinterpret_cast<char16_t*>(out->data());
+    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
+        const unsigned char b = in[i];
+        to[i] = (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0) ? kHigh[b - 0x80] : char16_t(b);
+    }
+}
+
 namespace {
 
 Status errorOf(int error, const QString& path, const QString& why) {

@@ -33,16 +33,22 @@ TEST_F(HttpTest, OpenUrlReturnsTheWholeAnswerAsWindows1252Text) {
     EXPECT_EQ(server.requests()[0].query, "s=IBM+^AEX+");
     EXPECT_EQ(server.requests()[0].header("cache-control"), "no-cache");
 
-    // The same control after a long answer: a short one is only itself, a body read before
-    // stays as it was.
+    // The same control after a long answer: a short one is only itself, and answers and bodies
+    // still held stay as they were however many follow.
     const QByteArray longAnswer(300 * 1024, 'x');
     server.route("/long", TestHttpResponse::text(longAnswer));
     server.route("/short", TestHttpResponse::text("ok"));
-    EXPECT_EQ(inet.openUrl(server.url("/long")).size(), longAnswer.size());
-    const QByteArray kept = inet.body();
-    EXPECT_EQ(inet.openUrl(server.url("/short")), "ok");
+    server.route("/other", TestHttpResponse::text("other"));
+    const QString held = inet.openUrl(server.url("/long"));
+    const QByteArray heldBody = inet.body();
+    const QString shortAnswer = inet.openUrl(server.url("/short"));
+    EXPECT_EQ(shortAnswer, "ok");
     EXPECT_EQ(inet.body(), "ok");
-    EXPECT_EQ(kept, longAnswer);
+    EXPECT_EQ(inet.openUrl(server.url("/other")), "other");
+    EXPECT_EQ(inet.openUrl(server.url("/short")), "ok");
+    EXPECT_EQ(held, QString::fromLatin1(longAnswer));
+    EXPECT_EQ(heldBody, longAnswer);
+    EXPECT_EQ(shortAnswer, "ok");
 }
 
 TEST_F(HttpTest, ASlowServerFailsWithTheTimeOutErrorAndTheLoopKeepsRunning) {
