@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <memory>
 #if defined(__SSE2__)
@@ -432,6 +431,17 @@ constexpr qsizetype kPlainValueChars = 20;
 // A quote whose six values are all digits and points, as nearly every one is: such values go
 // into every line unchanged, so they are narrowed once and each format copies their bytes
 // instead of reading the texts again.
+#if defined(__SSE2__)
+// The set bits of a 16-bit mask, without the library call that a popcount is on a processor
+// baseline without its instruction.
+inline int bitsOf16(unsigned v) {
+    v = v - ((v >> 1) & 0x5555u);
+    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+    v = (v + (v >> 4)) & 0x0F0Fu;
+    return static_cast<int>((v + (v >> 8)) & 0x1Fu);
+}
+#endif
+
 struct PlainQuote {
     enum Value { Date, Open, High, Low, Close, Volume };
     // What a byte of a day's values may be.
@@ -504,7 +514,7 @@ struct PlainQuote {
                 const __m128i good =
                     _mm_or_si128(_mm_or_si128(digit, commaAt), _mm_cmpeq_epi8(c, point));
                 plain = plain && _mm_movemask_epi8(good) == 0xFFFF;
-                commas += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(commaAt)) >> seen);
+                commas += bitsOf16(static_cast<unsigned>(_mm_movemask_epi8(commaAt)) >> seen);
             };
             qsizetype k = 0;
             for (; k + 16 <= n; k += 16) piece(k, 0);
@@ -633,13 +643,32 @@ void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p
     p.put(sink, PlainQuote::Open, PlainQuote::Open);
 }
 
+// The file buffers of a history's bulk lines, kept from one symbol to the next: fresh buffers
+// of a few hundred KB per symbol would cost a page fault per 4 KB each time.
+struct HistoryBuffers {
+    ByteBuffer bytes[5];
+    bool inUse = false;
+};
+HistoryBuffers& historyBuffers() {
+    static HistoryBuffers buffers;
+    return buffers;
+}
+
 // The lines of one append: the files the switched-on exports need, each filled in a buffer
 // that goes out in pieces.
 class BulkAppend {
   public:
     BulkAppend(BulkWriter writer, size_t quotes, const RunFiles& files,
                const BulkFileChoice& choice)
-        : writer_(writer), family_(familyOf(writer)) {
+        : writer_(writer),
+          family_(familyOf(writer)),
+          piece_(writer == BulkWriter::History ? kHistoryPiece : kPiece) {
+        // A history's days come a whole range at a time: its lines go out in a few large writes,
+        // through the buffers kept for it (unless an append is under way in them already).
+        HistoryBuffers& kept = historyBuffers();
+        borrowed_ = writer == BulkWriter::History && !kept.inUse;
+        if (borrowed_) kept.inUse = true;
+        for (int i = 0; i < 5; ++i) outs_[i].bytes = borrowed_ ? &kept.bytes[i] : &outs_[i].own;
         const Globals& g = data::g();
         collect_ = choice.oneFile && (writer == BulkWriter::History
                                           ? (g.usePrn || g.useAmibroker)
@@ -654,11 +683,12 @@ class BulkAppend {
         // that grew by doubling would copy its lines again and again.
         constexpr qsizetype kRoomPerQuote = 192;
         const qsizetype room =
-            std::min<qsizetype>(kPiece, static_cast<qsizetype>(quotes) * kRoomPerQuote) + 4096;
+            std::min<qsizetype>(piece_, static_cast<qsizetype>(quotes) * kRoomPerQuote) + 4096;
         for (int i = 0; i < 5; ++i) {
             outs_[i].path = paths[i];
             outs_[i].on = on[i];
-            if (on[i]) outs_[i].bytes.ensure(room);
+            outs_[i].bytes->clear();
+            if (on[i]) outs_[i].bytes->ensure(room);
         }
         lines_ = (collect_ ? SymbolFields::Ami1 | SymbolFields::Ami2 : 0u) |
                  (adv_ ? SymbolFields::Adv : 0u) | (vision_ ? SymbolFields::Vision : 0u) |
@@ -676,7 +706,7 @@ class BulkAppend {
             viaLine(1, [&](ByteBuffer& b) { appendAdv(b, writer_, f_, q, scratch_); });
         if (vision_) viaLine(3, [&](ByteBuffer& b) { appendVision(b, f_, q); });
         if (vikingen_) viaLine(4, [&](ByteBuffer& b) { appendVikingen(b, f_, q); });
-        return flushAll(kPiece);
+        return flushAll(piece_);
     }
 
     // The symbol and name of the days added from a text.
@@ -716,23 +746,33 @@ class BulkAppend {
         const bool chosen[] = {c.oneFile, c.oneFile, c.oneFile, c.vision, c.vikingen};
         for (int i = 0; i < 5; ++i) {
             Out& out = outs_[i];
-            if (!chosen[i] || out.bytes.isEmpty()) continue;
-            const bool ok = appendBulkBytes(family_, kFiles[i], out.path, out.bytes.view());
-            out.bytes.clear();
+            if (!chosen[i] || out.bytes->isEmpty()) continue;
+            const bool ok = appendBulkBytes(family_, kFiles[i], out.path, out.bytes->view());
+            out.bytes->clear();
             if (!ok) return false;
         }
         return true;
     }
+    ~BulkAppend() {
+        if (!borrowed_) return;
+        for (Out& out : outs_) out.bytes->clear();  // lines not written after an abort go
+        historyBuffers().inUse = false;
+    }
+    BulkAppend(const BulkAppend&) = delete;
+    BulkAppend& operator=(const BulkAppend&) = delete;
 
   private:
     // Each file's lines go out in pieces of about this size, so the buffers stay small and
     // are filled again in place.
     static constexpr qsizetype kPiece = 64 * 1024;
+    // A history's buffers are kept: a symbol's whole block of a few thousand days per write.
+    static constexpr qsizetype kHistoryPiece = 1024 * 1024;
 
     struct Out {
         QString path;
         bool on = false;
-        ByteBuffer bytes;
+        ByteBuffer own;
+        ByteBuffer* bytes = nullptr;  // own, or one of the history's kept buffers
     };
 
     // A line written by one of the appenders, and its CR LF, into file i's buffer.
@@ -740,7 +780,7 @@ class BulkAppend {
     void viaLine(int i, Append&& append) {
         append(line_);
         line_.putCrLf();
-        ByteBuffer& out = outs_[i].bytes;
+        ByteBuffer& out = *outs_[i].bytes;
         out.ensure(line_.size());
         out.put(line_.data(), line_.size());
         line_.clear();
@@ -760,7 +800,7 @@ class BulkAppend {
         }
         if (blocksFit_ && time.isEmpty() && plain_.sizeOf(PlainQuote::Date) == 8) {
             putStackLines();
-            return flushAll(kPiece);
+            return flushAll(piece_);
         }
         line_.ensure(plainRoom(f_, plain_, time));
         if (collect_) {
@@ -772,7 +812,7 @@ class BulkAppend {
             viaLine(1, [&](ByteBuffer& b) { appendAdv(b, writer_, f_, plain_); });
         if (vision_) viaLine(3, [&](ByteBuffer& b) { appendVision(b, f_, plain_); });
         if (vikingen_) viaLine(4, [&](ByteBuffer& b) { appendVikingen(b, f_, plain_); });
-        return flushAll(kPiece);
+        return flushAll(piece_);
     }
 
     // The lines of a plain day with an eight-digit date and no time, each put together on the
@@ -788,8 +828,8 @@ class BulkAppend {
         const char* date = t + at[V::Date] + 1;  // yyyymmdd
         // The longest line with room for block copies after it.
         constexpr qsizetype kLineRoom = 4 * BlockField::kLongest + 4 * PlainQuote::kRoom;
-        auto line = [&](int i) { return outs_[i].bytes.room(kLineRoom); };
-        auto out = [&](int i, char* end) { outs_[i].bytes.done(putLiteral(end, "\r\n")); };
+        auto line = [&](int i) { return outs_[i].bytes->room(kLineRoom); };
+        auto out = [&](int i, char* end) { outs_[i].bytes->done(putLiteral(end, "\r\n")); };
         if (collect_) {
             char* e = blocks_[0].put(line(0));
             e = values(e, V::Date, V::Volume);
@@ -863,9 +903,9 @@ class BulkAppend {
                                               BulkFile::Vision, BulkFile::Vikingen};
         for (int i = 0; i < 5; ++i) {
             Out& out = outs_[i];
-            if (out.bytes.size() < atLeast || out.bytes.isEmpty()) continue;
-            const bool ok = appendBulkBytes(family_, kFiles[i], out.path, out.bytes.view());
-            out.bytes.clear();
+            if (out.bytes->size() < atLeast || out.bytes->isEmpty()) continue;
+            const bool ok = appendBulkBytes(family_, kFiles[i], out.path, out.bytes->view());
+            out.bytes->clear();
             if (!ok) return false;
         }
         return true;
@@ -874,6 +914,8 @@ class BulkAppend {
     const BulkWriter writer_;
     const BulkFamily family_;
     bool deferred_ = false;
+    const qsizetype piece_;
+    bool borrowed_ = false;
     bool collect_ = false, adv_ = false, vision_ = false, vikingen_ = false;
     unsigned lines_ = 0;
     Out outs_[5];  // ami1, adv, ami2, Vision, Vikingen

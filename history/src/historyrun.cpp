@@ -1,6 +1,7 @@
 #include "history/historyrun.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <memory>
 #include <optional>
 
@@ -390,6 +391,25 @@ bool HistoricalRun::runHistoricalDownload() {
     const QDate runStart = host_.startDate(), runEnd = host_.endDate();
     const QDate runStartMaximum = host_.startMaximum();
     bool examineMode = false;
+    // The decoded text and day places of one symbol are filled again by the next.
+    quotes::DecodedHistory decodeRoom;
+
+    // With the request delay off, the next symbol's first request goes out while this one is
+    // written. A run that ends (a stop, an abort) drops a request still waiting: nothing of it
+    // is booked.
+    platform::TransferControl* const inet = host_.inet();
+    QString ahead;
+    const auto dropAhead = qScopeGuard([&] {
+        if (inet != nullptr && !ahead.isEmpty() && inet->startedAheadFor(ahead)) inet->cancel();
+    });
+    // Only for a symbol whose first range follows from the run's own dates.
+    const auto startNextAhead = [&](int next) {
+        if (inet == nullptr || next >= count || retry || examineMode || host_.examine()) return;
+        const QString& symbol = rows[static_cast<size_t>(next)].symbol;
+        if (startRule(symbol, host_.allData(), false).rule != StartRule::WindowDates) return;
+        const Chunks chunks = historyChunks(symbol, runStart, runEnd);
+        ahead = quotes::startHistoryAhead(*inet, symbol, chunks.starts, chunks.ends);
+    };
 
     // A stopped retry keeps the ranges it did not reach listed as not downloaded.
     const auto keepUnreached = [&](int from) {
@@ -476,6 +496,7 @@ bool HistoricalRun::runHistoricalDownload() {
             host_.setStatus2(4, QLocale::system().toString(to, QLocale::ShortFormat));
         };
         engine.setWindow(window);
+        engine.setDecodeRoom(&decodeRoom);
         engine.go();
         raw = engine.Halles();
         data::writeLog(QStringLiteral("finished downloading ") + row.symbol);
@@ -486,12 +507,14 @@ bool HistoricalRun::runHistoricalDownload() {
             return true;
         }
         appendTodaysQuote(row.symbol, engine.EindDatumAlles, raw);
+        startNextAhead(i + 1);
         if (!raw.isEmpty()) writeSymbolHistory(row.symbol, row.name, raw);
         if (g.stopDownload) {
             keepUnreached(i + 1);
             return true;
         }
         platform::yieldEvents();
+        decodeRoom.decoded = std::move(raw);  // its own once the engine has gone
     }
     finishHistoricalExports();
     return true;

@@ -22,6 +22,9 @@ namespace {
 
 // What a reply may hold unread; a dropped reply that is still receiving cannot grow past it.
 constexpr qint64 kReplyBufferBytes = 1024 * 1024;
+// A body buffer up to this size is kept for the control's next transfer: giving back a few
+// hundred KB and taking them again per request costs page faults and heap trims.
+constexpr qsizetype kKeptBodyBytes = 4 * 1024 * 1024;
 
 void dropManager() { delete services().internal().network.data(); }
 
@@ -122,6 +125,9 @@ struct TransferControl::Impl {
     QString aheadUrl;                  // the url of a transfer started ahead, until it is taken up
     bool aheadAwaited = false;         // its time-out runs from the first awaitAhead
     std::function<void()> aheadEnded;  // told when its answer is in
+    // The texts openUrl returned last: one that no caller holds any more is filled again (one
+    // may still be held, as the answer before is kept to compare the next with).
+    QString texts[2];
 
     void forgetAhead() {
         aheadUrl.clear();
@@ -147,17 +153,27 @@ struct TransferControl::Impl {
             announced = length.toLongLong();
     }
 
+    // What the reply holds, read straight onto the end of the body.
+    void readAvailable() {
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0) return;
+        const qsizetype at = body.size();
+        body.resize(at + available);
+        const qint64 got = reply->read(body.data() + at, available);
+        body.resize(at + std::max<qint64>(got, 0));
+    }
+
     void onReadyRead() {
         if (!reply) return;
         noteAnnouncedLength();
-        body += reply->readAll();
+        readAvailable();
         if (body.size() > maxBytes) fail(kTransferTooLarge, QStringLiteral("answer too large"));
     }
 
     void onFinished() {
         if (!reply) return;
         noteAnnouncedLength();
-        body += reply->readAll();
+        readAvailable();
         status = httpStatusOf(reply);
         // Qt fails a reply whose announced length or chunked end did not arrive, so without
         // an error these two headers vouch for the whole body. A compressed body is counted
@@ -202,7 +218,10 @@ void TransferControl::setMaxBytes(qint64 bytes) { d_->maxBytes = std::max<qint64
 void TransferControl::start(const QString& url) {
     dropReply(d_->reply);
     d_->forgetAhead();
-    d_->body.clear();
+    if (d_->body.capacity() > kKeptBodyBytes)
+        d_->body = QByteArray();
+    else
+        d_->body.resize(0);  // keeps its room for this answer
     d_->complete = false;
     d_->announced = -1;
     d_->status = 0;
@@ -272,7 +291,14 @@ QString TransferControl::openUrl(const QString& url, Status* error) {
         return {};
     }
     if (error) *error = Status();
-    return fromCp1252(d_->body);
+    // A text no caller holds any more, else an unused one, else the first.
+    QString* text = &d_->texts[0];
+    if (!text->isDetached()) text = &d_->texts[1];
+    if (!text->isDetached()) text = d_->texts[0].isNull() ? &d_->texts[0] : &d_->texts[1];
+    // One still held stays with its holder; a text grown past the body's bound is not kept.
+    if (!text->isDetached() || text->capacity() > kKeptBodyBytes) *text = QString();
+    fromCp1252(d_->body, text);
+    return *text;
 }
 
 void TransferControl::cancel() {

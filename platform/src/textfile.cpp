@@ -61,13 +61,28 @@ QByteArray toCp1252(const QString& text) {
     return out;
 }
 
+namespace {
+// Whether any byte lies in 0x80-0x9F (top bits 100), eight bytes at a time: a whole answer is
+// checked before every conversion.
+bool hasCp1252High(const char* p, qsizetype n) {
+    constexpr quint64 kTops = 0x8080808080808080ULL;
+    quint64 found = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        // Bit 7 of each byte, where bits 6 and 5 of the same byte are clear.
+        found |= w & ~(w << 1) & ~(w << 2) & kTops;
+    }
+    for (; i < n; ++i) found |= (static_cast<unsigned char>(p[i]) & 0xE0) == 0x80;
+    return found != 0;
+}
+}  // namespace
+
 QString fromCp1252(const QByteArray& bytes) {
     // Only the bytes 0x80-0x9F differ from Latin-1; without them Qt's own (vectorised)
     // Latin-1 widening does the whole text.
-    const auto* all = reinterpret_cast<const unsigned char*>(bytes.constData());
-    bool high = false;
-    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) high |= (all[i] & 0xE0) == 0x80;
-    if (!high) return QString::fromLatin1(bytes);
+    if (!hasCp1252High(bytes.constData(), bytes.size())) return QString::fromLatin1(bytes);
     QString out(bytes.size(), Qt::Uninitialized);
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
     auto* to = reinterpret_cast<char16_t*>(out.data());
@@ -76,6 +91,21 @@ QString fromCp1252(const QByteArray& bytes) {
         to[i] = (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0) ? kHigh[b - 0x80] : char16_t(b);
     }
     return out;
+}
+
+void fromCp1252(const QByteArray& bytes, QString* out) {
+    // Assigning Latin-1 reuses the room of a text no one else holds.
+    if (!hasCp1252High(bytes.constData(), bytes.size())) {
+        *out = QLatin1String(bytes.constData(), bytes.size());
+        return;
+    }
+    out->resize(bytes.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    auto* to = reinterpret_cast<char16_t*>(out->data());
+    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
+        const unsigned char b = in[i];
+        to[i] = (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0) ? kHigh[b - 0x80] : char16_t(b);
+    }
 }
 
 namespace {

@@ -32,8 +32,6 @@ constexpr int kHeaderWithVolume = 32;
 constexpr int kHeaderWithoutVolume = 25;
 // Days missing at a range's end beyond this many are recorded as failed.
 constexpr int kMissingTailDays = 10;
-// Days handed to the bulk-file writers at a time.
-constexpr size_t kBulkChunkDays = 256;
 // The window's progress dots give way to this text once the panel is this long.
 constexpr int kProgressPanelLimit = 50;
 
@@ -104,6 +102,15 @@ int headerFieldCount(const QString& answer) {
 
 QString logDate(const QDate& d) { return QLocale().toString(d, QLocale::ShortFormat); }
 
+// A range's weekdays: its ends moved off weekends. False when it holds none (or a date is
+// invalid).
+bool weekdaysOf(QDate& start, QDate& end) {
+    if (!start.isValid() || !end.isValid()) return false;
+    while (isWeekend(start)) start = start.addDays(1);
+    while (isWeekend(end)) end = end.addDays(-1);
+    return start <= end;
+}
+
 }  // namespace
 
 HistoryUrls historyUrls(const QString& symbol, const QDate& start, const QDate& end) {
@@ -115,6 +122,22 @@ HistoryUrls historyUrls(const QString& symbol, const QDate& start, const QDate& 
         if (e.csvTail) csv = &e;
     }
     return {urlOf(*csv, symbol, start, end), urlOf(*chosen, symbol, start, end)};
+}
+
+QString startHistoryAhead(platform::TransferControl& inet, const QString& symbol,
+                          const std::vector<QDate>& starts, const std::vector<QDate>& ends) {
+    if (data::g().useRequestDelay) return {};
+    const size_t count = std::min(starts.size(), ends.size());
+    for (size_t i = 0; i < count; ++i) {
+        QDate start = starts[i], end = ends[i];
+        if (!weekdaysOf(start, end)) continue;
+        const QString url = historyUrls(symbol, start, end).requested;
+        if (url.isEmpty()) return {};
+        inet.setRequestTimeout(requestTimeoutOf(Engine::History));
+        inet.startAhead(url);
+        return url;
+    }
+    return {};
 }
 
 platform::TransferControl& clsHistory::inet() {
@@ -158,7 +181,8 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
     QString answer;
     for (int attempts = 0;;) {
         platform::yieldEvents();
-        control.cancel();
+        // A request started ahead for this url is the first attempt: openUrl takes it up.
+        if (!control.startedAheadFor(url)) control.cancel();
         control.setRequestTimeout(requestTimeoutOf(Engine::History));
         status1(3, QStringLiteral("Request: ") + QString::number(attempts + 1));
         answer.clear();
@@ -222,9 +246,7 @@ void clsHistory::go() {
         QDate& start = starts_[i];
         QDate& end = ends_[i];
         if (!start.isValid() || !end.isValid()) continue;
-        while (isWeekend(start)) start = start.addDays(1);
-        while (isWeekend(end)) end = end.addDays(-1);
-        if (end < start) {
+        if (!weekdaysOf(start, end)) {
             // Only a weekend: nothing to ask, but the later ranges still are.
             data::writeLog(QStringLiteral("no weekday from ") + logDate(starts_[i]) +
                            QStringLiteral(" to ") + logDate(ends_[i]) + QStringLiteral(": ") +
@@ -244,14 +266,11 @@ bool clsHistory::appendBulkLines(const DecodedHistory& days) {
     const bool vision = g.useVision && !files_.vision.isEmpty();
     if (vikingen) data::writeLog(QStringLiteral("Writing to Vikingen"));
     if (vision) data::writeLog(QStringLiteral("Writing to Vision2000"));
-    // A few hundred days at a time: the lines stay in small buffers instead of one that grows
-    // with the whole history.
-    bool written = true;
-    for (size_t from = 0; written && from < days.spans.size(); from += kBulkChunkDays) {
-        const size_t count = std::min(kBulkChunkDays, days.spans.size() - from);
-        written = xport::appendBulkDays(xport::BulkWriter::History, ticker_, name_, days.decoded,
-                                        days.spans.data() + from, count, files_);
-    }
+    // The range's days in one append: its lines go out in large writes, through buffers the
+    // bulk files keep from one symbol to the next.
+    const bool written =
+        xport::appendBulkDays(xport::BulkWriter::History, ticker_, name_, days.decoded,
+                              days.spans.data(), days.spans.size(), files_);
     if (vikingen) data::writeLog(QStringLiteral("End writing to Vikingen"));
     if (vision) data::writeLog(QStringLiteral("End writing to Vision2000"));
     return written;
@@ -299,6 +318,7 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
     args.from = start;
     args.to = end;
     args.complete = answerComplete_;
+    args.room = room_;
     args.progress = [this] {
         QString text = panel2_ + QLatin1Char('.');
         if (text.size() > kProgressPanelLimit) text = ticker_ + QStringLiteral("Decoding...");
@@ -335,11 +355,14 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
     }
     // The bulk files have their lines: the days' texts may now move on without a copy.
     days.result.clear();
-    if (halles_.isEmpty())
+    if (halles_.isEmpty()) {
         halles_ = std::move(days.decoded);
-    else
+    } else {
         halles_.append(days.decoded);
+        if (room_ != nullptr) room_->decoded = std::move(days.decoded);
+    }
     halles_.append(kCrLf);
+    if (room_ != nullptr) room_->spans = std::move(days.spans);
     if (*lastDate < end.addDays(-kMissingTailDays))
         record(lastDate->addDays(1), end, Outcome::Failed);
     if (firstDate <= *lastDate) record(firstDate, *lastDate, Outcome::Downloaded);

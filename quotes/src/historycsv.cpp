@@ -528,6 +528,13 @@ DecodedHistory CsvDecoder::run(QStringView answer) {
     platform::yieldEvents();
     if (answer.isEmpty()) return {};
 
+    if (args_.room != nullptr) {
+        // Emptied, their room kept (a text still shared elsewhere is left to its holders).
+        out_.decoded = std::move(args_.room->decoded);
+        out_.decoded.resize(0);
+        out_.spans = std::move(args_.room->spans);
+        out_.spans.clear();
+    }
     // About one line per 40 characters of the answer; the decoded lines add the symbol.
     const qsizetype lineGuess = answer.size() / 40 + 1;
     out_.spans.reserve(static_cast<size_t>(lineGuess));

@@ -425,3 +425,41 @@ TEST_F(BulkFiles, LinesMadeForTheBlocksGoOutOnlyWhenAskedFor) {
     }
     EXPECT_EQ(bytes(files.vikingen), before[4]);  // never asked for: dropped
 }
+
+TEST_F(BulkFiles, AHistorysLinesLeftByAnAbortNeverReachTheNextSymbolsFiles) {
+    g().usePrn = true;
+    g().useVikingen = true;
+    // Three days of a symbol as a decoder leaves them.
+    const auto daysOf = [](const QString& symbol, QString* text, std::vector<BulkSpan>* spans) {
+        for (int d = 1; d <= 3; ++d) {
+            const qint32 key = static_cast<qint32>(text->size()) + symbol.size() + 1;
+            *text += symbol + QStringLiteral(",2012090%1,1,2,3,4,5\r\n").arg(d);
+            spans->push_back({key, key + 9, key + 11, key + 13, key + 15, key + 17, key + 18});
+        }
+    };
+    QString first, second;
+    std::vector<BulkSpan> firstDays, secondDays;
+    daysOf("AAA", &first, &firstDays);
+    daysOf("BBB", &second, &secondDays);
+    ASSERT_TRUE(startBulkFiles(BulkWriter::History));
+    const RunFiles files{{}, newVikingenFile(true)};
+    // The run's Vision folder has gone: Abort, before the Vikingen lines went out.
+    g().useVision = true;
+    dialogs().answer(platform::Answer::Abort);
+    EXPECT_FALSE(appendBulkDays(BulkWriter::History, "AAA", "A", first, firstDays.data(),
+                                firstDays.size(),
+                                {folder("gone") + "history-1.vsn", files.vikingen}));
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+
+    ASSERT_TRUE(appendBulkDays(BulkWriter::History, "BBB", "B", second, secondDays.data(),
+                               secondDays.size(), files));
+    closeBulkFiles(BulkFamily::History);
+    EXPECT_EQ(bytes(files.vikingen),
+              "%I2\r\n+BBB,B\r\n#20120901\r\nBBB,2,3,4,5,,1\r\n"
+              "+BBB,B\r\n#20120902\r\nBBB,2,3,4,5,,1\r\n"
+              "+BBB,B\r\n#20120903\r\nBBB,2,3,4,5,,1\r\n");
+    EXPECT_EQ(bytes(path("ami1.txt")),
+              "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n"
+              "AAA,20120901,1,2,3,4,5\r\nAAA,20120902,1,2,3,4,5\r\nAAA,20120903,1,2,3,4,5\r\n"
+              "BBB,20120901,1,2,3,4,5\r\nBBB,20120902,1,2,3,4,5\r\nBBB,20120903,1,2,3,4,5\r\n");
+}

@@ -29,6 +29,7 @@
 #include "platform/events.h"
 #include "platform/textfile.h"
 #include "platform/workbook.h"
+#include "quotes/clshistory.h"
 #include "quotes/loader.h"
 #include "shell/hoofdform.h"
 #include "testhttpserver.h"
@@ -538,6 +539,53 @@ TEST_F(HistoryRunTest, EachStopTestEndsTheRunAtOnce) {
         EXPECT_FALSE(QFile::exists(exportFolder("ascii") + "MSFT.asc"));
         EXPECT_FALSE(QFile::exists(exportFolder("prn") + "History-1.PRN"));
         EXPECT_EQ(historyRows().join(';').toStdString(), c.ibmRow.toStdString());
+    }
+}
+
+TEST_F(HistoryRunTest, WithoutTheRequestDelayTheNextSymbolIsAskedWhileOneIsWritten) {
+    struct Case {
+        bool delay, stopWhileWriting;
+        bool askedAhead;
+        QStringList rows;
+    };
+    const QStringList both = {"IBM|2041-03-11|2041-03-12|-1|0", "MSFT|2041-03-11|2041-03-12|-1|0"};
+    const Case cases[] = {
+        {false, false, true, both},
+        {true, false, false, both},
+        // The request ahead is dropped: nothing is booked or written for it.
+        {false, true, true, {"IBM|2041-03-11|2041-03-12|-1|0"}},
+    };
+    prepareRun({{"IBM", 1}, {"MSFT", 1}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.delay << c.stopWhileWriting);
+        g().useRequestDelay = c.delay;
+        g().stopDownload = false;
+        g().lastHistoryReply.clear();
+        server.clearRequests();
+        QFile::remove(exportFolder("ascii") + "IBM.asc");
+        QFile::remove(exportFolder("ascii") + "MSFT.asc");
+        bool askedAhead = false;
+        host.onStatus = [&](const QString& text) {
+            if (text != "Writing quotes to ASCII...." ||
+                QFile::exists(exportFolder("ascii") + "IBM.asc"))
+                return;
+            // IBM's writer: give a request on its way the time to arrive.
+            QDeadlineTimer limit(c.askedAhead ? 20000 : 300);
+            while (server.requestCount("/table.csv") < 2 && !limit.hasExpired())
+                platform::waitEvents(10);
+            askedAhead = server.requestCount("/table.csv") == 2;
+            if (c.stopWhileWriting) g().stopDownload = true;
+        };
+        EXPECT_TRUE(run.runHistoricalDownload());
+        host.onStatus = nullptr;
+        EXPECT_EQ(askedAhead, c.askedAhead);
+        EXPECT_EQ(server.requestCount("/table.csv"), 2);
+        // Nothing is left for a later engine to take up.
+        EXPECT_FALSE(host.transfer.startedAheadFor(
+            quotes::historyUrls("MSFT", QDate(2041, 3, 11), QDate(2041, 3, 14)).requested));
+        EXPECT_FALSE(host.transfer.stillExecuting());
+        EXPECT_EQ(historyRows(), c.rows);
+        EXPECT_EQ(QFile::exists(exportFolder("ascii") + "MSFT.asc"), !c.stopWhileWriting);
     }
 }
 

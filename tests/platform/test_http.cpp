@@ -32,6 +32,23 @@ TEST_F(HttpTest, OpenUrlReturnsTheWholeAnswerAsWindows1252Text) {
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.requests()[0].query, "s=IBM+^AEX+");
     EXPECT_EQ(server.requests()[0].header("cache-control"), "no-cache");
+
+    // The same control after a long answer: a short one is only itself, and answers and bodies
+    // still held stay as they were however many follow.
+    const QByteArray longAnswer(300 * 1024, 'x');
+    server.route("/long", TestHttpResponse::text(longAnswer));
+    server.route("/short", TestHttpResponse::text("ok"));
+    server.route("/other", TestHttpResponse::text("other"));
+    const QString held = inet.openUrl(server.url("/long"));
+    const QByteArray heldBody = inet.body();
+    const QString shortAnswer = inet.openUrl(server.url("/short"));
+    EXPECT_EQ(shortAnswer, "ok");
+    EXPECT_EQ(inet.body(), "ok");
+    EXPECT_EQ(inet.openUrl(server.url("/other")), "other");
+    EXPECT_EQ(inet.openUrl(server.url("/short")), "ok");
+    EXPECT_EQ(held, QString::fromLatin1(longAnswer));
+    EXPECT_EQ(heldBody, longAnswer);
+    EXPECT_EQ(shortAnswer, "ok");
 }
 
 TEST_F(HttpTest, ASlowServerFailsWithTheTimeOutErrorAndTheLoopKeepsRunning) {

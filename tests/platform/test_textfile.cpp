@@ -173,6 +173,13 @@ TEST(TextFile, Cp1252MapsEveryByteBothWays) {
     EXPECT_EQ(fromCp1252(plain + "\x80").back(), QChar(u'\u20ac'));
     EXPECT_EQ(toCp1252(QString::fromLatin1(plain) + QChar(u'\u20ac')).back(), '\x80');
     EXPECT_EQ(toCp1252(QString::fromLatin1(plain)), plain);
+    // Each byte that differs from Latin-1, at every place of a text read in blocks of eight.
+    for (int b = 0x80; b <= 0x9F; ++b)
+        for (int at = 0; at < 19; ++at) {
+            QByteArray one(19, '\x7f');
+            one[at] = static_cast<char>(b);
+            ASSERT_EQ(fromCp1252(one).at(at), text.at(b)) << b << " at " << at;
+        }
 }
 
 TEST(TextFile, ReplaceKeepsPermissionsFollowsLinksAndLeavesNothingBeside) {

@@ -52,6 +52,38 @@ TEST_F(HistoryCsvTest, DaysComeOutAscendingWithZeroPricesReplacedByTheClose) {
     EXPECT_TRUE(d.broken.isEmpty());
 }
 
+TEST_F(HistoryCsvTest, AnEarlierDecodesRoomIsFilledAgainWithNothingOfItLeft) {
+    QString longAnswer;
+    for (QDate d(2013, 1, 1); d.year() == 2013; d = d.addDays(1))
+        longAnswer.prepend(d.toString(Qt::ISODate) + ",1.5,2,1,1.75,900,1.75\n");
+    const DecodedHistory fresh = decode(kTwoDays);
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared);
+        DecodedHistory room = decode(longAnswer);
+        ASSERT_EQ(room.spans.size(), 365u);
+        const QString held = room.decoded;  // as a writer still holding it would
+        const QString heldBefore(held.constData(), held.size());
+        room.result.clear();
+        if (!shared) room.decoded = QString(held.constData(), held.size());  // its own copy
+        const QChar* const roomText = room.decoded.constData();
+        HistoryDecodeArgs args;
+        args.symbol = QStringLiteral("ABC");
+        args.hasVolume = true;
+        args.complete = true;
+        args.room = &room;
+        const DecodedHistory d = decodeHistoryCsv(kTwoDays, args, first, last);
+        EXPECT_EQ(d.decoded, fresh.decoded);
+        ASSERT_EQ(d.spans.size(), fresh.spans.size());
+        for (size_t i = 0; i < d.spans.size(); ++i) {
+            EXPECT_EQ(d.spans[i].key, fresh.spans[i].key);
+            EXPECT_EQ(d.spans[i].end, fresh.spans[i].end);
+        }
+        // Its own text is filled in place; a shared one is left to its holder.
+        EXPECT_EQ(d.decoded.constData() == roomText, !shared);
+        EXPECT_EQ(held, heldBefore);
+    }
+}
+
 TEST_F(HistoryCsvTest, TheZeroVolumeRuleDropsTheDayButItStillCountsForTheRange) {
     data::g().rejectZeroVolume = true;
     const DecodedHistory d = decode(kTwoDays);

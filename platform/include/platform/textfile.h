@@ -16,6 +16,8 @@ namespace platform {
 // Characters outside the code page become "?".
 QByteArray toCp1252(const QString& text);
 QString fromCp1252(const QByteArray& bytes);
+// The same into *out, filling its room again when no other text shares it.
+void fromCp1252(const QByteArray& bytes, QString* out);
 
 // Appends each line followed by CR LF; creates the file when missing. Opens and closes it. A
 // failed append takes the file back to its length before it (a file it made goes again), so a

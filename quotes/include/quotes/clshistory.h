@@ -37,6 +37,13 @@ struct HistoryUrls {
 };
 HistoryUrls historyUrls(const QString& symbol, const QDate& start, const QDate& end);
 
+// With the request delay off: starts now, on the transfer control, the first request that a
+// go() over these ranges would make for the symbol, for that engine to take up in place of
+// asking again. Returns its url; empty when none was started (the delay is on, no range has a
+// weekday, or no host is set).
+QString startHistoryAhead(platform::TransferControl& inet, const QString& symbol,
+                          const std::vector<QDate>& starts, const std::vector<QDate>& ends);
+
 // The historical downloader of one symbol: its daily prices over date ranges, decoded into raw
 // history text and the run's bulk-file lines, with the outcome of every range recorded in the
 // history bookkeeping.
@@ -63,6 +70,9 @@ class clsHistory {
     void geefVisionBestandsnaam(const QString& path) { files_.vision = path; }
     void geefVikingenBestandsnaam(const QString& path) { files_.vikingen = path; }
     void setWindow(const HistoryWindow& window) { window_ = window; }
+    // Text and spans of an earlier symbol's decode, whose room the ranges' decodes fill again;
+    // each range's spans (and a later range's text) go back to it. May be null.
+    void setDecodeRoom(DecodedHistory* room) { room_ = room; }
 
     // Runs every range. Ends early only when the run is stopped.
     void go();
@@ -93,6 +103,7 @@ class clsHistory {
     platform::TransferControl* inet_ = nullptr;
     std::unique_ptr<platform::TransferControl> ownInet_;
     HistoryWindow window_;
+    DecodedHistory* room_ = nullptr;
     QString halles_;
     QString panel2_;  // what panel 2 of the first status bar shows now
     bool requestTimedOut_ = false;

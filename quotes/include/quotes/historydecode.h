@@ -17,6 +17,8 @@
 // ascending date order, decimal points, no thousands separators, whole-number volumes.
 namespace quotes {
 
+struct DecodedHistory;
+
 // What a decoder needs besides the answer.
 struct HistoryDecodeArgs {
     QString symbol;          // as the host passed it; the lines carry it unchanged
@@ -30,6 +32,9 @@ struct HistoryDecodeArgs {
     bool complete = false;
     // Called now and then while decoding, so the window can show that work goes on.
     std::function<void()> progress;
+    // An earlier decode's text and spans: the CSV decoder takes them and fills their room again,
+    // so a long history per symbol does not take fresh memory each time. May be null.
+    DecodedHistory* room = nullptr;
 };
 
 // Where one kept day's fields lie in the decoded text (offsets of their first characters; each
