@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,10 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "services_private.h"
@@ -207,23 +213,132 @@ pid_t writeAsidePid(const char* tail) {
 // next one starts.
 bool writerGone(pid_t pid) { return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH); }
 
+// Whether an entry's name has a write-aside tail (".new<pid>-<attempt>"). The tail holds no
+// ".new", so the last one starts it.
+bool hasWriteAsideTail(const char* entry) {
+    const char* tail = nullptr;
+    for (const char* p = std::strstr(entry, ".new"); p; p = std::strstr(p + 1, ".new")) tail = p;
+    return tail && writeAsidePid(tail + 4) != 0;
+}
+
+// Calls `take` with each entry of the folder that has a write-aside tail; false when the
+// folder cannot be read.
+template <typename Take>
+bool listWriteAside(const QByteArray& folder, Take&& take) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return false;
+    while (const dirent* entry = ::readdir(dir))
+        if (hasWriteAsideTail(entry->d_name)) take(entry->d_name);
+    ::closedir(dir);
+    return true;
+}
+
+// The names with a write-aside tail in the folders written, kept up to date by inotify: a
+// listing of the folder for every write cost more than the write itself once a folder held a
+// few hundred export files. Each folder is listed once, after its watch is set, so that every
+// name made later arrives as an event; a lost event (overflow) or a folder no longer watched
+// means listing again. Without inotify each write lists its folder.
+class WriteAsideNames {
+  public:
+    // Puts the candidates of `folder` starting with `prefix` into `out`; false when only a
+    // listing can tell.
+    bool find(const QByteArray& folder, const QByteArray& prefix, std::vector<QByteArray>* out) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fd_ == -2) fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) return false;
+        drain();
+        const int wd = ::inotify_add_watch(
+            fd_, folder.constData(),
+            IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR | IN_EXCL_UNLINK);
+        if (wd < 0) return false;
+        auto it = folders_.find(wd);
+        if (it == folders_.end()) {
+            // Watches are few in a run; one process that writes to very many folders starts
+            // over now and then instead of holding them all.
+            if (folders_.size() >= kMaxFolders) {
+                restart();
+                return find(folder, prefix, out);
+            }
+            std::set<std::string> names;
+            if (!listWriteAside(folder, [&](const char* n) { names.insert(n); })) {
+                ::inotify_rm_watch(fd_, wd);
+                return false;
+            }
+            it = folders_.emplace(wd, std::move(names)).first;
+        }
+        const std::string start(prefix.constData(), static_cast<size_t>(prefix.size()));
+        for (auto n = it->second.lower_bound(start);
+             n != it->second.end() && n->compare(0, start.size(), start) == 0; ++n)
+            out->push_back(QByteArray(n->data(), static_cast<qsizetype>(n->size())));
+        return true;
+    }
+
+  private:
+    static constexpr size_t kMaxFolders = 256;
+
+    void restart() {
+        ::close(fd_);
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        folders_.clear();
+    }
+
+    void drain() {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got <= 0) return;  // EAGAIN: nothing more
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                if (e->mask & IN_Q_OVERFLOW) {
+                    folders_.clear();  // events lost: every folder is listed again
+                    continue;
+                }
+                auto it = folders_.find(e->wd);
+                if (it == folders_.end()) continue;
+                if (e->mask & IN_IGNORED) {
+                    folders_.erase(it);
+                } else if (e->len > 0 && hasWriteAsideTail(e->name)) {
+                    if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                        it->second.insert(e->name);
+                    else
+                        it->second.erase(e->name);
+                }
+            }
+            // A buffer left with room for another event held all there were.
+            if (static_cast<size_t>(got) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer)
+                return;
+        }
+    }
+
+    std::mutex mutex_;
+    int fd_ = -2;  // -2: not opened yet; -1: no inotify here
+    std::unordered_map<int, std::set<std::string>> folders_;  // by watch
+};
+
+WriteAsideNames& writeAsideNames() {
+    static WriteAsideNames names;
+    return names;
+}
+
 // Removes the write-aside files of `name` that killed writers left beside it; nothing else in
 // the folder is touched.
 void removeStaleWriteAside(const QByteArray& name) {
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : name.left(slash + 1);
     const QByteArray prefix = name.mid(slash + 1) + ".new";
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir) return;
-    std::vector<QByteArray> stale;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strncmp(entry->d_name, prefix.constData(), static_cast<size_t>(prefix.size())))
-            continue;
-        const pid_t pid = writeAsidePid(entry->d_name + prefix.size());
-        if (pid != 0 && writerGone(pid)) stale.push_back(folder + entry->d_name);
+    std::vector<QByteArray> entries;
+    if (!writeAsideNames().find(folder, prefix, &entries)) {
+        const bool listed = listWriteAside(folder, [&](const char* n) {
+            if (!std::strncmp(n, prefix.constData(), static_cast<size_t>(prefix.size())))
+                entries.emplace_back(n);
+        });
+        if (!listed) return;
     }
-    ::closedir(dir);
-    for (const QByteArray& file : stale) {
+    for (const QByteArray& entry : entries) {
+        const pid_t pid = writeAsidePid(entry.constData() + prefix.size());
+        if (pid == 0 || !writerGone(pid)) continue;
+        const QByteArray file = folder + entry;
         struct stat st {};
         if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(file.constData());
     }

@@ -151,6 +151,44 @@ TEST(TextFile, AWriteRemovesTheWriteAsideFilesKilledWritersLeftOfTheSameFile) {
         EXPECT_EQ(readAll(dir.filePath(n)), QByteArray("half a file")) << n.toStdString();
 }
 
+// The folder's stale names are known from its first write on: those that turn up later by
+// any way (made, moved in, in a folder made again at the same place) still go at the next
+// write, and a name that went meanwhile is no trouble.
+TEST(TextFile, StaleWriteAsideFilesThatTurnUpAfterEarlierWritesGoToo) {
+    QTemporaryDir dir;
+    const QString sub = dir.filePath("sub");
+    const QString p = sub + "/KPN.prn";
+    const QString gone = QString::number(goneWriter());
+    const auto put = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a file");
+    };
+    const auto names = [&] {
+        QStringList left = QDir(sub).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.sort();
+        return left;
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    ASSERT_TRUE(replaceFile(p, "a\r\n").ok());
+
+    put(sub + "/KPN.prn.new" + gone + "-0");
+    ASSERT_TRUE(QFile::remove(sub + "/KPN.prn.new" + gone + "-0"));
+    put(dir.filePath("KPN.prn.new" + gone + "-1"));
+    ASSERT_TRUE(QFile::rename(dir.filePath("KPN.prn.new" + gone + "-1"),
+                              sub + "/KPN.prn.new" + gone + "-1"));
+    put(sub + "/KPN.prn.new" + gone + "-2");
+    ASSERT_TRUE(replaceFile(p, "b\r\n").ok());
+    EXPECT_EQ(names(), QStringList({"KPN.prn"}));
+
+    ASSERT_TRUE(QDir(sub).removeRecursively());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    put(sub + "/KPN.prn.new" + gone + "-3");
+    ASSERT_TRUE(replaceFile(p, "c\r\n").ok());
+    EXPECT_EQ(names(), QStringList({"KPN.prn"}));
+    EXPECT_EQ(readAll(p), QByteArray("c\r\n"));
+}
+
 TEST(TextFile, Cp1252MapsEveryByteBothWays) {
     QByteArray all;
     for (int b = 0; b < 256; ++b) all.append(static_cast<char>(b));
