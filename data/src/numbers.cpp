@@ -66,25 +66,27 @@ bool plainDecimal(QStringView text, double* value) {
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     // Digits and at most one point: a longer text has more than 15 digits.
     const qsizetype n = text.size();
-    if (n > 16) return false;
-    const char16_t* s = text.utf16();
-    qint64 mantissa = 0;
-    int digits = 0;
-    int pointAt = -1;  // the digits before the point
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        const unsigned d = static_cast<unsigned>(c) - u'0';
-        if (d < 10) {
-            mantissa = mantissa * 10 + d;
-            ++digits;
-        } else if (c == u'.' && pointAt < 0) {
-            pointAt = digits;
-        } else {
-            return false;
-        }
+    if (n == 0 || n > 16) return false;
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + n;
+    // The whole part, then the fraction: a loop each, so that no digit asks about the point.
+    quint64 mantissa = 0;
+    unsigned d;
+    for (; p != end && (d = static_cast<unsigned>(*p) - u'0') < 10; ++p)
+        mantissa = mantissa * 10 + d;
+    if (p == end) {
+        if (n > 15) return false;
+        *value = static_cast<double>(mantissa);
+        return true;
     }
-    if (digits == 0 || digits > 15) return false;
-    *value = static_cast<double>(mantissa) / kPowers[pointAt < 0 ? 0 : digits - pointAt];
+    if (*p != u'.' || n == 1) return false;  // n - 1 digits remain: at most 15
+    const char16_t* const fraction = ++p;
+    for (; p != end; ++p) {
+        d = static_cast<unsigned>(*p) - u'0';
+        if (d >= 10) return false;
+        mantissa = mantissa * 10 + d;
+    }
+    *value = static_cast<double>(mantissa) / kPowers[end - fraction];
     return true;
 }
 

@@ -1,4 +1,8 @@
 #include <QDate>
+#include <bit>
+#include <charconv>
+#include <random>
+#include <string>
 
 #include "data/dates.h"
 #include "data/numbers.h"
@@ -74,6 +78,23 @@ TEST(LeadingNumber, PricesReadExactlyAsTheNearestDouble) {
     EXPECT_EQ(data::leadingNumber(u"0.07"), 0.07);
     EXPECT_EQ(data::leadingNumber(u"1234567890.12345"), 1234567890.12345);
     EXPECT_EQ(data::leadingNumber(u"12345678901234567"), 12345678901234567.0);
+}
+
+// Plain decimals of every length up to sixteen characters, the point anywhere or absent: each
+// must be the very double the general reader makes of the same text.
+TEST(LeadingNumber, PlainDecimalsAreTheCorrectlyRoundedDouble) {
+    std::mt19937_64 random(20410315);
+    for (int k = 0; k < 200000; ++k) {
+        const int length = 1 + static_cast<int>(random() % 17);
+        std::string text;
+        for (int i = 0; i < length; ++i) text += static_cast<char>('0' + random() % 10);
+        if (random() % 4 != 0) text.insert(random() % (text.size() + 1), 1, '.');
+        if (text == ".") continue;
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const double got = data::leadingNumber(QString::fromLatin1(text));
+        ASSERT_EQ(std::bit_cast<quint64>(got), std::bit_cast<quint64>(expected)) << text;
+    }
 }
 
 TEST(LeadingNumber, WholeNumberRoundsHalvesToEvenAndRefusesWhatDoesNotFit) {
