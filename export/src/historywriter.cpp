@@ -151,6 +151,7 @@ void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool l
     bool haveNames = false;
     QStringView lastSymbol;
     TextFile* text = nullptr;
+    KbfFile* kbf = nullptr;  // the symbol's, found once like its text file
     int sinceYield = 0;
 
     for (const Row& source : rows) {
@@ -186,6 +187,7 @@ void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool l
             }
             haveNames = true;
             text = nullptr;
+            kbf = nullptr;
         }
         lastSymbol = row.symbol;
         const bool inTable = target.table && row.line >= 0;
@@ -204,8 +206,10 @@ void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool l
             if (!why.isEmpty())
                 data::writeLog(names.symbol + QLatin1Char(' ') + QString::number(date) +
                                QLatin1Char(' ') + why);
-            if (record && !names.kbfPath.isEmpty())
-                fileFor(kbfs, names.kbfPath, &KbfFile::path).records.push_back(*record);
+            if (record && !names.kbfPath.isEmpty()) {
+                if (!kbf) kbf = &fileFor(kbfs, names.kbfPath, &KbfFile::path);
+                kbf->records.push_back(*record);
+            }
             if (logging)
                 data::writeLog(data::logExcerpt(prnQuoteLine(
                     names.textBase, row.date, row.open, row.high, row.low, row.close, row.volume)));
