@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <memory>
 #if defined(__SSE2__)
@@ -458,14 +457,11 @@ struct PlainQuote {
     char tail[kRoom + kBlock];  // with room for block copies
     qsizetype at[7];
     bool closeNonZero = false;
-    // Where tail holds a ".": bit k of word k / 64 (tail is shorter than 128 bytes).
-    quint64 points[2] = {0, 0};
 
     // False when a value is no plain text of digits and points (or too long).
     bool read(const BulkQuote& q) {
         qsizetype n = 0;
         int i = 0;
-        points[0] = points[1] = 0;
         for (const QString* v : {&q.date, &q.open, &q.high, &q.low, &q.close, &q.volume}) {
             const qsizetype size = v->size();
             if (size > kPlainValueChars) return false;
@@ -475,7 +471,6 @@ struct PlainQuote {
             for (qsizetype k = 0; k < size; ++k) {
                 const char16_t c = s[k];
                 if (!((c >= u'0' && c <= u'9') || c == u'.')) return false;
-                if (c == u'.') points[n / 64] |= quint64(1) << (n % 64);
                 tail[n++] = static_cast<char>(c);
             }
         }
@@ -499,7 +494,6 @@ struct PlainQuote {
         if (!fits) return false;
         if (from < 0 || d.end > text.size()) return false;
         const char16_t* s = text.utf16() + from;
-        points[0] = points[1] = 0;
 #if defined(__SSE2__)
         if (n >= 16) {
             // Sixteen characters at a time; a last piece overlaps the one before it, and its
@@ -517,15 +511,10 @@ struct PlainQuote {
                 const __m128i fromZero = _mm_sub_epi8(c, zero);
                 const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(fromZero, nine), fromZero);
                 const __m128i commaAt = _mm_cmpeq_epi8(c, comma);
-                const __m128i pointAt = _mm_cmpeq_epi8(c, point);
-                const __m128i good = _mm_or_si128(_mm_or_si128(digit, commaAt), pointAt);
+                const __m128i good =
+                    _mm_or_si128(_mm_or_si128(digit, commaAt), _mm_cmpeq_epi8(c, point));
                 plain = plain && _mm_movemask_epi8(good) == 0xFFFF;
                 commas += bitsOf16(static_cast<unsigned>(_mm_movemask_epi8(commaAt)) >> seen);
-                // A piece may straddle the two words; an overlapping last piece sets its bits
-                // again.
-                const quint64 dots = static_cast<unsigned>(_mm_movemask_epi8(pointAt));
-                points[k / 64] |= dots << (k % 64);
-                if (k % 64 > 48) points[1] |= dots >> (64 - k % 64);
             };
             qsizetype k = 0;
             for (; k + 16 <= n; k += 16) piece(k, 0);
@@ -544,7 +533,6 @@ struct PlainQuote {
             wide |= s[k];
             const auto c = static_cast<unsigned char>(s[k]);
             tail[k] = static_cast<char>(c);
-            if (c == '.') points[k / 64] |= quint64(1) << (k % 64);
             const unsigned kind = kPlainKinds[c];
             kinds |= kind;
             commas += kind & kComma;
@@ -578,18 +566,6 @@ struct PlainQuote {
         sink.put(tail + at[v] + 1, at[v + 1] - at[v] - 1);
     }
     qsizetype sizeOf(Value v) const { return at[v + 1] - at[v] - 1; }
-    // data::priceText4Cut of the value, its point found from the points noted while reading.
-    data::PriceCut cutOf(Value v) const {
-        const qsizetype start = at[v] + 1, size = sizeOf(v);
-        const quint64 ahead = start >= 64  ? points[1] >> (start - 64)
-                              : start == 0 ? points[0]
-                                           : (points[0] >> start) | (points[1] << (64 - start));
-        const qsizetype p = ahead ? std::countr_zero(ahead) : 64;
-        if (p >= size) return {size, true, 4};
-        const qsizetype decimals = size - (p + 1);
-        if (decimals == 0 || decimals >= 4) return {decimals == 0 ? size : p + 1 + 4, false, 0};
-        return {size, false, static_cast<int>(4 - decimals)};
-    }
 };
 
 // Room for any one line of a plain quote.
@@ -889,7 +865,8 @@ class BulkAppend {
                 e = values(e, V::Open, V::Close);
             } else {
                 for (int v = V::Open; v <= V::Close; ++v) {
-                    const data::PriceCut cut = plain_.cutOf(static_cast<V>(v));
+                    const data::PriceCut cut =
+                        data::priceText4Cut(t + at[v] + 1, at[v + 1] - at[v] - 1);
                     e = putBlocks(e, t + at[v], cut.kept + 1);
                     if (cut.point) *e++ = '.';
                     std::memcpy(e, "0000", 4);
