@@ -172,12 +172,16 @@ struct LineScan {
         known = true;
         quint64 rest = commas & above(first);
         int k = 0;
+        // The bit of a field's first character and of the comma after it; past the window both
+        // wrap to 0, so that their difference still marks the field's characters.
+        quint64 fromBit = 0;
         for (int from = first;; ++k) {
             const int to = rest ? std::countr_zero(rest) : kWindow;
+            const quint64 toBit = rest & (0 - rest);
             if (k < static_cast<int>(fields.at.size()))
                 fields.at[k] = QStringView(w + from, to - from);
             if (k >= kFirstValue && k <= kLastValue) {
-                const quint64 in = above(from) & ~above(to), pointsIn = points & in;
+                const quint64 in = toBit - fromBit, pointsIn = points & in;
                 seen[k] = ((digits & in) ? Digit : 0u) | ((digits & ~zeros & in) ? NonZero : 0u) |
                           (pointsIn ? Point : 0u) |
                           ((pointsIn & (pointsIn - 1)) ? SecondPoint : 0u) |
@@ -186,6 +190,7 @@ struct LineScan {
             if (rest == 0) break;
             rest &= rest - 1;
             from = to + 1;
+            fromBit = toBit << 1;
         }
         fields.count = k + 1;
         return true;
@@ -286,15 +291,26 @@ enum class LineVerdict { Day, NotADay, TooFewFields, TooManyFields, UnreadableDa
 // One day as read from its line: views into the answer, or into the decoder's own texts where
 // it changed a field (a volume put in whole-number form, a split adjustment).
 struct DayFields {
-    int date = 0;  // yyyymmdd
+    int date = 0;                          // yyyymmdd
+    const char16_t* dateDigits = nullptr;  // "yyyy-mm-dd" in the answer, when written so
     QStringView open, high, low, close, volume;
     int fieldCount = 0;
     QStringView adjustedClose, rawClose;
     bool fits = false;  // every field as historytext::faultyField wants it
 };
 
-// The "yyyy-mm-dd" fast path, else the other forms; 0 when the field is no date.
-int fieldDate(QStringView f, int currentYear) {
+// Whether the day exists, as QDate::isValid has it for a four-digit year (there is no year 0).
+bool isDay(int y, int m, int d) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y == 0 || m < 1 || m > 12 || d < 1) return false;
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// The "yyyy-mm-dd" fast path, else the other forms; 0 when the field is no date. *digits is set
+// to the field's characters when they hold the date's digits in that form, else to nullptr.
+int fieldDate(QStringView f, int currentYear, const char16_t** digits) {
+    *digits = nullptr;
     auto d = [&](qsizetype i) { return f[i].unicode() - u'0'; };
     auto isDigit = [&](qsizetype i) { return f[i].unicode() >= u'0' && f[i].unicode() <= u'9'; };
     if (f.size() == 10 && f[4] == QLatin1Char('-') && f[7] == QLatin1Char('-') && isDigit(0) &&
@@ -302,7 +318,9 @@ int fieldDate(QStringView f, int currentYear) {
         isDigit(9)) {
         const int y = d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3);
         const int m = d(5) * 10 + d(6), day = d(8) * 10 + d(9);
-        return QDate::isValid(y, m, day) ? y * 10000 + m * 100 + day : 0;
+        if (!isDay(y, m, day)) return 0;
+        *digits = f.utf16();
+        return y * 10000 + m * 100 + day;
     }
     const std::optional<QDate> date = csvHistoryDate(f, currentYear);
     return date ? data::dateNumber(*date) : 0;
@@ -355,7 +373,7 @@ LineVerdict CsvDecoder::read(const LineScan& scan, DayFields* day) {
     if (f.count < required_) return LineVerdict::TooFewFields;
     // More fields than named shift the columns ("1,234.5" would give an open of 1).
     if (f.count > allowed_) return LineVerdict::TooManyFields;
-    day->date = fieldDate(trimmedView(f.at[0]), currentYear_);
+    day->date = fieldDate(trimmedView(f.at[0]), currentYear_, &day->dateDigits);
     if (day->date == 0) return LineVerdict::UnreadableDate;
     const Value close = valueOf(scan, 4);
     if (isZero(close)) return LineVerdict::NoClose;
@@ -391,7 +409,8 @@ LineVerdict CsvDecoder::read(const LineScan& scan, DayFields* day) {
 
 void CsvDecoder::writeLine(ht::TextSink& text, const DayFields& day, DaySpan* span) const {
     ht::putDayLine(text, args_.symbol,
-                   {day.date, day.open, day.high, day.low, day.close, day.volume}, span);
+                   {day.date, day.open, day.high, day.low, day.close, day.volume}, span,
+                   day.dateDigits);
 }
 
 void CsvDecoder::passOver(const DayFields& day, QStringView line, const QString& why) {
@@ -467,14 +486,16 @@ bool CsvDecoder::readLines(QStringView answer, qsizetype lineGuess, QString* bro
     // Newest day first in the answer: read from the end so that the days come out ascending.
     qsizetype end = answer.size();
     if (!unterminated) --end;  // the empty piece after the final line end
+    DayFields day;             // every field is set again before a day is taken
     for (int count = 1;; ++count) {
         const LineScan scan(answer, end);
         const qsizetype lf = scan.lf;
         const QStringView line = scan.line;
         const bool lastLine = end == answer.size() && unterminated;
         if (logging_) data::writeLog(ht::loggedText(line));
-        DayFields day;
-        const bool blank = trimmedView(line).isEmpty();
+        // A day's line begins with its date: the blanks are looked for only when it does not.
+        const bool blank =
+            line.isEmpty() || (isBlank(line[0].unicode()) && trimmedView(line).isEmpty());
         if (lastLine && !blank && !args_.complete) {
             // The transfer does not vouch for its end: the line may stop inside a field.
             ++out_.daysPassedOver;

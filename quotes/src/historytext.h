@@ -97,19 +97,28 @@ struct DayLine {
 
 // Appends the day's line "symbol,yyyymmdd,open,high,low,close,volume" and its CR LF, and notes
 // in *span where its fields lie. Both decoders build their lines here, so that the text and the
-// places the bulk files read from it always agree.
-inline void putDayLine(TextSink& text, QStringView symbol, const DayLine& day, DaySpan* span) {
+// places the bulk files read from it always agree. dateDigits, when given, is the date as
+// "yyyy-mm-dd" (the answer's own field): its digits are copied instead of worked out again.
+inline void putDayLine(TextSink& text, QStringView symbol, const DayLine& day, DaySpan* span,
+                       const char16_t* dateDigits = nullptr) {
     text.ensure(symbol.size() + 9 + day.open.size() + day.high.size() + day.low.size() +
                 day.close.size() + day.volume.size() + 7);
     text.put(symbol);
     text.put(u',');
     span->key = static_cast<qint32>(text.size());
-    // Two digits at a time: century, year, month, day.
-    const unsigned n = static_cast<unsigned>(day.date) % 100000000u;
-    const unsigned pairs[] = {n / 1000000u, n / 10000u % 100u, n / 100u % 100u, n % 100u};
-    for (int k = 0; k < 4; ++k) {
-        text.at(span->key + 2 * k) = static_cast<char16_t>(u'0' + pairs[k] / 10u);
-        text.at(span->key + 2 * k + 1) = static_cast<char16_t>(u'0' + pairs[k] % 10u);
+    if (dateDigits != nullptr) {
+        char16_t* to = &text.at(span->key);
+        std::copy(dateDigits, dateDigits + 4, to);
+        std::copy(dateDigits + 5, dateDigits + 7, to + 4);
+        std::copy(dateDigits + 8, dateDigits + 10, to + 6);
+    } else {
+        // Two digits at a time: century, year, month, day.
+        const unsigned n = static_cast<unsigned>(day.date) % 100000000u;
+        const unsigned pairs[] = {n / 1000000u, n / 10000u % 100u, n / 100u % 100u, n % 100u};
+        for (int k = 0; k < 4; ++k) {
+            text.at(span->key + 2 * k) = static_cast<char16_t>(u'0' + pairs[k] / 10u);
+            text.at(span->key + 2 * k + 1) = static_cast<char16_t>(u'0' + pairs[k] % 10u);
+        }
     }
     text.skip(8);
     text.put(u',');

@@ -2,6 +2,7 @@
 #include <random>
 
 #include "data/errorlog.h"
+#include "data/symbols.h"
 #include "export/bulkfiles.h"
 #include "exportenv.h"
 #include "platform/textfile.h"
@@ -328,6 +329,55 @@ TEST_F(BulkFiles, DaysFromATextGiveTheLinesOfTheirQuotes) {
         EXPECT_EQ(written[0], written[1]);
         EXPECT_GT(written[0][0].count('\n'), 100);
     }
+}
+
+// The history's EasyCharts line cuts each plain price as data::priceText4 does, wherever its
+// point lies in the day: values of every length, with no, one or two points, after short and
+// after long values (a close of a day with long prices lies past its 64th character).
+TEST_F(BulkFiles, AHistorysEasyChartsPricesAreCutWhereverTheirPointLies) {
+    g().useEasyCharts = true;
+    QStringList values;
+    for (int length = 1; length <= 20; ++length) {
+        const QString digits = QString(length, QLatin1Char('7'));
+        values << digits;
+        for (int point = 0; point < length; ++point)
+            values << QString(digits).replace(point, 1, QLatin1Char('.'));
+    }
+    values << "1.2.3"
+           << "12345678901.23456789"
+           << "1.";
+    QString text;
+    std::vector<BulkSpan> spans;
+    QByteArray expected;
+    const QString fillers[] = {"3", "98765432109876543.21"};
+    for (const QString& value : values) {
+        for (int slot = 0; slot < 8; ++slot) {
+            // A long volume, then a short one: the line's end moves against the 64th character.
+            QStringList f = {
+                "20120827", fillers[slot % 2], fillers[(slot / 2) % 2],
+                fillers[0], fillers[1],        slot < 4 ? "12345678901234567890" : "5"};
+            f[1 + slot % 4] = value;
+            if (slot % 4 == 3 && !value.contains('7')) continue;  // a zero close has no line
+            text += QStringLiteral("ABC,");
+            qint32 starts[7];
+            for (int k = 0; k < 6; ++k) {
+                starts[k] = static_cast<qint32>(text.size());
+                text += f[k] + (k < 5 ? QStringLiteral(",") : QString());
+            }
+            starts[6] = static_cast<qint32>(text.size());
+            text += QStringLiteral("\r\n");
+            spans.push_back(
+                {starts[0], starts[1], starts[2], starts[3], starts[4], starts[5], starts[6]});
+            QString line = "ABC," + f[0];
+            for (int k = 1; k <= 4; ++k) line += ',' + data::priceText4(f[k]);
+            expected += (line + ',' + f[5] + "\r\n").toLatin1();
+        }
+    }
+    ASSERT_TRUE(startBulkFiles(BulkWriter::History));
+    ASSERT_TRUE(appendBulkDays(BulkWriter::History, "ABC", "ABC Corp", text, spans.data(),
+                               spans.size(), {}));
+    closeBulkFiles(BulkFamily::History);
+    EXPECT_EQ(bytes(path("adv.txt")), expected);
 }
 
 // A current-quote batch has a new symbol on every row, and each row's fields are made in the room

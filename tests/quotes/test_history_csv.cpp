@@ -129,6 +129,32 @@ TEST_F(HistoryCsvTest, BothDateFormsAndTwoDigitYearsRelativeToToday) {
     }
 }
 
+// The decoder reads "yyyy-mm-dd" on its own: its calendar must agree with the slow path's.
+TEST_F(HistoryCsvTest, DecodedIsoDatesFollowTheCalendar) {
+    struct Case {
+        const char* field;
+        const char* key;  // nullptr: the line's date cannot be read
+    };
+    const Case cases[] = {
+        {"2012-02-29", "20120229"}, {"2000-02-29", "20000229"}, {" 2012-12-31", "20121231"},
+        {"0999-06-01", "09990601"}, {"2013-02-29", nullptr},    {"2100-02-29", nullptr},
+        {"2012-04-31", nullptr},    {"2012-13-01", nullptr},    {"2012-00-10", nullptr},
+        {"2012-01-00", nullptr},    {"0000-01-03", nullptr},
+    };
+    for (const Case& c : cases) {
+        // A second day, so that a date that cannot be read still leaves an answer.
+        const DecodedHistory d =
+            decode(QString::fromLatin1(c.field) + QStringLiteral(",1.5,2,1,1.75,900\n"
+                                                                 "0998-01-02,1,1,1,1,1\n"));
+        const QString second = QStringLiteral("ABC,09980102,1,1,1,1,1");
+        EXPECT_EQ(d.decoded, c.key
+                                 ? second + QStringLiteral("\r\nABC,%1,1.5,2,1,1.75,900").arg(c.key)
+                                 : second)
+            << c.field;
+        EXPECT_EQ(d.unreadableLines, c.key ? 0 : 1) << c.field;
+    }
+}
+
 TEST_F(HistoryCsvTest, ALineWithAnUnknownMonthIsPassedOverAndLogged) {
     const DecodedHistory d =
         decode(QStringLiteral("24-Aug-12,10.50,10.80,10.40,10.70,12500\n"
