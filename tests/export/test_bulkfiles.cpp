@@ -19,6 +19,21 @@ class BulkFiles : public ExportEnv {
                 "12.05",  "12.3",     "1234567",  "17:35"};
     }
     void touch(const QString& path) { put(path, "old"); }
+    // Adds a day to a text as the history decoders leave it: "symbol,date,o,h,l,c,v" and CR LF,
+    // with the span of its six fields.
+    static void addDay(const QString& symbol, const QStringList& fields, QString* text,
+                       std::vector<BulkSpan>* spans) {
+        *text += symbol + ',';
+        qint32 starts[7];
+        for (int k = 0; k < 6; ++k) {
+            starts[k] = static_cast<qint32>(text->size());
+            *text += fields[k] + (k < 5 ? QStringLiteral(",") : QString());
+        }
+        starts[6] = static_cast<qint32>(text->size());
+        *text += QStringLiteral("\r\n");
+        spans->push_back(
+            {starts[0], starts[1], starts[2], starts[3], starts[4], starts[5], starts[6]});
+    }
 };
 
 TEST_F(BulkFiles, NumberedNames) {
@@ -298,17 +313,8 @@ TEST_F(BulkFiles, DaysFromATextGiveTheLinesOfTheirQuotes) {
     std::vector<BulkSpan> spans;
     std::vector<BulkQuote> quotes;
     for (const QString& day : days) {
-        text += QStringLiteral("AB.C,");
         const QStringList f = day.split(',');
-        qint32 starts[7];
-        for (int k = 0; k < 6; ++k) {
-            starts[k] = static_cast<qint32>(text.size());
-            text += f[k] + (k < 5 ? QStringLiteral(",") : QString());
-        }
-        starts[6] = static_cast<qint32>(text.size());
-        text += QStringLiteral("\r\n");
-        spans.push_back(
-            {starts[0], starts[1], starts[2], starts[3], starts[4], starts[5], starts[6]});
+        addDay("AB.C", f, &text, &spans);
         quotes.push_back({"AB.C", "A\xc3\xa9 \"B\"", f[0], f[1], f[2], f[3], f[4], f[5], {}});
     }
     for (BulkWriter writer :
@@ -358,16 +364,7 @@ TEST_F(BulkFiles, AHistorysEasyChartsPricesAreCutWhereverTheirPointLies) {
                 fillers[0], fillers[1],        slot < 4 ? "12345678901234567890" : "5"};
             f[1 + slot % 4] = value;
             if (slot % 4 == 3 && !value.contains('7')) continue;  // a zero close has no line
-            text += QStringLiteral("ABC,");
-            qint32 starts[7];
-            for (int k = 0; k < 6; ++k) {
-                starts[k] = static_cast<qint32>(text.size());
-                text += f[k] + (k < 5 ? QStringLiteral(",") : QString());
-            }
-            starts[6] = static_cast<qint32>(text.size());
-            text += QStringLiteral("\r\n");
-            spans.push_back(
-                {starts[0], starts[1], starts[2], starts[3], starts[4], starts[5], starts[6]});
+            addDay("ABC", f, &text, &spans);
             QString line = "ABC," + f[0];
             for (int k = 1; k <= 4; ++k) line += ',' + data::priceText4(f[k]);
             expected += (line + ',' + f[5] + "\r\n").toLatin1();
