@@ -138,19 +138,14 @@ inline void putDayLine(TextSink& text, QStringView symbol, const DayLine& day, D
         span->volume = span->open + static_cast<qint32>(day.volume.utf16() - o);
         span->end = static_cast<qint32>(text.size());
     } else {
+        const QStringView fields[] = {day.high, day.low, day.close, day.volume};
+        qint32* const starts[] = {&span->high, &span->low, &span->close, &span->volume};
         text.put(day.open);
-        text.put(u',');
-        span->high = static_cast<qint32>(text.size());
-        text.put(day.high);
-        text.put(u',');
-        span->low = static_cast<qint32>(text.size());
-        text.put(day.low);
-        text.put(u',');
-        span->close = static_cast<qint32>(text.size());
-        text.put(day.close);
-        text.put(u',');
-        span->volume = static_cast<qint32>(text.size());
-        text.put(day.volume);
+        for (int k = 0; k < 4; ++k) {
+            text.put(u',');
+            *starts[k] = static_cast<qint32>(text.size());
+            text.put(fields[k]);
+        }
         span->end = static_cast<qint32>(text.size());
     }
     text.put(u'\r');

@@ -16,6 +16,18 @@ Set asSet(const Symbols& symbols) { return Set(symbols.begin(), symbols.end()); 
 class CurrentRun : public DownloadTest {
   protected:
     QString datum() const { return data::getSetting(QStringLiteral("datum"), QString()); }
+    // Symbols "S000", "S001", ... on list 1.
+    static void storeNumberedSymbols(int n) {
+        platform::Database db;
+        ASSERT_TRUE(data::openProgramDatabase(db).ok());
+        ASSERT_TRUE(db.begin().ok());
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, naamyahoo, list1) "
+                                "VALUES (?, 'n', -1)",
+                                {QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'))})
+                            .ok());
+        ASSERT_TRUE(db.commit().ok());
+    }
 };
 
 // Every outcome a symbol can have across the four passes, in one run: what each pass asks and
@@ -334,17 +346,7 @@ TEST_F(CurrentRun, TheFirstTwoPassesSplitTheListsBySuffix) {
 // The batches' lines are written in the order the batches were handed over, whatever order
 // their answers come in: here the first batch's answer comes last.
 TEST_F(CurrentRun, BatchesAreWrittenInTheOrderTheyWereHandedOver) {
-    {
-        platform::Database db;
-        ASSERT_TRUE(data::openProgramDatabase(db).ok());
-        ASSERT_TRUE(db.begin().ok());
-        for (int i = 0; i < 250; ++i)
-            ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, naamyahoo, list1) "
-                                "VALUES (?, 'n', -1)",
-                                {QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'))})
-                            .ok());
-        ASSERT_TRUE(db.commit().ok());
-    }
+    ASSERT_NO_FATAL_FAILURE(storeNumberedSymbols(250));
     regional_.routeHandler("/d/quotes.csv", [this](const TestHttpRequest& r) {
         TestHttpResponse resp = answer(2, r);
         if (r.query.startsWith("s=S000+")) resp.delayMs = 300;
@@ -365,17 +367,7 @@ TEST_F(CurrentRun, BatchesAreWrittenInTheOrderTheyWereHandedOver) {
 // in: the collector hands a batch over before an earlier one is handled, so each batch keeps its
 // own marks of the slots it requested an alias for.
 TEST_F(CurrentRun, AliasesAreWrittenUnderTheStoredSymbolInEveryBatch) {
-    {
-        platform::Database db;
-        ASSERT_TRUE(data::openProgramDatabase(db).ok());
-        ASSERT_TRUE(db.begin().ok());
-        for (int i = 0; i < 250; ++i)
-            ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, naamyahoo, list1) "
-                                "VALUES (?, 'n', -1)",
-                                {QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'))})
-                            .ok());
-        ASSERT_TRUE(db.commit().ok());
-    }
+    ASSERT_NO_FATAL_FAILURE(storeNumberedSymbols(250));
     // One alias in each batch, each in another slot.
     const QStringList aliased{"S005", "S130", "S247"};
     data::Globals& g = data::g();

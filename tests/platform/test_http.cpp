@@ -15,6 +15,12 @@ namespace {
 class HttpTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(server.start()); }
+    // "/slow" answers "late" after three seconds.
+    void routeSlow() {
+        TestHttpResponse slow = TestHttpResponse::text("late");
+        slow.delayMs = 3000;
+        server.route("/slow", slow);
+    }
     Scoped<int> second{services().httpSecondMs, 10};
     TestHttpServer server;
 };
@@ -52,9 +58,7 @@ TEST_F(HttpTest, OpenUrlReturnsTheWholeAnswerAsWindows1252Text) {
 }
 
 TEST_F(HttpTest, ASlowServerFailsWithTheTimeOutErrorAndTheLoopKeepsRunning) {
-    TestHttpResponse slow = TestHttpResponse::text("late");
-    slow.delayMs = 3000;
-    server.route("/slow", slow);
+    routeSlow();
     TransferControl inet;
     inet.setRequestTimeout(10);  // 100 ms here
     bool timerFired = false;
@@ -120,9 +124,7 @@ TEST_F(HttpTest, ARefusedConnectionIsAFailedTransfer) {
 }
 
 TEST_F(HttpTest, CancelEndsATransferUnderWay) {
-    TestHttpResponse slow = TestHttpResponse::text("late");
-    slow.delayMs = 3000;
-    server.route("/slow", slow);
+    routeSlow();
     TransferControl inet;
     inet.setRequestTimeout(1000);
     inet.start(server.url("/slow"));
@@ -164,9 +166,7 @@ TEST_F(HttpTest, ATransferStartedAheadIsTakenUpByOpenUrlOfItsUrlOnly) {
 
 // The time-out of a transfer started ahead counts from the wait for it, not from its start.
 TEST_F(HttpTest, TheTimeOutOfATransferStartedAheadCountsFromTheWait) {
-    TestHttpResponse slow = TestHttpResponse::text("late");
-    slow.delayMs = 3000;
-    server.route("/slow", slow);
+    routeSlow();
     TransferControl inet;
     inet.setRequestTimeout(10);  // 100 ms here
     inet.startAhead(server.url("/slow"));
