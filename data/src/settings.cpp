@@ -201,12 +201,6 @@ std::optional<std::int64_t> storedWholeNumber(const platform::DbValue& v) {
     return static_cast<std::int64_t>(d);
 }
 
-// The menu items in the order of the export-format table, with their switches.
-bool Globals::*const kMenuSwitches[kExportMenuCount] = {
-    &Globals::useExcel,     &Globals::useAmibroker,  &Globals::useMetastock,  &Globals::usePrn,
-    &Globals::useStockguru, &Globals::useAscii,      &Globals::useKbf,        &Globals::useVision,
-    &Globals::useVikingen,  &Globals::useEasyCharts, &Globals::useAdvancedGet};
-
 Status setColumn(Database& db, qint64 rowid, const char* column, const platform::DbParam& v) {
     // Column names come from the fixed tables above, never from data.
     return db.exec(QStringLiteral("UPDATE globaal SET %1 = ? WHERE rowid = ?")
@@ -252,18 +246,6 @@ void loadTextsAndSwitches(const DbRow& row) {
     for (const SwitchColumn& sw : kSwitchColumns) {
         const QString column = QString::fromLatin1(sw.column);
         if (!row.isNull(column)) s.*sw.variable = row.boolean(column);
-    }
-}
-
-// The export-format menu shows a mark at each format that is switched on.
-void markExportMenu() {
-    Globals& s = g();
-    for (int i = 0; i < kExportMenuCount; ++i) {
-        ExportMenuItem& item = s.exportMenu[static_cast<size_t>(i)];
-        if (s.*kMenuSwitches[i])
-            item.caption.replace(QStringLiteral("{img:12}"), QStringLiteral("{img:13}"));
-        else
-            item.checked = false;
     }
 }
 
@@ -315,7 +297,6 @@ void loadSettingsRow(Database& db) {
     }
     const qint64 rowid = row->integer(0);
     loadTextsAndSwitches(*row);
-    markExportMenu();
     checkAndStoreTexts(db, rowid);
     loadNumbers(db, *row, rowid);
     fixIndexSymbol(db);

@@ -131,10 +131,10 @@ TEST_F(LocationWindow, TheMenuEntryStoresTheFormatAndNamesTheChangedItem) {
         w->setFolderPath(target);
         w->okButton()->click();
     });
-    const int changed = shell::showLocation(nullptr, 'S');
-    EXPECT_EQ(g.exportFormatCode, "S");
+    shell::ExportMenu menu;
+    const int changed = shell::showLocation(nullptr, 'S', &menu);
     ASSERT_EQ(changed, shell::exportMenuIndex('S'));
-    EXPECT_EQ(g.exportMenu[changed].caption, "{img:13}&Stockguru (PRN)");
+    EXPECT_EQ(menu.item(changed).caption, "{img:13}&Stockguru (PRN)");
     EXPECT_TRUE(g.useStockguru);
     EXPECT_TRUE(g.stockguruLongNames);
     EXPECT_EQ(g.folderStockguru, target);
@@ -146,7 +146,7 @@ TEST_F(LocationWindow, TheMenuEntryStoresTheFormatAndNamesTheChangedItem) {
         w->noOption()->click();
         w->cancelButton()->click();
     });
-    EXPECT_EQ(shell::showLocation(nullptr, 'S'), -1);
+    EXPECT_EQ(shell::showLocation(nullptr, 'S', &menu), -1);
     EXPECT_TRUE(g.useStockguru);
 }
 

@@ -228,8 +228,11 @@ TEST_F(SmallWindows, LinkColoursFollowTheMouseAndTheFormats) {
 
 TEST_F(SmallWindows, ExportFormatLinkPopsUpTheFormatsAndRecolours) {
     Hoofdform w;
-    w.setWindowOpener(shell::Window::ExportLocation,
-                      [](const shell::OpenRequest&) { data::g().useMetastock = true; });
+    QChar code;
+    w.setWindowOpener(shell::Window::ExportLocation, [&code](const shell::OpenRequest& r) {
+        code = r.exportFormat;
+        data::g().useMetastock = true;
+    });
     frmTip* tip = openTip(w);
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->link("Label10")->colour(), tip->buttonTextColour());
@@ -240,7 +243,7 @@ TEST_F(SmallWindows, ExportFormatLinkPopsUpTheFormatsAndRecolours) {
         w.action("menumetastock")->trigger();
     });
     click(tip->link("Label3"));
-    EXPECT_EQ(data::g().exportFormatCode, "M");
+    EXPECT_EQ(code, QChar('M'));
     EXPECT_EQ(tip->link("Label10")->colour(), frmTip::chosenColour());
 }
 

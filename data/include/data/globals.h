@@ -17,14 +17,6 @@ inline constexpr int kListCount = 16;
 inline constexpr int kEditionVelkaron = 4;
 inline constexpr int kEditionMirandex = 0;
 
-// An export-format menu item of the main window, as state the shell shows.
-struct ExportMenuItem {
-    QString name;     // menuexcel, menuamibroker, ...
-    QString caption;  // with the owner-drawn menu mark-up
-    bool checked = false;
-};
-inline constexpr int kExportMenuCount = 11;
-
 struct Globals {
     // Edition and names.
     int edition = 0;
@@ -74,9 +66,6 @@ struct Globals {
     // The start said that the program folder or its database cannot be written.
     bool writeProblemShown = false;
 
-    // The export-format menu marks (main window).
-    std::array<ExportMenuItem, kExportMenuCount> exportMenu{};
-
     // Run state.
     bool stopDownload = false;  // True = stop or idle
     bool closeRefused = false;
@@ -117,7 +106,6 @@ struct Globals {
     // MetaStock placement state, reset at the start of each run.
     bool autoPlaceNewSymbols = false;
     QString askStartFolder, askSymbol, askName, chosenSymbolFolder;
-    QString exportFormatCode;
 
     // Bulk-file numbers of the current-quote family (also the package import) and the
     // historical family; 0 when closed.
@@ -127,11 +115,7 @@ struct Globals {
 };
 
 Globals& g();
-// Back to program-start values: every Boolean False, every number 0, every text empty, the
-// menu items with their designed captions.
+// Back to program-start values: every Boolean False, every number 0, every text empty.
 void resetGlobals();
-
-// The export-format menu items with their designed captions, in the settings load's order.
-std::array<ExportMenuItem, kExportMenuCount> designedExportMenu();
 
 }  // namespace data
