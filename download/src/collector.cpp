@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 
+#include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/programdb.h"
 #include "data/symbols.h"
@@ -159,7 +160,7 @@ void Autodownload::collectSymbols(Pass pass) {
     choice.downloadFlags = g.listDownloadFlags;
     data::writeLog(QStringLiteral("Collecting symbols"));
     std::vector<SymbolRow> rows;
-    if (!readRows(collectorQuery(pass, choice), run_->symbolReader, &rows)) return;
+    if (!readRows(data::clsData::collectorQuery(pass, choice), run_->symbolReader, &rows)) return;
     data::writeLog(QStringLiteral("Finished collecting symbols"));
     if (rows.empty()) return;
 

@@ -333,7 +333,7 @@ TEST_F(CurrentRun, TheFirstTwoPassesSplitTheListsBySuffix) {
     choice.singleList = false;
     choice.downloadFlags[1] = choice.downloadFlags[2] = true;
     const auto read = [](download::Pass pass, const download::ListChoice& c) {
-        return column(download::collectorQuery(pass, c));
+        return column(data::clsData::collectorQuery(pass, c));
     };
     EXPECT_EQ(
         read(download::Pass::OwnServer, choice),
