@@ -1295,6 +1295,11 @@ bool appendBulkDays(BulkWriter writer, const QString& symbol, const QString& nam
     return append.finish();
 }
 
+bool appendHistoryDays(const QString& symbol, const QString& name, QStringView text,
+                       const BulkSpan* days, size_t count, const RunFiles& files) {
+    return appendBulkDays(BulkWriter::History, symbol, name, text, days, count, files);
+}
+
 void closeBulkFiles(BulkFamily family) {
     for (BulkFile f : kAllBulkFiles) {
         int& number = bulkFileNo(family, f);
