@@ -184,13 +184,14 @@ void Autodownload::buildControls() {
 
 void Autodownload::initWindow() {
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     forced = false;
     g.autoPlaceNewSymbols = false;
     combo3_->clear();
     for (int n = 1; n <= data::kListCount; ++n)
-        combo3_->addItem(QStringLiteral("list %1 - %2").arg(n).arg(g.listNames[n].trimmed()));
-    label1_->setText(tickedListsText(g.listDownloadFlags));
-    (g.multipleLists ? option4_ : option3_)->setChecked(true);
+        combo3_->addItem(QStringLiteral("list %1 - %2").arg(n).arg(prefs.listNames[n].trimmed()));
+    label1_->setText(tickedListsText(prefs.listDownloadFlags));
+    (prefs.multipleLists ? option4_ : option3_)->setChecked(true);
     activate();
     // The schedule rows, the page's option boxes and the first next downloads. A setting that
     // is no number is reported; Ignore leaves its box clear, Abort skips the rest of the reads.
@@ -231,7 +232,7 @@ void Autodownload::setMode(bool schedulerMode) {
 }
 
 void Autodownload::activate() {
-    const int index = data::g().currentList - 1;
+    const int index = data::settings().currentList - 1;
     if (index >= 0 && index < combo3_->count()) {
         combo3_->setCurrentIndex(index);
         chooseList(index);
@@ -267,10 +268,10 @@ void Autodownload::closeEvent(QCloseEvent* event) {
 }
 
 void Autodownload::saveChoices() {
-    data::Globals& g = data::g();
-    g.multipleLists = option4_->isChecked();
+    const bool multiple = option4_->isChecked();
+    data::editSettings([&](data::Settings& s) { s.multipleLists = multiple; });
     data::saveSetting(QStringLiteral("Multiplelists"),
-                      g.multipleLists ? QStringLiteral("True") : QStringLiteral("False"));
+                      multiple ? QStringLiteral("True") : QStringLiteral("False"));
     data::saveSetting(QStringLiteral("disconnectnormal"), tickText(check3_));
     // The schedule rows and the page's three option boxes.
     schedulePage_->save();
@@ -315,13 +316,13 @@ QCheckBox* Autodownload::weekdaysBox() const { return schedulePage_->weekdaysBox
 
 void Autodownload::chooseList(int index) {
     if (index < 0) return;
-    data::g().currentList = static_cast<short>(index + 1);
+    data::editSettings([&](data::Settings& s) { s.currentList = static_cast<short>(index + 1); });
     data::saveCurrentList();
 }
 
 void Autodownload::selectLists() {
     (void)showListDownload(this);
-    label1_->setText(tickedListsText(data::g().listDownloadFlags));
+    label1_->setText(tickedListsText(data::settings().listDownloadFlags));
 }
 
 void Autodownload::showReport() { download::showReport(this); }
@@ -383,12 +384,13 @@ void Autodownload::Command1_Click() {
     // The lock keeps a second Go! out; a caller from outside is kept out here.
     if (running_) return;
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     const bool currentMode = Option5Value;
     setPanel(1, QStringLiteral("Loading symbol information"));
     setPanel(2, QStringLiteral("Please wait..."));
     setPanel(1, QStringLiteral("Collecting symbols"));
     setPanel(2, QString());
-    timer2_.setInterval(g.requestDelayMs);
+    timer2_.setInterval(prefs.requestDelayMs);
     timer2_.disable();  // the first request of the run does not wait
     g.stopDownload = false;
 
@@ -413,7 +415,7 @@ void Autodownload::Command1_Click() {
     data::checkNewVersionOnce();
     if (g.programEnding) return;  // the update's setup runs; the program ends
     g.autoPlaceNewSymbols = true;
-    g.askStartFolder = g.folderMetastock;
+    g.askStartFolder = prefs.folderMetastock;
 
     running_ = true;
     run_ = std::make_unique<CurrentRun>();
@@ -456,17 +458,17 @@ void Autodownload::Command1_Click() {
         (void)run_->reconcileReport(bookkeeping);
     }
     if (!g.stopDownload) {
-        if (g.useAmibroker) {
+        if (prefs.useAmibroker) {
             setPanel(2, QStringLiteral("Exporting to Amibroker..."));
             xport::amiBrokerImport();
             setPanel(2, QString());
         }
-        if (g.usePrn) {
+        if (prefs.usePrn) {
             setPanel(2, QStringLiteral("Exporting to PRN..."));
             xport::saveBulkExportFile(false, false);
             setPanel(2, QString());
         }
-        if (g.useEasyCharts) {
+        if (prefs.useEasyCharts) {
             setPanel(2, QStringLiteral("Exporting to PRN..."));
             xport::saveBulkExportFile(false, true);
             setPanel(2, QString());

@@ -68,7 +68,7 @@ int Autodownload::addElement() {
     answered_.push_back(0);
     // Element 0 of the Excel writers is always there; the others follow the loaders while Excel
     // is on, each writing to the run's workbook.
-    if (index == 0 || (data::g().useExcel && static_cast<int>(ewriters_.size()) == index)) {
+    if (index == 0 || (data::settings().useExcel && static_cast<int>(ewriters_.size()) == index)) {
         auto writer = std::make_unique<xport::ewriter>();
         if (index > 0) writer->filename(ewriters_[static_cast<size_t>(index - 1)]->filename());
         ewriters_.push_back(std::move(writer));
@@ -103,7 +103,7 @@ void Autodownload::unloadElements() {
 }
 
 void Autodownload::waitForPool() {
-    const bool excel = data::g().useExcel;
+    const bool excel = data::settings().useExcel;
     // The last batch has often been handled by the time the collector gets here: the pool is
     // looked at before each wait, so that a pass does not end with a wait for nothing.
     for (bool first = true;; first = false) {
@@ -122,15 +122,16 @@ void Autodownload::waitForPool() {
 
 bool Autodownload::createRunFiles() {
     data::Globals& g = data::g();
-    if (g.useVision) run_->files.vision = visionFile = xport::newVisionFile(false);
-    if (g.useVikingen) run_->files.vikingen = vikingenFile = xport::newVikingenFile(false);
-    if (g.useExcel) {
+    const data::Settings& s = data::settings();
+    if (s.useVision) run_->files.vision = visionFile = xport::newVisionFile(false);
+    if (s.useVikingen) run_->files.vikingen = vikingenFile = xport::newVikingenFile(false);
+    if (s.useExcel) {
         const QString workbook = xport::newExcelFile(false);
         // The user gave up on the workbook: the run goes on as a stopped one.
         if (workbook.isEmpty()) g.stopDownload = true;
         ewriters_.front()->filename(workbook);
     }
-    if (g.useMetastock) {
+    if (s.useMetastock) {
         xport::MSDatabaseload::showModal(this);
         // Made after the rebuild, which empties the folder table the run reads.
         run_->metaStock = std::make_unique<xport::MetaStockRun>();
@@ -140,6 +141,7 @@ bool Autodownload::createRunFiles() {
 
 void Autodownload::collectSymbols(Pass pass) {
     data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     const bool firstPass = pass == Pass::OwnServer;
     if (firstPass && !createRunFiles()) return;
     qint64 total = 0;
@@ -156,7 +158,7 @@ void Autodownload::collectSymbols(Pass pass) {
     choice.singleList = option3_->isChecked();
     choice.currentList = combo3_->currentIndex() + 1;
     choice.scheduledList = scheduledRunList;
-    choice.downloadFlags = g.listDownloadFlags;
+    choice.downloadFlags = s.listDownloadFlags;
     data::writeLog(QStringLiteral("Collecting symbols"));
     std::vector<SymbolRow> rows;
     if (!readRows(collectorQuery(pass, choice), run_->symbolReader, &rows)) return;
