@@ -206,8 +206,10 @@ TEST_F(SmallWindows, TheFirstResourceLinkAndItsAddressFromTheWeb) {
 }
 
 TEST_F(SmallWindows, LinkColoursFollowTheMouseAndTheFormats) {
-    data::g().useMetastock = true;
-    data::g().useAdvancedGet = false;
+    data::editSettings([&](data::Settings& s) {
+        s.useMetastock = true;
+        s.useAdvancedGet = false;
+    });
     Hoofdform w;
     frmTip* tip = openTip(w);
     ASSERT_NE(tip, nullptr);
@@ -231,7 +233,7 @@ TEST_F(SmallWindows, ExportFormatLinkPopsUpTheFormatsAndRecolours) {
     QChar code;
     w.setWindowOpener(shell::Window::ExportLocation, [&code](const shell::OpenRequest& r) {
         code = r.exportFormat;
-        data::g().useMetastock = true;
+        data::editSettings([](data::Settings& s) { s.useMetastock = true; });
     });
     frmTip* tip = openTip(w);
     ASSERT_NE(tip, nullptr);
