@@ -254,13 +254,12 @@ void frmTip::resetLinkColours() {
 }
 
 void frmTip::updateLinkStates(const MenuStates& states) {
-    const std::pair<const char*, const char*> steps[] = {{"Label2", "menustocklistopen"},
-                                                         {"Label4", "menuhistory"},
-                                                         {"Label5", "menudownloadnow"},
-                                                         {"Label13", "mnuEasy"}};
+    const std::pair<const char*, Command> steps[] = {{"Label2", Command::ListManagement},
+                                                     {"Label4", Command::HistoricalQuotes},
+                                                     {"Label5", Command::CurrentQuotes},
+                                                     {"Label13", Command::EasyConfiguration}};
     for (const auto& [link, command] : steps)
-        links_.value(QString::fromLatin1(link))
-            ->setEnabled(states.enabled(QString::fromLatin1(command)));
+        links_.value(QString::fromLatin1(link))->setEnabled(states.enabled(command));
 }
 
 void frmTip::label3Click() {

@@ -378,7 +378,7 @@ TEST_F(HistoryInMainWindow, OpensFromMenuAndToolbarAndShutsOutTheCurrentDownload
     EXPECT_TRUE(main->action("menuhistory")->isEnabled());
     EXPECT_TRUE(main->toolbarAction(7)->isEnabled());
     EXPECT_TRUE(main->action("menudownloadnow")->isEnabled());
-    main->runCommand("menuhistory");
+    main->runCommand(shell::Command::HistoricalQuotes);
     History* w = shown();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(main->childWindows(shell::Window::HistoryDownloader).front()->pos(), QPoint(0, 0));
@@ -412,13 +412,13 @@ TEST_F(HistoryInMainWindow, ResumeIsReadOnceForThatOpening) {
     EXPECT_EQ(w->startDate()->date(), QDate(2041, 3, 4));
     closeIt();
 
-    main->runCommand("menuhistory");
+    main->runCommand(shell::Command::HistoricalQuotes);
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->startDate()->date(), QDate(2041, 3, 4));
 }
 
 TEST_F(HistoryInMainWindow, ABusyWindowRefusesToCloseAndKeepsTheProgramOpen) {
-    main->runCommand("menuhistory");
+    main->runCommand(shell::Command::HistoricalQuotes);
     History* w = shown();
     w->lockDownloadUi();
     w->setStatus1(2, "Downloading");

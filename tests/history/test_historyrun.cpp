@@ -947,7 +947,7 @@ TEST_F(HistoryRunTest, TheHandOverRunsTheCurrentDownloaderAndClosesTheHistoryWin
     download::installWindows(main);
     history::installWindows(main);
     main.show();
-    main.runCommand("menuhistory");
+    main.runCommand(shell::Command::HistoricalQuotes);
     ASSERT_EQ(main.childWindows(shell::Window::HistoryDownloader).size(), 1u);
     QMdiSubWindow* historySub = main.childWindows(shell::Window::HistoryDownloader).front();
     auto* w = qobject_cast<history::History*>(historySub->widget());

@@ -3,10 +3,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <set>
 
 #include "data/compact.h"
 #include "shell/frmsplash.h"
@@ -274,6 +276,38 @@ TEST_F(MainWindow, TheFullMenuTable) {
     for (QAction* a : w.findChildren<QAction*>()) EXPECT_TRUE(a->shortcut().isEmpty());
 }
 
+// Walks a menu and its submenus: the items, without separators and submenus.
+void collectItems(const QMenu* menu, std::vector<QAction*>& items) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->menu())
+            collectItems(a->menu(), items);
+        else
+            items.push_back(a);
+    }
+}
+
+TEST_F(MainWindow, EveryMenuItemRunsTheCommandOfItsName) {
+    Hoofdform w;
+    std::vector<QAction*> items;
+    for (QAction* top : w.menuBar()->actions()) collectItems(top->menu(), items);
+    std::set<shell::Command> seen;
+    for (QAction* item : items) {
+        const std::optional<shell::Command> command = w.commandOf(item);
+        ASSERT_TRUE(command.has_value()) << item->objectName().toStdString();
+        EXPECT_EQ(shell::commandName(*command), item->objectName());
+        EXPECT_TRUE(seen.insert(*command).second) << item->objectName().toStdString();
+    }
+    // Every command has its one item, and the toolbar runs none of its own.
+    EXPECT_EQ(seen.size(), shell::allCommands().size());
+    for (int position = 1; position <= 13; ++position) {
+        const std::optional<shell::Command> command = shell::toolbarCommand(position);
+        EXPECT_TRUE(!command || seen.count(*command)) << position;
+    }
+    for (const char* notAnItem : {"menufile", "mnuS", "zom4"})
+        EXPECT_FALSE(w.commandOf(w.action(notAnItem)).has_value()) << notAnItem;
+}
+
 TEST_F(MainWindow, ExportFormatCaptionsFollowTheSwitches) {
     Hoofdform w;
     EXPECT_EQ(w.storedCaption("menumetastock"), "{img:12}&Metastock");
@@ -492,7 +526,7 @@ TEST_F(MainWindow, HelpAndWebItems) {
     Hoofdform w;
     w.action("menuvelkaronhomepage")->trigger();
     w.action("menuhelpsupport")->trigger();
-    w.runCommand("menuhelpfaq");  // hidden, and it goes to the browser only
+    w.runCommand(shell::Command::Community);  // hidden, and it goes to the browser only
     EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"http://" + server_.hostPort(),
                                                           server_.url("/cgi-bin/support/pdesk.cgi"),
                                                           "http://" + server_.hostPort()}));
