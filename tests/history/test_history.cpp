@@ -136,6 +136,28 @@ TEST_F(HistoryWindow, LoadFillsListsDatesAndTheLastDownload) {
     grabWindow(w.get(), "history");
 }
 
+TEST_F(HistoryWindow, ControlsKeepTheirDesignerNames) {
+    auto w = open();
+    const std::pair<const char*, QWidget*> controls[] = {{"Command1", w->goButton()},
+                                                         {"commandstoppen", w->stopButton()},
+                                                         {"rapportknop", w->reportButton()},
+                                                         {"Option1", w->oneListOption()},
+                                                         {"Combo3", w->listBox()},
+                                                         {"Option2", w->listsOption()},
+                                                         {"Label4", w->listsLabel()},
+                                                         {"Command3", w->selectListsButton()},
+                                                         {"Check2", w->examineBox()},
+                                                         {"Check1", w->allDataBox()},
+                                                         {"Frame2", w->dateFrame()},
+                                                         {"startdatum", w->startDate()},
+                                                         {"einddatum", w->endDate()},
+                                                         {"Frame3", w->lastDownloadFrame()},
+                                                         {"lbldatum", w->lastDownloadLabel()},
+                                                         {"Command4", w->setStartButton()}};
+    for (const auto& [name, control] : controls)
+        EXPECT_EQ(w->findChild<QWidget*>(name), control) << name;
+}
+
 TEST_F(HistoryWindow, NoStoredDownloadHidesItsFrameForGood) {
     data::g().useAscii = true;
     auto w = open();

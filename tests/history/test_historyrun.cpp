@@ -679,7 +679,7 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
     w.listsOption()->setChecked(true);
     g().listDownloadFlags = {};
     w.listsLabel()->setText("");
-    w.Command1_Click();
+    w.startRun();
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "First select one or more lists");
     EXPECT_FALSE(w.busy());
@@ -695,7 +695,7 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
         if (r.query.startsWith("s=msft") && msft++ == 0) return TestHttpResponse::text("", 404);
         return answer();
     });
-    w.Command1_Click();
+    w.startRun();
     EXPECT_EQ(msft, 2);
     EXPECT_FALSE(history::hasFailedSymbols());
     EXPECT_TRUE(QFile::exists(exportFolder("ascii") + "MSFT.asc"));
@@ -715,7 +715,7 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
     server.clearRequests();
     dialogs().clear();
     w.listBox()->setCurrentIndex(5);
-    w.Command1_Click();
+    w.startRun();
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "No symbols to download");
     EXPECT_EQ(server.requestCount(), 0);
@@ -737,7 +737,7 @@ TEST_F(HistoryRunTest, AStoppedGoNeitherRetriesNorStoresTheDate) {
         w.stopButton()->click();
         return answer();
     });
-    w.Command1_Click();
+    w.startRun();
     EXPECT_EQ(server.requestCount("/table.csv"), 1);
     EXPECT_EQ(historyRows(), QStringList({"IBM|2041-03-11|2041-03-15|0|-1"}));
     EXPECT_FALSE(QFile::exists(exportFolder("ascii") + "IBM.asc"));
@@ -789,7 +789,7 @@ TEST_F(HistoryRunTest, TheRetrysReportOffersWhatIsMissingAndARequestRunsItInTheS
         EXPECT_TRUE(w->goButton()->isEnabled());  // the report comes after the unlock
         return reports.size() == 1;
     });
-    w->Command1_Click();
+    w->startRun();
     // The run, its retry, the requested run and its retry.
     EXPECT_EQ(msft, 4);
     EXPECT_EQ(reports, std::vector<QStringList>({{"MSFT"}, {"MSFT"}}));
@@ -815,7 +815,7 @@ TEST_F(HistoryRunTest, GoWithExcelOnReturnsWithTheWholeWorkbookWritten) {
     g().useExcel = true;
     ASSERT_TRUE(xport::installExcelTemplate().ok());
     auto w = goWindow(true);
-    w->Command1_Click();
+    w->startRun();
     EXPECT_FALSE(w->ewriter1()->Busy());
     platform::Workbook wb;
     ASSERT_TRUE(platform::Workbook::load(exportFolder("excel") + "history-1.xls", &wb).ok());
@@ -856,7 +856,7 @@ TEST_F(HistoryRunTest, GoWithoutItsVisionOrVikingenFileEndsBeforeTheRun) {
             dialogs().answer(platform::Answer::Abort);
         }
         g().retryMissingQuotes = true;
-        w->Command1_Click();
+        w->startRun();
         EXPECT_EQ(server.requestCount(), 0);
         ASSERT_EQ(dialogs().shown().size(), 1u);
         EXPECT_TRUE(dialogs().shown()[0].text.startsWith(c.message))
@@ -895,12 +895,12 @@ TEST_F(HistoryRunTest, AfterMetaStockHistoryGoHandsOverOnceAndThenCloses) {
         EXPECT_FALSE(w->reportButton()->isEnabled());
         EXPECT_TRUE(w->stopButton()->isHidden());
         const int requests = server.requestCount();
-        w->Command1_Click();
+        w->startRun();
         EXPECT_EQ(server.requestCount(), requests);
         closedDuring = w->close();
         EXPECT_TRUE(w->isVisible());
     });
-    w->Command1_Click();
+    w->startRun();
     EXPECT_EQ(msft, 2);
     EXPECT_EQ(answerer.shown, 0);
     EXPECT_EQ(handOvers, std::vector<bool>({false}));

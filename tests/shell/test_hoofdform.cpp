@@ -115,7 +115,7 @@ TEST_F(MainWindow, TheDefaultContinuationWaitsThreeSeconds) {
         EXPECT_TRUE(w.timer1()->isSingleShot());
         EXPECT_TRUE(w.timer1()->isActive());
         ASSERT_NE(w.splash(), nullptr);
-        w.splash()->command1()->click();
+        w.splash()->closeButton()->click();
     });
     w.startUp(options);
     EXPECT_FALSE(w.startupContinued());
@@ -138,7 +138,7 @@ TEST_F(MainWindow, SplashClosedEarlyTheContinuationStillRunsOnceLater) {
     QTimer::singleShot(50, [&] {
         ASSERT_NE(w.splash(), nullptr);
         splashClosedAt = clock.elapsed();
-        w.splash()->command1()->click();
+        w.splash()->closeButton()->click();
     });
     QObject::connect(w.timer1(), &QTimer::timeout, [&] { continuedAt = clock.elapsed(); });
     startUp(w, 400);
