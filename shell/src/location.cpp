@@ -253,7 +253,7 @@ void location::fillDrives() {
 }
 
 void location::load() {
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     platform::yieldEvents();
     longNamesBox_->hide();
     const LocationLoad l = loadLocation(code_);
@@ -313,7 +313,7 @@ void location::arrangeFrames() {
     amiFrame_->setVisible(l.frame5);
     heightTwips_ = l.heightTwips;
     if (code_ == QLatin1Char('P')) {
-        const data::Globals& g = data::g();
+        const data::Settings& g = data::settings();
         if (const int i = prnExtensionIndex(g.prnExtension); i >= 0)
             extensionList_->setCurrentIndex(i);
         (g.prnOpenInterest == QLatin1String("0") ? openInterestNo_ : openInterestYes_)
@@ -377,7 +377,7 @@ void location::okClicked() {
             closing_ = true;
             accept();
         } else if (!xport::isInMetaStockRoot(folderPath_)) {
-            setFolderPath(data::g().folderMetastock);
+            setFolderPath(data::settings().folderMetastock);
         }
         return;
     }

@@ -130,24 +130,32 @@ void frmOptions::buildControls() {
     setFixedSize(std::max(sizeHint().width(), twipsToPixels(kWidthTwips, dpi)),
                  std::max(sizeHint().height(), twipsToPixels(kHeightTwips, dpi)));
 
+    // Each choice applies at once, as it always did; OK stores them.
+    using data::editSettings;
+    using data::Settings;
     connect(timeoutList_, &QComboBox::currentIndexChanged, this, [](int i) {
-        if (i >= 0) data::g().requestTimeout = static_cast<short>(options::timeoutValue(i));
+        if (i < 0) return;
+        editSettings(
+            [&](Settings& c) { c.requestTimeout = static_cast<short>(options::timeoutValue(i)); });
     });
     connect(retriesList_, &QComboBox::currentIndexChanged, this, [](int i) {
-        if (i >= 0) data::g().requestRetries = static_cast<short>(options::retriesValue(i));
+        if (i < 0) return;
+        editSettings(
+            [&](Settings& c) { c.requestRetries = static_cast<short>(options::retriesValue(i)); });
     });
     connect(delayList_, &QComboBox::currentIndexChanged, this, [](int i) {
-        if (i >= 0) data::g().requestDelayMs = options::delayValue(i);
+        if (i >= 0) editSettings([&](Settings& c) { c.requestDelayMs = options::delayValue(i); });
     });
     connect(splitsBox_, &QCheckBox::toggled, this,
-            [](bool on) { data::g().adjustSplits = tick(on); });
-    connect(logBox_, &QCheckBox::toggled, this, [](bool on) { data::g().logToFile = tick(on); });
+            [](bool on) { editSettings([&](Settings& c) { c.adjustSplits = tick(on); }); });
+    connect(logBox_, &QCheckBox::toggled, this,
+            [](bool on) { editSettings([&](Settings& c) { c.logToFile = tick(on); }); });
     connect(metastockNamesBox_, &QCheckBox::toggled, this,
-            [](bool on) { data::g().keepMetastockNames = on; });
+            [](bool on) { editSettings([&](Settings& c) { c.keepMetastockNames = on; }); });
     connect(noCurrentBox_, &QCheckBox::toggled, this,
-            [](bool on) { data::g().noCurrentInHistory = tick(on); });
+            [](bool on) { editSettings([&](Settings& c) { c.noCurrentInHistory = tick(on); }); });
     connect(zeroVolumeBox_, &QCheckBox::toggled, this,
-            [](bool on) { data::g().rejectZeroVolume = on; });
+            [](bool on) { editSettings([&](Settings& c) { c.rejectZeroVolume = on; }); });
     connect(delayBox_, &QCheckBox::toggled, this, &frmOptions::delayToggled);
     connect(okButton_, &QPushButton::clicked, this, &frmOptions::okClicked);
     connect(defaultButton_, &QPushButton::clicked, this, &frmOptions::defaultClicked);
@@ -155,7 +163,7 @@ void frmOptions::buildControls() {
 }
 
 void frmOptions::open() {
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     // Filled without a selection: a list's first entry must not pass for a stored value.
     const auto fill = [](QComboBox* list, const QStringList& entries) {
         const QSignalBlocker quiet(list);
@@ -186,22 +194,23 @@ void frmOptions::showDelay(bool shown) {
 }
 
 void frmOptions::delayToggled(bool on) {
-    data::Globals& g = data::g();
     if (!on && platform::msgBox(kDelayQuestion, platform::Buttons::YesNo, platform::Icon::None,
-                                g.appTitle) == platform::Answer::No) {
+                                data::g().appTitle) == platform::Answer::No) {
         delayBox_->setChecked(true);  // the ticked rule runs again: the delay stays on
         return;
     }
-    g.useRequestDelay = on;
+    data::editSettings([&](data::Settings& s) { s.useRequestDelay = on; });
     data::saveSetting(QStringLiteral("Isdelay"),
                       on ? QStringLiteral("True") : QStringLiteral("False"));
     showDelay(on);
 }
 
 void frmOptions::defaultClicked() {
-    data::Globals& g = data::g();
-    g.requestTimeout = 30;
-    g.requestRetries = 2;
+    const data::Globals& g = data::g();
+    data::editSettings([](data::Settings& s) {
+        s.requestTimeout = 30;
+        s.requestRetries = 2;
+    });
     timeoutList_->setCurrentIndex(options::timeoutIndex(30));
     retriesList_->setCurrentIndex(options::retriesIndex(2));
     logBox_->setChecked(false);
