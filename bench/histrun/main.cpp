@@ -393,7 +393,7 @@ int main(int argc, char** argv) {
                 handOverNanos += h.nsecsElapsed();
             });
             steps.start(QStringLiteral("start (checks, files, MetaStock folder table)"));
-            w.Command1_Click();
+            w.startRun();
             runNanos = steps.stop() - handOverNanos;
         }
 

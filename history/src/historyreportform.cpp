@@ -88,33 +88,42 @@ historyreportform::historyreportform(QWidget* parent)
 
 void historyreportform::buildControls() {
     const int dpi = logicalDpiY();
-    command1_ = new QPushButton(QStringLiteral("Click to download the missing quotes"), this);
-    command1_->setAutoDefault(false);
-    cmdhelp_ = new shell::cmdNews(this);
-    cmdhelp_->button()->setAutoDefault(false);
+    requestButton_ = new QPushButton(QStringLiteral("Click to download the missing quotes"), this);
+    requestButton_->setObjectName(QStringLiteral("Command1"));
+    requestButton_->setAutoDefault(false);
+    helpButton_ = new shell::cmdNews(this);
+    helpButton_->setObjectName(QStringLiteral("cmdhelp"));
+    helpButton_->button()->setAutoDefault(false);
 
     const auto heading = [this](const QString& text) {
         auto* label = new QLabel(text, this);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         return label;
     };
-    label2_ = heading(QStringLiteral("Quotes downloaded: "));
-    label3_ =
+    downloadedLabel_ = heading(QStringLiteral("Quotes downloaded: "));
+    downloadedLabel_->setObjectName(QStringLiteral("Label2"));
+    notDownloadedLabel_ =
         heading(QStringLiteral("Quotes not downloaded: \nThe server misses the data or\n"
                                "There were no trades these dates.\n"));
-    label4_ =
+    notDownloadedLabel_->setObjectName(QStringLiteral("Label3"));
+    timedOutLabel_ =
         heading(QStringLiteral("These quotes were not found:\nA timeout occured on the "
                                "server.\nTry again later.\n"));
-    listView1_ = makeList(this, dpi);
-    listView2_ = makeList(this, dpi);
-    listView3_ = makeList(this, dpi);
+    timedOutLabel_->setObjectName(QStringLiteral("Label4"));
+    downloadedList_ = makeList(this, dpi);
+    downloadedList_->setObjectName(QStringLiteral("ListView1"));
+    notDownloadedList_ = makeList(this, dpi);
+    notDownloadedList_->setObjectName(QStringLiteral("ListView2"));
+    timedOutList_ = makeList(this, dpi);
+    timedOutList_->setObjectName(QStringLiteral("ListView3"));
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(command1_, 0, 1, Qt::AlignHCenter);
-    grid->addWidget(cmdhelp_, 0, 2, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(requestButton_, 0, 1, Qt::AlignHCenter);
+    grid->addWidget(helpButton_, 0, 2, Qt::AlignRight | Qt::AlignTop);
     int column = 0;
-    for (auto [label, list] : {std::pair{label2_, listView1_}, std::pair{label3_, listView2_},
-                               std::pair{label4_, listView3_}}) {
+    for (auto [label, list] : {std::pair{downloadedLabel_, downloadedList_},
+                               std::pair{notDownloadedLabel_, notDownloadedList_},
+                               std::pair{timedOutLabel_, timedOutList_}}) {
         auto* frame = new QFrame(this);
         frame->setFrameShape(QFrame::StyledPanel);
         auto* inner = new QVBoxLayout(frame);
@@ -125,14 +134,16 @@ void historyreportform::buildControls() {
         grid->addWidget(frame, 1, column++);
     }
     // The headings share one height, so the lists start level.
-    const int headingHeight = std::max(
-        {label2_->sizeHint().height(), label3_->sizeHint().height(), label4_->sizeHint().height()});
-    for (QLabel* label : {label2_, label3_, label4_}) label->setFixedHeight(headingHeight);
+    const int headingHeight =
+        std::max({downloadedLabel_->sizeHint().height(), notDownloadedLabel_->sizeHint().height(),
+                  timedOutLabel_->sizeHint().height()});
+    for (QLabel* label : {downloadedLabel_, notDownloadedLabel_, timedOutLabel_})
+        label->setFixedHeight(headingHeight);
     setFixedSize(sizeHint());
     platform::centreOnScreen(this);
 
-    connect(command1_, &QPushButton::clicked, this, &historyreportform::requestMissingQuotes);
-    connect(cmdhelp_, &shell::cmdNews::Click, this, &historyreportform::showHelp);
+    connect(requestButton_, &QPushButton::clicked, this, &historyreportform::requestMissingQuotes);
+    connect(helpButton_, &shell::cmdNews::Click, this, &historyreportform::showHelp);
 }
 
 void historyreportform::loadReport() {
@@ -143,10 +154,10 @@ void historyreportform::loadReport() {
         // An abort keeps the lists read so far: the window shows what it has.
         (void)readHistoryReport(db, &report);
     }
-    fill(listView1_, report.downloaded);
-    fill(listView2_, report.notDownloaded);
-    fill(listView3_, report.timedOut);
-    command1_->setVisible(report.missingRanges());
+    fill(downloadedList_, report.downloaded);
+    fill(notDownloadedList_, report.notDownloaded);
+    fill(timedOutList_, report.timedOut);
+    requestButton_->setVisible(report.missingRanges());
 }
 
 void historyreportform::requestMissingQuotes() {

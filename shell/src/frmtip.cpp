@@ -72,16 +72,16 @@ frmTip::frmTip(Hoofdform* main) : ToolWindow(nullptr), main_(main) {
     imgVK_->setObjectName(QStringLiteral("imgVK"));
     imgVK_->setPixmap(productPicture(bannerHeight * 2 / 3));
     imgVK_->move(16, bannerHeight / 6);
-    label1_ = new QLabel(banner_);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setAttribute(Qt::WA_TranslucentBackground);
+    titleLabel_ = new QLabel(banner_);
+    titleLabel_->setObjectName(QStringLiteral("Label1"));
+    titleLabel_->setAttribute(Qt::WA_TranslucentBackground);
     QFont title = font();
     title.setBold(true);
     title.setPointSize(24);
-    label1_->setFont(title);
-    label1_->setAlignment(Qt::AlignCenter);
-    label1_->setGeometry(0, 0, width(), bannerHeight);
-    setTextColour(label1_, kRed);
+    titleLabel_->setFont(title);
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    titleLabel_->setGeometry(0, 0, width(), bannerHeight);
+    setTextColour(titleLabel_, kRed);
     imgVK_->raise();
 
     auto* frame1 =
@@ -217,10 +217,10 @@ bool frmTip::load() {
     if (!window) window = this;
     window->resize(size());
     CenterChild(main_, window);
-    label1_->setText(data::g().appTitle);
+    titleLabel_->setText(data::g().appTitle);
     if (data::g().edition != data::kEditionVelkaron) {
         imgVK_->hide();
-        setTextColour(label1_, Qt::white);
+        setTextColour(titleLabel_, Qt::white);
     }
     const int scherm =
         data::settingInt(data::getSetting(QStringLiteral("scherm"), QStringLiteral("0")))
@@ -254,13 +254,12 @@ void frmTip::resetLinkColours() {
 }
 
 void frmTip::updateLinkStates(const MenuStates& states) {
-    const std::pair<const char*, const char*> steps[] = {{"Label2", "menustocklistopen"},
-                                                         {"Label4", "menuhistory"},
-                                                         {"Label5", "menudownloadnow"},
-                                                         {"Label13", "mnuEasy"}};
+    const std::pair<const char*, Command> steps[] = {{"Label2", Command::ListManagement},
+                                                     {"Label4", Command::HistoricalQuotes},
+                                                     {"Label5", Command::CurrentQuotes},
+                                                     {"Label13", Command::EasyConfiguration}};
     for (const auto& [link, command] : steps)
-        links_.value(QString::fromLatin1(link))
-            ->setEnabled(states.enabled(QString::fromLatin1(command)));
+        links_.value(QString::fromLatin1(link))->setEnabled(states.enabled(command));
 }
 
 void frmTip::label3Click() {

@@ -138,6 +138,28 @@ TEST_F(HistoryWindow, LoadFillsListsDatesAndTheLastDownload) {
     grabWindow(w.get(), "history");
 }
 
+TEST_F(HistoryWindow, ControlsKeepTheirDesignerNames) {
+    auto w = open();
+    const std::pair<const char*, QWidget*> controls[] = {{"Command1", w->goButton()},
+                                                         {"commandstoppen", w->stopButton()},
+                                                         {"rapportknop", w->reportButton()},
+                                                         {"Option1", w->oneListOption()},
+                                                         {"Combo3", w->listBox()},
+                                                         {"Option2", w->listsOption()},
+                                                         {"Label4", w->listsLabel()},
+                                                         {"Command3", w->selectListsButton()},
+                                                         {"Check2", w->examineBox()},
+                                                         {"Check1", w->allDataBox()},
+                                                         {"Frame2", w->dateFrame()},
+                                                         {"startdatum", w->startDate()},
+                                                         {"einddatum", w->endDate()},
+                                                         {"Frame3", w->lastDownloadFrame()},
+                                                         {"lbldatum", w->lastDownloadLabel()},
+                                                         {"Command4", w->setStartButton()}};
+    for (const auto& [name, control] : controls)
+        EXPECT_EQ(w->findChild<QWidget*>(name), control) << name;
+}
+
 TEST_F(HistoryWindow, NoStoredDownloadHidesItsFrameForGood) {
     data::editSettings([&](data::Settings& s) { s.useAscii = true; });
     auto w = open();
@@ -382,7 +404,7 @@ TEST_F(HistoryInMainWindow, OpensFromMenuAndToolbarAndShutsOutTheCurrentDownload
     EXPECT_TRUE(main->action("menuhistory")->isEnabled());
     EXPECT_TRUE(main->toolbarAction(7)->isEnabled());
     EXPECT_TRUE(main->action("menudownloadnow")->isEnabled());
-    main->runCommand("menuhistory");
+    main->runCommand(shell::Command::HistoricalQuotes);
     History* w = shown();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(main->childWindows(shell::Window::HistoryDownloader).front()->pos(), QPoint(0, 0));
@@ -416,13 +438,13 @@ TEST_F(HistoryInMainWindow, ResumeIsReadOnceForThatOpening) {
     EXPECT_EQ(w->startDate()->date(), QDate(2041, 3, 4));
     closeIt();
 
-    main->runCommand("menuhistory");
+    main->runCommand(shell::Command::HistoricalQuotes);
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->startDate()->date(), QDate(2041, 3, 4));
 }
 
 TEST_F(HistoryInMainWindow, ABusyWindowRefusesToCloseAndKeepsTheProgramOpen) {
-    main->runCommand("menuhistory");
+    main->runCommand(shell::Command::HistoricalQuotes);
     History* w = shown();
     w->lockDownloadUi();
     w->setStatus1(2, "Downloading");

@@ -693,7 +693,7 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
     w.listsOption()->setChecked(true);
     data::editSettings([&](data::Settings& s) { s.listDownloadFlags = {}; });
     w.listsLabel()->setText("");
-    w.Command1_Click();
+    w.startRun();
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "First select one or more lists");
     EXPECT_FALSE(w.busy());
@@ -709,7 +709,7 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
         if (r.query.startsWith("s=msft") && msft++ == 0) return TestHttpResponse::text("", 404);
         return answer();
     });
-    w.Command1_Click();
+    w.startRun();
     EXPECT_EQ(msft, 2);
     EXPECT_FALSE(history::hasFailedSymbols());
     EXPECT_TRUE(QFile::exists(exportFolder("ascii") + "MSFT.asc"));
@@ -729,7 +729,7 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
     server.clearRequests();
     dialogs().clear();
     w.listBox()->setCurrentIndex(5);
-    w.Command1_Click();
+    w.startRun();
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "No symbols to download");
     EXPECT_EQ(server.requestCount(), 0);
@@ -751,7 +751,7 @@ TEST_F(HistoryRunTest, AStoppedGoNeitherRetriesNorStoresTheDate) {
         w.stopButton()->click();
         return answer();
     });
-    w.Command1_Click();
+    w.startRun();
     EXPECT_EQ(server.requestCount("/table.csv"), 1);
     EXPECT_EQ(historyRows(), QStringList({"IBM|2041-03-11|2041-03-15|0|-1"}));
     EXPECT_FALSE(QFile::exists(exportFolder("ascii") + "IBM.asc"));
@@ -803,7 +803,7 @@ TEST_F(HistoryRunTest, TheRetrysReportOffersWhatIsMissingAndARequestRunsItInTheS
         EXPECT_TRUE(w->goButton()->isEnabled());  // the report comes after the unlock
         return reports.size() == 1;
     });
-    w->Command1_Click();
+    w->startRun();
     // The run, its retry, the requested run and its retry.
     EXPECT_EQ(msft, 4);
     EXPECT_EQ(reports, std::vector<QStringList>({{"MSFT"}, {"MSFT"}}));
@@ -829,7 +829,7 @@ TEST_F(HistoryRunTest, GoWithExcelOnReturnsWithTheWholeWorkbookWritten) {
     data::editSettings([&](data::Settings& s) { s.useExcel = true; });
     ASSERT_TRUE(xport::installExcelTemplate().ok());
     auto w = goWindow(true);
-    w->Command1_Click();
+    w->startRun();
     EXPECT_FALSE(w->ewriter1()->Busy());
     platform::Workbook wb;
     ASSERT_TRUE(platform::Workbook::load(exportFolder("excel") + "history-1.xls", &wb).ok());
@@ -872,7 +872,7 @@ TEST_F(HistoryRunTest, GoWithoutItsVisionOrVikingenFileEndsBeforeTheRun) {
             dialogs().answer(platform::Answer::Abort);
         }
         g().retryMissingQuotes = true;
-        w->Command1_Click();
+        w->startRun();
         EXPECT_EQ(server.requestCount(), 0);
         ASSERT_EQ(dialogs().shown().size(), 1u);
         EXPECT_TRUE(dialogs().shown()[0].text.startsWith(c.message))
@@ -913,12 +913,12 @@ TEST_F(HistoryRunTest, AfterMetaStockHistoryGoHandsOverOnceAndThenCloses) {
         EXPECT_FALSE(w->reportButton()->isEnabled());
         EXPECT_TRUE(w->stopButton()->isHidden());
         const int requests = server.requestCount();
-        w->Command1_Click();
+        w->startRun();
         EXPECT_EQ(server.requestCount(), requests);
         closedDuring = w->close();
         EXPECT_TRUE(w->isVisible());
     });
-    w->Command1_Click();
+    w->startRun();
     EXPECT_EQ(msft, 2);
     EXPECT_EQ(answerer.shown, 0);
     EXPECT_EQ(handOvers, std::vector<bool>({false}));
@@ -967,7 +967,7 @@ TEST_F(HistoryRunTest, TheHandOverRunsTheCurrentDownloaderAndClosesTheHistoryWin
     download::installWindows(main);
     history::installWindows(main);
     main.show();
-    main.runCommand("menuhistory");
+    main.runCommand(shell::Command::HistoricalQuotes);
     ASSERT_EQ(main.childWindows(shell::Window::HistoryDownloader).size(), 1u);
     QMdiSubWindow* historySub = main.childWindows(shell::Window::HistoryDownloader).front();
     auto* w = qobject_cast<history::History*>(historySub->widget());

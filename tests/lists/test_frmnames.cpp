@@ -40,7 +40,7 @@ class ListNames : public DownloadDialogEnv {
         return open.empty() ? nullptr : qobject_cast<frmNames*>(open.front()->widget());
     }
     frmNames* openFromMenu() {
-        main->runCommand("menuNames");
+        main->runCommand(shell::Command::ListNames);
         return shown();
     }
 

@@ -619,14 +619,14 @@ TEST_F(ListWindow, PortfolioEntriesOpenTheWindowInItsTwoModes) {
     lists::installListWindows(h);
     EXPECT_TRUE(h.menuStates().enabled("menustocklistopen"));
     EXPECT_TRUE(h.menuStates().enabled("menuView"));
-    h.runCommand("menustocklistopen");
+    h.runCommand(shell::Command::ListManagement);
     auto open = h.childWindows(shell::Window::ListWindow);
     ASSERT_EQ(open.size(), 1u);
     auto* form = qobject_cast<marketform*>(open[0]->widget());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(open[0]->windowTitle(), "List management");
     EXPECT_EQ(lists::listPopups(&h)->listWindow(), form);
-    h.runCommand("menuView");
+    h.runCommand(shell::Command::ViewComponents);
     open = h.childWindows(shell::Window::ListWindow);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0]->windowTitle(), "View components");

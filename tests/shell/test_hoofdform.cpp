@@ -3,10 +3,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <set>
 
 #include "data/compact.h"
 #include "shell/frmsplash.h"
@@ -113,7 +115,7 @@ TEST_F(MainWindow, TheDefaultContinuationWaitsThreeSeconds) {
         EXPECT_TRUE(w.timer1()->isSingleShot());
         EXPECT_TRUE(w.timer1()->isActive());
         ASSERT_NE(w.splash(), nullptr);
-        w.splash()->command1()->click();
+        w.splash()->closeButton()->click();
     });
     w.startUp(options);
     EXPECT_FALSE(w.startupContinued());
@@ -136,7 +138,7 @@ TEST_F(MainWindow, SplashClosedEarlyTheContinuationStillRunsOnceLater) {
     QTimer::singleShot(50, [&] {
         ASSERT_NE(w.splash(), nullptr);
         splashClosedAt = clock.elapsed();
-        w.splash()->command1()->click();
+        w.splash()->closeButton()->click();
     });
     QObject::connect(w.timer1(), &QTimer::timeout, [&] { continuedAt = clock.elapsed(); });
     startUp(w, 400);
@@ -272,6 +274,38 @@ TEST_F(MainWindow, TheFullMenuTable) {
     }
     // No menu item has a shortcut key.
     for (QAction* a : w.findChildren<QAction*>()) EXPECT_TRUE(a->shortcut().isEmpty());
+}
+
+// Walks a menu and its submenus: the items, without separators and submenus.
+void collectItems(const QMenu* menu, std::vector<QAction*>& items) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->menu())
+            collectItems(a->menu(), items);
+        else
+            items.push_back(a);
+    }
+}
+
+TEST_F(MainWindow, EveryMenuItemRunsTheCommandOfItsName) {
+    Hoofdform w;
+    std::vector<QAction*> items;
+    for (QAction* top : w.menuBar()->actions()) collectItems(top->menu(), items);
+    std::set<shell::Command> seen;
+    for (QAction* item : items) {
+        const std::optional<shell::Command> command = w.commandOf(item);
+        ASSERT_TRUE(command.has_value()) << item->objectName().toStdString();
+        EXPECT_EQ(shell::commandName(*command), item->objectName());
+        EXPECT_TRUE(seen.insert(*command).second) << item->objectName().toStdString();
+    }
+    // Every command has its one item, and the toolbar runs none of its own.
+    EXPECT_EQ(seen.size(), shell::allCommands().size());
+    for (int position = 1; position <= 13; ++position) {
+        const std::optional<shell::Command> command = shell::toolbarCommand(position);
+        EXPECT_TRUE(!command || seen.count(*command)) << position;
+    }
+    for (const char* notAnItem : {"menufile", "mnuS", "zom4"})
+        EXPECT_FALSE(w.commandOf(w.action(notAnItem)).has_value()) << notAnItem;
 }
 
 TEST_F(MainWindow, ExportFormatCaptionsFollowTheSwitches) {
@@ -491,7 +525,7 @@ TEST_F(MainWindow, HelpAndWebItems) {
     Hoofdform w;
     w.action("menuvelkaronhomepage")->trigger();
     w.action("menuhelpsupport")->trigger();
-    w.runCommand("menuhelpfaq");  // hidden, and it goes to the browser only
+    w.runCommand(shell::Command::Community);  // hidden, and it goes to the browser only
     EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"http://" + server_.hostPort(),
                                                           server_.url("/cgi-bin/support/pdesk.cgi"),
                                                           "http://" + server_.hostPort()}));

@@ -49,7 +49,7 @@ TEST_F(LocationWindow, ExcelWithoutAUsableTemplateIsRefusedAtLoad) {
     EXPECT_TRUE(again.yesOption()->isChecked());
     EXPECT_EQ(again.layoutHeightTwips(), 6895);
     EXPECT_EQ(again.folderPath(), QDir::cleanPath(data::settings().folderExcel));
-    EXPECT_EQ(again.label2()->text(), "Choose location of Excel-XLS files");
+    EXPECT_EQ(again.folderLabel()->text(), "Choose location of Excel-XLS files");
     shoot(again, "location-excel");
 }
 

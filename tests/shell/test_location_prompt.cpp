@@ -43,7 +43,7 @@ TEST_F(FolderPromptTest, OpensAtTheRootWithTheNameInItsCaption) {
     location w('T');
     w.show();
     EXPECT_EQ(w.windowTitle(), "Choose folder of New Company");
-    EXPECT_EQ(w.label2()->text(), "Choose folder of New Company");
+    EXPECT_EQ(w.folderLabel()->text(), "Choose folder of New Company");
     EXPECT_FALSE(w.frame(1)->isVisible());
     EXPECT_TRUE(w.frame(2)->isVisible());
     EXPECT_EQ(w.layoutHeightTwips(), 6500);

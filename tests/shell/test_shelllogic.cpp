@@ -146,6 +146,19 @@ TEST_F(ShellLogic, GettingStartedWindowPlacement) {
     EXPECT_EQ(shell::centerChildPosition(400, 523, 0, 30, 96), QPoint(-61, 97));
 }
 
+TEST_F(ShellLogic, EachCommandHasItsOwnItemName) {
+    using shell::Command;
+    for (const Command command : shell::allCommands())
+        EXPECT_EQ(shell::commandNamed(shell::commandName(command)), command)
+            << shell::commandName(command).toStdString();
+    EXPECT_EQ(shell::commandName(Command::FormatEasyCharts), "menuADV");
+    EXPECT_EQ(shell::commandName(Command::ScheduleDownloads), "Daily");
+    EXPECT_EQ(shell::windowOfCommand(Command::ScheduleDownloads), Window::Scheduler);
+    // Menus, submenus and separators run nothing.
+    for (const char* name : {"menufile", "mnuS", "zom4", ""})
+        EXPECT_FALSE(shell::commandNamed(name).has_value()) << name;
+}
+
 TEST_F(ShellLogic, EntriesOfMissingWindowsAreDisabled) {
     const shell::MenuStates none{shell::MenuInput{}};
     for (const char* enabled : {"menuexit", "mnuSmallIcons", "mnuLargeIcons", "mnuGetstart",

@@ -56,8 +56,8 @@ TEST_F(SmallWindows, SplashShowsVersionPicturesAndLinksByEdition) {
         frmSplash s;
         s.show();
         EXPECT_EQ(s.lblVersion()->text(), "Version 6.3.5");
-        EXPECT_EQ(s.label3()->text(), "www.product.test");  // the product site in both editions
-        EXPECT_EQ(s.label4()->text(), "Click here to acces the support pages");
+        EXPECT_EQ(s.siteLink()->text(), "www.product.test");  // the product site in both editions
+        EXPECT_EQ(s.supportLink()->text(), "Click here to acces the support pages");
         const bool vk = edition == data::kEditionVelkaron;
         EXPECT_EQ(s.imgLogo()->isVisible(), !vk);
         EXPECT_EQ(s.imgVK()->isVisible(), vk);
@@ -67,9 +67,9 @@ TEST_F(SmallWindows, SplashShowsVersionPicturesAndLinksByEdition) {
     recordShell();
     data::g().edition = data::kEditionMirandex;
     frmSplash s;
-    click(s.label3());
-    click(s.label4());
-    click(s.label5());
+    click(s.siteLink());
+    click(s.supportLink());
+    click(s.whatsNewLink());
     EXPECT_EQ(
         shell_->urlsOpened(),
         (std::vector<QString>{"http://second.test", "http://maker.test/cgi-bin/support/pdesk.cgi",
@@ -80,8 +80,8 @@ TEST_F(SmallWindows, SplashF1OpensHelpAndCloseCloses) {
     makeHelpFile();
     frmSplash s;
     QTimer::singleShot(0, [&] {
-        pressKey(s.command1(), Qt::Key_F1);  // the window sees it before its button
-        click(s.command1());
+        pressKey(s.closeButton(), Qt::Key_F1);  // the window sees it before its button
+        click(s.closeButton());
     });
     s.exec();
     ASSERT_EQ(shell_->helpOpened().size(), 1u);
@@ -97,7 +97,7 @@ TEST_F(SmallWindows, AboutIsTheSplashWindowShownModally) {
         ASSERT_NE(about, nullptr);
         shownVersion = about->lblVersion()->text();
         grab(about, "about");
-        about->command1()->click();
+        about->closeButton()->click();
     });
     w.action("menuhelpabout")->trigger();
     EXPECT_EQ(shownVersion, "Version 6.3.5");
@@ -125,7 +125,7 @@ TEST_F(SmallWindows, GettingStartedOpensCentredUnlessSwitchedOff) {
     Hoofdform w;
     frmTip* tip = openTip(w);
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(tip->label1()->text(), "Velkaron");
+    EXPECT_EQ(tip->titleLabel()->text(), "Velkaron");
     EXPECT_TRUE(tip->imgVK()->isVisibleTo(tip));
     EXPECT_FALSE(tip->chkLoadTipsAtStartup()->isChecked());
     QWidget* sub = tip->parentWidget();
@@ -163,9 +163,9 @@ TEST_F(SmallWindows, GettingStartedInTheMirandexEdition) {
     Hoofdform w;
     frmTip* tip = openTip(w);
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(tip->label1()->text(), "Mirandex");
+    EXPECT_EQ(tip->titleLabel()->text(), "Mirandex");
     EXPECT_FALSE(tip->imgVK()->isVisibleTo(tip));
-    EXPECT_EQ(tip->label1()->palette().color(QPalette::Active, QPalette::WindowText),
+    EXPECT_EQ(tip->titleLabel()->palette().color(QPalette::Active, QPalette::WindowText),
               QColor(Qt::white));
 }
 

@@ -63,11 +63,11 @@ class History : public shell::ToolWindow {
     // Go: checks, the run's files, the lock, the symbol loop, one automatic retry of the
     // failures, the report of a retry (and a run it requests), "datum" and, after MetaStock
     // history, the hand-over to the current quotes and the window's close.
-    void Command1_Click();
+    void startRun();
     // "&Stop Downloading!".
     void stopRun();
     // "Set as starting date".
-    void Command4_Click();
+    void setStartToLastDownload();
     // "Select lists": the download-choice dialog, then the selected-lists label.
     void selectLists();
     // "View &Report": the report; a request for the missing quotes starts Go.
@@ -109,24 +109,24 @@ class History : public shell::ToolWindow {
     RunHost& runHost() { return *runHost_; }
 
     // The controls.
-    QPushButton* goButton() const { return command1_; }
-    QPushButton* stopButton() const { return commandstoppen_; }
-    QPushButton* reportButton() const { return rapportknop_; }
-    shell::cmdNews* helpButton() const { return cmdhelp_; }
-    QRadioButton* oneListOption() const { return option1_; }
-    QComboBox* listBox() const { return combo3_; }
-    QRadioButton* listsOption() const { return option2_; }
-    QLabel* listsLabel() const { return label4_; }
-    QPushButton* selectListsButton() const { return command3_; }
-    QCheckBox* examineBox() const { return check2_; }
-    QCheckBox* allDataBox() const { return check1_; }
-    QGroupBox* dateFrame() const { return frame2_; }
-    QDateEdit* startDate() const { return startdatum_; }
-    QDateEdit* endDate() const { return einddatum_; }
-    QGroupBox* lastDownloadFrame() const { return frame3_; }
-    QLabel* lastDownloadLabel() const { return lbldatum_; }
-    QPushButton* setStartButton() const { return command4_; }
-    QProgressBar* progressBar() const { return progressBar1_; }
+    QPushButton* goButton() const { return goButton_; }
+    QPushButton* stopButton() const { return stopButton_; }
+    QPushButton* reportButton() const { return reportButton_; }
+    shell::cmdNews* helpButton() const { return helpButton_; }
+    QRadioButton* oneListOption() const { return oneListOption_; }
+    QComboBox* listBox() const { return listBox_; }
+    QRadioButton* listsOption() const { return listsOption_; }
+    QLabel* listsLabel() const { return listsLabel_; }
+    QPushButton* selectListsButton() const { return selectListsButton_; }
+    QCheckBox* examineBox() const { return examineBox_; }
+    QCheckBox* allDataBox() const { return allDataBox_; }
+    QGroupBox* dateFrame() const { return dateFrame_; }
+    QDateEdit* startDate() const { return startDate_; }
+    QDateEdit* endDate() const { return endDate_; }
+    QGroupBox* lastDownloadFrame() const { return lastDownloadFrame_; }
+    QLabel* lastDownloadLabel() const { return lastDownloadLabel_; }
+    QPushButton* setStartButton() const { return setStartButton_; }
+    QProgressBar* progressBar() const { return progressBar_; }
 
   signals:
     // A text was set in status bar 1: the steps of a run show there, so observers (the
@@ -164,26 +164,26 @@ class History : public shell::ToolWindow {
     CurrentQuoteRun currentQuoteRun_;
     bool handingOver_ = false;
 
-    QPushButton* command1_ = nullptr;
-    QPushButton* commandstoppen_ = nullptr;
-    QPushButton* rapportknop_ = nullptr;
-    shell::cmdNews* cmdhelp_ = nullptr;
-    QRadioButton* option1_ = nullptr;
-    QComboBox* combo3_ = nullptr;
-    QRadioButton* option2_ = nullptr;
-    QLabel* label4_ = nullptr;
-    QPushButton* command3_ = nullptr;
-    QCheckBox* check2_ = nullptr;
-    QCheckBox* check1_ = nullptr;
-    QGroupBox* frame2_ = nullptr;
-    QDateEdit* startdatum_ = nullptr;
-    QDateEdit* einddatum_ = nullptr;
-    QGroupBox* frame3_ = nullptr;
-    QLabel* lbldatum_ = nullptr;
-    QPushButton* command4_ = nullptr;
-    QProgressBar* progressBar1_ = nullptr;
-    QStatusBar* statusBar2_ = nullptr;
-    QStatusBar* statusBar1_ = nullptr;
+    QPushButton* goButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* reportButton_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
+    QRadioButton* oneListOption_ = nullptr;
+    QComboBox* listBox_ = nullptr;
+    QRadioButton* listsOption_ = nullptr;
+    QLabel* listsLabel_ = nullptr;
+    QPushButton* selectListsButton_ = nullptr;
+    QCheckBox* examineBox_ = nullptr;
+    QCheckBox* allDataBox_ = nullptr;
+    QGroupBox* dateFrame_ = nullptr;
+    QDateEdit* startDate_ = nullptr;
+    QDateEdit* endDate_ = nullptr;
+    QGroupBox* lastDownloadFrame_ = nullptr;
+    QLabel* lastDownloadLabel_ = nullptr;
+    QPushButton* setStartButton_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QStatusBar* rangeBar_ = nullptr;
+    QStatusBar* stepBar_ = nullptr;
     std::array<QLabel*, 4> status2_{};
     std::array<QLabel*, 3> status1_{};
     QDateEdit* stDatum_ = nullptr;

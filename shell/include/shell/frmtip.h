@@ -43,7 +43,7 @@ class frmTip : public ToolWindow {
     void label14Click();  // help
 
     LinkLabel* link(const QString& name) const { return links_.value(name); }
-    QLabel* label1() const { return label1_; }
+    QLabel* titleLabel() const { return titleLabel_; }
     QLabel* imgVK() const { return imgVK_; }
     QCheckBox* chkLoadTipsAtStartup() const { return chk_; }
     QPushButton* cmdOK() const { return cmdOK_; }
@@ -66,7 +66,7 @@ class frmTip : public ToolWindow {
     Hoofdform* main_;
     QLabel* banner_ = nullptr;
     QLabel* imgVK_ = nullptr;
-    QLabel* label1_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
     QCheckBox* chk_ = nullptr;
     QPushButton* cmdOK_ = nullptr;
     QWidget* bottomLine_ = nullptr;
