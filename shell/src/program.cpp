@@ -113,10 +113,16 @@ int Main(const std::vector<WindowInstaller>& installers) {
         if (data::g().showProgramUpdate) data::g().showProgramUpdate();
     });
     for (const WindowInstaller& install : installers) install(hoofdform);
+    // The program ends with its main window, whatever other window is still about. A close
+    // during the start-up ends the start-up too; a quit asked before the message loop runs
+    // would be lost, so that case returns here.
+    QObject::connect(&hoofdform, &Hoofdform::closed, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     hoofdform.startUp();
     if (!templateInstalled.ok())
         data::writeLog(QStringLiteral("Excel template not installed: ") +
                        templateInstalled.toString());
+    if (hoofdform.hasClosed()) return 0;
     return QApplication::exec();
 }
 
