@@ -1,10 +1,8 @@
 #include "history/historyreportform.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -16,11 +14,11 @@
 #include "data/programdb.h"
 #include "data/shellroutines.h"
 #include "platform/database.h"
-#include "platform/helpkey.h"
 #include "platform/screen.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 #include "shell/shelllogic.h"
+#include "shell/toolwindow.h"
 
 namespace history {
 
@@ -90,8 +88,7 @@ historyreportform::historyreportform(QWidget* parent)
     setModal(true);
     buildControls();
     loadReport();
-    // F1 wherever the focus is: the window sees the keys before its controls.
-    qApp->installEventFilter(this);
+    shell::showHelpOnF1(this, [this] { showHelp(); });
 }
 
 void historyreportform::buildControls() {
@@ -163,13 +160,5 @@ void historyreportform::requestMissingQuotes() {
 }
 
 void historyreportform::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
-
-bool historyreportform::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showHelp();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 }  // namespace history
