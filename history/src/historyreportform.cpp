@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/programdb.h"
@@ -35,20 +36,14 @@ QString dayText(const platform::DbRow& row, int column) {
     return day.isValid() ? QLocale().toString(day, QLocale::ShortFormat) : stored;
 }
 
-[[nodiscard]] bool readList(platform::Database& db, const char* flag,
+[[nodiscard]] bool readList(platform::Database& db, data::HistoryFlag flag,
                             std::vector<HistoryReportRow>* rows) {
-    // The flag names come from this file only; rows in the order the table holds them.
-    const QString sql = QStringLiteral(
-                            "SELECT ticker, naam, startdatum, einddatum FROM history "
-                            "WHERE %1 <> 0 ORDER BY rowid")
-                            .arg(QLatin1String(flag));
     return data::runStep([&] {
-        platform::Status st;
-        const std::vector<platform::DbRow> found = db.query(sql, {}, &st);
+        std::vector<platform::DbRow> found;
+        const platform::Status st = data::clsData::historyRanges(db, flag, &found);
         rows->clear();
-        if (st.ok())
-            for (const platform::DbRow& row : found)
-                rows->push_back({row.text(0), dayText(row, 2), dayText(row, 3)});
+        for (const platform::DbRow& row : found)
+            rows->push_back({row.text(0), dayText(row, 2), dayText(row, 3)});
         return st;
     });
 }
@@ -75,9 +70,9 @@ void fill(QTreeWidget* list, const std::vector<HistoryReportRow>& rows) {
 }  // namespace
 
 bool readHistoryReport(platform::Database& db, HistoryReport* report) {
-    return readList(db, "gelukt", &report->downloaded) &&
-           readList(db, "nietgelukt", &report->notDownloaded) &&
-           readList(db, "timeout", &report->timedOut);
+    return readList(db, data::HistoryFlag::Downloaded, &report->downloaded) &&
+           readList(db, data::HistoryFlag::Failed, &report->notDownloaded) &&
+           readList(db, data::HistoryFlag::TimedOut, &report->timedOut);
 }
 
 historyreportform::historyreportform(QWidget* parent)
