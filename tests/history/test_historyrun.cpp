@@ -26,6 +26,7 @@
 #include "history/historyrules.h"
 #include "history/historyrun.h"
 #include "history/install.h"
+#include "namedcontrol.h"
 #include "platform/events.h"
 #include "platform/textfile.h"
 #include "platform/workbook.h"
@@ -462,7 +463,9 @@ TEST_F(HistoryRunTest, AListRunFetchesWritesAndRecordsEachSymbol) {
     EXPECT_FALSE(QFile::exists(exportFolder("ascii") + "XYZ.asc"));
     EXPECT_EQ(historyRows(),
               QStringList({"IBM|2041-03-11|2041-03-12|-1|0", "MSFT|2041-03-11|2041-03-12|-1|0"}));
-    EXPECT_TRUE(QFile::exists(exportFolder("prn") + "History-1.PRN"));  // finished
+    // Finished: the one-file PRN copy holds the days the engine handed the bulk files.
+    EXPECT_TRUE(
+        bytes(exportFolder("prn") + "History-1.PRN").contains("\r\nIBM,20410311,1,2,1,1.5,600"));
 
     // Lists 1 and 2 by their ticks: each symbol once.
     server.clearRequests();
@@ -965,7 +968,7 @@ TEST_F(HistoryRunTest, TheHandOverRunsTheCurrentDownloaderAndClosesTheHistoryWin
         if (!open.empty()) current = qobject_cast<download::Autodownload*>(open.front()->widget());
         if (current) {
             forced = current->forced;
-            singleList = current->singleListOption()->isChecked();
+            singleList = namedControl<QRadioButton>(*current, "Option3")->isChecked();
         }
         grabWindow(&main, "history-handover-current-run");
         historyClosed = historySub->close();
