@@ -375,6 +375,17 @@ void openDatabaseAndLoadSettings() {
     readInto(s.rejectZeroVolume, QStringLiteral("reject"), QStringLiteral("False"), settingBool);
 
     {
+        // No database could be made in the program folder: its reason, not a missing file.
+        if (!g().databaseNotMade.isEmpty()) {
+            writeLog(QStringLiteral("database not made: ") + g().databaseNotMade);
+            platform::msgBox(QStringLiteral("unable to open database\n\n%1\n\nNo database "
+                                            "could be made there. Give your user the right to "
+                                            "write there, then start the program again.")
+                                 .arg(g().databaseNotMade),
+                             platform::Buttons::Ok, platform::Icon::None, g().appTitle);
+            return;  // nothing further is loaded
+        }
+        g().databaseRefused.clear();
         // A file that is no sound database of this program is never written to: the schema
         // upgrade would make a half-built database of it.
         if (Status st = verifyProgramDatabase(databasePath()); !st.ok()) {
@@ -388,8 +399,8 @@ void openDatabaseAndLoadSettings() {
             return;
         }
         // Said once: otherwise every change the user makes is lost without a word.
-        if (const QString problem = databaseWriteProblem(db);
-            !problem.isEmpty() && !g().writeProblemShown) {
+        const QString problem = databaseWriteProblem(db);
+        if (!problem.isEmpty() && !g().writeProblemShown) {
             g().writeProblemShown = true;
             writeLog(problem);
             platform::msgBox(problem + QStringLiteral("\n\nNothing you change will be kept. "
@@ -397,7 +408,15 @@ void openDatabaseAndLoadSettings() {
                                                       "then start the program again."),
                              platform::Buttons::Ok, platform::Icon::Exclamation, g().appTitle);
         }
-        upgradeSchema(db);
+        // The upgrade, and what a damaged schema lacks added; a schema that cannot be made
+        // whole refuses the database for the whole run, before anything was written.
+        QStringList repairs;
+        if (Status st = bringSchemaInLine(db, problem.isEmpty(), &repairs); !st.ok()) {
+            g().databaseRefused = st.description();
+            writeLog(QStringLiteral("database not opened: ") + st.toString());
+            unableToOpen(st.description());
+            return;
+        }
         bool opened = true;
         {
             Status st;
@@ -409,6 +428,8 @@ void openDatabaseAndLoadSettings() {
             return;
         }
         loadSettingsRow(db);
+        // Logged once the settings row has said whether there is a log.
+        for (const QString& line : repairs) writeLog(line);
     }
 
     // The list names, and each list's download flags and scheduler times.

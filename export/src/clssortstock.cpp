@@ -169,6 +169,14 @@ bool readOld(const QString& path, QuoteFormat fmt, OldFile* old, MergeOutcome* f
             ++dropped;
             return true;
         }
+        // The last line, ended by neither CR nor LF, cut off while it was written.
+        if (p + n == end && detail::isCutLine(fmt, p, n, year)) {
+            data::writeLog(QStringLiteral("cut last line dropped from ") + path +
+                           QStringLiteral(": ") +
+                           data::logExcerpt(platform::fromCp1252(QByteArray(p, n))));
+            ++dropped;
+            return true;
+        }
         const int date = detail::lineDateOf(fmt, p, n, year);
         if (date == 0) {
             badLine = lineNumber;

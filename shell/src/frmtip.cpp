@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -202,7 +203,9 @@ QWidget* frmTip::bulleted(LinkLabel* link) {
 }
 
 void frmTip::CenterChild(Hoofdform* parent, QWidget* child) {
+    const QPointer<QWidget> alive(child);
     platform::yieldEvents();
+    if (!alive) return;  // closed while the events ran
     const QToolBar* toolbar = parent->toolbar2();
     const QPoint pos = centerChildPosition(parent->width(), child->width(), toolbar->y(),
                                            toolbar->height(), parent->logicalDpiY());
@@ -216,7 +219,10 @@ bool frmTip::load() {
     QWidget* window = subWindow();
     if (!window) window = this;
     window->resize(size());
+    const QPointer<frmTip> alive(this);
     CenterChild(main_, window);
+    // Centring yields: a close of the main window meanwhile may have deleted this window.
+    if (!alive) return false;
     titleLabel_->setText(data::g().appTitle);
     if (data::g().edition != data::kEditionVelkaron) {
         imgVK_->hide();

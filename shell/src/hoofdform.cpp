@@ -601,7 +601,8 @@ void Hoofdform::startUp(const StartupOptions& options) {
     // sequence, and the window is shown all the same.
     bool aborted = false;
     const auto step = [&](int number, const std::function<void()>& body) {
-        if (aborted) return false;
+        // A step may yield; a window closed meanwhile is never worked on or shown again.
+        if (aborted || closed_) return false;
         aborted = !data::runStep([&] {
             if (options.beforeStep) {
                 const platform::Status st = options.beforeStep(number);
@@ -659,6 +660,7 @@ void Hoofdform::startUp(const StartupOptions& options) {
             action(QStringLiteral("mnuDelDownload"))->setVisible(false);
         }
     });
+    if (closed_) return;
     if (aborted) showMaximized();
     updateMenus();
 }
@@ -671,13 +673,18 @@ void Hoofdform::fetchLabel(const QString& path, const QString& key) {
 }
 
 void Hoofdform::continueStartup() {
-    if (startupContinued_) return;
+    if (startupContinued_ || closed_) return;
+    if (closing_) {
+        // The close may still be refused: the continuation waits for its next turn.
+        timer1_->start();
+        return;
+    }
     startupContinued_ = true;
     // From here on a failing step is skipped.
     timer1_->stop();
     if (splash_) splash_->reject();
     (void)guarded([this] { showMaximized(); });
-    (void)guarded([this] { showGettingStarted(); });
+    if (!closed_) (void)guarded([this] { showGettingStarted(); });
 }
 
 // ---- sub-windows and the close protocol --------------------------------------------------------
@@ -729,14 +736,24 @@ bool Hoofdform::closeAllWindows() {
 }
 
 void Hoofdform::closeEvent(QCloseEvent* event) {
-    if (!closeAllWindows()) {
+    if (closed_) return event->accept();
+    closing_ = true;
+    const bool agreed = closeAllWindows();
+    closing_ = false;
+    if (!agreed) {
         event->ignore();
         return;
     }
+    // The start-up may still be under way (its splash open, its continuation due): it ends
+    // here, and what is left of it never runs.
+    closed_ = true;
+    timer1_->stop();
+    if (splash_) splash_->reject();
     // Unload: the alias tables go.
     data::g().symbolAliases2.clear();
     data::g().symbolAliases.clear();
     event->accept();
+    emit closed();
 }
 
 // ---- commands ----------------------------------------------------------------------------------
@@ -862,7 +879,14 @@ void Hoofdform::showGettingStarted() {
     sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
     tipWindow_ = sub;
     tipKey_ = sub;
-    if (!tip->load()) {
+    const QPointer<frmTip> alive(tip);
+    const bool wanted = tip->load();
+    // Loading yields: the main window may have closed meanwhile, taking the tip with it.
+    if (!alive || closed_) {
+        if (alive) sub->close();
+        return;
+    }
+    if (!wanted) {
         // "scherm" says no: the window goes before it is ever seen.
         tipWindow_ = nullptr;
         tipKey_ = nullptr;

@@ -1,4 +1,8 @@
+#include <sqlite3.h>
+
 #include <QDir>
+#include <QFile>
+#include <cerrno>
 #include <functional>
 
 #include "data/errorlog.h"
@@ -7,6 +11,7 @@
 #include "data/settings.h"
 #include "platform/database.h"
 #include "platform/folders.h"
+#include "platform/services.h"
 #include "platform/textfile.h"
 #include "testenv.h"
 
@@ -399,6 +404,180 @@ TEST_F(StartupLoad, BrokenDatabaseSaysFileAndReasonAndIsLeftAsItIs) {
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_TRUE(dialogs().shown()[0].text.contains(p + "\nit is a folder, not a file"));
     EXPECT_TRUE(QDir(p).isEmpty());
+}
+
+// Stands for a database file the system refuses to open (mode 000, another owner), also when
+// the tests run as root: the engine's opens of that file fail as the system fails them.
+class RefusedOpens {
+  public:
+    explicit RefusedOpens(const QString& path) : path_(QFile::encodeName(path)) {
+        base_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *base_;
+        vfs_.zName = "velkaron-refused-opens";
+        vfs_.pAppData = this;
+        vfs_.xOpen = &RefusedOpens::open;
+        vfs_.xGetLastError = &RefusedOpens::lastError;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~RefusedOpens() { sqlite3_vfs_unregister(&vfs_); }
+    RefusedOpens(const RefusedOpens&) = delete;
+    RefusedOpens& operator=(const RefusedOpens&) = delete;
+
+  private:
+    static RefusedOpens& self(sqlite3_vfs* vfs) {
+        return *static_cast<RefusedOpens*>(vfs->pAppData);
+    }
+    static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* out) {
+        RefusedOpens& r = self(vfs);
+        if (name && r.path_ == name) {
+            file->pMethods = nullptr;
+            r.refused_ = true;
+            return SQLITE_CANTOPEN;
+        }
+        r.refused_ = false;
+        return r.base_->xOpen(r.base_, name, file, flags, out);
+    }
+    static int lastError(sqlite3_vfs* vfs, int size, char* text) {
+        RefusedOpens& r = self(vfs);
+        return r.refused_ ? EACCES : r.base_->xGetLastError(r.base_, size, text);
+    }
+    QByteArray path_;
+    sqlite3_vfs* base_ = nullptr;
+    sqlite3_vfs vfs_{};
+    bool refused_ = false;
+};
+
+// A database the system will not open: the message gives the system's reason beside the
+// engine's.
+TEST_F(StartupLoad, AnUnreadableDatabaseIsSaidWithTheSystemsReason) {
+    installDatabase();
+    const QString p = data::databasePath();
+    {
+        const RefusedOpens refused(p);
+        data::openDatabaseAndLoadSettings();
+    }
+    if (!runsAsRoot()) {
+        // The same for a file whose mode refuses its owner.
+        ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::Permissions()));
+        data::openDatabaseAndLoadSettings();
+        ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    ASSERT_EQ(dialogs().shown().size(), runsAsRoot() ? 1u : 2u);
+    for (const auto& shown : dialogs().shown())
+        EXPECT_TRUE(shown.text.startsWith("unable to open database\n\n" + p + "\n" + p +
+                                          ": unable to open database file: Permission denied\n"))
+            << shown.text.toStdString();
+}
+
+// A program folder in which no file can be made (a path under a plain file, which refuses
+// root as well) and no database yet: the start names the folder with the system's reason, and
+// the edition stays the one a new database would have had.
+TEST_F(StartupLoad, AProgramFolderThatCannotBeWrittenIsNamedWithTheSystemsReason) {
+    const QString file = dir_.filePath("plain-file");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const platform::Scoped<QString> program(platform::services().folders.program,
+                                            file + "/Velkaron");
+    data::prepareProgramDatabase();
+    EXPECT_EQ(g().edition, data::kEditionVelkaron);
+    g().appTitle = "Velkaron";
+    data::openDatabaseAndLoadSettings();
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "unable to open database\n\nThe program folder " + file +
+                  "/Velkaron cannot be written: Not a directory\n\nNo database could be made "
+                  "there. Give your user the right to write there, then start the program "
+                  "again.");
+    EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
+}
+
+// A database with a table or column dropped: at its first and second start it is either made
+// whole (what is missing added with its default, each addition logged) or refused with the
+// database's name and what it lacks, untouched; the windows then never get it.
+TEST_F(StartupLoad, ADamagedSchemaIsMadeWholeOrRefused) {
+    const struct {
+        const char* damage;
+        const char* lacks;   // refused: what the message names
+        const char* logged;  // repaired: the log line
+    } cases[] = {
+        {"DROP TABLE markt", nullptr, "database repaired: table markt added"},
+        {"ALTER TABLE markt DROP COLUMN Market", nullptr,
+         "database repaired: column markt.market added"},
+        {"ALTER TABLE fondsen DROP COLUMN typeyahoo", nullptr,
+         "database repaired: column fondsen.typeyahoo added"},
+        {"ALTER TABLE fondsen DROP COLUMN list7", nullptr,
+         "database repaired: column fondsen.list7 added"},
+        {"DROP TABLE history", nullptr, "database repaired: table history added"},
+        {"DROP TABLE newtickers", nullptr, "database repaired: table newtickers added"},
+        {"ALTER TABLE globaal DROP COLUMN teller3", nullptr,
+         "database repaired: column globaal.teller3 added"},
+        {"CREATE TABLE m2 AS SELECT Market FROM markt; DROP TABLE markt; "
+         "ALTER TABLE m2 RENAME TO markt",
+         "it lacks markt.id,", nullptr},
+        {"CREATE TABLE f2 AS SELECT naamyahoo, marktid, list1 FROM fondsen; DROP TABLE fondsen; "
+         "ALTER TABLE f2 RENAME TO fondsen",
+         "it lacks fondsen.codeyahoo,", nullptr},
+    };
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const auto& c : cases) {
+        data::resetGlobals();
+        dialogs().clear();
+        QFile::remove(path("velkaron.vkr"));
+        QFile::remove(data::logFilePath());
+        installDatabase();
+        const QString p = data::databasePath();
+        {
+            Database db = open();
+            ASSERT_TRUE(db.exec("UPDATE globaal SET teller4 = 1").ok());  // the log is on
+            ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, marktid, list1) VALUES "
+                                "('IBM', 1, -1)")
+                            .ok());
+            ASSERT_TRUE(db.execScript(c.damage).ok()) << c.damage;
+        }
+        const QByteArray before = bytesOf(p);
+        for (int start = 1; start <= 2; ++start) {
+            data::openDatabaseAndLoadSettings();
+            Database db;
+            const bool usable = data::openProgramDatabase(db).ok();
+            if (c.lacks) {
+                ASSERT_EQ(dialogs().shown().size(), 1u) << c.damage;
+                EXPECT_TRUE(
+                    dialogs().shown()[0].text.startsWith("unable to open database\n\n" + p + "\n"));
+                EXPECT_TRUE(dialogs().shown()[0].text.contains(c.lacks))
+                    << dialogs().shown()[0].text.toStdString();
+                EXPECT_EQ(bytesOf(p), before) << c.damage;
+                EXPECT_FALSE(usable) << c.damage;
+                dialogs().clear();
+                continue;
+            }
+            EXPECT_TRUE(dialogs().shown().empty()) << c.damage;
+            ASSERT_TRUE(usable) << c.damage;
+            // Every column the program reads is there, with the defaults of its rows.
+            platform::Status st;
+            const auto rows = db.query(
+                "SELECT f.typeyahoo, f.list7, m.Market FROM fondsen f LEFT JOIN markt m ON "
+                "m.id = f.marktid WHERE f.codeyahoo = 'IBM'",
+                {}, &st);
+            EXPECT_TRUE(st.ok()) << c.damage << " " << st.toString().toStdString();
+            ASSERT_EQ(rows.size(), 1u) << c.damage;
+            EXPECT_EQ(rows[0].integer(1), 0) << c.damage;
+            EXPECT_TRUE(db.columnExists("globaal", "teller3")) << c.damage;
+            EXPECT_TRUE(db.columnExists("globaal", "h12")) << c.damage;  // the upgrade's own
+            EXPECT_TRUE(db.columnExists("history", "gelukt")) << c.damage;
+            if (c.logged) {
+                EXPECT_EQ(logText().count(c.logged), 1) << c.damage << logText().toStdString();
+            }
+        }
+        if (std::string(c.damage) == "DROP TABLE markt") {
+            Database db = open();
+            EXPECT_EQ(db.query("SELECT id, Market FROM markt ORDER BY id").size(), 4u);
+        }
+    }
 }
 
 // A database the user cannot write is said once, however often the settings load; the load goes

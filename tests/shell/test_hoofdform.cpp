@@ -154,6 +154,41 @@ TEST_F(MainWindow, SplashClosedEarlyTheContinuationStillRunsOnceLater) {
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
 }
 
+// The main window closed before the start-up's continuation ran: with the splash still open,
+// after it was closed, and while the continuation opens the getting-started window (its
+// centring yields to the events). Nothing of the start-up runs on the closed window.
+TEST_F(MainWindow, NoStartUpStepRunsOnceTheMainWindowClosed) {
+    enum When { SplashOpen, SplashClosed, DuringContinuation };
+    for (When when : {SplashOpen, SplashClosed, DuringContinuation}) {
+        Hoofdform w;
+        int closedSignals = 0;
+        QObject::connect(&w, &Hoofdform::closed, [&] { ++closedSignals; });
+        if (when == SplashOpen) {
+            QTimer::singleShot(30, &w, [&w] { w.close(); });
+        } else if (when == SplashClosed) {
+            QTimer::singleShot(30, &w, [&w] {
+                w.splash()->command1()->click();
+                w.close();
+            });
+        } else {
+            // Queued at the continuation's timeout: it runs inside the continuation's yields.
+            QObject::connect(w.timer1(), &QTimer::timeout, &w,
+                             [&w] { QTimer::singleShot(0, &w, [&w] { w.close(); }); });
+        }
+        startUp(w, 150);
+        waitFor([] { return false; }, 300);  // past the continuation's time
+        EXPECT_TRUE(w.hasClosed()) << when;
+        EXPECT_EQ(closedSignals, 1) << when;
+        EXPECT_FALSE(w.isVisible()) << when;
+        EXPECT_EQ(w.splash(), nullptr) << when;
+        EXPECT_EQ(w.gettingStarted(), nullptr) << when;
+        EXPECT_EQ(w.startupContinued(), when == DuringContinuation) << when;
+        if (when != DuringContinuation) {
+            EXPECT_EQ(server_.requestCount(), 0) << when;
+        }
+    }
+}
+
 TEST_F(MainWindow, LabelAnswersThatDoNotBeginWithAtChangeNothing) {
     data::saveSetting("label10", "kept");
     server_.route("/labels/vk/label10.txt", TestHttpResponse::html("<html>proxy</html>"));

@@ -32,6 +32,11 @@ struct Globals {
     short historyRequestTimeout = 0;
     // The start said that the program folder or its database cannot be written.
     bool writeProblemShown = false;
+    // Why the start could not make a database in the program folder; empty when it could.
+    QString databaseNotMade;
+    // Why the start refused the database (a schema it could not make whole): while set, no
+    // window opens it. Empty when it was accepted.
+    QString databaseRefused;
 
     // Run state.
     bool stopDownload = false;  // True = stop or idle

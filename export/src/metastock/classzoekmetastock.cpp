@@ -112,7 +112,7 @@ bool classzoekmetastock::storedSecurity(const QString& folder, QString* symbol, 
         // The run holds the folder: its writer has the index at hand. A folder it cannot take
         // is read below, as always, and asked about when it is written.
         const StepResult found = lookupStep([&] {
-            const platform::Status st = w->selectSecurity(ticker_);
+            const platform::Status st = selectLogged(w, ticker_);
             // Not held is no error here, as for the reader.
             return st.number() == ml::kSecurityNotFound
                        ? platform::Status::error(ml::kNothingCurrent, st.description())

@@ -42,8 +42,12 @@ Decision decide(ErrorRule rule, const platform::Status& error) {
 
 platform::Status openForWriting(ml::metaWriter& writer, const QString& folder) {
     const platform::Status st = writer.openFolder(folder);
-    for (const QString& line : writer.repairs()) data::writeLog(line);
+    logRepairs(writer);
     return st;
+}
+
+void logRepairs(ml::metaWriter& writer) {
+    for (const QString& line : writer.takeRepairs()) data::writeLog(line);
 }
 
 QString logNumber(double value) {

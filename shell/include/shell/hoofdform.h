@@ -57,6 +57,8 @@ class Hoofdform : public QMainWindow {
     // window is shown.
     void startUp(const StartupOptions& options = {});
     bool startupContinued() const { return startupContinued_; }
+    // True once a close of this window went through: nothing of the start-up runs after it.
+    bool hasClosed() const { return closed_; }
     QTimer* timer1() const { return timer1_; }
     // The splash while it is open as the start-up's splash.
     frmSplash* splash() const { return splash_; }
@@ -111,6 +113,10 @@ class Hoofdform : public QMainWindow {
     void showGettingStarted();
     frmTip* gettingStarted() const;
 
+  signals:
+    // The window closed for good; the program ends with it.
+    void closed();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -151,6 +157,9 @@ class Hoofdform : public QMainWindow {
     QMdiSubWindow* tipWindow_ = nullptr;
     QObject* tipKey_ = nullptr;
     bool startupContinued_ = false;
+    // Set while the close protocol asks the other windows, and once the close went through.
+    bool closing_ = false;
+    bool closed_ = false;
     QString toolbarMode_;
 
     QHash<QString, QAction*> actions_;
