@@ -1,5 +1,7 @@
 #include "data/hosts.h"
 
+#include <QUrl>
+
 #include "data/errorlog.h"
 #include "data/settings.h"
 
@@ -59,6 +61,10 @@ QString hostUrl(Host host, const QString& pathAndQuery) {
         return {};
     }
     return base + pathAndQuery;
+}
+
+QString queryValue(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("^")));
 }
 
 }  // namespace data

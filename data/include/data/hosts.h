@@ -45,4 +45,10 @@ QString baseUrlOf(Host host);
 QString hostUrl(Host host, const QString& pathAndQuery);
 const HostSetting& hostSetting(Host host);
 
+// A symbol or other text as one value of a query: every reserved character ("&", "#", "+", "%",
+// "=", "/", a blank) percent-encoded, so that it can neither end its value nor add a parameter.
+// "^" is kept as it is: the request layer asks "^AEX" under another name by its text, and the
+// HTTP layer encodes it on the wire.
+QString queryValue(const QString& text);
+
 }  // namespace data
