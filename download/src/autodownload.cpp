@@ -243,8 +243,7 @@ void Autodownload::showEvent(QShowEvent* event) {
     activate();
 }
 
-void Autodownload::closeEvent(QCloseEvent* event) {
-    data::Globals& g = data::g();
+bool Autodownload::refusesToClose() {
     bool refused = false;
     if (scheduleRunning()) {
         setFocus();
@@ -257,8 +256,12 @@ void Autodownload::closeEvent(QCloseEvent* event) {
         message(QStringLiteral("Please first stop downloading"));
         refused = true;
     }
-    if (refused) {
-        g.closeRefused = true;
+    return refused;
+}
+
+void Autodownload::closeEvent(QCloseEvent* event) {
+    if (refusesToClose()) {
+        data::g().closeRefused = true;
         event->ignore();
         return;
     }
@@ -384,6 +387,10 @@ void Autodownload::Command1_Click() {
     if (running_) return;
     data::Globals& g = data::g();
     const bool currentMode = Option5Value;
+    // Offered before the run shows itself busy: an accepted update closes every window, this one
+    // too, and a busy window would refuse.
+    data::checkNewVersionOnce();
+    if (g.programEnding) return;  // the update's setup runs; the program ends
     setPanel(1, QStringLiteral("Loading symbol information"));
     setPanel(2, QStringLiteral("Please wait..."));
     setPanel(1, QStringLiteral("Collecting symbols"));
@@ -410,8 +417,6 @@ void Autodownload::Command1_Click() {
         return;
     }
     data::closeAllFiles();
-    data::checkNewVersionOnce();
-    if (g.programEnding) return;  // the update's setup runs; the program ends
     g.autoPlaceNewSymbols = true;
     g.askStartFolder = g.folderMetastock;
 

@@ -290,6 +290,10 @@ void History::Command1_Click() {
     // The current quotes that follow a run are still coming in over the same files and flags.
     if (handingOver_) return;
     data::Globals& g = data::g();
+    // Offered before the run shows itself busy: an accepted update closes every window, this one
+    // too, and a busy window would refuse.
+    data::checkNewVersionOnce();
+    if (g.programEnding) return;  // the update's setup runs; the program ends
     platform::yieldEvents();
     setStatus1(2, QStringLiteral("Retrieving symbol information"));
     setStatus1(3, QStringLiteral("Please wait..."));
@@ -404,7 +408,6 @@ History::PassOutcome History::runPass() {
     g.visionFileNo = g.ami1FileNo = g.ami2FileNo = g.vikingenFileNo = g.advFileNo = 0;
     g.stopDownload = false;
     data::checkExportFolders();
-    data::checkNewVersionOnce();
     data::writeLog(QStringLiteral("Opening tempfiles"));
     if (!xport::startBulkFiles(xport::BulkWriter::History)) {
         out.aborted = true;
@@ -551,13 +554,18 @@ QString History::status2(int panel) const {
     return status2_[static_cast<size_t>(panel - 1)]->text();
 }
 
+bool History::refusesToClose() {
+    if (!busy() && !handingOver_) return false;
+    setFocus();
+    platform::msgBox(QStringLiteral("Please first stop downloading"), platform::Buttons::Ok,
+                     platform::Icon::None, data::g().appTitle);
+    return true;
+}
+
 void History::closeEvent(QCloseEvent* event) {
-    if (busy() || handingOver_) {
+    if (refusesToClose()) {
         data::g().closeRefused = true;
         event->ignore();
-        setFocus();
-        platform::msgBox(QStringLiteral("Please first stop downloading"), platform::Buttons::Ok,
-                         platform::Icon::None, data::g().appTitle);
         return;
     }
     // The main window's current-quote entries come back as the window goes.

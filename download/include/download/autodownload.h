@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/closequery.h"
 #include "download/currentrun.h"
 #include "download/scheduler.h"
 #include "quotes/quotereply.h"
@@ -40,7 +41,7 @@ namespace download {
 
 class SchedulePage;
 
-class Autodownload : public QWidget {
+class Autodownload : public QWidget, public data::CloseQuery {
     Q_OBJECT
   public:
     // The opener sets the mode; the window then loads as that mode's window.
@@ -121,6 +122,11 @@ class Autodownload : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+
+  public:
+    bool refusesToClose() override;
+
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;

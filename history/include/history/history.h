@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "data/closequery.h"
 #include "platform/http.h"
 #include "quotes/requests.h"
 
@@ -44,7 +45,7 @@ class RunHost;
 // what a run uses (the database object, the transfer control, the current-quote loader, the
 // Excel writer and the pacing timer), locks itself during a run and refuses to close while one
 // is under way.
-class History : public QWidget {
+class History : public QWidget, public data::CloseQuery {
     Q_OBJECT
   public:
     explicit History(QWidget* parent = nullptr);
@@ -136,6 +137,11 @@ class History : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+
+  public:
+    bool refusesToClose() override;
+
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 

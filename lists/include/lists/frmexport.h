@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "data/closequery.h"
 #include "lists/exportrules.h"
 
 class QComboBox;
@@ -18,7 +19,7 @@ class cmdNews;
 // export runs.
 namespace lists {
 
-class frmExport : public QWidget {
+class frmExport : public QWidget, public data::CloseQuery {
     Q_OBJECT
   public:
     explicit frmExport(QWidget* parent = nullptr);
@@ -50,6 +51,10 @@ class frmExport : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+  public:
+    bool refusesToClose() override;
+
+  protected:
   private:
     void buildControls();
     void showColumns(const ColumnBoxes& boxes);
