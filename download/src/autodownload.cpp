@@ -26,6 +26,7 @@
 #include "export/amibroker.h"
 #include "export/excel.h"
 #include "export/metastockrun.h"
+#include "export/msdatabaseload.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/helpkey.h"
@@ -64,7 +65,7 @@ Autodownload::Autodownload(bool schedulerMode, QWidget* parent) : QWidget(parent
     setWindowTitle(QStringLiteral("Current Data Downloader"));
     setMouseTracking(true);  // the busy pointer follows the mouse
     buildControls();
-    (void)addElement();  // element 0 stays for the window's lifetime
+    run_ = std::make_unique<QuoteRun>(static_cast<QuoteRunHost&>(*this));
     initWindow();
 }
 
@@ -167,10 +168,7 @@ void Autodownload::buildControls() {
     connect(command4_, &QPushButton::clicked, this, &Autodownload::startScheduler);
 
     SchedulerHooks hooks;
-    hooks.runList = [this](int list) {
-        scheduledRunList = static_cast<short>(list);
-        Command1_Click();
-    };
+    hooks.runList = [this](int list) { runScheduledList(list); };
     hooks.stopRun = [this] { stopRun(); };
     hooks.setStatus = [this](const QString& text) { setPanel(3, text); };
     hooks.lockGo = [this] { lockScheduler(); };
@@ -251,7 +249,7 @@ bool Autodownload::refusesToClose() {
         refused = true;
     }
     // A stopped run clears its panels before its last batches are in: it counts until it ended.
-    if (!panel(1).isEmpty() || !panel(2).isEmpty() || running_) {
+    if (!panel(1).isEmpty() || !panel(2).isEmpty() || run_->running()) {
         setFocus();
         message(QStringLiteral("Please first stop downloading"));
         refused = true;
@@ -384,110 +382,26 @@ void Autodownload::unlockDownloadUi() {
 
 void Autodownload::Command1_Click() {
     // The lock keeps a second Go! out; a caller from outside is kept out here.
-    if (running_) return;
-    data::Globals& g = data::g();
+    if (run_->running()) return;
     const bool currentMode = Option5Value;
-    // Offered before the run shows itself busy: an accepted update closes every window, this one
-    // too, and a busy window would refuse.
-    data::checkNewVersionOnce();
-    if (g.programEnding) return;  // the update's setup runs; the program ends
-    setPanel(1, QStringLiteral("Loading symbol information"));
-    setPanel(2, QStringLiteral("Please wait..."));
-    setPanel(1, QStringLiteral("Collecting symbols"));
-    setPanel(2, QString());
-    timer2_.setInterval(g.requestDelayMs);
-    timer2_.disable();  // the first request of the run does not wait
-    g.stopDownload = false;
-
     if (currentMode && option4_->isChecked() && label1_->text().trimmed().isEmpty()) {
         setFocus();
         message(QStringLiteral("First select one or more lists"));
-        g.stopDownload = false;
+        data::g().stopDownload = false;
         unlockDownloadUi();
         return;
     }
-    data::clearLog();
-    if (currentMode) data::checkExportFolders();
-    if (!data::anyExportFormatSelected()) {
-        data::warnNoExportFormatCurrent([this] {
-            setPanel(1, QString());
-            setPanel(2, QString());
-        });
-        g.stopDownload = true;
-        return;
-    }
-    data::closeAllFiles();
-    g.autoPlaceNewSymbols = true;
-    g.askStartFolder = g.folderMetastock;
+    if (run_->go(!currentMode) == QuoteRun::Outcome::Ended) finishRun(currentMode);
+}
 
-    running_ = true;
-    run_ = std::make_unique<CurrentRun>();
-    lockDownloadUi();
-    {
-        data::clsData& bookkeeping = run_->bookkeeping();
-        BookingScope booking(bookkeeping.db);
-        // An aborted clearing ends the run as a stop does: nothing is fetched on stale tables.
-        if (currentMode && !(bookkeeping.leegvervallen(false, false) &&
-                             bookkeeping.leegnewtickers() && bookkeeping.leegnietgelukt()))
-            g.stopDownload = true;
-        if (!run_->rememberEarlierNotFound(bookkeeping)) g.stopDownload = true;
-    }
-    setCursor(Qt::WaitCursor);
+void Autodownload::runScheduledList(int list) {
+    scheduledRunList = static_cast<short>(list);
+    if (run_->go(/*schedulerMode=*/true) == QuoteRun::Outcome::Ended) finishRun(false);
+}
 
-    if (!g.stopDownload) {
-        collectSymbols(Pass::OwnServer);
-        collectSymbols(Pass::Regional);
-    }
-    for (Pass pass : {Pass::Again, Pass::Again2}) {
-        if (g.stopDownload) break;
-        progressBar1_->setValue(0);
-        {
-            // What the passes before booked goes in first, in one transaction with the clearing.
-            data::clsData& bookkeeping = run_->bookkeeping();
-            BookingScope booking(bookkeeping.db);
-            // An Abort drops the bookings left, as it ended a batch's handling.
-            (void)run_->storeBookings(bookkeeping);
-            if (!bookkeeping.leegvervallen(true, true)) break;
-        }
-        collectSymbols(pass);
-    }
-
-    run_->symbolReader.close();  // the passes are over
-    xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
-    // The MetaStock folders go back to other programs.
-    run_->metaStock.reset();
-    {
-        data::clsData& bookkeeping = run_->bookkeeping();
-        (void)run_->reconcileReport(bookkeeping);
-    }
-    if (!g.stopDownload) {
-        if (g.useAmibroker) {
-            setPanel(2, QStringLiteral("Exporting to Amibroker..."));
-            xport::amiBrokerImport();
-            setPanel(2, QString());
-        }
-        if (g.usePrn) {
-            setPanel(2, QStringLiteral("Exporting to PRN..."));
-            xport::saveBulkExportFile(false, false);
-            setPanel(2, QString());
-        }
-        if (g.useEasyCharts) {
-            setPanel(2, QStringLiteral("Exporting to PRN..."));
-            xport::saveBulkExportFile(false, true);
-            setPanel(2, QString());
-        }
-    }
-    // Resume starts from this date: only a run that went through and brought quotes sets it.
-    if (!g.stopDownload && run_->wroteAny())
-        data::saveSetting(QStringLiteral("datum"), data::settingDateText(platform::today()));
-    setPanel(1, QString());
-    setPanel(2, QString());
-    unsetCursor();
-    run_.reset();
-    running_ = false;
-
+void Autodownload::finishRun(bool currentMode) {
     if (currentMode) {
-        g.stopDownload = false;
+        data::g().stopDownload = false;
         unlockDownloadUi();
     } else {
         setCursor(Qt::WaitCursor);  // the scheduler keeps waiting
@@ -502,6 +416,32 @@ void Autodownload::Command1_Click() {
     }
     if (check3_->isChecked() && currentMode) data::hangUpDialUp();
 }
+
+// ---- what the run shows
+// --------------------------------------------------------------------------
+
+void Autodownload::setProgressMaximum(int maximum) { progressBar1_->setMaximum(maximum); }
+
+void Autodownload::setProgress(int value) { progressBar1_->setValue(value); }
+
+ListChoice Autodownload::listChoice() const {
+    ListChoice choice;
+    choice.schedulerMode = !Option5Value;
+    choice.singleList = option3_->isChecked();
+    choice.currentList = combo3_->currentIndex() + 1;
+    choice.scheduledList = scheduledRunList;
+    choice.downloadFlags = data::g().listDownloadFlags;
+    return choice;
+}
+
+void Autodownload::setBusyPointer(bool busy) {
+    if (busy)
+        setCursor(Qt::WaitCursor);
+    else
+        unsetCursor();
+}
+
+void Autodownload::rebuildMetaStock() { xport::MSDatabaseload::showModal(this); }
 
 void Autodownload::stopRun() {
     data::Globals& g = data::g();
@@ -525,7 +465,7 @@ void Autodownload::stopRun() {
     unsetCursor();
     data::setNormalCursor();
     frameSchedule_->setEnabled(true);
-    g.stopDownload = true;
+    run_->stop();
     setPanel(1, QString());
     setPanel(2, QString());
 }

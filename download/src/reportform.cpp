@@ -12,9 +12,7 @@
 #include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
-#include "data/programdb.h"
 #include "data/shellroutines.h"
-#include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/screen.h"
 #include "shell/cmdnews.h"
@@ -29,23 +27,6 @@ constexpr int kHelpTopic = 180;
 constexpr int kWidthTwips = 10860;
 constexpr int kHeightTwips = 8700;
 constexpr int kListTopTwips = 1800;  // the lists start at the same height in every frame
-
-// Reads one bookkeeping table under the error dialog; a failed read leaves no rows.
-[[nodiscard]] bool readTable(platform::Database& db, const QString& sql,
-                             std::vector<platform::DbRow>* rows) {
-    return data::runStep([&] {
-        platform::Status st;
-        *rows = db.query(sql, {}, &st);
-        if (!st.ok()) rows->clear();
-        return st;
-    });
-}
-
-QStringList firstColumn(const std::vector<platform::DbRow>& rows) {
-    QStringList out;
-    for (const platform::DbRow& row : rows) out << row.text(0);
-    return out;
-}
 
 // A list that asks for no more room than its designed width; the layout gives it the rest of
 // its frame.
@@ -82,23 +63,11 @@ void fill(QTreeWidget* list, const QStringList& rows) {
 
 }  // namespace
 
-bool readReportLists(platform::Database& db, ReportLists* lists) {
-    std::vector<platform::DbRow> rows;
-    if (!readTable(db,
-                   QStringLiteral("SELECT oldticker, newticker FROM newtickers ORDER BY oldticker"),
-                   &rows))
-        return false;
-    for (const platform::DbRow& row : rows) lists->changed.append({row.text(0), row.text(1)});
-    if (!readTable(db, QStringLiteral("SELECT codeyahoo FROM vervallen ORDER BY codeyahoo"), &rows))
-        return false;
-    lists->notFound = firstColumn(rows);
-    if (!readTable(db, QStringLiteral("SELECT ticker FROM nietgelukt ORDER BY ticker"), &rows))
-        return false;
-    lists->notDownloaded = firstColumn(rows);
-    if (!readTable(db, QStringLiteral("SELECT codeyahoo FROM verworpen ORDER BY codeyahoo"), &rows))
-        return false;
-    lists->notUpdated = firstColumn(rows);
-    return true;
+bool readReportLists(data::clsData& tables, ReportLists* lists) {
+    return tables.readRenamedSymbols(&lists->changed) &&
+           tables.readNotFoundSymbols(&lists->notFound) &&
+           tables.readNotDownloadedSymbols(&lists->notDownloaded) &&
+           tables.readNotUpdatedSymbols(&lists->notUpdated);
 }
 
 bool removeSymbolsFromDatabase(const QStringList& symbols) {
@@ -195,12 +164,11 @@ void reportform::buildControls() {
 }
 
 void reportform::loadReport() {
-    platform::Database db;
-    if (!data::runStep([&] { return data::openProgramDatabase(db); })) return;
-    if (!db.isOpen()) return;  // Ignore: the report shows empty
+    data::clsData tables;
+    if (!tables.db.isOpen()) return;  // Ignore or Abort: the report shows empty
     ReportLists lists;
     // An abort leaves the lists read so far: the window shows what it has.
-    (void)readReportLists(db, &lists);
+    (void)readReportLists(tables, &lists);
     fill(listView1_, lists.notDownloaded);
     fill(listView2_, lists.notFound);
     for (const auto& [oldSymbol, newSymbol] : lists.changed)

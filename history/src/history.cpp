@@ -1,14 +1,11 @@
 #include "history/history.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -39,7 +36,6 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
-#include "platform/helpkey.h"
 #include "quotes/loader.h"
 #include "shell/cmdnews.h"
 #include "shell/hoofdform.h"
@@ -108,7 +104,7 @@ class WindowRunHost : public RunHost {
     History& w_;
 };
 
-History::History(QWidget* parent) : QWidget(parent) {
+History::History(QWidget* parent) : ToolWindow(parent) {
     setWindowTitle(QStringLiteral("Historical Data Downloader"));
     setWindowIcon(shell::imlNormal(6));
     loader1_ = new quotes::loader(this);
@@ -116,8 +112,6 @@ History::History(QWidget* parent) : QWidget(parent) {
     runHost_ = std::make_unique<WindowRunHost>(*this);
     buildControls();
     setMouseTracking(true);
-    // F1 wherever the focus is: the window sees the keys before its controls.
-    qApp->installEventFilter(this);
 }
 
 History::~History() = default;
@@ -391,13 +385,6 @@ void History::handOverToCurrentQuotes() {
     closeWindow();
 }
 
-void History::closeWindow() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
-
 History::PassOutcome History::runPass() {
     data::Globals& g = data::g();
     PassOutcome out;
@@ -489,7 +476,7 @@ void History::showReport() {
     if (data::g().retryMissingQuotes) Command1_Click();
 }
 
-void History::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
+std::optional<qint32> History::helpTopic() const { return kHelpTopic; }
 
 void History::setStartDateFromString(const QString& text) {
     const std::optional<QDate> date = dateOfYyyymmdd(text);
@@ -554,32 +541,12 @@ QString History::status2(int panel) const {
     return status2_[static_cast<size_t>(panel - 1)]->text();
 }
 
-bool History::refusesToClose() {
-    if (!busy() && !handingOver_) return false;
-    setFocus();
-    platform::msgBox(QStringLiteral("Please first stop downloading"), platform::Buttons::Ok,
-                     platform::Icon::None, data::g().appTitle);
-    return true;
-}
+bool History::refusesClose() const { return busy() || handingOver_; }
 
-void History::closeEvent(QCloseEvent* event) {
-    if (refusesToClose()) {
-        data::g().closeRefused = true;
-        event->ignore();
-        return;
-    }
-    // The main window's current-quote entries come back as the window goes.
-    database_.reset();
-    event->accept();
-}
+void History::tellCloseRefused() { tellBusy(QStringLiteral("Please first stop downloading")); }
 
-bool History::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showHelp();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
+// The main window's current-quote entries come back as the window goes.
+void History::windowClosing() { database_.reset(); }
 
 void History::mouseMoveEvent(QMouseEvent* event) {
     if (!status1(3).isEmpty()) setCursor(Qt::WaitCursor);

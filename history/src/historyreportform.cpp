@@ -1,26 +1,25 @@
 #include "history/historyreportform.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "data/shellroutines.h"
 #include "platform/database.h"
-#include "platform/helpkey.h"
 #include "platform/screen.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 #include "shell/shelllogic.h"
+#include "shell/toolwindow.h"
 
 namespace history {
 
@@ -37,20 +36,14 @@ QString dayText(const platform::DbRow& row, int column) {
     return day.isValid() ? QLocale().toString(day, QLocale::ShortFormat) : stored;
 }
 
-[[nodiscard]] bool readList(platform::Database& db, const char* flag,
+[[nodiscard]] bool readList(platform::Database& db, data::HistoryFlag flag,
                             std::vector<HistoryReportRow>* rows) {
-    // The flag names come from this file only; rows in the order the table holds them.
-    const QString sql = QStringLiteral(
-                            "SELECT ticker, naam, startdatum, einddatum FROM history "
-                            "WHERE %1 <> 0 ORDER BY rowid")
-                            .arg(QLatin1String(flag));
     return data::runStep([&] {
-        platform::Status st;
-        const std::vector<platform::DbRow> found = db.query(sql, {}, &st);
+        std::vector<platform::DbRow> found;
+        const platform::Status st = data::clsData::historyRanges(db, flag, &found);
         rows->clear();
-        if (st.ok())
-            for (const platform::DbRow& row : found)
-                rows->push_back({row.text(0), dayText(row, 2), dayText(row, 3)});
+        for (const platform::DbRow& row : found)
+            rows->push_back({row.text(0), dayText(row, 2), dayText(row, 3)});
         return st;
     });
 }
@@ -77,9 +70,9 @@ void fill(QTreeWidget* list, const std::vector<HistoryReportRow>& rows) {
 }  // namespace
 
 bool readHistoryReport(platform::Database& db, HistoryReport* report) {
-    return readList(db, "gelukt", &report->downloaded) &&
-           readList(db, "nietgelukt", &report->notDownloaded) &&
-           readList(db, "timeout", &report->timedOut);
+    return readList(db, data::HistoryFlag::Downloaded, &report->downloaded) &&
+           readList(db, data::HistoryFlag::Failed, &report->notDownloaded) &&
+           readList(db, data::HistoryFlag::TimedOut, &report->timedOut);
 }
 
 historyreportform::historyreportform(QWidget* parent)
@@ -90,8 +83,7 @@ historyreportform::historyreportform(QWidget* parent)
     setModal(true);
     buildControls();
     loadReport();
-    // F1 wherever the focus is: the window sees the keys before its controls.
-    qApp->installEventFilter(this);
+    shell::showHelpOnF1(this, [this] { showHelp(); });
 }
 
 void historyreportform::buildControls() {
@@ -163,13 +155,5 @@ void historyreportform::requestMissingQuotes() {
 }
 
 void historyreportform::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
-
-bool historyreportform::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showHelp();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 }  // namespace history

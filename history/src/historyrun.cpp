@@ -217,20 +217,9 @@ void HistoricalRun::finishHistoricalExports() {
     }
 }
 
-namespace {
-bool historyHolds(const QString& condition) {
-    platform::Database db;
-    if (!data::openProgramDatabase(db).ok()) return false;
-    platform::Status st;
-    const std::vector<platform::DbRow> rows =
-        db.query(QStringLiteral("SELECT COUNT(*) FROM history WHERE ") + condition, {}, &st);
-    return st.ok() && !rows.empty() && rows.front().integer(0) > 0;
-}
-}  // namespace
+bool hasFailedSymbols() { return data::clsData::historyHoldsFailed(); }
 
-bool hasFailedSymbols() { return historyHolds(QStringLiteral("nietgelukt <> 0 OR timeout <> 0")); }
-
-bool hasDownloadedRange() { return historyHolds(QStringLiteral("gelukt <> 0")); }
+bool hasDownloadedRange() { return data::clsData::historyHoldsDownloaded(); }
 
 StartChoice startRule(const QString& symbol, bool allData, bool firstDateMissing) {
     const QString s = symbol.toUpper();
@@ -272,15 +261,7 @@ Chunks historyChunks(const QString& symbol, const QDate& start, const QDate& end
 }
 
 QString listSourceQuery(bool oneList, int listNumber) {
-    const QString select = QStringLiteral("SELECT codeyahoo, naamyahoo FROM fondsen WHERE ");
-    if (oneList) return select + data::listColumn(listNumber) + QStringLiteral(" <> 0");
-    QStringList terms;
-    const auto& flags = data::g().listDownloadFlags;
-    for (int n = 1; n <= data::kListCount; ++n)
-        if (flags[static_cast<size_t>(n)]) terms << data::listColumn(n) + QStringLiteral(" <> 0");
-    // No ticked list reads no row (the window refuses to start so).
-    if (terms.isEmpty()) return select + QStringLiteral("0");
-    return select + terms.join(QStringLiteral(" OR "));
+    return data::clsData::listSymbolsQuery(oneList, listNumber, data::g().listDownloadFlags);
 }
 
 bool HistoricalRun::readSource(bool retry, std::vector<SourceRow>* rows) {
@@ -289,9 +270,7 @@ bool HistoricalRun::readSource(bool retry, std::vector<SourceRow>* rows) {
         platform::Database db;
         platform::Status st = data::openProgramDatabase(db);
         if (!st.ok()) return st;
-        const QString sql = retry ? QStringLiteral(
-                                        "SELECT ticker, naam, startdatum, einddatum FROM history "
-                                        "WHERE gelukt = 0 ORDER BY rowid")
+        const QString sql = retry ? data::clsData::failedRangesQuery()
                                   : listSourceQuery(host_.oneList(), data::g().downloadListNumber);
         const std::vector<platform::DbRow> found = db.query(sql, {}, &st);
         if (!st.ok()) return st;
@@ -331,10 +310,7 @@ void HistoricalRun::markNotDownloaded(const QString& symbol, const QString& name
     // What the engine recorded as downloaded reached no writer; a range it left unrecorded
     // (stopped inside it) is listed too.
     const platform::Status st =
-        db->db.exec(QStringLiteral("DELETE FROM history WHERE ticker = ? AND gelukt <> 0 AND "
-                                   "startdatum >= ? AND einddatum <= ?"),
-                    {symbol, chunks.starts.front().toString(Qt::ISODate),
-                     chunks.ends.back().toString(Qt::ISODate)});
+        db->dropDownloadedRanges(symbol, chunks.starts.front(), chunks.ends.back());
     if (!st.ok()) data::writeLog(QStringLiteral("could not mark the ranges of ") + symbol);
     recordFailed(symbol, name, chunks.starts.front(), chunks.ends.back());
 }

@@ -11,6 +11,7 @@
 #include "data/globals.h"
 #include "data/lijstinvoeg.h"
 #include "data/programdb.h"
+#include "data/symboltable.h"
 #include "lists/marketform.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -39,12 +40,13 @@ std::vector<ViewRow> rowsOf(const QTreeWidget* view, int symbolColumn) {
 }
 
 // Runs one statement of a command on a connection of its own; false when the user aborted.
-bool runOwnStatement(const QString& sql, const platform::DbParams& params) {
+template <typename Statement>
+bool runOwnStatement(const Statement& statement) {
     platform::Database db;
     return data::runStep([&] {
         platform::Status st = db.isOpen() ? platform::Status() : data::openProgramDatabase(db);
         if (!st.ok()) return st;
-        return db.exec(sql, params);
+        return statement(db);
     });
 }
 
@@ -78,9 +80,10 @@ void marketform::addSelected() {
 void marketform::addMarketToList(qint64 marketId) {
     platform::BusyCursor hourglass;
     if (listColumn_.isEmpty()) return;
-    if (!runOwnStatement(
-            QStringLiteral("UPDATE fondsen SET %1 = ? WHERE marktid = ?").arg(listColumn_),
-            {true, static_cast<long long>(marketId)}))
+    const int list = data::listNumberOfColumn(listColumn_);
+    if (!runOwnStatement([&](platform::Database& db) {
+            return data::setListOfMarket(db, list, marketId, true);
+        }))
         return;
     if (!settle(kSettleAfterWrite) || !settle(kSettleAfterAdd)) return;
     lijstenvullen();
@@ -90,9 +93,8 @@ void marketform::clearCurrentList() {
     if (!askYes(removeAllQuestion(data::g().currentList))) return;
     platform::BusyCursor hourglass;
     if (listColumn_.isEmpty()) return;
-    if (!runOwnStatement(QStringLiteral("UPDATE fondsen SET %1 = ? WHERE %1 <> 0").arg(listColumn_),
-                         {false}))
-        return;
+    const int list = data::listNumberOfColumn(listColumn_);
+    if (!runOwnStatement([&](platform::Database& db) { return data::emptyList(db, list); })) return;
     if (!settle(kSettleAfterWrite)) return;
     listView2_->clear();
     lblsymbollist_->setText(QString::number(listView2_->topLevelItemCount()));

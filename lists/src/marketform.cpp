@@ -20,6 +20,7 @@
 #include "data/programdb.h"
 #include "data/settings.h"
 #include "data/shellroutines.h"
+#include "data/symboltable.h"
 #include "lists/listpopups.h"
 #include "platform/events.h"
 #include "platform/helpkey.h"
@@ -295,9 +296,8 @@ void marketform::load() {
         platform::Status st = data::openProgramDatabase(db);
         if (!st.ok()) return st;
         markets.clear();
-        for (const platform::DbRow& row :
-             db.query(QStringLiteral("SELECT id, Market FROM markt ORDER BY Market"), {}, &st))
-            markets.push_back({row.text(QStringLiteral("Market")), row.integer(0)});
+        for (const data::MarketName& m : data::marketsByName(db, &st))
+            markets.push_back({m.name, m.id});
         return st;
     });
     qint64 lastAdded = -1;
@@ -353,7 +353,7 @@ void marketform::marketChosen() {
     disablePageControls();
     const qint64 id = chosenMarketId();
     if (id < 0) return;
-    marketSql_ = marketQuery();
+    marketChosenOnce_ = true;
     fillMarketView();
 }
 
@@ -375,7 +375,7 @@ void marketform::listChosen() {
     data::Globals& g = data::g();
     g.currentList = static_cast<short>(entry + 1);
     listColumn_ = data::listColumn(g.currentList);
-    listSql_ = listQuery(g.currentList);
+    listOfView_ = g.currentList;
     text1_->setText(g.listNames.at(static_cast<size_t>(g.currentList)));
     if (loaded_) lijstenvullen();
     data::saveCurrentList();
@@ -403,8 +403,7 @@ bool marketform::settle(int times) {
     return true;
 }
 
-void marketform::fillView(SymbolView* view, QLabel* count, const QString& sql,
-                          const platform::DbParams& params, bool withMarket) {
+void marketform::fillView(SymbolView* view, QLabel* count, const ViewRows& read, bool withMarket) {
     BusyScope busy(*this);
     view->clear();
     count->setText(QStringLiteral("0"));
@@ -412,9 +411,9 @@ void marketform::fillView(SymbolView* view, QLabel* count, const QString& sql,
     platform::Database db;
     if (!data::openProgramDatabase(db).ok()) return;
     if (!yieldOnce()) return;
-    if (sql.isEmpty()) return;
+    if (!read) return;
     std::vector<QStringList> rows;
-    for (const platform::DbRow& r : db.query(sql, params)) {
+    for (const data::StoredSymbol& r : read(db)) {
         const std::optional<SymbolRow> row = symbolRow(r);
         if (!row) continue;
         if (withMarket)
@@ -428,12 +427,34 @@ void marketform::fillView(SymbolView* view, QLabel* count, const QString& sql,
 
 void marketform::fillMarketView() {
     if (combobox1_->currentIndex() < 0) return;
-    fillView(listView1_, lblSymbolmarket_, marketSql_, {chosenMarketId()}, false);
+    if (!marketChosenOnce_) {
+        fillView(listView1_, lblSymbolmarket_, {}, false);
+        return;
+    }
+    const qint64 market = chosenMarketId();
+    fillView(
+        listView1_, lblSymbolmarket_,
+        [market](platform::Database& db) {
+            platform::Status ignored;  // a view that cannot be read stays empty
+            return data::symbolsOfMarket(db, market, &ignored);
+        },
+        false);
 }
 
 void marketform::lijstenvullen() {
     platform::BusyCursor hourglass;
-    fillView(listView2_, lblsymbollist_, listSql_, {}, true);
+    if (listOfView_ == 0) {
+        fillView(listView2_, lblsymbollist_, {}, true);
+        return;
+    }
+    const int list = listOfView_;
+    fillView(
+        listView2_, lblsymbollist_,
+        [list](platform::Database& db) {
+            platform::Status ignored;  // a view that cannot be read stays empty
+            return data::symbolsOfList(db, list, &ignored);
+        },
+        true);
 }
 
 // ---- row clicks, keys, sorting -----------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "data/programdb.h"
 #include "data/shellroutines.h"
 #include "data/symbols.h"
+#include "data/symboltable.h"
 #include "lists/marketform.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -598,23 +599,14 @@ void browser::searchLocalDatabase() {
     listView1_->clear();
     setColumnWidths({1769, 3284, 2940, 1665, 0});
     const QString text = text1_->toPlainText();
-    const QString select = QStringLiteral(
-        "SELECT markt.Market, fondsen.CodeYahoo, fondsen.NaamYahoo, fondsen.TypeYahoo "
-        "FROM markt LEFT JOIN fondsen ON markt.id = fondsen.Marktid ");
-    QString sql;
-    platform::DbParams params;
-    if (check1_->isChecked()) {
-        // The symbol as typed, without regard to letter case (the column compares so).
-        sql = select + QStringLiteral("WHERE fondsen.CodeYahoo = ? ORDER BY markt.id");
-        params = {text};
-    } else {
-        sql = select + QStringLiteral(
-                           "WHERE fondsen.NaamYahoo LIKE ? ESCAPE '\\' "
-                           "ORDER BY markt.Market");
-        params = {QStringLiteral("%") + toLikePattern(text) + QStringLiteral("%")};
-    }
     platform::Status st;
-    const std::vector<platform::DbRow> found = db_.query(sql, params, &st);
+    // The symbol as typed, without regard to letter case (the column compares so); else the
+    // name as a pattern.
+    const std::vector<data::StoredSymbol> found =
+        check1_->isChecked()
+            ? data::symbolsWithCode(db_, text, &st)
+            : data::symbolsNamedLike(
+                  db_, QStringLiteral("%") + toLikePattern(text) + QStringLiteral("%"), &st);
     if (!st.ok()) {
         setResultsCaption(noResultsCaption(text));
         message(QStringLiteral("The local database could not be searched: ") + st.description());
@@ -622,19 +614,14 @@ void browser::searchLocalDatabase() {
     }
     setResultsCaption(localCaption(text, static_cast<int>(found.size())));
     QStringList unrepaired;
-    for (const platform::DbRow& row : found) {
+    for (const data::StoredSymbol& row : found) {
         auto* item = new QTreeWidgetItem(listView1_);
-        const QString symbol = row.text(1);
-        item->setText(kSymbol, symbol);
-        item->setText(kName, row.text(2));
-        item->setText(kMarket, row.text(0));
+        item->setText(kSymbol, row.symbol);
+        item->setText(kName, row.name);
+        item->setText(kMarket, row.market);
         // A symbol without a type is given the empty type, as it is shown.
-        if (row.isNull(3) && !db_.exec(QStringLiteral("UPDATE fondsen SET TypeYahoo = '' "
-                                                      "WHERE CodeYahoo = ? AND TypeYahoo IS NULL"),
-                                       {symbol})
-                                  .ok())
-            unrepaired << symbol;
-        item->setText(kType, row.text(3));
+        if (row.typeMissing && !data::giveEmptyType(db_, row.symbol).ok()) unrepaired << row.symbol;
+        item->setText(kType, row.type);
     }
     applySort();
     if (!unrepaired.isEmpty())
@@ -707,10 +694,7 @@ void browser::lijsttoevoegen2(int nummer) {
             const QString symbol = item->text(kSymbol);
             if (!item->isSelected() || symbol.isEmpty()) continue;
             // Only a stored symbol can join a list: the others are named, not counted.
-            const auto stored = clsData_->db.scalar(
-                QStringLiteral("SELECT count(*) FROM fondsen WHERE codeyahoo = ?"), {symbol});
-            if (!stored || std::get_if<std::int64_t>(&*stored) == nullptr ||
-                std::get<std::int64_t>(*stored) == 0) {
+            if (!data::isStoredSymbol(clsData_->db, symbol).value_or(false)) {
                 missing << symbol;
                 continue;
             }
@@ -841,15 +825,14 @@ void browser::Command4_Click() {
     if (busy()) return;
     BusyScope scope(*this);
     platform::Status st;
-    const std::vector<platform::DbRow> list12 =
-        db_.query(QStringLiteral("SELECT codeyahoo FROM fondsen WHERE list12 <> 0"), {}, &st);
+    const QStringList list12 = data::listSymbols(db_, 12, &st);
     if (!st.ok()) {
         message(QStringLiteral("The local database could not be searched: ") + st.description());
         return;
     }
-    for (const platform::DbRow& row : list12) {
+    for (const QString& symbol : list12) {
         if (closing()) break;
-        text1_->setPlainText(row.text(0));
+        text1_->setPlainText(symbol);
         (void)runSearchCommand();
         if (closing()) break;
         bulkAddMode_ = true;

@@ -13,6 +13,7 @@
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/shellroutines.h"
+#include "data/symboltable.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -273,9 +274,7 @@ platform::Status frmSync::replaceSymbols(browser& window, const QString& suffix,
                                        QStringLiteral("the database could not be opened"));
     platform::Transaction t(d.db);
     if (!t.status().ok()) return t.status();
-    // The suffix comes from the market table only; the pattern is bound, and LIKE ignores case.
-    platform::Status st =
-        d.db.exec(QStringLiteral("DELETE FROM fondsen WHERE codeyahoo LIKE '%' || ?"), {suffix});
+    platform::Status st = data::deleteSymbolsEndingWith(d.db, suffix);
     if (!st.ok()) return st;
 
     const QStringList marks = window.inDatabaseMarks();
@@ -283,12 +282,10 @@ platform::Status frmSync::replaceSymbols(browser& window, const QString& suffix,
     *added = window.addAllRows(d);
 
     // Every symbol of the answer must be stored, or the old ones come back.
-    const std::vector<platform::DbRow> stored =
-        d.db.query(QStringLiteral("SELECT codeyahoo FROM fondsen WHERE codeyahoo LIKE '%' || ?"),
-                   {suffix}, &st);
+    const QStringList stored = data::symbolsEndingWith(d.db, suffix, &st);
     if (st.ok()) {
         QSet<QString> have;
-        for (const platform::DbRow& r : stored) have.insert(r.text(0).toUpper());
+        for (const QString& s : stored) have.insert(s.toUpper());
         if (have != marketSymbols(listedSymbols(window), suffix))
             st = platform::Status::error(platform::err::kDatabase,
                                          QStringLiteral("not every symbol could be stored"));

@@ -50,7 +50,7 @@ QColor frmTip::hoverColour() { return {128, 128, 255}; }  // &H00FF8080&
 QColor frmTip::chosenColour() { return kRed; }
 QColor frmTip::buttonTextColour() const { return palette().color(QPalette::ButtonText); }
 
-frmTip::frmTip(Hoofdform* main) : QWidget(nullptr), main_(main) {
+frmTip::frmTip(Hoofdform* main) : ToolWindow(nullptr), main_(main) {
     setObjectName(QStringLiteral("frmTip"));
     setWindowTitle(QStringLiteral("Getting started"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -213,7 +213,7 @@ void frmTip::CenterChild(Hoofdform* parent, QWidget* child) {
 }
 
 bool frmTip::load() {
-    QWidget* window = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QWidget* window = subWindow();
     if (!window) window = this;
     window->resize(size());
     CenterChild(main_, window);
@@ -285,13 +285,6 @@ void frmTip::label12Click() {
 }
 
 void frmTip::label14Click() { data::Showhelp(QString(), this, kHelpTopic); }
-
-void frmTip::closeWindow() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
 
 bool frmTip::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove &&

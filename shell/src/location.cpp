@@ -26,11 +26,11 @@
 #include "export/folderprompt.h"
 #include "platform/events.h"
 #include "platform/folders.h"
-#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/locationrules.h"
 #include "shell/maakfolder.h"
 #include "shell/shelllogic.h"
+#include "shell/toolwindow.h"
 
 namespace shell {
 
@@ -212,8 +212,7 @@ void location::buildControls() {
             [this](const QModelIndex& current) {
                 if (current.isValid()) folderPath_ = listPath(model_->filePath(current));
             });
-    // F1 wherever the focus is: the dialog sees the keys before its controls.
-    qApp->installEventFilter(this);
+    showHelpOnF1(this, [this] { showExportHelp(); });
     fillDrives();
 }
 
@@ -380,14 +379,6 @@ void location::newClicked() {
 }
 
 void location::showExportHelp() { data::Showhelp(QString(), this, kHelpTopic); }
-
-bool location::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showExportHelp();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void location::mouseMoveEvent(QMouseEvent* event) {
     // An hourglass left by the download that opened the prompt is not this dialog's state.

@@ -1,15 +1,11 @@
 #include "shell/options.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -18,7 +14,6 @@
 #include "data/settings.h"
 #include "data/shellroutines.h"
 #include "platform/dialogs.h"
-#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 #include "shell/optionsrules.h"
@@ -41,7 +36,7 @@ short tick(bool on) { return on ? 1 : 0; }
 
 }  // namespace
 
-frmOptions::frmOptions(QWidget* parent) : QWidget(parent) {
+frmOptions::frmOptions(QWidget* parent) : ToolWindow(parent) {
     setWindowTitle(QStringLiteral("General Preferences"));
     setWindowIcon(imlNormal(21));  // the picture of its menu item
     buildControls();
@@ -141,8 +136,6 @@ void frmOptions::buildControls() {
     connect(command1_, &QPushButton::clicked, this, &frmOptions::okClicked);
     connect(command2_, &QPushButton::clicked, this, &frmOptions::defaultClicked);
     connect(cmdhelp_, &cmdNews::Click, this, &frmOptions::showHelp);
-    // F1 wherever the focus is: the window sees the keys before its controls.
-    qApp->installEventFilter(this);
 }
 
 void frmOptions::open() {
@@ -215,26 +208,14 @@ void frmOptions::saveOptions() {
 
 void frmOptions::okClicked() {
     saveOptions();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    closeWindow();
 }
 
-void frmOptions::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
+std::optional<qint32> frmOptions::helpTopic() const { return kHelpTopic; }
 
-bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showHelp();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void frmOptions::closeEvent(QCloseEvent* event) {
+void frmOptions::windowClosing() {
     saveOptions();
     closed_ = true;
-    event->accept();
 }
 
 }  // namespace shell

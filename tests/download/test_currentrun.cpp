@@ -333,7 +333,7 @@ TEST_F(CurrentRun, TheFirstTwoPassesSplitTheListsBySuffix) {
     choice.singleList = false;
     choice.downloadFlags[1] = choice.downloadFlags[2] = true;
     const auto read = [](download::Pass pass, const download::ListChoice& c) {
-        return column(download::collectorQuery(pass, c));
+        return column(data::clsData::collectorQuery(pass, c));
     };
     EXPECT_EQ(
         read(download::Pass::OwnServer, choice),
@@ -448,11 +448,13 @@ TEST_F(CurrentRun, PassOneMakesTheRunFilesWithoutAnyOwnServerSymbol) {
     EXPECT_TRUE(requested(1).empty());
     EXPECT_EQ(requested(2), Symbols{"AAA"});
     EXPECT_TRUE(dialogs().shown().empty());
-    EXPECT_TRUE(w.visionFile.endsWith("quotes20410315-1.vsn")) << w.visionFile.toStdString();
-    EXPECT_TRUE(w.vikingenFile.endsWith("C0315-1.txt")) << w.vikingenFile.toStdString();
-    EXPECT_EQ(readFile(w.vikingenFile),
+    EXPECT_TRUE(w.quoteRun().visionFile().endsWith("quotes20410315-1.vsn"))
+        << w.quoteRun().visionFile().toStdString();
+    EXPECT_TRUE(w.quoteRun().vikingenFile().endsWith("C0315-1.txt"))
+        << w.quoteRun().vikingenFile().toStdString();
+    EXPECT_EQ(readFile(w.quoteRun().vikingenFile()),
               "%I2\r\n+AAA,Name of AAA\r\n#20410314\r\nAAA,11,10,10.75,12000,,10.5\r\n");
-    EXPECT_TRUE(readFile(w.visionFile)
+    EXPECT_TRUE(readFile(w.quoteRun().visionFile())
                     .endsWith("\r\n7|VKUS|AAA|Name of AAA||20410314|10.5|11|10|10.75|12000\r\n"));
     EXPECT_EQ(datum(), "03/15/2041");
 }

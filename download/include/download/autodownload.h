@@ -3,15 +3,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
-#include <deque>
 #include <memory>
-#include <vector>
 
 #include "data/closequery.h"
-#include "download/currentrun.h"
+#include "download/quoterun.h"
 #include "download/scheduler.h"
-#include "quotes/quotereply.h"
-#include "quotes/requests.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,25 +19,18 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 
-namespace quotes {
-class loader;
-}
-namespace xport {
-class ewriter;
-}
 namespace shell {
 class cmdNews;
 }
 
 // `Autodownload`, the "Current Data Downloader": the MDI child from which current quotes are
-// downloaded, by hand (current-quotes mode) or by the scheduler (scheduler mode). A run reads the
-// chosen lists in four passes, hands batches of at most 120 symbols to a pool of quote loaders,
-// books what they did not find and writes what they found into every switched-on format.
+// downloaded, by hand (current-quotes mode) or by the scheduler (scheduler mode). The run itself
+// is a QuoteRun; the window forwards Go! and Stop to it and shows what it reports.
 namespace download {
 
 class SchedulePage;
 
-class Autodownload : public QWidget, public data::CloseQuery {
+class Autodownload : public QWidget, public data::CloseQuery, private QuoteRunHost {
     Q_OBJECT
   public:
     // The opener sets the mode; the window then loads as that mode's window.
@@ -58,17 +47,12 @@ class Autodownload : public QWidget, public data::CloseQuery {
     bool forced = false;
     // The list the scheduler is downloading (1 to 16).
     short scheduledRunList = 1;
-    QString visionFile, vikingenFile;
-    qint64 symbolsQueued = 0;
-    // Per slot of the batch being collected: an alias was requested in place of the stored
-    // symbol. Handed over with the batch to its element.
-    std::array<bool, quotes::kBatchSlots + 1> aliasFlags{};
 
     // An opener asks for the other mode while the window is open. While a run or the scheduler
     // is under way nothing changes: the run in hand goes on with the lists it was started on.
     void setMode(bool schedulerMode);
     // A run or the scheduler is under way.
-    bool busy() const { return running_ || scheduleRunning(); }
+    bool busy() const { return run_->running() || scheduleRunning(); }
     // The scheduler runs: from its "&Go!" until Stop.
     bool scheduleRunning() const { return scheduler_->isRunning(); }
     // Activation: the list combo shows the current list again.
@@ -85,8 +69,8 @@ class Autodownload : public QWidget, public data::CloseQuery {
     // The scheduler's "&Go!".
     void startScheduler();
 
-    // The pacing timer the loaders of a run share.
-    quotes::PacingTimer& Timer2() { return timer2_; }
+    // The current-quote run the window and its scheduler drive.
+    QuoteRun& quoteRun() { return *run_; }
 
     // ---- controls, for the main window and tests ----
     QPushButton* goButton() const { return command1_; }
@@ -110,11 +94,11 @@ class Autodownload : public QWidget, public data::CloseQuery {
     Scheduler& scheduler() { return *scheduler_; }
     QProgressBar* progressBar() const { return progressBar1_; }
     // Status panels 1 to 3.
-    QString panel(int n) const;
-    void setPanel(int n, const QString& text);
+    QString panel(int n) const override;
+    void setPanel(int n, const QString& text) override;
 
     // The loader elements loaded now (element 0 always).
-    int loaderCount() const { return static_cast<int>(loaders_.size()); }
+    int loaderCount() const { return run_->loaderCount(); }
 
   signals:
     // A batch was handed to a loader element (pass 1 to 4, element index, its symbols).
@@ -124,6 +108,8 @@ class Autodownload : public QWidget, public data::CloseQuery {
     void closeEvent(QCloseEvent* event) override;
 
   public:
+    // Asked by the main window before it closes any window: refused while the scheduler or a
+    // run goes on, with the close's messages.
     bool refusesToClose() override;
 
   protected:
@@ -140,34 +126,24 @@ class Autodownload : public QWidget, public data::CloseQuery {
     void lockDownloadUi();
     void unlockDownloadUi();
 
-    // The collector and the pool.
-    void collectSymbols(Pass pass);
-    [[nodiscard]] bool createRunFiles();
-    int addElement();
-    void unloadElements();
-    void waitForPool();
-    // Starts element `index` on the batch it was given.
-    void startElement(int index);
-    // A batch's answer is in: the ready handler runs for the batches in the order they were
-    // handed over, whatever order their answers come in, so the files' lines do not depend on
-    // the network's timing.
-    void batchReady(int index);
-    // The ready handler of element `index`.
-    void dispatchQuotes(int index);
-    [[nodiscard]] bool bookNotFoundAndRejected(int index, const quotes::QuoteBatch& batch,
-                                               bool pass4);
+    // The scheduler's run of list n (1 to 16).
+    void runScheduledList(int list);
+    // After a run that went to its end (or was stopped): the controls of the mode back.
+    void finishRun(bool currentMode);
 
-    bool running_ = false;
-    std::unique_ptr<CurrentRun> run_;
-    std::vector<std::unique_ptr<quotes::loader>> loaders_;
-    std::vector<std::unique_ptr<xport::ewriter>> ewriters_;
-    // The alias marks of each element's batch: a later batch is often handed over before an
-    // earlier one is handled, so the marks cannot be shared.
-    std::vector<std::array<bool, quotes::kBatchSlots + 1>> elementAliasFlags_;
-    std::deque<int> handoverOrder_;  // the elements started and not yet handled, in order
-    std::vector<char> answered_;     // per element: its batch waits for its turn
-    bool dispatching_ = false;
-    quotes::PacingTimer timer2_{1000};
+    // ---- what the run shows ----
+    void setProgressMaximum(int maximum) override;
+    void setProgress(int value) override;
+    ListChoice listChoice() const override;
+    void lockControls() override { lockDownloadUi(); }
+    void setBusyPointer(bool busy) override;
+    void rebuildMetaStock() override;
+    void batchStarted(int pass, int element, const QStringList& symbols) override {
+        emit batchHandedOver(pass, element, symbols);
+    }
+
+    // Made before the controls' handlers can reach it and gone after them.
+    std::unique_ptr<QuoteRun> run_;
 
     QPushButton* command1_ = nullptr;
     QPushButton* command4_ = nullptr;

@@ -10,8 +10,8 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
-namespace platform {
-class Database;
+namespace data {
+class clsData;
 }
 namespace shell {
 class cmdNews;
@@ -31,7 +31,7 @@ struct ReportLists {
 
 // Reads the four tables. A failing query goes to the error dialog: Retry reads it again, Ignore
 // leaves its list empty, Abort ends the reading (false) with the lists read so far.
-[[nodiscard]] bool readReportLists(platform::Database& db, ReportLists* lists);
+[[nodiscard]] bool readReportLists(data::clsData& tables, ReportLists* lists);
 
 // Removes the symbols from the symbol table (and so from every list), then empties the
 // not-found and not-updated bookkeeping and the queues of the later passes, keeping the rows

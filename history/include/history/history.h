@@ -2,15 +2,14 @@
 
 #include <QDate>
 #include <QString>
-#include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "data/closequery.h"
 #include "platform/http.h"
 #include "quotes/requests.h"
+#include "shell/toolwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -45,7 +44,7 @@ class RunHost;
 // what a run uses (the database object, the transfer control, the current-quote loader, the
 // Excel writer and the pacing timer), locks itself during a run and refuses to close while one
 // is under way.
-class History : public QWidget, public data::CloseQuery {
+class History : public shell::ToolWindow {
     Q_OBJECT
   public:
     explicit History(QWidget* parent = nullptr);
@@ -73,7 +72,6 @@ class History : public QWidget, public data::CloseQuery {
     void selectLists();
     // "View &Report": the report; a request for the missing quotes starts Go.
     void showReport();
-    void showHelp();
 
     // The examine mode sets the starting date from a yyyymmdd text; a date that fails ticks
     // "Download all data available" instead.
@@ -136,13 +134,10 @@ class History : public QWidget, public data::CloseQuery {
     void status1Set(int panel, const QString& text);
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
-
-  public:
-    bool refusesToClose() override;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::optional<qint32> helpTopic() const override;
+    bool refusesClose() const override;
+    void tellCloseRefused() override;
+    void windowClosing() override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
@@ -158,7 +153,6 @@ class History : public QWidget, public data::CloseQuery {
     };
     PassOutcome runPass();
     void handOverToCurrentQuotes();
-    void closeWindow();
 
     std::unique_ptr<data::clsData> database_;
     platform::TransferControl inet1_;

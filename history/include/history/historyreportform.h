@@ -56,9 +56,6 @@ class historyreportform : public QDialog {
     QPushButton* requestButton() const { return command1_; }
     shell::cmdNews* helpButton() const { return cmdhelp_; }
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     void buildControls();
     void loadReport();

@@ -52,9 +52,9 @@ class frmExport : public QWidget, public data::CloseQuery {
     void closeEvent(QCloseEvent* event) override;
 
   public:
+    // Asked by the main window before it closes any window: refused while a run goes on.
     bool refusesToClose() override;
 
-  protected:
   private:
     void buildControls();
     void showColumns(const ColumnBoxes& boxes);

@@ -46,9 +46,9 @@ class frmImport : public QWidget, public data::CloseQuery {
     void closeEvent(QCloseEvent* event) override;
 
   public:
+    // Asked by the main window before it closes any window: refused while a run goes on.
     bool refusesToClose() override;
 
-  protected:
   private:
     void buildControls();
     void open();

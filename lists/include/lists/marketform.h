@@ -4,8 +4,10 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 
+#include "data/symboltable.h"
 #include "lists/marketformrules.h"
 #include "lists/searchlinks.h"
 #include "platform/database.h"
@@ -141,8 +143,9 @@ class marketform : public QWidget {
     void openPage(SymbolPage page);
     std::optional<QString> pageSymbol() const;
     qint64 chosenMarketId() const;
-    void fillView(SymbolView* view, QLabel* count, const QString& sql,
-                  const platform::DbParams& params, bool withMarket);
+    // The rows of a view as its statement reads them on the window's own connection.
+    using ViewRows = std::function<std::vector<data::StoredSymbol>(platform::Database&)>;
+    void fillView(SymbolView* view, QLabel* count, const ViewRows& read, bool withMarket);
     // Lets the message loop run; false once the window was closed meanwhile, and the command
     // then ends there.
     [[nodiscard]] bool yieldOnce();
@@ -159,8 +162,8 @@ class marketform : public QWidget {
     const bool viewComponents_;
     QPointer<ListPopups> popups_;
     QString listColumn_ = QStringLiteral("list1");
-    QString listSql_;
-    QString marketSql_;
+    int listOfView_ = 0;             // the list the list view shows; 0 until one is chosen
+    bool marketChosenOnce_ = false;  // the market view shows nothing until a market is chosen
     bool loaded_ = false;
     int busy_ = 0;
     bool closing_ = false;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QHash>
-#include <QWidget>
+
+#include "shell/toolwindow.h"
 
 class QCheckBox;
 class QFrame;
@@ -16,7 +17,7 @@ class Hoofdform;
 class LinkLabel;
 class MenuStates;
 
-class frmTip : public QWidget {
+class frmTip : public ToolWindow {
     Q_OBJECT
   public:
     explicit frmTip(Hoofdform* main);
@@ -61,7 +62,6 @@ class frmTip : public QWidget {
   private:
     LinkLabel* addLink(const QString& name, const QString& text);
     QWidget* bulleted(LinkLabel* link);
-    void closeWindow();
 
     Hoofdform* main_;
     QLabel* banner_ = nullptr;

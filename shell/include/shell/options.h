@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "shell/toolwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +20,7 @@ namespace shell {
 
 class cmdNews;
 
-class frmOptions : public QWidget {
+class frmOptions : public ToolWindow {
     Q_OBJECT
   public:
     explicit frmOptions(QWidget* parent = nullptr);
@@ -35,8 +35,6 @@ class frmOptions : public QWidget {
     void defaultClicked();
     // The store of every close; a failure is reported in a message.
     void saveOptions();
-    // Help topic 40, also on F1.
-    void showHelp();
 
     QComboBox* timeoutList() const { return combo1_; }
     QComboBox* retriesList() const { return combo2_; }
@@ -54,8 +52,9 @@ class frmOptions : public QWidget {
     cmdNews* helpButton() const { return cmdhelp_; }
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Help topic 40, also on F1.
+    std::optional<qint32> helpTopic() const override;
+    void windowClosing() override;
 
   private:
     void buildControls();
