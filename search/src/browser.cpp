@@ -83,8 +83,7 @@ browser::browser(QWidget* parent) : QWidget(parent) {
     localResultsCaption_ = QStringLiteral("Results");
     for (const MarketEntry& m : kMarkets) combo4_->addItem(QString::fromLatin1(m.caption));
     combo4_->setCurrentIndex(0);
-    back_ = std::make_unique<SearchyahooClass>();
-    clsData_ = std::make_unique<data::clsData>();
+    run_ = std::make_unique<SearchRun>(static_cast<SearchHost&>(*this));
     if (tag_.isEmpty()) disableResultButtons();
     // A database that cannot be opened is reported; the window still opens for the internet.
     (void)data::runStep([this] { return data::openProgramDatabase(db_); });
@@ -430,135 +429,59 @@ browser::SearchOutcome browser::runSearchCommand() {
 }
 
 void browser::internetsearch(bool notClearListview) {
+    if (closing()) return;
     BusyScope scope(*this);
-    SearchyahooClass& back = *back_;
-    int listed = 0;
-    bool newSymbol = false;
     if (!notClearListview) listView1_->clear();
     setColumnWidths({1200, 3420, 1500, 1400, 3105});
 
-    const int market = combo4_->currentIndex();
-    const bool exact = check1_->isChecked();
-    const bool components = !tag_.isEmpty();
-    const QString text = text1_->toPlainText();
-    if (!components) {
-        back.setSearchstring(text);
-        back.setUS(market == kMarketUsa);
-        back.setAlleensymbol(exact);
-    } else {
-        setWindowTitle(tag_ + QStringLiteral(" - Components"));
-        back.setGetcomponents(tag_);
-        back.setVanafwaarzoeken(pageStart_);
-    }
+    SearchRequest request;
+    request.market = combo4_->currentIndex();
+    request.exactSymbol = check1_->isChecked();
+    request.index = tag_;
+    request.text = text1_->toPlainText();
+    request.pageStart = pageStart_;
+    if (!tag_.isEmpty()) setWindowTitle(tag_ + QStringLiteral(" - Components"));
     if (searchTypeWord_.isEmpty()) searchTypeWord_ = QStringLiteral("Stocks");
-    back.setGeefZoekNaar(searchTypeWord_);
-    const HandOver h = handOver(market, exact);
-    ownNameSearch_ = h.ownName;
-    ownSymbolSearch_ = h.ownSymbol;
-    back.owndatabaseName = h.ownName;
-    back.owndatabaseSymbol = h.ownSymbol;
-    back.m = h.m;
-    back.isAlfabet = h.isAlfabet;
-    back.go();
-    if (closing()) return;
-    if (back.NoMatch()) {
-        setResultsCaption(noResultsCaption(text));
-        disableResultButtons();
-        data::setNormalCursor();
-        back.setFirstticker(0);
-        return;
-    }
+    request.typeWord = searchTypeWord_;
 
-    // The hits are copied whole: the back end is the next search's.
-    const QStringList symbols = back.yahooticker();
-    const QStringList names = back.yahooname();
-    const QStringList markets = back.yahoomarket();
-    const QStringList types = back.yahootype();
-    back.setFirstticker(0);
-    if (!clsData_->leegtijdelijk()) {
-        data::setNormalCursor();
-        return;
+    const SearchResult result = run_->run(request);
+    switch (result.end) {
+        case SearchEnd::Stopped:
+        case SearchEnd::NotChecked:
+            return;
+        case SearchEnd::NoMatch:
+        case SearchEnd::NoneListed:
+            setResultsCaption(result.caption);
+            disableResultButtons();
+            return;
+        case SearchEnd::Listed:
+            break;
     }
-    const PageCounts counts{back.Tickerfrom(), back.Tickerto(), back.results()};
-
-    if (pageStart_ == 1 && symbols.size() >= 2) firstHitOfFirstPage_ = symbols.at(1).trimmed();
-    const bool listThisRun =
-        !components || listsComponentsPage(tag_, pageStart_, symbols, firstHitOfFirstPage_);
-    if (listThisRun) {
-        const HitContext context{market, exact, components, ownNameSearch_};
-        data::clsData& check = *clsData_;
-        for (qsizetype i = 0; i < symbols.size(); ++i) {
-            setResultsCaption(fetchingCaption(static_cast<int>(i)));
-            platform::yieldEvents();
-            if (closing()) return;
-            const QString& symbol = symbols.at(i);
-            if (market == kMarketOtherWorld && data::isOwnServerSymbol(symbol)) continue;
-            if (symbol.isEmpty()) continue;
-            const QString name = names.value(i);
-            const QString hitType = types.value(i);
-            check.tickercode = symbol;
-            check.fondsnaam = name;
-            check.MarktNaam = markets.value(i);
-            const TypeCheck type = typeForCheck(context, symbol, hitType);
-            check.fondstype = type.type;
-            check.geentype = type.compare;
-            const platform::Status st = check.go();
-            CheckMarks marks;
-            qint32 marketId = 0;
-            QString storedType;
-            if (st.ok()) {
-                marks = {check.notfound(), check.namechanged(), check.marketchanged(),
-                         check.typechanged()};
-                if (!name.isEmpty()) marketId = check.marketid();
-                if (!check.notfound()) storedType = check.fondstypedatabase();
-            } else {
-                // The hit is still listed, as not stored and without a market to add it to.
-                data::writeLog(QStringLiteral("search: check of ") + symbol +
-                               QStringLiteral(" failed: ") + st.toString());
-            }
-            if (!listsHit(components, symbol)) continue;
-            ++listed;
-            auto* item = new QTreeWidgetItem(listView1_);
-            item->setText(kSymbol, symbol);
-            item->setText(kName, name.toUpper());
-            item->setText(kMarket, markets.value(i));
-            item->setText(kType, rowType(context, symbol, hitType, storedType));
-            item->setText(kInDatabase, inDatabaseText(marks, components));
-            item->setData(kSymbol, Qt::UserRole, QString::number(marketId));
-            if (marks.notfound) newSymbol = true;
-        }
-    }
-
-    data::setNormalCursor();
-    if (components) {
-        const PagedCaption page = componentsPage(pageStart_, listed);
-        setResultsCaption(page.caption);
+    setResultsCaption(result.caption);
+    result_.previous = result.paging.previous;
+    result_.next = result.paging.next;
+    if (!tag_.isEmpty()) {
         result_.addSelected = true;
         result_.addAll = true;
-        result_.next = page.paging.next;
-        result_.previous = page.paging.previous;
-        updateEnables();
-        applySort();
-        return;
     }
-    if (listed == 0) {
-        disableResultButtons();
-        setResultsCaption(noResultsCaption(text));
-        return;
-    }
-    const PagedCaption page =
-        exact ? exactSymbolPage()
-              : namePage(counts, listView1_->topLevelItemCount(),
-                         ownNameSearch_ || ownSymbolSearch_, market == kMarketOtherWorld);
-    setResultsCaption(page.caption);
-    result_.previous = page.paging.previous;
-    result_.next = page.paging.next;
     updateEnables();
-    back.setFirstticker(0);
-    if (counts.results > 0) newSymbol = true;
-    enableAddAll(newSymbol);
+    if (tag_.isEmpty()) enableAddAll(result.newSymbol);
     applySort();
 }
+
+void browser::addRow(const SearchRow& row) {
+    auto* item = new QTreeWidgetItem(listView1_);
+    item->setText(kSymbol, row.symbol);
+    item->setText(kName, row.name);
+    item->setText(kMarket, row.market);
+    item->setText(kType, row.type);
+    item->setText(kInDatabase, row.inDatabase);
+    item->setData(kSymbol, Qt::UserRole, QString::number(row.marketId));
+}
+
+int browser::rowCount() const { return listView1_->topLevelItemCount(); }
+
+void browser::yield() { platform::yieldEvents(); }
 
 // ---- paging
 // --------------------------------------------------------------------------------------
@@ -573,8 +496,8 @@ void browser::CommandPrevious50_Click() {
     if (busy()) return;
     BusyScope scope(*this);
     if (tag_.isEmpty()) {
-        if (back_->Tickerto() < 20) return;
-        back_->setFirstticker(back_->Tickerfrom() - 20);
+        if (backEnd().Tickerto() < 20) return;
+        backEnd().setFirstticker(backEnd().Tickerfrom() - 20);
         (void)runSearchCommand();
     } else {
         pageStart_ = std::max<qint32>(pageStart_ - 20, 1);
@@ -584,7 +507,7 @@ void browser::CommandPrevious50_Click() {
 
 browser::SearchOutcome browser::nextPage() {
     if (tag_.isEmpty()) {
-        back_->setFirstticker(back_->Tickerfrom() + 20);
+        backEnd().setFirstticker(backEnd().Tickerfrom() + 20);
         return runSearchCommand();
     }
     pageStart_ += 20;
@@ -694,7 +617,7 @@ void browser::lijsttoevoegen2(int nummer) {
             const QString symbol = item->text(kSymbol);
             if (!item->isSelected() || symbol.isEmpty()) continue;
             // Only a stored symbol can join a list: the others are named, not counted.
-            if (!data::isStoredSymbol(clsData_->db, symbol).value_or(false)) {
+            if (!data::isStoredSymbol(run_->database().db, symbol).value_or(false)) {
                 missing << symbol;
                 continue;
             }
@@ -776,8 +699,8 @@ void browser::searchAll() {
     data::setBusyCursor();
     bulkAddMode_ = true;
     if (runSearchCommand() == SearchOutcome::Ran && !closing()) {
-        const qint32 firstTotal = back_->results();
-        qint32 from = back_->Tickerfrom();
+        const qint32 firstTotal = backEnd().results();
+        qint32 from = backEnd().Tickerfrom();
         while (true) {
             platform::yieldEvents();
             if (closing()) break;
@@ -787,8 +710,8 @@ void browser::searchAll() {
             platform::yieldEvents();
             if (closing()) break;
             // A source that keeps offering Next without a later page ends the run here.
-            if (!isLaterPage(from, back_->Tickerfrom(), firstTotal)) break;
-            from = back_->Tickerfrom();
+            if (!isLaterPage(from, backEnd().Tickerfrom(), firstTotal)) break;
+            from = backEnd().Tickerfrom();
             if (!result_.next) break;
         }
         if (!closing() && result_.addAll) addAll();
@@ -948,7 +871,7 @@ void browser::closeEvent(QCloseEvent* event) {
     if (busy()) {
         // The run under way ends at its next yield; the window goes once it has.
         closePending_ = true;
-        back_->stop();
+        run_->stop();
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
             deleteSubWindowLater_ = sub->testAttribute(Qt::WA_DeleteOnClose);
             sub->setAttribute(Qt::WA_DeleteOnClose, false);

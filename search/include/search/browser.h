@@ -11,6 +11,7 @@
 
 #include "platform/database.h"
 #include "search/browserlogic.h"
+#include "search/searchrun.h"
 #include "search/symbolpages.h"
 
 class QAction;
@@ -46,7 +47,7 @@ using PageOpener = std::function<void(Page page, const QString& symbol)>;
 // lists; the list window shows an index's components in it. One search at a time: while a
 // search, a paging or a hidden tool runs, the inputs, the Search and paging buttons, the add
 // commands and the popup menu wait. Closing ends a run at its next yield.
-class browser : public QWidget {
+class browser : public QWidget, private SearchHost {
     Q_OBJECT
   public:
     // The load: tables, back end, database object and the window's own connection.
@@ -131,7 +132,7 @@ class browser : public QWidget {
     void setPageStart(qint32 n) { pageStart_ = n; }
     const QString& internetResultsCaption() const { return internetResultsCaption_; }
     const QString& localResultsCaption() const { return localResultsCaption_; }
-    SearchyahooClass& backEnd() { return *back_; }
+    SearchyahooClass& backEnd() { return run_->backEnd(); }
     QString resultsCaption() const;
 
     QRadioButton* option3() const { return option3_; }
@@ -204,6 +205,11 @@ class browser : public QWidget {
     void text1KeyUp();
     void openPage(Page page);
     void setResultsCaption(const QString& caption);
+    // What the search run shows.
+    void setCaption(const QString& caption) override { setResultsCaption(caption); }
+    void addRow(const SearchRow& row) override;
+    int rowCount() const override;
+    void yield() override;
     void setColumnWidths(const std::array<int, 5>& twips);
     void applySort();
     std::vector<QTreeWidgetItem*> rows() const;
@@ -213,17 +219,13 @@ class browser : public QWidget {
     void release();
 
     // Window state.
-    std::unique_ptr<SearchyahooClass> back_;
-    std::unique_ptr<data::clsData> clsData_;
+    std::unique_ptr<SearchRun> run_;
     platform::Database db_;
     QString tag_;
     qint32 pageStart_ = 1;
     QString searchTypeWord_;
     QString internetResultsCaption_;
     QString localResultsCaption_;
-    bool ownNameSearch_ = false;
-    bool ownSymbolSearch_ = false;
-    QString firstHitOfFirstPage_;
     bool bulkAddMode_ = false;
     short addedForListCount_ = 0;
     QString addSelectedTag_;  // the Tag of CommandAddSelected: "1" during a list add
