@@ -24,6 +24,7 @@ QuoteRun::~QuoteRun() = default;
 QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
     if (running_) return Outcome::Refused;
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     const bool currentMode = !schedulerMode;
     // Offered before the run shows itself busy: an accepted update closes every window, the
     // downloader too, and a busy window would refuse.
@@ -33,7 +34,7 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
     host_.setPanel(2, QStringLiteral("Please wait..."));
     host_.setPanel(1, QStringLiteral("Collecting symbols"));
     host_.setPanel(2, QString());
-    pacing_.setInterval(g.requestDelayMs);
+    pacing_.setInterval(prefs.requestDelayMs);
     pacing_.disable();  // the first request of the run does not wait
     g.stopDownload = false;
 
@@ -49,7 +50,7 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
     }
     data::closeAllFiles();
     g.autoPlaceNewSymbols = true;
-    g.askStartFolder = g.folderMetastock;
+    g.askStartFolder = prefs.folderMetastock;
 
     running_ = true;
     schedulerMode_ = schedulerMode;
@@ -105,7 +106,7 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
 }
 
 void QuoteRun::finishExports() {
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     if (g.useAmibroker) {
         host_.setPanel(2, QStringLiteral("Exporting to Amibroker..."));
         xport::amiBrokerImport();
