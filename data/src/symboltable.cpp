@@ -137,6 +137,20 @@ QStringList symbolsEndingWith(Database& db, const QString& suffix, Status* st) {
     return out;
 }
 
+QStringList listedSymbolsEndingWith(Database& db, const QString& suffix, Status* st) {
+    QStringList onAny;
+    for (int list = 1; list <= 16; ++list)
+        onAny << QStringLiteral("COALESCE(%1, 0) <> 0").arg(listColumn(list));
+    QStringList out;
+    for (const DbRow& row :
+         db.query(QStringLiteral("SELECT codeyahoo FROM fondsen WHERE codeyahoo LIKE '%' || ? "
+                                 "AND (%1)")
+                      .arg(onAny.join(QStringLiteral(" OR "))),
+                  {suffix}, st))
+        out << row.text(0);
+    return out;
+}
+
 Status deleteSymbolsEndingWith(Database& db, const QString& suffix) {
     // LIKE ignores case; the suffix is bound.
     return db.exec(QStringLiteral("DELETE FROM fondsen WHERE codeyahoo LIKE '%' || ?"), {suffix});

@@ -26,6 +26,10 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
     data::Globals& g = data::g();
     const data::Settings& prefs = data::settings();
     const bool currentMode = !schedulerMode;
+    // Offered before the run shows itself busy: an accepted update closes every window, the
+    // downloader too, and a busy window would refuse.
+    data::checkNewVersionOnce();
+    if (g.programEnding) return Outcome::Refused;  // the update's setup runs; the program ends
     host_.setPanel(1, QStringLiteral("Loading symbol information"));
     host_.setPanel(2, QStringLiteral("Please wait..."));
     host_.setPanel(1, QStringLiteral("Collecting symbols"));
@@ -45,8 +49,6 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
         return Outcome::Refused;
     }
     data::closeAllFiles();
-    data::checkNewVersionOnce();
-    if (g.programEnding) return Outcome::Refused;  // the update's setup runs; the program ends
     g.autoPlaceNewSymbols = true;
     g.askStartFolder = prefs.folderMetastock;
 

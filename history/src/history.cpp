@@ -306,6 +306,10 @@ void History::startRun() {
     if (handingOver_) return;
     data::Globals& g = data::g();
     const data::Settings& prefs = data::settings();
+    // Offered before the run shows itself busy: an accepted update closes every window, this one
+    // too, and a busy window would refuse.
+    data::checkNewVersionOnce();
+    if (g.programEnding) return;  // the update's setup runs; the program ends
     platform::yieldEvents();
     setStatus1(2, QStringLiteral("Retrieving symbol information"));
     setStatus1(3, QStringLiteral("Please wait..."));
@@ -414,7 +418,6 @@ History::PassOutcome History::runPass() {
     g.visionFileNo = g.ami1FileNo = g.ami2FileNo = g.vikingenFileNo = g.advFileNo = 0;
     g.stopDownload = false;
     data::checkExportFolders();
-    data::checkNewVersionOnce();
     data::writeLog(QStringLiteral("Opening tempfiles"));
     if (!xport::startBulkFiles(xport::BulkWriter::History)) {
         out.aborted = true;

@@ -208,9 +208,11 @@ bool frmExport::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool frmExport::refusesToClose() { return busy_; }
+
 void frmExport::closeEvent(QCloseEvent* event) {
     // While an export runs the window stays, and so does the main window that asked.
-    if (busy_) {
+    if (refusesToClose()) {
         data::g().closeRefused = true;
         event->ignore();
         return;

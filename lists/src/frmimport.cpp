@@ -97,6 +97,17 @@ void frmImport::buildControls() {
 
 void frmImport::open() { cmdImport_->setEnabled(false); }
 
+namespace {
+
+QString refusedText(qsizetype refused) {
+    return refused == 1
+               ? QStringLiteral("1 line refused: it holds characters that are not printable")
+               : QString::number(refused) +
+                     QStringLiteral(" lines refused: they hold characters that are not printable");
+}
+
+}  // namespace
+
 void frmImport::showPreview(const QStringList& entries) {
     list1_->hide();  // filled out of sight: one repaint instead of one per entry
     list1_->clear();
@@ -114,7 +125,7 @@ void frmImport::browseClicked() {
     ImportRead read;
     {
         platform::BusyCursor hourglass;
-        read = readImportFile(file, &entries);
+        read = readImportFile(file, &entries, &refused_);
     }
     // "&Import" follows the preview also after a refusal: it never offers an empty one.
     showPreview(entries);
@@ -125,6 +136,9 @@ void frmImport::browseClicked() {
     else if (read == ImportRead::Failed)
         platform::msgBox(QStringLiteral("Opening file failed"), platform::Buttons::Ok,
                          platform::Icon::Critical, title);
+    else if (entries.isEmpty() && refused_ > 0)  // no import follows that would say it
+        platform::msgBox(refusedText(refused_), platform::Buttons::Ok, platform::Icon::Exclamation,
+                         title);
 }
 
 void frmImport::setIdle(bool idle) {
@@ -167,9 +181,10 @@ void frmImport::importClicked() {
         data::writeLog(QStringLiteral("import failed: ") + result.status.toString());
         platform::msgBox(QStringLiteral("Importing failed"), platform::Buttons::Ok,
                          platform::Icon::Critical, title);
-    } else if (result.imported > 0) {
-        platform::msgBox(QString::number(result.imported) + QStringLiteral(" Symbols Imported"),
-                         platform::Buttons::Ok, platform::Icon::Information, title);
+    } else if (result.imported > 0 || refused_ > 0) {
+        QString text = QString::number(result.imported) + QStringLiteral(" Symbols Imported");
+        if (refused_ > 0) text += QStringLiteral("\r\n") + refusedText(refused_);
+        platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Information, title);
     }
 }
 
@@ -190,9 +205,11 @@ bool frmImport::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool frmImport::refusesToClose() { return busy_; }
+
 void frmImport::closeEvent(QCloseEvent* event) {
     // While an import runs the window stays, and so does the main window that asked.
-    if (busy_) {
+    if (refusesToClose()) {
         data::g().closeRefused = true;
         event->ignore();
         return;

@@ -62,17 +62,26 @@ struct HistoryEndpoint {
 
 const HistoryEndpoint kEndpoints[] = {
     {[](const QString&) { return true; }, data::Host::QuoteHistory,
-     [](const QString& s) { return QStringLiteral("/table.csv?s=") + data::symbolAlias(s); }, true},
+     [](const QString& s) {
+         return QStringLiteral("/table.csv?s=") + data::queryValue(data::symbolAlias(s));
+     },
+     true},
     {[](const QString& s) { return s.toUpper().endsWith(QLatin1String("=X")); },
      data::Host::OwnQuoteServer,
-     [](const QString& s) { return QStringLiteral("/x7715b/ownhist.asp?s=") + s; }, true},
+     [](const QString& s) {
+         return QStringLiteral("/x7715b/ownhist.asp?s=") + data::queryValue(s);
+     },
+     true},
     {[](const QString& s) { return data::isOwnServerSymbol(s); }, data::Host::OwnQuoteServer,
-     [](const QString& s) { return QStringLiteral("/x7715b/ownhist.asp?s=") + s; }, true},
+     [](const QString& s) {
+         return QStringLiteral("/x7715b/ownhist.asp?s=") + data::queryValue(s);
+     },
+     true},
     {[](const QString& s) { return s == QLatin1String("^AEX"); }, data::Host::OwnQuoteServer,
      [](const QString&) { return QStringLiteral("/x7715b/ownhist.asp?s=AEX.AS"); }, true},
     // The HTML price page: the last row, for "^DJ" indices only.
     {[](const QString& s) { return isDowJonesIndex(s); }, data::Host::QuotePages,
-     [](const QString& s) { return QStringLiteral("/q/hp?s=") + s; }, false},
+     [](const QString& s) { return QStringLiteral("/q/hp?s=") + data::queryValue(s); }, false},
 };
 
 QString dateKeys(const QDate& start, const QDate& end) {

@@ -95,7 +95,7 @@ QString loader::batchUrl() const {
     url.reserve(url.size() + 16 * kBatchSlots + 32);
     for (const QString& s : batch_.symbols)
         if (!s.isEmpty() && !isIndexPage(s)) {
-            url += s;
+            url += data::queryValue(s);
             url += QLatin1Char('+');
         }
     return url + QStringLiteral("&f=sd1t1ohgl1vxn&e=.csv");
@@ -106,7 +106,8 @@ QString loader::fetchQuotes(QString& url) {
 }
 
 QString loader::scrapeGoogleQuote(const QString& symbol) {
-    QString url = data::hostUrl(data::Host::GoogleFinance, QStringLiteral("/finance?q=") + symbol);
+    QString url = data::hostUrl(data::Host::GoogleFinance,
+                                QStringLiteral("/finance?q=") + data::queryValue(symbol));
     bool timedOut = false;
     const QString page = quotes::fetchQuotes(Inet1, url, {pacing_, historyD, true}, &timedOut);
     return googleQuoteLine(symbol, page, platform::today());

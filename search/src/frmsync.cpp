@@ -17,6 +17,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/question.h"
 #include "platform/screen.h"
 #include "search/browser.h"
 #include "search/browserlogic.h"
@@ -74,6 +75,34 @@ SyncVerdict judgeAnswer(bool whole, const QStringList& symbols, const QString& s
     for (const QString& s : symbols)
         if (hasSuffix(s, suffix)) return SyncVerdict::Replace;
     return SyncVerdict::NoSymbols;
+}
+
+SyncPlan planReplacement(const QStringList& stored, const QStringList& listed,
+                         const QStringList& answer, const QString& suffix) {
+    const QSet<QString> now = marketSymbols(stored, suffix);
+    const QSet<QString> onLists = marketSymbols(listed, suffix);
+    const QSet<QString> next = marketSymbols(answer, suffix);
+    SyncPlan plan;
+    plan.stored = static_cast<int>(now.size());
+    for (const QString& s : now)
+        if (!next.contains(s)) {
+            ++plan.removed;
+            if (onLists.contains(s)) ++plan.listedRemoved;
+        }
+    for (const QString& s : next)
+        if (!now.contains(s)) ++plan.added;
+    plan.ask = plan.removed * 2 > plan.stored || plan.listedRemoved > 0;
+    return plan;
+}
+
+QString planText(const QString& market, const SyncPlan& plan) {
+    QString text = QString::number(plan.removed) + QStringLiteral(" of the ") +
+                   QString::number(plan.stored) + QStringLiteral(" symbols of ") + market +
+                   QStringLiteral(" will be removed");
+    if (plan.listedRemoved > 0)
+        text += QStringLiteral(" (") + QString::number(plan.listedRemoved) +
+                QStringLiteral(" of them on your lists)");
+    return text + QStringLiteral(" and ") + QString::number(plan.added) + QStringLiteral(" added.");
 }
 
 SyncButtons syncButtons(SyncState state) {
@@ -250,6 +279,33 @@ SyncState frmSync::updateMarket() {
             return SyncState::Failed;
         case SyncVerdict::Replace:
             break;
+    }
+
+    // What the replacement would do is shown before it is done; a short answer that would take
+    // more than half of the market or a listed symbol is asked about, with No as the default.
+    platform::Status read;
+    SyncPlan plan;
+    {
+        data::clsData d;
+        const QStringList stored = data::symbolsEndingWith(d.db, suffix, &read);
+        const QStringList listed =
+            read.ok() ? data::listedSymbolsEndingWith(d.db, suffix, &read) : QStringList();
+        plan = planReplacement(stored, listed, listedSymbols(*window), suffix);
+    }
+    if (!read.ok()) {
+        message(procedureErrorMessage(read, kUpdateProcedure) + QStringLiteral("\r\n") +
+                keptNote(market_));
+        return SyncState::Failed;
+    }
+    note1_->setText(planText(market_, plan));
+    if (plan.ask && platform::askNoByDefault(planText(market_, plan) +
+                                                 QStringLiteral("\r\nReplace the symbols of ") +
+                                                 market_ + QStringLiteral("?"),
+                                             data::g().appTitle) != platform::Answer::Yes) {
+        data::writeLog(QStringLiteral("update market ") + market_ +
+                       QStringLiteral(": not replaced, the user kept the symbols"));
+        note1_->setText(keptNote(market_));
+        return SyncState::Failed;
     }
 
     int added = 0;

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <exception>
 
+#include "data/closequery.h"
 #include "data/compact.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -729,6 +730,17 @@ bool Hoofdform::closeAllWindows() {
         const Qt::WindowType type = w->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
         others.emplace_back(w);
+    }
+    // Every window that can be asked is asked before any closes: a refusal closes none.
+    for (const QPointer<QWidget>& w : others) {
+        QWidget* inner = w ? w.data() : nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(inner)) inner = sub->widget();
+        if (auto* query = dynamic_cast<data::CloseQuery*>(inner); query && query->refusesToClose())
+            ++refused;
+    }
+    if (refused > 0) {
+        data::g().closeRefused = true;
+        return false;
     }
     for (const QPointer<QWidget>& w : others)
         if (w && !w->close()) ++refused;

@@ -64,6 +64,12 @@ QMdiSubWindow* ToolWindow::subWindow() const {
     return qobject_cast<QMdiSubWindow*>(parentWidget());
 }
 
+bool ToolWindow::refusesToClose() {
+    if (!refusesClose()) return false;
+    tellCloseRefused();
+    return true;
+}
+
 void ToolWindow::tellBusy(const QString& text) {
     setFocus();
     platform::msgBox(text, platform::Buttons::Ok, platform::Icon::None, data::g().appTitle);

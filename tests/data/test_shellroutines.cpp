@@ -158,8 +158,8 @@ TEST_F(ShellRoutines, ShowhelpWithoutHelpFileRunsTheUpdateWarnsAndOpensTheDownlo
         const char* title;
         const char* url;
     } cases[] = {
-        {data::kEditionVelkaron, "Velkaron", "http://www.velkaron.com/help.chm"},
-        {data::kEditionMirandex, "Mirandex", "http://www.mirandex.com/help.chm"},
+        {data::kEditionVelkaron, "Velkaron", "https://www.velkaron.com/help.chm"},
+        {data::kEditionMirandex, "Mirandex", "https://www.mirandex.com/help.chm"},
     };
     for (const auto& c : cases) {
         dialogs().clear();
@@ -189,7 +189,7 @@ TEST_F(ShellRoutines, ShowhelpAfterAnUpdateThatBroughtTheFileStillOpensOnlyTheDo
     data::g().showProgramUpdate = [this] { makeFile(path("help.chm")); };
     data::Showhelp("", nullptr, 50);
     EXPECT_TRUE(dialogs().shown().empty());
-    EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"http://www.velkaron.com/help.chm"}));
+    EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"https://www.velkaron.com/help.chm"}));
     EXPECT_TRUE(shell_->helpOpened().empty());
 }
 

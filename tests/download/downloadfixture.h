@@ -81,7 +81,8 @@ class DownloadTest : public TestEnv {
             {data::Host::QuotePages, &own_},     {data::Host::MakerSite, &own_},
             {data::Host::GoogleFinance, &own_},  {data::Host::ProductSite, &own_}};
         for (const auto& [host, server] : hosts)
-            data::saveSetting(QString::fromLatin1(data::hostSetting(host).key), server->hostPort());
+            data::saveSetting(QString::fromLatin1(data::hostSetting(host).key),
+                              server->url(QString()));
         const data::Settings& g = data::settings();
         data::editSettings([&](data::Settings& s) {
             s.quoteRegion = QStringLiteral("US");

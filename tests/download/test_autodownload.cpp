@@ -155,6 +155,27 @@ TEST_F(DownloaderWindow, ABusyWindowRefusesToClose) {
     EXPECT_EQ(data::getSetting("Multiplelists", "unset"), "unset");
 }
 
+// An update accepted at the first Go! is offered before the run shows itself busy: the window
+// agrees to close when the update's close protocol asks, and the run does not go on.
+TEST_F(DownloaderWindow, AnUpdateAcceptedAtTheFirstGoFindsTheWindowWillingToClose) {
+    addSymbol("AAA", {1});
+    own_.route("/update/new/mirversion.txt", TestHttpResponse::text("99"));
+    Autodownload w(false);
+    w.show();
+    bool closed = false;
+    data::g().showProgramUpdate = [&] {
+        closed = w.close();
+        data::g().programEnding = closed;  // as when the setup started
+    };
+    dialogs().answer(platform::Answer::Yes);  // download the new version
+    w.Command1_Click();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(data::g().closeRefused);
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_TRUE(dialogs().shown()[0].text.endsWith("Download now?"));
+    EXPECT_TRUE(requested(2).empty());
+}
+
 // From the main window: the window opens in the asked mode, the historical entries are disabled
 // while it is open, and a busy window neither changes its mode nor lets the program close.
 TEST_F(DownloaderWindow, TheMainWindowOpensItAndABusyWindowKeepsItsMode) {

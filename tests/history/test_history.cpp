@@ -24,6 +24,7 @@
 #include "platform/events.h"
 #include "shell/cmdnews.h"
 #include "shell/hoofdform.h"
+#include "testhttpserver.h"
 
 namespace {
 
@@ -158,6 +159,29 @@ TEST_F(HistoryWindow, ControlsKeepTheirDesignerNames) {
                                                          {"Command4", w->setStartButton()}};
     for (const auto& [name, control] : controls)
         EXPECT_EQ(w->findChild<QWidget*>(name), control) << name;
+}
+
+// An update accepted at the first Go! is offered before the run shows itself busy: the window
+// agrees to close when the update's close protocol asks, and the run does not go on.
+TEST_F(HistoryWindow, AnUpdateAcceptedAtTheFirstGoFindsTheWindowWillingToClose) {
+    TestHttpServer maker;
+    ASSERT_TRUE(maker.start());
+    maker.route("/update/new/mirversion.txt", TestHttpResponse::text("99"));
+    data::saveSetting("host.maker", maker.url(QString()));
+    auto w = open();
+    w->show();
+    bool closed = false;
+    data::g().showProgramUpdate = [&] {
+        closed = w->close();
+        data::g().programEnding = closed;  // as when the setup started
+    };
+    dialogs().answer(platform::Answer::Yes);  // download the new version
+    w->goButton()->click();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(data::g().closeRefused);
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_TRUE(dialogs().shown()[0].text.endsWith("Download now?"));
+    EXPECT_EQ(maker.requestCount(), 1);
 }
 
 TEST_F(HistoryWindow, NoStoredDownloadHidesItsFrameForGood) {

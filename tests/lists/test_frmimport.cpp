@@ -110,6 +110,26 @@ TEST_F(ImportWindow, ImportStoresThePreviewAndSaysHowManySymbols) {
     EXPECT_EQ(rows("SELECT COUNT(*) FROM fondsen"), Rows{"2"});
 }
 
+TEST_F(ImportWindow, LinesOfUnprintableBytesAreRefusedAndCountedInTheClosingMessage) {
+    frmImport w;
+    browse(w, writeFile("s.txt", QByteArray("AB\0CD\r\nibm\r\n\x01\r\nx\x81\r\n../../X\r\n", 28)));
+    ASSERT_EQ(previewOf(w), QStringList({"IBM", "../../X"}));
+    EXPECT_TRUE(dialogs().shown().empty());
+    w.importButton()->click();
+    EXPECT_EQ(rows("SELECT codeyahoo FROM fondsen ORDER BY rowid"), (Rows{"IBM", "../../X"}));
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "2 Symbols Imported\r\n3 lines refused: they hold characters that are not printable");
+
+    // A file of refused lines only offers no import: the refusal is said at once.
+    dialogs().clear();
+    browse(w, writeFile("bad.txt", QByteArray("\0\r\n", 3)));
+    EXPECT_TRUE(previewOf(w).isEmpty());
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "1 line refused: it holds characters that are not printable");
+}
+
 TEST_F(ImportWindow, WhileImportingItRefusesToCloseAndToStartAgain) {
     QMdiArea area;
     auto* w = new frmImport;

@@ -20,7 +20,7 @@ class QuotesTestEnv : public TestEnv {
         TestEnv::SetUp();
         ASSERT_TRUE(server.start());
         for (data::Host h : kAllHosts)
-            data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
+            data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.url(QString()));
         data::Globals& s = data::g();
         data::Settings prefs = data::settings();
         s.edition = data::kEditionVelkaron;

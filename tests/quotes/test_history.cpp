@@ -101,7 +101,7 @@ TEST_F(HistoryEngineTest, EachSymbolKindHasItsEndpoint) {
     const Case cases[] = {
         {"IBM", "http://hist.test/table.csv?s=ibm" + keys + tail, ""},
         {"XYZ", "http://hist.test/table.csv?s=xyz.l" + keys + tail, ""},
-        {"EURUSD=X", "http://own.test/x7715b/ownhist.asp?s=eurusd=x" + keys + tail, ""},
+        {"EURUSD=X", "http://own.test/x7715b/ownhist.asp?s=eurusd%3dx" + keys + tail, ""},
         {"ABC.AS", "http://own.test/x7715b/ownhist.asp?s=abc.as" + keys + tail, ""},
         {"CL.NYM", "http://own.test/x7715b/ownhist.asp?s=cl.nym" + keys + tail, ""},
         {"^AEX", "http://own.test/x7715b/ownhist.asp?s=aex.as" + keys + tail, ""},

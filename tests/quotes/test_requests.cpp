@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <QUrl>
 
+#include "quotes/clshistory.h"
+#include "quotes/loader.h"
 #include "quotes/requests.h"
+#include "quotes/tickeronderzoek.h"
 #include "quotestestenv.h"
 
 using namespace quotes;
@@ -143,6 +147,87 @@ TEST_F(RequestTest, APageRequestHasItsOwnShortTimeOutAndHonoursTheStopFlag) {
     data::g().stopDownload = true;
     EXPECT_EQ(fetchPage(inet, server.url("/fast")), QString());
     EXPECT_EQ(logCount("downloading: "), 0);  // pages are not logged
+}
+
+// Symbols with the characters that end a value or add a parameter reach the server as one value
+// each, on every endpoint that names a symbol.
+TEST_F(RequestTest, EverySymbolReachesTheServerAsOneValue) {
+    server.routeHandler("/d/quotes.csv", [](const TestHttpRequest& r) {
+        const QByteArray query = r.target.mid(r.target.indexOf('?') + 1);
+        QByteArray body;
+        for (const QByteArray& s : query.split('&').value(0).mid(2).split('+'))
+            if (!s.isEmpty())
+                body += "\"" + QUrl::fromPercentEncoding(s).toLatin1() +
+                        "\",\"12/11/2026\",\"4:00pm\",10.5,11,10,10.75,12000,\"NYSE\",\"N\"\r\n";
+        return TestHttpResponse::text(body);
+    });
+    loader batch;
+    ASSERT_TRUE(batch.setTickers({"IBM", "B C#x", "A&f=zz", "M&S.L", "X+Y%"}).ok());
+    batch.startnu();
+    EXPECT_EQ(server.requests().at(0).target,
+              "/d/quotes.csv?s=IBM+B%20C%23x+A%26f%3Dzz+M%26S.L+X%2BY%25+&f=sd1t1ohgl1vxn&e=.csv");
+    EXPECT_TRUE(batch.notfound().isEmpty()) << batch.notfound().join(' ').toStdString();
+    EXPECT_EQ(batch.yahooticker(4), "X+Y%");
+
+    data::saveSetting(data::hostSetting(data::Host::QuoteHistory).key, server.hostPort());
+    const QDate day(2026, 12, 1);
+    struct Case {
+        const char* symbol;
+        std::function<void(const QString&)> ask;
+        const char* target;  // the start of what the server received
+    };
+    const Case cases[] = {
+        {"^DJ&f=zz",
+         [](const QString& s) {
+             loader l;
+             (void)l.setTickers({s});
+             l.startnu();
+         },
+         "/finance?q=%5EDJ%26f%3Dzz"},
+        {"B C#x",
+         [this](const QString& s) {
+             clsTickeronderzoek check;
+             check.setTicker(s);
+             check.go();
+         },
+         "/q?s=B%20C%23x&d=v1"},
+        {"X+Y%",
+         [this](const QString& s) {
+             clsTickeronderzoek check;
+             check.setTicker(s);
+             (void)check.examine();
+         },
+         "/q/hp?s=X%2BY%25"},
+        {"M&S.AS",
+         [this](const QString& s) {
+             clsTickeronderzoek check;
+             check.setTicker(s);
+             (void)check.examine();
+         },
+         "/x7715b/mindate.asp?s=M%26S.AS"},
+        {"B C#x",
+         [&](const QString& s) { (void)fetchPage(inet, historyUrls(s, day, day).requested); },
+         "/table.csv?s=b%20c%23x&a="},
+        {"X+Y%=X",
+         [&](const QString& s) { (void)fetchPage(inet, historyUrls(s, day, day).requested); },
+         "/x7715b/ownhist.asp?s=x%2By%25%3Dx&a="},
+        {"M&S.AS",
+         [&](const QString& s) { (void)fetchPage(inet, historyUrls(s, day, day).requested); },
+         "/x7715b/ownhist.asp?s=m%26s.as&a="},
+        {"^DJ&f=zz",
+         [&](const QString& s) { (void)fetchPage(inet, historyUrls(s, day, day).requested); },
+         "/q/hp?s=%5Edj%26f%3Dzz&a="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        server.clearRequests();
+        c.ask(QString::fromLatin1(c.symbol));
+        QByteArrayList received;
+        for (const TestHttpRequest& r : server.requests()) received << r.target;
+        EXPECT_TRUE(std::any_of(received.begin(), received.end(), [&](const QByteArray& t) {
+            return t.startsWith(c.target);
+        })) << received.join(' ').toStdString();
+    }
 }
 
 }  // namespace

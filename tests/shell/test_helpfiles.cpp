@@ -83,7 +83,7 @@ class HelpFilesTest : public TestEnv {
     void SetUp() override {
         TestEnv::SetUp();
         ASSERT_TRUE(server.start());
-        data::saveSetting("host.product", server.hostPort());
+        data::saveSetting("host.product", server.url(QString()));
         data::g().appTitle = QStringLiteral("Velkaron");
         data::editSettings([&](data::Settings& s) { s.helpVersion = 3; });
         data::saveSetting("helpversion", "3");

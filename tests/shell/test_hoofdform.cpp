@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <set>
 
+#include "data/closequery.h"
 #include "data/compact.h"
 #include "shell/frmsplash.h"
 #include "shell/frmtip.h"
@@ -622,6 +623,41 @@ TEST_F(MainWindow, CloseProtocolClosesTheWillingAndStopsAtAnyRefusal) {
         delete w.mdiArea()->subWindowList().front();
         EXPECT_TRUE(w.close());
     }
+}
+
+// A window that can say whether it would refuse is asked before any window closes: its refusal
+// closes none, so an update or a compact leaves the user's windows as they were.
+TEST_F(MainWindow, ARefusalOfAWindowAskedFirstClosesNone) {
+    struct AskedWindow : ToolWindow, data::CloseQuery {
+        bool refuses = true;
+        int queried = 0;
+        AskedWindow() : ToolWindow(ToolWindow::Agrees) {}
+        bool refusesToClose() override {
+            ++queried;
+            return refuses;
+        }
+    };
+    Hoofdform w;
+    w.show();
+    auto* willing = new ToolWindow(ToolWindow::Agrees);
+    auto* busy = new AskedWindow;
+    QPointer<QMdiSubWindow> willingSub = w.addChildWindow(willing);
+    willingSub->show();
+    QPointer<QMdiSubWindow> busySub = w.addChildWindow(busy);
+    busySub->show();
+
+    EXPECT_FALSE(w.closeAllWindows());
+    EXPECT_TRUE(data::g().closeRefused);
+    ASSERT_FALSE(willingSub.isNull());
+    EXPECT_TRUE(willingSub->isVisible());
+    EXPECT_EQ(willing->asked, 0);
+    EXPECT_EQ(busy->queried, 1);
+    EXPECT_EQ(busy->asked, 0);
+
+    busy->refuses = false;
+    EXPECT_TRUE(w.closeAllWindows());
+    EXPECT_TRUE(willingSub.isNull() || willingSub->isHidden());
+    EXPECT_TRUE(busySub.isNull() || busySub->isHidden());
 }
 
 TEST_F(MainWindow, CompactDoesNotStartWhileAWindowRefusedToClose) {

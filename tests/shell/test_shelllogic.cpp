@@ -1,5 +1,7 @@
 #include "data/globals.h"
+#include "data/hosts.h"
 #include "data/settings.h"
+#include "data/shellroutines.h"
 #include "shell/shelllogic.h"
 #include "testenv.h"
 
@@ -30,17 +32,26 @@ TEST_F(ShellLogic, EditionsNameTheProductAndTheirHelpCaptions) {
     EXPECT_EQ(mx.menuhelpabout, "{img:15}&About Mirandex...");
 }
 
+// The maker's sites, which serve the updates and help files, are reached over https unless their
+// setting names a scheme; the other hosts keep http.
 TEST_F(ShellLogic, EditionAddressesComeFromTheHostSettings) {
     data::saveSetting("host.product", "product.test");
     data::saveSetting("host.second", "second.test");
     data::saveSetting("host.maker", "maker.test");
-    EXPECT_EQ(shell::editionHomeUrl(4), "http://product.test");
-    EXPECT_EQ(shell::editionHomeUrl(0), "http://second.test");
-    EXPECT_EQ(shell::supportPageUrl(), "http://maker.test/cgi-bin/support/pdesk.cgi");
-    EXPECT_EQ(shell::metastockPageUrl(4), "http://product.test/pages/english/metastock.htm");
-    EXPECT_EQ(shell::metastockPageUrl(0), "http://second.test/mirandex/faq.htm#2");
-    EXPECT_EQ(shell::advancedGetPageUrl(4), "http://product.test/pages/english/aget.htm");
-    EXPECT_EQ(shell::advancedGetPageUrl(0), "http://second.test/mirandex/aget.htm");
+    EXPECT_EQ(shell::editionHomeUrl(4), "https://product.test");
+    EXPECT_EQ(shell::editionHomeUrl(0), "https://second.test");
+    EXPECT_EQ(shell::supportPageUrl(), "https://maker.test/cgi-bin/support/pdesk.cgi");
+    EXPECT_EQ(shell::metastockPageUrl(4), "https://product.test/pages/english/metastock.htm");
+    EXPECT_EQ(shell::metastockPageUrl(0), "https://second.test/mirandex/faq.htm#2");
+    EXPECT_EQ(shell::advancedGetPageUrl(4), "https://product.test/pages/english/aget.htm");
+    EXPECT_EQ(shell::advancedGetPageUrl(0), "https://second.test/mirandex/aget.htm");
+    data::g().edition = data::kEditionVelkaron;
+    EXPECT_EQ(data::helpDownloadUrl(), "https://product.test/help.chm");
+
+    data::saveSetting("host.maker", "http://127.0.0.1:8080/");
+    EXPECT_EQ(shell::supportPageUrl(), "http://127.0.0.1:8080/cgi-bin/support/pdesk.cgi");
+    data::saveSetting("host.forum", "forum.test");
+    EXPECT_EQ(data::baseUrlOf(data::Host::Forum), "http://forum.test");
 }
 
 TEST_F(ShellLogic, MenuCaptionMarkUp) {

@@ -72,8 +72,8 @@ TEST_F(SmallWindows, SplashShowsVersionPicturesAndLinksByEdition) {
     click(s.whatsNewLink());
     EXPECT_EQ(
         shell_->urlsOpened(),
-        (std::vector<QString>{"http://second.test", "http://maker.test/cgi-bin/support/pdesk.cgi",
-                              "http://second.test/new.htm"}));
+        (std::vector<QString>{"https://second.test", "https://maker.test/cgi-bin/support/pdesk.cgi",
+                              "https://second.test/new.htm"}));
 }
 
 TEST_F(SmallWindows, SplashF1OpensHelpAndCloseCloses) {

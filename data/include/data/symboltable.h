@@ -73,5 +73,8 @@ std::vector<MarketName> marketsByName(platform::Database& db, platform::Status* 
 // The symbols that end with the suffix (any letter case), and their removal: the market update.
 QStringList symbolsEndingWith(platform::Database& db, const QString& suffix, platform::Status* st);
 platform::Status deleteSymbolsEndingWith(platform::Database& db, const QString& suffix);
+// Of those, the symbols on any list 1 to 16.
+QStringList listedSymbolsEndingWith(platform::Database& db, const QString& suffix,
+                                    platform::Status* st);
 
 }  // namespace data

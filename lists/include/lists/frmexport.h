@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "data/closequery.h"
 #include "lists/exportrules.h"
 
 class QComboBox;
@@ -18,7 +19,7 @@ class cmdNews;
 // export runs.
 namespace lists {
 
-class frmExport : public QWidget {
+class frmExport : public QWidget, public data::CloseQuery {
     Q_OBJECT
   public:
     explicit frmExport(QWidget* parent = nullptr);
@@ -49,6 +50,10 @@ class frmExport : public QWidget {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+  public:
+    // Asked by the main window before it closes any window: refused while a run goes on.
+    bool refusesToClose() override;
 
   private:
     void buildControls();

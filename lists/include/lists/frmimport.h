@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "data/closequery.h"
+
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -17,7 +19,7 @@ class cmdNews;
 // an import runs.
 namespace lists {
 
-class frmImport : public QWidget {
+class frmImport : public QWidget, public data::CloseQuery {
     Q_OBJECT
   public:
     explicit frmImport(QWidget* parent = nullptr);
@@ -43,6 +45,10 @@ class frmImport : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+  public:
+    // Asked by the main window before it closes any window: refused while a run goes on.
+    bool refusesToClose() override;
+
   private:
     void buildControls();
     void open();
@@ -51,6 +57,7 @@ class frmImport : public QWidget {
     void setIdle(bool idle);
 
     bool busy_ = false;
+    qsizetype refused_ = 0;  // lines of the previewed file refused for unprintable characters
     QComboBox* combo1_ = nullptr;
     QListWidget* list1_ = nullptr;
     QPushButton* cmdBrowse_ = nullptr;

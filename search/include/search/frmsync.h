@@ -52,6 +52,23 @@ enum class SyncVerdict {
 };
 SyncVerdict judgeAnswer(bool whole, const QStringList& symbols, const QString& suffix);
 
+// What replacing a market's stored symbols with those of an answer would do. Symbols compare
+// without letter case.
+struct SyncPlan {
+    int stored = 0;         // the market's symbols now
+    int removed = 0;        // stored symbols the answer lacks: they go, with their lists
+    int added = 0;          // the answer's symbols not stored yet
+    int listedRemoved = 0;  // of the removed, those on a list
+    // Asked, with No as the default, when more than half of the stored symbols or any listed
+    // one would go: a short answer must not empty a market without a word.
+    bool ask = false;
+};
+SyncPlan planReplacement(const QStringList& stored, const QStringList& listed,
+                         const QStringList& answer, const QString& suffix);
+// "<removed> of the <stored> symbols of <market> will be removed (<n> of them on your lists) and
+// <added> added."
+QString planText(const QString& market, const SyncPlan& plan);
+
 // The states of the window and its buttons in each.
 enum class SyncState { Ready, Updating, Done, Failed };
 struct SyncButtons {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+#include "data/closequery.h"
+
 class QMdiSubWindow;
 
 namespace shell {
@@ -15,10 +17,13 @@ void showHelpOnF1(QWidget* window, std::function<void()> show);
 // The base of the main window's MDI tool windows: F1 opens the window's help topic, "close"
 // closes the sub-window that holds it, and a busy window refuses to close (which also stops
 // the main window's close).
-class ToolWindow : public QWidget {
+class ToolWindow : public QWidget, public data::CloseQuery {
     Q_OBJECT
   public:
     explicit ToolWindow(QWidget* parent = nullptr);
+
+    // Asked by the main window before it closes any window: a refusal is told as a close's is.
+    bool refusesToClose() override;
 
     // Opens the window's help topic with the window as owner (its help button and F1).
     void showHelp();
