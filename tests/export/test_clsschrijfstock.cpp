@@ -155,7 +155,7 @@ TEST_F(OneQuote, ACutLastLineNeverStaysInsideTheData) {
         {"20120802,2,2,2,2,", false},
         {"20120802,2,2,2,2,2\r", true},
     };
-    data::g().logToFile = 1;
+    data::editSettings([](data::Settings& s) { s.logToFile = 1; });
     for (const auto& c : cases) {
         for (const bool wholeHistory : {false, true}) {
             const std::string what = std::string(c.last) + (wholeHistory ? " history" : " quote");

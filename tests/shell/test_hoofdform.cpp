@@ -168,7 +168,7 @@ TEST_F(MainWindow, NoStartUpStepRunsOnceTheMainWindowClosed) {
             QTimer::singleShot(30, &w, [&w] { w.close(); });
         } else if (when == SplashClosed) {
             QTimer::singleShot(30, &w, [&w] {
-                w.splash()->command1()->click();
+                w.splash()->closeButton()->click();
                 w.close();
             });
         } else {

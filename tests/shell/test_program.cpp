@@ -87,7 +87,7 @@ TEST_F(ProgramStart, EndsWhenTheMainWindowClosesDuringTheStartUp) {
     for (const bool splashOpen : {true, false}) {
         const auto closeEarly = [splashOpen](shell::Hoofdform& w) {
             QTimer::singleShot(100, &w, [&w, splashOpen] {
-                if (!splashOpen) w.splash()->command1()->click();
+                if (!splashOpen) w.splash()->closeButton()->click();
                 w.close();
             });
         };
