@@ -58,8 +58,9 @@ void marketform::Command1_Click(int index) {
 }
 
 void marketform::Command1_MouseMove(int index) {
-    const std::optional<QString> tip = commandToolTip(
-        index, data::g().currentList, combobox1_->currentIndex() >= 0, lblsymbollist_->text());
+    const std::optional<QString> tip =
+        commandToolTip(index, data::settings().currentList, combobox1_->currentIndex() >= 0,
+                       lblsymbollist_->text());
     if (tip) command(index)->setToolTip(*tip);
 }
 
@@ -90,7 +91,7 @@ void marketform::addMarketToList(qint64 marketId) {
 }
 
 void marketform::clearCurrentList() {
-    if (!askYes(removeAllQuestion(data::g().currentList))) return;
+    if (!askYes(removeAllQuestion(data::settings().currentList))) return;
     platform::BusyCursor hourglass;
     if (listColumn_.isEmpty()) return;
     const int list = data::listNumberOfColumn(listColumn_);
@@ -159,8 +160,8 @@ void marketform::kopieernaarlijst(int nummer, bool alles, bool verwijder) {
     if (listView2_->topLevelItemCount() == 0) return;
     {
         data::Lijstinvoeg lijst;
-        for (const FlagWrite& w :
-             copyMoveWrites(rowsOf(listView2_, 1), nummer, alles, verwijder, data::g().currentList))
+        for (const FlagWrite& w : copyMoveWrites(rowsOf(listView2_, 1), nummer, alles, verwijder,
+                                                 data::settings().currentList))
             if (!lijst.downloaden(w.symbol, w.value, w.column).ok()) return;
     }
     if (!verwijder) return;

@@ -287,7 +287,7 @@ void marketform::hideForViewComponents() {
 void marketform::load() {
     BusyScope busy(*this);
     setWindowIcon(shell::imlNormal(viewComponents_ ? 4 : 1));
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
 
     // The markets in name order; the combo keeps its own order by text.
     platform::Database db;
@@ -312,7 +312,8 @@ void marketform::load() {
     }
     combobox1_->setCurrentIndex(-1);
 
-    g.currentList = static_cast<short>(validList(g.currentList));
+    data::editSettings(
+        [](data::Settings& s) { s.currentList = static_cast<short>(validList(s.currentList)); });
     for (int i = 1; i <= data::kListCount; ++i)
         combobox2_->addItem(listEntry(i, g.listNames.at(static_cast<size_t>(i))));
     chooseList(g.currentList - 1);
@@ -372,8 +373,8 @@ void marketform::listChosen() {
     if (entry < 0) return;
     platform::BusyCursor hourglass;
     disablePageControls();
-    data::Globals& g = data::g();
-    g.currentList = static_cast<short>(entry + 1);
+    data::editSettings([&](data::Settings& s) { s.currentList = static_cast<short>(entry + 1); });
+    const data::Settings& g = data::settings();
     listColumn_ = data::listColumn(g.currentList);
     listOfView_ = g.currentList;
     text1_->setText(g.listNames.at(static_cast<size_t>(g.currentList)));
@@ -385,9 +386,9 @@ void marketform::windowActivated() {
     if (viewComponents_ || isBusy()) return;
     // Only when another window changed the current list: a refill would lose the selection.
     const int shown = combobox2_->currentIndex() + 1;
-    if (data::g().currentList != shown && data::g().currentList >= 1 &&
-        data::g().currentList <= data::kListCount)
-        chooseList(data::g().currentList - 1);
+    if (data::settings().currentList != shown && data::settings().currentList >= 1 &&
+        data::settings().currentList <= data::kListCount)
+        chooseList(data::settings().currentList - 1);
 }
 
 // ---- fills -------------------------------------------------------------------------------------
@@ -497,7 +498,7 @@ void marketform::ListView1_MouseDown(Qt::MouseButton button, const QPoint& globa
     in.rowCount = listView1_->topLevelItemCount();
     in.selectedCount = listView1_->selectedCount();
     if (const QTreeWidgetItem* one = listView1_->oneSelected()) in.selectedText = one->text(0);
-    in.currentList = data::g().currentList;
+    in.currentList = data::settings().currentList;
     in.pagesAvailable = searchLinks().pagesAvailable();
     const MenuOpening opening = marketMenuOpening(in);
     popups_->apply(opening);
@@ -511,7 +512,7 @@ void marketform::ListView2_MouseDown(Qt::MouseButton button, const QPoint& globa
     in.rowCount = listView2_->topLevelItemCount();
     in.selectedCount = listView2_->selectedCount();
     if (const QTreeWidgetItem* one = listView2_->oneSelected()) in.selectedSymbol = one->text(1);
-    in.currentList = data::g().currentList;
+    in.currentList = data::settings().currentList;
     in.pagesAvailable = searchLinks().pagesAvailable();
     const MenuOpening opening = listMenuOpening(in);
     popups_->apply(opening);
@@ -535,8 +536,8 @@ void marketform::Text1_Validate() {
     if (n < 1) return;
     const QString name = text1_->text();
     data::saveSetting(QStringLiteral("list") + QString::number(n), name);
-    data::Globals& g = data::g();
-    g.listNames.at(static_cast<size_t>(n)) = name;
+    data::editSettings([&](data::Settings& s) { s.listNames.at(static_cast<size_t>(n)) = name; });
+    const data::Settings& g = data::settings();
     combobox2_->clear();
     for (int i = 1; i <= data::kListCount; ++i)
         combobox2_->addItem(listEntry(i, g.listNames.at(static_cast<size_t>(i))));
