@@ -198,9 +198,11 @@ TEST_F(LocationWindow, TheStoredFolderIsSelectedAndShownOnceLoaded) {
     QString parent = folder("deep/er/still");
     for (int i = 0; i < 40; ++i)
         QDir().mkpath(parent + QStringLiteral("sib%1").arg(i, 2, 10, QChar('0')));
-    data::g().usePrn = true;
-    data::g().folderPrn = folder("deep/er/still/sib33");
-    const QString stored = QDir::cleanPath(data::g().folderPrn);
+    data::editSettings([&](data::Settings& s) {
+        s.usePrn = true;
+        s.folderPrn = folder("deep/er/still/sib33");
+    });
+    const QString stored = QDir::cleanPath(data::settings().folderPrn);
     location w('P');
     w.show();
     auto* model = qobject_cast<QFileSystemModel*>(w.folderList()->model());
