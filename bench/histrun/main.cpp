@@ -385,7 +385,7 @@ int main(int argc, char** argv) {
                 historyOutput = runOutput(out, &historyFiles);
                 ami1Lines = fileLines(xport::bulkFilePath(xport::BulkFile::Ami1));
                 download::Autodownload current(false);
-                (oneList ? current.singleListOption() : current.listsOption())->setChecked(true);
+                current.chooseListMode(oneList);
                 current.forced = true;
                 current.Command1_Click();
                 handOverNanos += h.nsecsElapsed();

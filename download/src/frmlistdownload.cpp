@@ -1,19 +1,17 @@
 #include "download/frmlistdownload.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "data/settings.h"
 #include "data/shellroutines.h"
-#include "platform/helpkey.h"
 #include "platform/screen.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
+#include "shell/toolwindow.h"
 
 namespace download {
 
@@ -47,11 +45,12 @@ frmListDownload::frmListDownload(QWidget* parent)
     okButton_ = new QPushButton(QStringLiteral("&Ok"), this);
     okButton_->setDefault(true);
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdhelp_ = new shell::cmdNews(this);
-    cmdhelp_->button()->setAutoDefault(false);
+    helpButton_ = new shell::cmdNews(this);
+    helpButton_->setObjectName(QStringLiteral("cmdhelp"));
+    helpButton_->button()->setAutoDefault(false);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(cmdhelp_, 0, 1, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(helpButton_, 0, 1, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(frame, 1, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -63,9 +62,8 @@ frmListDownload::frmListDownload(QWidget* parent)
 
     connect(okButton_, &QPushButton::clicked, this, &frmListDownload::okClicked);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdhelp_, &shell::cmdNews::Click, this, &frmListDownload::showHelp);
-    // F1 wherever the focus is: the dialog sees the keys before its controls.
-    qApp->installEventFilter(this);
+    connect(helpButton_, &shell::cmdNews::Click, this, &frmListDownload::showHelp);
+    shell::showHelpOnF1(this, [this] { showHelp(); });
 }
 
 void frmListDownload::okClicked() {
@@ -80,13 +78,5 @@ void frmListDownload::okClicked() {
 }
 
 void frmListDownload::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
-
-bool frmListDownload::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showHelp();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 }  // namespace download

@@ -581,7 +581,7 @@ void runCurrentQuotesAfterHistory(shell::Hoofdform& hoofdform, bool oneList) {
             QStringLiteral("The current quotes could not start: the downloader is busy"));
         return;
     }
-    (oneList ? w->singleListOption() : w->listsOption())->setChecked(true);
+    w->chooseListMode(oneList);
     w->forced = true;
     w->Command1_Click();
     // The warning is this run's: a later run of the user's stops as any other.

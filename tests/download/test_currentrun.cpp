@@ -3,6 +3,7 @@
 
 #include "downloadfixture.h"
 #include "export/bulkfiles.h"
+#include "namedcontrol.h"
 
 using download::Autodownload;
 
@@ -105,8 +106,8 @@ TEST_F(CurrentRun, EachPassBooksAndRetriesAndTheReportShowsTheRunAsItEnded) {
 
     // The window is idle again, the pool back to its first element.
     EXPECT_TRUE(data::g().stopDownload);
-    EXPECT_TRUE(w.goButton()->isEnabled());
-    EXPECT_TRUE(w.stopButton()->isHidden());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "Command1")->isEnabled());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "commandstoppen")->isHidden());
     EXPECT_TRUE(w.panel(1).isEmpty() && w.panel(2).isEmpty());
     EXPECT_EQ(w.loaderCount(), 1);
 }
@@ -153,7 +154,7 @@ TEST_F(CurrentRun, StopInEachPassEndsTheRunThere) {
             EXPECT_TRUE(requested(later).empty()) << later;
         EXPECT_FALSE(prnCopyMade());
         EXPECT_EQ(datum(), "");
-        EXPECT_TRUE(w.goButton()->isEnabled());
+        EXPECT_TRUE(namedControl<QPushButton>(w, "Command1")->isEnabled());
         EXPECT_TRUE(w.panel(1).isEmpty() && w.panel(2).isEmpty());
         EXPECT_TRUE(data::g().stopDownload);
         // The batch answered after the stop is dropped: pass 1's not-found symbol is not booked.
@@ -232,16 +233,16 @@ TEST_F(CurrentRun, TheRefusalsBeforeARunChangeNothing) {
 
     // "Download Lists:" without a ticked list: the log stays, the window stays unlocked.
     Autodownload w(false);
-    w.listsOption()->setChecked(true);
+    namedControl<QRadioButton>(w, "Option4")->setChecked(true);
     w.Command1_Click();
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "First select one or more lists");
     EXPECT_TRUE(logText().contains("line of an earlier run"));
-    EXPECT_TRUE(w.goButton()->isEnabled());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "Command1")->isEnabled());
 
     // No format on: the log goes, nothing else is touched.
     dialogs().clear();
-    w.singleListOption()->setChecked(true);
+    namedControl<QRadioButton>(w, "Option3")->setChecked(true);
     data::g().usePrn = false;
     w.setPanel(2, "left over");
     w.Command1_Click();
@@ -405,14 +406,14 @@ TEST_F(CurrentRun, ScheduledRunsAddUpInTheReport) {
     addSymbol("LATE", {1});
     reply("LATE", {{2, Reply::Missing}, {3, Reply::Missing}});
     Autodownload w(true);
-    w.schedulerGoButton()->click();  // the scheduler runs
+    namedControl<QPushButton>(w, "Command4")->click();  // the scheduler runs
     w.scheduledRunList = 1;
     w.Command1_Click();
     EXPECT_EQ(table("vervallen"), Set{"LOST"});
     EXPECT_FALSE(data::g().stopDownload);
     // The scheduler's run leaves the window to the scheduler.
-    EXPECT_FALSE(w.schedulerGoButton()->isEnabled());
-    EXPECT_FALSE(w.stopButton()->isHidden());
+    EXPECT_FALSE(namedControl<QPushButton>(w, "Command4")->isEnabled());
+    EXPECT_FALSE(namedControl<QPushButton>(w, "commandstoppen")->isHidden());
 
     // List 2's run is stopped in pass 3, after the clearing before it.
     onRequest_ = [&](int pass) {
@@ -423,8 +424,8 @@ TEST_F(CurrentRun, ScheduledRunsAddUpInTheReport) {
     EXPECT_EQ(requested(2), (Symbols{"LOST", "LATE", "FINE"}));
     EXPECT_EQ(table("vervallen"), Set{"LOST"});
     // Stopped, the scheduler's controls are back.
-    EXPECT_TRUE(w.schedulerGoButton()->isEnabled());
-    EXPECT_TRUE(w.stopButton()->isHidden());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "Command4")->isEnabled());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "commandstoppen")->isHidden());
 }
 
 }  // namespace
@@ -474,7 +475,7 @@ TEST_F(CurrentRun, AWorkbookThatCannotBeMadeStopsTheRun) {
     for (int pass = 1; pass <= 4; ++pass) EXPECT_TRUE(requested(pass).empty()) << pass;
     EXPECT_EQ(datum(), "");
     EXPECT_FALSE(prnCopyMade());
-    EXPECT_TRUE(w.goButton()->isEnabled());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "Command1")->isEnabled());
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "history/historyrules.h"
 #include "history/historyrun.h"
 #include "history/install.h"
+#include "namedcontrol.h"
 #include "platform/events.h"
 #include "platform/textfile.h"
 #include "platform/workbook.h"
@@ -965,7 +966,7 @@ TEST_F(HistoryRunTest, TheHandOverRunsTheCurrentDownloaderAndClosesTheHistoryWin
         if (!open.empty()) current = qobject_cast<download::Autodownload*>(open.front()->widget());
         if (current) {
             forced = current->forced;
-            singleList = current->singleListOption()->isChecked();
+            singleList = namedControl<QRadioButton>(*current, "Option3")->isChecked();
         }
         grabWindow(&main, "history-handover-current-run");
         historyClosed = historySub->close();

@@ -7,6 +7,7 @@
 
 #include "download/quoterun.h"
 #include "download/scheduler.h"
+#include "shell/toolwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,7 +30,7 @@ namespace download {
 
 class SchedulePage;
 
-class Autodownload : public QWidget, private QuoteRunHost {
+class Autodownload : public shell::ToolWindow, private QuoteRunHost {
     Q_OBJECT
   public:
     // The opener sets the mode; the window then loads as that mode's window.
@@ -64,34 +65,19 @@ class Autodownload : public QWidget, private QuoteRunHost {
     void chooseList(int index);
     void selectLists();
     void showReport();
-    void showHelp();
     // The scheduler's "&Go!".
     void startScheduler();
 
     // The current-quote run the window and its scheduler drive.
     QuoteRun& quoteRun() { return *run_; }
 
-    // ---- controls, for the main window and tests ----
-    QPushButton* goButton() const { return command1_; }
-    QPushButton* schedulerGoButton() const { return command4_; }
-    QPushButton* stopButton() const { return commandstoppen_; }
-    QPushButton* reportButton() const { return rapportknop_; }
-    QPushButton* selectListsButton() const { return command3_; }
-    QRadioButton* singleListOption() const { return option3_; }
-    QRadioButton* listsOption() const { return option4_; }
-    QComboBox* listCombo() const { return combo3_; }
-    QLabel* listsLabel() const { return label1_; }
-    QCheckBox* disconnectBox() const { return check3_; }
-    QCheckBox* intervalBox() const;
-    QCheckBox* disconnectEachBox() const;
-    QCheckBox* weekdaysBox() const;
-    QGroupBox* currentPage() const { return frameCurrent_; }
-    // The schedule page and the frame it lies over (the frame holds none of its controls).
+    // The historical downloader's choice: "Download List:" or "Download Lists:".
+    void chooseListMode(bool singleList);
+
+    // The schedule page (it lies over its frame, which holds none of its controls).
     SchedulePage* schedulePage() const { return schedulePage_; }
-    QGroupBox* scheduleFrame() const { return frameSchedule_; }
     // The scheduler, for tests that tick it by hand.
     Scheduler& scheduler() { return *scheduler_; }
-    QProgressBar* progressBar() const { return progressBar1_; }
     // Status panels 1 to 3.
     QString panel(int n) const override;
     void setPanel(int n, const QString& text) override;
@@ -104,8 +90,10 @@ class Autodownload : public QWidget, private QuoteRunHost {
     void batchHandedOver(int pass, int element, const QStringList& symbols);
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::optional<qint32> helpTopic() const override;
+    bool refusesClose() const override;
+    void tellCloseRefused() override;
+    void windowClosing() override { saveChoices(); }
     void mouseMoveEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -137,24 +125,24 @@ class Autodownload : public QWidget, private QuoteRunHost {
     // Made before the controls' handlers can reach it and gone after them.
     std::unique_ptr<QuoteRun> run_;
 
-    QPushButton* command1_ = nullptr;
-    QPushButton* command4_ = nullptr;
-    QPushButton* commandstoppen_ = nullptr;
-    QPushButton* rapportknop_ = nullptr;
-    shell::cmdNews* cmdHelp_ = nullptr;
-    QGroupBox* frameCurrent_ = nullptr;
-    QRadioButton* option3_ = nullptr;
-    QRadioButton* option4_ = nullptr;
-    QComboBox* combo3_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QPushButton* command3_ = nullptr;
-    QCheckBox* check3_ = nullptr;
-    QGroupBox* frameSchedule_ = nullptr;
+    QPushButton* goButton_ = nullptr;
+    QPushButton* schedulerGoButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* reportButton_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
+    QGroupBox* currentPage_ = nullptr;
+    QRadioButton* singleListOption_ = nullptr;
+    QRadioButton* listsOption_ = nullptr;
+    QComboBox* listCombo_ = nullptr;
+    QLabel* listsLabel_ = nullptr;
+    QPushButton* selectListsButton_ = nullptr;
+    QCheckBox* disconnectBox_ = nullptr;
+    QGroupBox* scheduleFrame_ = nullptr;
     SchedulePage* schedulePage_ = nullptr;
     // A member, so it goes before the child page whose schedule it reads.
     std::unique_ptr<Scheduler> scheduler_;
-    QProgressBar* progressBar1_ = nullptr;
-    QStatusBar* statusBar1_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
     std::array<QLabel*, 3> panels_{};
 };
 
