@@ -239,6 +239,7 @@ int main(int argc, char** argv) {
             h.enddate({last});
             h.geefinet(&inet);
             h.dataklasse = &bookkeeping;
+            h.setBulkWriter(xport::appendHistoryDays);
             h.go();
             *lines += std::count(h.Halles().begin(), h.Halles().end(), QLatin1Char('\n'));
         }

@@ -1,9 +1,5 @@
 #include "export/quotefiles.h"
 
-#include <charconv>
-#include <cmath>
-#include <string_view>
-
 #include "bytetext.h"
 #include "data/dates.h"
 #include "data/errorlog.h"
@@ -77,26 +73,6 @@ QString quoteFilePath(QuoteFormat format, const QString& baseName) {
     const QString folder = (data::g().*f.folder).trimmed();
     if (base.isEmpty() || folder.isEmpty()) return QString();
     return platform::withTrailingSeparator(folder) + base + QLatin1String(f.extension);
-}
-
-QString decimalText(double value) {
-    if (!std::isfinite(value) || value == 0.0) return QStringLiteral("0");
-    // Every quote of a run passes here several times: the digits are made without the locale
-    // machinery, rounded exactly as a fixed ten-decimal text.
-    char digits[400];
-    std::to_chars_result made;
-    if (value == std::trunc(value) && std::fabs(value) < 1e15)
-        made = std::to_chars(digits, digits + sizeof digits, static_cast<qint64>(value));
-    else
-        made = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 10);
-    if (made.ec != std::errc()) return QString::number(value, 'f', 10);
-    std::string_view text(digits, static_cast<size_t>(made.ptr - digits));
-    if (text.find('.') != std::string_view::npos) {
-        while (text.back() == '0') text.remove_suffix(1);
-        if (text.back() == '.') text.remove_suffix(1);
-    }
-    if (text == "-0") return QStringLiteral("0");
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString priceField(const QString& text) {

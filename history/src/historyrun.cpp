@@ -459,6 +459,7 @@ bool HistoricalRun::runHistoricalDownload() {
         const Chunks chunks = historyChunks(row.symbol, start, end);
         engine.geefVisionBestandsnaam(visionFile);
         engine.geefVikingenBestandsnaam(vikingenFile);
+        engine.setBulkWriter(xport::appendHistoryDays);
         engine.startDate(chunks.starts);
         engine.enddate(chunks.ends);
         engine.dataklasse = host_.database();

@@ -260,7 +260,7 @@ void clsHistory::go() {
 }
 
 bool clsHistory::appendBulkLines(const DecodedHistory& days) {
-    if (days.spans.empty() || !historytext::bulkLinesWanted()) return true;
+    if (days.spans.empty() || !bulkWriter_ || !historytext::bulkLinesWanted()) return true;
     const data::Globals& g = data::g();
     const bool vikingen = g.useVikingen && !files_.vikingen.isEmpty();
     const bool vision = g.useVision && !files_.vision.isEmpty();
@@ -269,8 +269,7 @@ bool clsHistory::appendBulkLines(const DecodedHistory& days) {
     // The range's days in one append: its lines go out in large writes, through buffers the
     // bulk files keep from one symbol to the next.
     const bool written =
-        xport::appendBulkDays(xport::BulkWriter::History, ticker_, name_, days.decoded,
-                              days.spans.data(), days.spans.size(), files_);
+        bulkWriter_(ticker_, name_, days.decoded, days.spans.data(), days.spans.size(), files_);
     if (vikingen) data::writeLog(QStringLiteral("End writing to Vikingen"));
     if (vision) data::writeLog(QStringLiteral("End writing to Vision2000"));
     return written;

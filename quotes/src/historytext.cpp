@@ -8,7 +8,6 @@
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/numbers.h"
-#include "export/quotefiles.h"
 #include "platform/clock.h"
 
 namespace quotes::historytext {

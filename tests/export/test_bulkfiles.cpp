@@ -510,3 +510,67 @@ TEST_F(BulkFiles, AHistorysLinesLeftByAnAbortNeverReachTheNextSymbolsFiles) {
               "AAA,20120901,1,2,3,4,5\r\nAAA,20120902,1,2,3,4,5\r\nAAA,20120903,1,2,3,4,5\r\n"
               "BBB,20120901,1,2,3,4,5\r\nBBB,20120902,1,2,3,4,5\r\nBBB,20120903,1,2,3,4,5\r\n");
 }
+
+// Plain days (digits and points only) take the short way into the files, while a line asked for
+// alone is put together the general way: both must give the same bytes for every writer, with
+// dates of any length, a time or none, the open interest on, and symbols and names plain, odd or
+// longer than a line's usual room.
+TEST_F(BulkFiles, PlainDaysInTheFilesGiveTheLinesOfTheirQuotesAlone) {
+    g().usePrn = true;
+    g().useEasyCharts = true;
+    g().useVision = true;
+    g().useVikingen = true;
+    g().prnOpenInterest = "1";
+    const std::pair<QString, QString> symbols[] = {
+        {"ABN.AS", "ABN AMRO"},
+        {QString(300, 'S') + ".AS", QString(300, 'n')},
+        {"$X.\"Y\"", QString::fromUtf8("Soci\xc3\xa9t\xc3\xa9, \"Co\"|")},
+    };
+    const QString times[] = {"", "17:35", QString::fromUtf8("9\xc3\xa9,\"")};
+    std::mt19937 random(11);
+    const auto plain = [&](int longest) {
+        QString v;
+        const int length = static_cast<int>(random() % (longest + 1));
+        for (int c = 0; c < length; ++c) v += QLatin1Char("0123456789012."[random() % 14]);
+        return v;
+    };
+    std::vector<BulkQuote> quotes;
+    for (int i = 0; i < 300; ++i) {
+        const auto& [symbol, name] = symbols[(i / 20) % 3];
+        quotes.push_back({symbol, name, i % 3 ? QString::number(20120801 + i) : plain(10), plain(8),
+                          plain(8), plain(8), i % 4 ? plain(8) : QStringLiteral("0.0"), plain(20),
+                          times[i % 3]});
+    }
+    for (BulkWriter writer :
+         {BulkWriter::CurrentQuotes, BulkWriter::History, BulkWriter::PackageImport}) {
+        std::vector<BulkQuote> batch = quotes;
+        if (writer != BulkWriter::CurrentQuotes)
+            for (BulkQuote& q : batch) q.time.clear();
+        const bool history = writer == BulkWriter::History;
+        const RunFiles files{newVisionFile(history), newVikingenFile(history)};
+        ASSERT_TRUE(startBulkFiles(writer));
+        ASSERT_TRUE(appendBulkQuotes(writer, batch, files));
+        closeBulkFiles(familyOf(writer));
+
+        QStringList ami1{bulkHeaderLine()}, adv,
+            ami2 = writer == BulkWriter::PackageImport ? QStringList{bulkHeaderLine()}
+                                                       : amiBrokerPreamble(),
+            vision{visionHeaderLine()}, vikingen{vikingenHeaderLine()};
+        for (const BulkQuote& q : batch) {
+            ami1 << ami1Line(writer, q);
+            if (writesAdvLine(writer, q)) adv << advLine(writer, q);
+            ami2 << ami2Line(writer, q);
+            vision << vision2000Line(q);
+            vikingen << vikingenRecord(writer, q);
+        }
+        const auto lines = [](const QStringList& l) {
+            return platform::toCp1252(l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        };
+        EXPECT_EQ(bytes(path("ami1.txt")), lines(ami1));
+        EXPECT_EQ(bytes(path("adv.txt")), lines(adv));
+        EXPECT_EQ(bytes(path("ami2.txt")), lines(ami2));
+        EXPECT_EQ(bytes(files.vision), lines(vision));
+        EXPECT_EQ(bytes(files.vikingen), lines(vikingen));
+        EXPECT_GT(adv.size(), 100);
+    }
+}

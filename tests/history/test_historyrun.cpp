@@ -463,7 +463,9 @@ TEST_F(HistoryRunTest, AListRunFetchesWritesAndRecordsEachSymbol) {
     EXPECT_FALSE(QFile::exists(exportFolder("ascii") + "XYZ.asc"));
     EXPECT_EQ(historyRows(),
               QStringList({"IBM|2041-03-11|2041-03-12|-1|0", "MSFT|2041-03-11|2041-03-12|-1|0"}));
-    EXPECT_TRUE(QFile::exists(exportFolder("prn") + "History-1.PRN"));  // finished
+    // Finished: the one-file PRN copy holds the days the engine handed the bulk files.
+    EXPECT_TRUE(
+        bytes(exportFolder("prn") + "History-1.PRN").contains("\r\nIBM,20410311,1,2,1,1.5,600"));
 
     // Lists 1 and 2 by their ticks: each symbol once.
     server.clearRequests();

@@ -56,6 +56,7 @@ class HistoryEngineTest : public QuotesTestEnv {
         h.enddate(ends);
         h.geefinet(&inet);
         h.dataklasse = bookkeeping.get();
+        h.setBulkWriter(xport::appendHistoryDays);  // as the historical run hands it
         h.go();
     }
     QString run(const QString& symbol, const QDate& start, const QDate& end) {

@@ -92,9 +92,9 @@ TEST_F(HistoryCsvTest, TheZeroVolumeRuleDropsTheDayButItStillCountsForTheRange) 
               "ABC,20120823,10.20,10.60,10.50,10.50,0\r\n"
               "ABC,20120824,10.50,10.80,10.40,10.70,12500");
     EXPECT_EQ(first, QDate(2012, 8, 23));
-    const std::vector<xport::BulkQuote> days = d.bulkDays("ABC", "ABC Corp");
+    const std::vector<data::BulkQuote> days = d.bulkDays("ABC", "ABC Corp");
     ASSERT_EQ(days.size(), 1u);  // only kept days reach the bulk files
-    const xport::BulkQuote& q = days[0];
+    const data::BulkQuote& q = days[0];
     EXPECT_EQ(
         QStringList({q.symbol, q.name, q.date, q.open, q.high, q.low, q.close, q.volume}),
         QStringList({"ABC", "ABC Corp", "20120824", "10.50", "10.80", "10.40", "10.70", "12500"}));

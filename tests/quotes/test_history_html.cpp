@@ -62,7 +62,7 @@ TEST_F(HistoryHtmlTest, RowsComeOutAscendingWithoutThousandsSeparators) {
               "20120824,13052.82,13175.51,13011.30,13157.97,13157.97");
     EXPECT_EQ(first, QDate(2012, 8, 7));
     EXPECT_EQ(last, QDate(2012, 8, 24));
-    const std::vector<xport::BulkQuote> days = d.bulkDays("^DJI", "Dow");
+    const std::vector<data::BulkQuote> days = d.bulkDays("^DJI", "Dow");
     ASSERT_EQ(days.size(), 3u);
     EXPECT_EQ(
         QStringList(

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "data/bulkquote.h"
+
 // The one-file exports of a download run: the bulk files "ami1.txt" (one-file PRN), "adv.txt"
 // (EasyCharts/StockEasy/Maus) and "ami2.txt" (AmiBroker import) in the program folder, the
 // run's Vision 2000 and Vikingen files in their export folders, the numbered names of these
@@ -56,12 +58,7 @@ QStringList amiBrokerPreamble();
 QString visionHeaderLine();
 QString vikingenHeaderLine();
 
-// One quote or day as the bulk lines take it; the date is yyyymmdd, prices and volume are
-// decimal texts with "." as the caller made them.
-struct BulkQuote {
-    QString symbol, name, date, open, high, low, close, volume;
-    QString time;  // current quotes only
-};
+using data::BulkQuote;
 
 // The lines. Symbols and names lose (or, in names, have replaced by a blank) the characters
 // that would break the line: the line's delimiter, the quote character, CR, LF and other
@@ -89,11 +86,7 @@ QStringList vikingenRecord(BulkWriter writer, const BulkQuote& q);
 QString newVisionFile(bool history);
 QString newVikingenFile(bool history);
 
-// The paths of the run's Vision 2000 and Vikingen files.
-struct RunFiles {
-    QString vision;
-    QString vikingen;
-};
+using data::RunFiles;
 
 // Appends lines to a bulk file through its family's number, opening the file for appending
 // at its first line; it stays open for the run. A number that no longer names this file
@@ -136,17 +129,17 @@ class BulkQuoteLines {
     std::unique_ptr<Lines> lines_;
 };
 
-// Where one day's values lie in a text: the offsets of the date (yyyymmdd), open, high, low,
-// close and volume; each ends one character before the next begins, the volume at `end`.
-struct BulkSpan {
-    qint32 key, open, high, low, close, volume, end;
-};
+using data::BulkSpan;
 
 // appendBulkQuotes for days that lie in one text, as a decoder left them, without a quote
 // per day: the same lines, byte for byte.
 [[nodiscard]] bool appendBulkDays(BulkWriter writer, const QString& symbol, const QString& name,
                                   QStringView text, const BulkSpan* days, size_t count,
                                   const RunFiles& files, const BulkFileChoice& choice = {});
+
+// appendBulkDays of a historical run: what the history engine's host hands it.
+[[nodiscard]] bool appendHistoryDays(const QString& symbol, const QString& name, QStringView text,
+                                     const BulkSpan* days, size_t count, const RunFiles& files);
 
 // Closes the family's bulk files and forgets their numbers.
 void closeBulkFiles(BulkFamily family);
