@@ -31,6 +31,9 @@ Globals& g() {
     return globals;
 }
 
-void resetGlobals() { g() = makeFresh(); }
+void resetGlobals() {
+    g() = makeFresh();
+    storeSettings(Settings{});
+}
 
 }  // namespace data

@@ -195,13 +195,15 @@ void Autodownload::buildControls() {
 
 void Autodownload::initWindow() {
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     forced = false;
     g.autoPlaceNewSymbols = false;
     listCombo_->clear();
     for (int n = 1; n <= data::kListCount; ++n)
-        listCombo_->addItem(QStringLiteral("list %1 - %2").arg(n).arg(g.listNames[n].trimmed()));
-    listsLabel_->setText(tickedListsText(g.listDownloadFlags));
-    (g.multipleLists ? listsOption_ : singleListOption_)->setChecked(true);
+        listCombo_->addItem(
+            QStringLiteral("list %1 - %2").arg(n).arg(prefs.listNames[n].trimmed()));
+    listsLabel_->setText(tickedListsText(prefs.listDownloadFlags));
+    (prefs.multipleLists ? listsOption_ : singleListOption_)->setChecked(true);
     activate();
     // The schedule rows, the page's option boxes and the first next downloads. A setting that
     // is no number is reported; Ignore leaves its box clear, Abort skips the rest of the reads.
@@ -242,7 +244,7 @@ void Autodownload::setMode(bool schedulerMode) {
 }
 
 void Autodownload::activate() {
-    const int index = data::g().currentList - 1;
+    const int index = data::settings().currentList - 1;
     if (index >= 0 && index < listCombo_->count()) {
         listCombo_->setCurrentIndex(index);
         chooseList(index);
@@ -266,10 +268,10 @@ void Autodownload::tellCloseRefused() {
 }
 
 void Autodownload::saveChoices() {
-    data::Globals& g = data::g();
-    g.multipleLists = listsOption_->isChecked();
+    const bool multiple = listsOption_->isChecked();
+    data::editSettings([&](data::Settings& s) { s.multipleLists = multiple; });
     data::saveSetting(QStringLiteral("Multiplelists"),
-                      g.multipleLists ? QStringLiteral("True") : QStringLiteral("False"));
+                      multiple ? QStringLiteral("True") : QStringLiteral("False"));
     data::saveSetting(QStringLiteral("disconnectnormal"), tickText(disconnectBox_));
     // The schedule rows and the page's three option boxes.
     schedulePage_->save();
@@ -306,13 +308,13 @@ void Autodownload::chooseListMode(bool singleList) {
 
 void Autodownload::chooseList(int index) {
     if (index < 0) return;
-    data::g().currentList = static_cast<short>(index + 1);
+    data::editSettings([&](data::Settings& s) { s.currentList = static_cast<short>(index + 1); });
     data::saveCurrentList();
 }
 
 void Autodownload::selectLists() {
     (void)showListDownload(this);
-    listsLabel_->setText(tickedListsText(data::g().listDownloadFlags));
+    listsLabel_->setText(tickedListsText(data::settings().listDownloadFlags));
 }
 
 void Autodownload::showReport() { download::showReport(this); }
@@ -420,7 +422,7 @@ ListChoice Autodownload::listChoice() const {
     choice.singleList = singleListOption_->isChecked();
     choice.currentList = listCombo_->currentIndex() + 1;
     choice.scheduledList = scheduledRunList;
-    choice.downloadFlags = data::g().listDownloadFlags;
+    choice.downloadFlags = data::settings().listDownloadFlags;
     return choice;
 }
 

@@ -66,7 +66,7 @@ int QuoteRun::addElement() {
     answered_.push_back(0);
     // Element 0 of the Excel writers is always there; the others follow the loaders while Excel
     // is on, each writing to the run's workbook.
-    if (index == 0 || (data::g().useExcel && static_cast<int>(ewriters_.size()) == index)) {
+    if (index == 0 || (data::settings().useExcel && static_cast<int>(ewriters_.size()) == index)) {
         auto writer = std::make_unique<xport::ewriter>();
         if (index > 0) writer->filename(ewriters_[static_cast<size_t>(index - 1)]->filename());
         ewriters_.push_back(std::move(writer));
@@ -101,7 +101,7 @@ void QuoteRun::unloadElements() {
 }
 
 void QuoteRun::waitForPool() {
-    const bool excel = data::g().useExcel;
+    const bool excel = data::settings().useExcel;
     // The last batch has often been handled by the time the collector gets here: the pool is
     // looked at before each wait, so that a pass does not end with a wait for nothing.
     for (bool first = true;; first = false) {
@@ -120,15 +120,16 @@ void QuoteRun::waitForPool() {
 
 bool QuoteRun::createRunFiles() {
     data::Globals& g = data::g();
-    if (g.useVision) state_->files.vision = visionFile_ = xport::newVisionFile(false);
-    if (g.useVikingen) state_->files.vikingen = vikingenFile_ = xport::newVikingenFile(false);
-    if (g.useExcel) {
+    const data::Settings& s = data::settings();
+    if (s.useVision) state_->files.vision = visionFile_ = xport::newVisionFile(false);
+    if (s.useVikingen) state_->files.vikingen = vikingenFile_ = xport::newVikingenFile(false);
+    if (s.useExcel) {
         const QString workbook = xport::newExcelFile(false);
         // The user gave up on the workbook: the run goes on as a stopped one.
         if (workbook.isEmpty()) g.stopDownload = true;
         ewriters_.front()->filename(workbook);
     }
-    if (g.useMetastock) {
+    if (s.useMetastock) {
         host_.rebuildMetaStock();
         // Made after the rebuild, which empties the folder table the run reads.
         state_->metaStock = std::make_unique<xport::MetaStockRun>();

@@ -40,6 +40,7 @@ QHash<QString, QString> storedNames(const quotes::QuoteBatch& batch) {
 void QuoteRun::dispatchQuotes(int index) {
     quotes::loader* element = loaders_[static_cast<size_t>(index)].get();
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     // Every way out frees the element.
     struct Free {
         quotes::loader* l;
@@ -152,7 +153,7 @@ void QuoteRun::dispatchQuotes(int index) {
     WriteContext context;
     context.status = [this](const QString& text) { host_.setPanel(2, text); };
     context.symbolsQueued = symbolsQueued_;
-    if (g.useExcel && static_cast<size_t>(index) < ewriters_.size())
+    if (prefs.useExcel && static_cast<size_t>(index) < ewriters_.size())
         context.excel = ewriters_[static_cast<size_t>(index)].get();
     context.files = state_->files;
     context.metaStock = state_->metaStock.get();

@@ -31,14 +31,15 @@ frmListDownload::frmListDownload(QWidget* parent)
     setWindowTitle(QStringLiteral("Select Lists to download"));
     setModal(true);
     const data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     if (g.edition == data::kEditionVelkaron) setWindowIcon(shell::editionWindowIcon(1));
 
     auto* frame = new QGroupBox(QStringLiteral("Lists to download"), this);
     auto* column = new QVBoxLayout(frame);
     for (int n = 1; n <= data::kListCount; ++n) {
         auto* box =
-            new QCheckBox(listDownloadCaption(n, g.listNames[static_cast<size_t>(n)]), frame);
-        box->setChecked(g.listDownloadFlags[static_cast<size_t>(n)]);
+            new QCheckBox(listDownloadCaption(n, s.listNames[static_cast<size_t>(n)]), frame);
+        box->setChecked(s.listDownloadFlags[static_cast<size_t>(n)]);
         column->addWidget(box);
         boxes_[static_cast<size_t>(n)] = box;
     }
@@ -67,13 +68,14 @@ frmListDownload::frmListDownload(QWidget* parent)
 }
 
 void frmListDownload::okClicked() {
-    data::Globals& g = data::g();
+    data::Settings changed = data::settings();
     for (int n = 1; n <= data::kListCount; ++n) {
         const bool ticked = boxes_[static_cast<size_t>(n)]->isChecked();
-        g.listDownloadFlags[static_cast<size_t>(n)] = ticked;
+        changed.listDownloadFlags[static_cast<size_t>(n)] = ticked;
         data::saveSetting(QStringLiteral("DList") + QString::number(n),
                           ticked ? QStringLiteral("True") : QStringLiteral("False"));
     }
+    data::storeSettings(changed);
     accept();
 }
 

@@ -24,12 +24,13 @@ QuoteRun::~QuoteRun() = default;
 QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
     if (running_) return Outcome::Refused;
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     const bool currentMode = !schedulerMode;
     host_.setPanel(1, QStringLiteral("Loading symbol information"));
     host_.setPanel(2, QStringLiteral("Please wait..."));
     host_.setPanel(1, QStringLiteral("Collecting symbols"));
     host_.setPanel(2, QString());
-    pacing_.setInterval(g.requestDelayMs);
+    pacing_.setInterval(prefs.requestDelayMs);
     pacing_.disable();  // the first request of the run does not wait
     g.stopDownload = false;
 
@@ -47,7 +48,7 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
     data::checkNewVersionOnce();
     if (g.programEnding) return Outcome::Refused;  // the update's setup runs; the program ends
     g.autoPlaceNewSymbols = true;
-    g.askStartFolder = g.folderMetastock;
+    g.askStartFolder = prefs.folderMetastock;
 
     running_ = true;
     schedulerMode_ = schedulerMode;
@@ -103,7 +104,7 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
 }
 
 void QuoteRun::finishExports() {
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     if (g.useAmibroker) {
         host_.setPanel(2, QStringLiteral("Exporting to Amibroker..."));
         xport::amiBrokerImport();

@@ -198,7 +198,7 @@ void SchedulePage::buildGrid() {
 }
 
 bool SchedulePage::load() {
-    schedule_.loadFromGlobals();
+    schedule_.loadFromSettings();
     for (int row = 0; row < data::kListCount; ++row) {
         const ScheduleRow& s = schedule_.row(row + 1);
         const RowControls& r = rows_[static_cast<size_t>(row)];
@@ -207,7 +207,7 @@ bool SchedulePage::load() {
         r.start->setTime(s.start);
         r.end->setTime(s.end);
         r.interval->setTime(s.interval);
-        grid_->item(row, kNameColumn)->setText(data::g().listNames[row + 1].trimmed());
+        grid_->item(row, kNameColumn)->setText(data::settings().listNames[row + 1].trimmed());
         showRow(row);
     }
     const std::array<std::pair<QString, QCheckBox*>, 3> boxes{{
@@ -230,7 +230,7 @@ bool SchedulePage::load() {
 }
 
 void SchedulePage::save() {
-    schedule_.saveToGlobals();
+    schedule_.saveToSettings();
     const auto number = [](const QCheckBox* box) {
         return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     };

@@ -33,7 +33,7 @@ using data::Globals;
 
 struct NumberedLayout {
     NumberedFile file;
-    QString Globals::*folder;
+    QString data::Settings::*folder;
     const char* currentPrefix;
     const char* historyPrefix;
     const char* datePattern;  // current runs only
@@ -41,12 +41,13 @@ struct NumberedLayout {
 };
 
 const NumberedLayout kNumberedLayouts[] = {
-    {NumberedFile::Vision2000, &Globals::folderVision, "quotes", "history", "yyyyMMdd", ".vsn"},
-    {NumberedFile::Vikingen, &Globals::folderVikingen, "C", "H", "MMdd", ".txt"},
-    {NumberedFile::PrnCopy, &Globals::folderPrn, "Quotes", "History", "yyyyMMdd", nullptr},
-    {NumberedFile::EasyChartsCopy, &Globals::folderEasyCharts, "EZYQuotes", "EZYHistory",
+    {NumberedFile::Vision2000, &data::Settings::folderVision, "quotes", "history", "yyyyMMdd",
+     ".vsn"},
+    {NumberedFile::Vikingen, &data::Settings::folderVikingen, "C", "H", "MMdd", ".txt"},
+    {NumberedFile::PrnCopy, &data::Settings::folderPrn, "Quotes", "History", "yyyyMMdd", nullptr},
+    {NumberedFile::EasyChartsCopy, &data::Settings::folderEasyCharts, "EZYQuotes", "EZYHistory",
      "yyyyMMdd", ".PRN"},
-    {NumberedFile::Excel, &Globals::folderExcel, "quotes", "history", "yyyyMMdd", ".xls"},
+    {NumberedFile::Excel, &data::Settings::folderExcel, "quotes", "history", "yyyyMMdd", ".xls"},
 };
 
 const NumberedLayout& layoutOf(NumberedFile file) {
@@ -58,15 +59,16 @@ const NumberedLayout& layoutOf(NumberedFile file) {
 // The name up to the number ("folder/prefix[date]-") and the extension.
 bool numberedParts(NumberedFile file, bool history, QString* stem, QString* extension) {
     const NumberedLayout& l = layoutOf(file);
-    const QString folder = (data::g().*l.folder).trimmed();
+    const QString folder = (data::settings().*l.folder).trimmed();
     if (folder.isEmpty()) return false;
     *stem = platform::withTrailingSeparator(folder) +
             QLatin1String(history ? l.historyPrefix : l.currentPrefix);
     if (!history) *stem += platform::today().toString(QLatin1String(l.datePattern));
     *stem += QLatin1Char('-');
     // The extension setting is typed by the user: it may not carry the name elsewhere.
-    *extension = l.extension ? QString::fromLatin1(l.extension)
-                             : QLatin1Char('.') + safeBaseName(data::g().prnExtension.trimmed());
+    *extension = l.extension
+                     ? QString::fromLatin1(l.extension)
+                     : QLatin1Char('.') + safeBaseName(data::settings().prnExtension.trimmed());
     return true;
 }
 
@@ -409,7 +411,7 @@ struct SymbolFields {
     unsigned made = 0;     // the lines whose fields are worked out for symbol and name
     unsigned changes = 0;  // counts the times the fields were worked out
     // Whether PRN and AmiBroker lines end in an open interest: read once for all the rows.
-    bool openInterest = data::g().prnOpenInterest != QLatin1String("0");
+    bool openInterest = data::settings().prnOpenInterest != QLatin1String("0");
     QByteArray fields[kSymbolFields];
 
     QByteArray& operator[](SymbolField f) { return fields[static_cast<int>(f)]; }
@@ -854,7 +856,7 @@ class BulkAppend {
         borrowed_ = writer == BulkWriter::History && !kept.inUse;
         if (borrowed_) kept.inUse = true;
         for (int i = 0; i < 5; ++i) outs_[i].bytes = borrowed_ ? &kept.bytes[i] : &outs_[i].own;
-        const Globals& g = data::g();
+        const data::Settings& g = data::settings();
         collect_ = choice.oneFile && (writer == BulkWriter::History
                                           ? (g.usePrn || g.useAmibroker)
                                           : (g.usePrn || g.useAmibroker || g.useEasyCharts));
@@ -1166,7 +1168,7 @@ QString bulkHeaderLine() {
 }
 
 QStringList amiBrokerPreamble() {
-    const Globals& g = data::g();
+    const data::Settings& g = data::settings();
     return {
         QStringLiteral("$FORMAT Ticker,FullName,Close,Date_MDY,Skip,Skip,Open,High,Low,Volume"),
         QStringLiteral("$SKIPLINES 0"),

@@ -39,7 +39,7 @@ void clsschrijfstock::go() {
     if (date_ == 0) return;
     const QuoteFormat fmt = currentFormat();
     ticker_ = symbolBaseName(ticker_);
-    const bool byName = data::g().*formatFiles(fmt).longNames;
+    const bool byName = data::settings().*formatFiles(fmt).longNames;
     const QString base = safeBaseName(byName ? data::alphanumericOnly(name_) : ticker_);
     const QString path = quoteFilePath(fmt, base);
     if (path.isEmpty()) {

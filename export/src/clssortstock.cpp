@@ -192,7 +192,7 @@ QByteArray mergeLines(const std::vector<Entry>& old, const std::vector<Entry>& f
                       qsizetype sizeHint) {
     detail::ByteBuffer merged;
     merged.ensure(sizeHint + 2 * static_cast<qsizetype>(fresh.size()));
-    const bool logging = data::g().logToFile != 0;
+    const bool logging = data::settings().logToFile != 0;
     auto put = [&](const Entry& e) {
         merged.put(e.text, e.size);
         merged.putCrLf();
@@ -230,7 +230,7 @@ void clsSortstock::geefTicker(const QString& path) {
 
     // Nothing stored to keep, and the new lines ascend one per date: the merged file is the
     // new lines as they came.
-    if (old.entries.empty() && data::g().logToFile == 0 && strictlyAscending(dates_) &&
+    if (old.entries.empty() && data::settings().logToFile == 0 && strictlyAscending(dates_) &&
         wholeLines(lines_, dates_.size())) {
         outcome_ = writeMerged(path, lines_);
         return;

@@ -12,13 +12,14 @@ namespace xport {
 
 namespace {
 
-using data::Globals;
+using data::Settings;
 
 const QuoteFormatFiles kFormatFiles[] = {
-    {QuoteFormat::StockguruPrn, &Globals::stockguruLongNames, &Globals::folderStockguru, ".prn"},
-    {QuoteFormat::Ascii, &Globals::asciiLongNames, &Globals::folderAscii, ".asc"},
-    {QuoteFormat::AdvancedGet, &Globals::advancedGetLongNames, &Globals::folderAdvancedGet, ".prn"},
-    {QuoteFormat::Kbf, &Globals::kbfLongNames, &Globals::folderKbf, ".kbf"},
+    {QuoteFormat::StockguruPrn, &Settings::stockguruLongNames, &Settings::folderStockguru, ".prn"},
+    {QuoteFormat::Ascii, &Settings::asciiLongNames, &Settings::folderAscii, ".asc"},
+    {QuoteFormat::AdvancedGet, &Settings::advancedGetLongNames, &Settings::folderAdvancedGet,
+     ".prn"},
+    {QuoteFormat::Kbf, &Settings::kbfLongNames, &Settings::folderKbf, ".kbf"},
 };
 
 bool isControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
@@ -70,7 +71,7 @@ QString safeBaseName(const QString& name) {
 QString quoteFilePath(QuoteFormat format, const QString& baseName) {
     const QuoteFormatFiles& f = formatFiles(format);
     const QString base = safeBaseName(baseName);
-    const QString folder = (data::g().*f.folder).trimmed();
+    const QString folder = (data::settings().*f.folder).trimmed();
     if (base.isEmpty() || folder.isEmpty()) return QString();
     return platform::withTrailingSeparator(folder) + base + QLatin1String(f.extension);
 }

@@ -212,9 +212,10 @@ void History::buildControls() {
 
 void History::initWindow() {
     data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     downloadCurrent = false;
     database_ = std::make_unique<data::clsData>();
-    timer1_.setInterval(g.requestDelayMs > 0 ? g.requestDelayMs : kDefaultDelayMs);
+    timer1_.setInterval(s.requestDelayMs > 0 ? s.requestDelayMs : kDefaultDelayMs);
     g.autoPlaceNewSymbols = false;
 
     lastCurrentDownload_ = history::lastCurrentDownload(
@@ -232,24 +233,24 @@ void History::initWindow() {
 
     combo3_->clear();
     for (int n = 1; n <= data::kListCount; ++n)
-        combo3_->addItem(listEntryCaption(n, g.listNames[static_cast<size_t>(n)]));
+        combo3_->addItem(listEntryCaption(n, s.listNames[static_cast<size_t>(n)]));
     connect(combo3_, &QComboBox::currentIndexChanged, this, &History::chooseList,
             Qt::UniqueConnection);
     Form_Activate();
-    label4_->setText(selectedListsLabel(g.listDownloadFlags));
+    label4_->setText(selectedListsLabel(s.listDownloadFlags));
 
     frame3_->setVisible(dates.showLastDownload);
     lbldatum_->setText(shortDate(lastCurrentDownload()));
 }
 
 void History::Form_Activate() {
-    const int list = data::g().currentList;
+    const int list = data::settings().currentList;
     combo3_->setCurrentIndex(list >= 1 && list <= data::kListCount ? list - 1 : 0);
 }
 
 void History::chooseList(int index) {
     if (index < 0) return;
-    data::g().currentList = static_cast<short>(index + 1);
+    data::editSettings([&](data::Settings& s) { s.currentList = static_cast<short>(index + 1); });
     data::saveCurrentList();
 }
 
@@ -259,7 +260,7 @@ void History::toggleAllData(bool ticked) {
 }
 
 void History::toggleExamineFiles(bool ticked) {
-    if (ticked && !canExamineFiles(data::g())) {
+    if (ticked && !canExamineFiles(data::settings())) {
         platform::msgBox(examineRefusedText(), platform::Buttons::Ok, platform::Icon::Critical,
                          data::g().appTitle);
         check2_->setChecked(false);
@@ -284,6 +285,7 @@ void History::Command1_Click() {
     // The current quotes that follow a run are still coming in over the same files and flags.
     if (handingOver_) return;
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     platform::yieldEvents();
     setStatus1(2, QStringLiteral("Retrieving symbol information"));
     setStatus1(3, QStringLiteral("Please wait..."));
@@ -297,7 +299,7 @@ void History::Command1_Click() {
         setStatus1(3, QString());
         return;
     }
-    timer1_.setInterval(g.requestDelayMs);
+    timer1_.setInterval(prefs.requestDelayMs);
     timer1_.disable();
     data::closeAllFiles();
     if (!data::anyExportFormatSelected()) {
@@ -383,11 +385,12 @@ void History::handOverToCurrentQuotes() {
 
 History::PassOutcome History::runPass() {
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     PassOutcome out;
     g.lastHistoryReply.clear();
     data::clearLog();
     g.autoPlaceNewSymbols = true;
-    g.askStartFolder = g.folderMetastock;
+    g.askStartFolder = prefs.folderMetastock;
     g.visionFileNo = g.ami1FileNo = g.ami2FileNo = g.vikingenFileNo = g.advFileNo = 0;
     g.stopDownload = false;
     data::checkExportFolders();
@@ -405,8 +408,8 @@ History::PassOutcome History::runPass() {
         file = used ? makeFile(true) : QString();
         return used && file.isEmpty();
     };
-    if (noFile(g.useVision, visionFile, &xport::newVisionFile) ||
-        noFile(g.useVikingen, vikingenFile, &xport::newVikingenFile)) {
+    if (noFile(prefs.useVision, visionFile, &xport::newVisionFile) ||
+        noFile(prefs.useVikingen, vikingenFile, &xport::newVikingenFile)) {
         out.aborted = true;
         unlockDownloadUi();
         return out;
@@ -414,7 +417,7 @@ History::PassOutcome History::runPass() {
     setCursor(Qt::WaitCursor);
     data::writeLog(QStringLiteral("Starting to read Metastock database"));
     bool folderTableRead = true;
-    if (g.useMetastock) {
+    if (prefs.useMetastock) {
         xport::MSDatabaseload::showModal(this);
         // Cancel left the folder table partly read: writing against it would add second
         // copies of securities.
@@ -425,7 +428,7 @@ History::PassOutcome History::runPass() {
     out.found = true;
     if (folderTableRead) {
         std::optional<xport::MetaStockRun> metaStock;
-        if (g.useMetastock) metaStock.emplace();
+        if (prefs.useMetastock) metaStock.emplace();
         HistoricalRun run(*runHost_);
         run.visionFile = visionFile;
         run.vikingenFile = vikingenFile;
@@ -433,7 +436,7 @@ History::PassOutcome History::runPass() {
         out.found = run.runHistoricalDownload();
         out.stopped = g.stopDownload;
         // The last symbol's rows are still going into the workbook.
-        while (g.useExcel && ewriter1_->Busy()) platform::yieldEvents();
+        while (prefs.useExcel && ewriter1_->Busy()) platform::yieldEvents();
     } else {
         out.stopped = true;
     }
@@ -462,7 +465,7 @@ void History::Command4_Click() {
 void History::selectLists() {
     // Cancel leaves the flags as they were; the label shows them either way.
     (void)download::showListDownload(this);
-    label4_->setText(selectedListsLabel(data::g().listDownloadFlags));
+    label4_->setText(selectedListsLabel(data::settings().listDownloadFlags));
 }
 
 void History::showReport() {

@@ -37,20 +37,20 @@ QString number(double value) {
 
 // The per-symbol file formats after MetaStock, in the order they are written.
 struct FileFormat {
-    bool data::Globals::*use;
+    bool data::Settings::*use;
     bool ascii, kbf, get;
     const char* logBefore;
     const char* status;
     const char* logAfter;
 };
 constexpr FileFormat kFileFormats[] = {
-    {&data::Globals::useStockguru, false, false, false, "Writing to Stockguru",
+    {&data::Settings::useStockguru, false, false, false, "Writing to Stockguru",
      "Writing quotes to Stockguru....", "End writing to Stockguru"},
-    {&data::Globals::useAscii, true, false, false, "Writing to ASCII",
+    {&data::Settings::useAscii, true, false, false, "Writing to ASCII",
      "Writing quotes to ASCII....", "End writing to ASCII"},
-    {&data::Globals::useAdvancedGet, false, false, true, "Writing to GET",
+    {&data::Settings::useAdvancedGet, false, false, true, "Writing to GET",
      "Writing quotes to PRN....", "End writing to GET"},
-    {&data::Globals::useKbf, false, true, false, "Writing to KBF", "Writing quotes to KBF....",
+    {&data::Settings::useKbf, false, true, false, "Writing to KBF", "Writing quotes to KBF....",
      "End writing to KBF"},
 };
 
@@ -69,7 +69,7 @@ QString todaysQuoteLine(const QString& symbol, qint32 date, double open, double 
 }
 
 void HistoricalRun::appendTodaysQuote(const QString& symbol, qint32 lastDownloaded, QString& raw) {
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     if (g.noCurrentInHistory != 0) return;
     data::writeLog(QStringLiteral("Unchecked"));
     const QDate today = platform::today();
@@ -124,9 +124,9 @@ HistoricalRun::~HistoricalRun() = default;
 
 void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& name,
                                        const QString& raw) {
-    const data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     xport::ewriter* excel = host_.excel();
-    if (g.useExcel && excel != nullptr) {
+    if (prefs.useExcel && excel != nullptr) {
         // The previous symbol's rows are still going in: the writer takes one history at a time.
         do {
             data::writeLog(QStringLiteral("Writing to Excel"));
@@ -156,7 +156,7 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
         cut = true;
         return scratch->table;
     };
-    if (g.useMetastock) {
+    if (prefs.useMetastock) {
         data::writeLog(QStringLiteral("Writing to Metastock"));
         // The status shows from the writer's start: reading the raw text is its work too.
         host_.setStatus1(3, QStringLiteral("Writing quotes to Metastock...."));
@@ -172,7 +172,7 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
     bool writerReady = false;
     xport::clsschrijfstock& writer = scratch->writer;
     for (const FileFormat& f : kFileFormats) {
-        if (!(g.*f.use)) continue;
+        if (!(prefs.*f.use)) continue;
         data::writeLog(QString::fromLatin1(f.logBefore));
         host_.setStatus1(3, QString::fromLatin1(f.status));
         if (!writerReady) {
@@ -195,7 +195,8 @@ void HistoricalRun::finishHistoricalExports() {
     if (ami2 != 0) (void)platform::OpenFiles::close(ami2);
     ami2 = 0;
     const data::Globals& g = data::g();
-    if (g.useAmibroker) {
+    const data::Settings& s = data::settings();
+    if (s.useAmibroker) {
         data::writeLog(QStringLiteral("Writing to Amibroker"));
         host_.setStatus1(3, QStringLiteral("Exporting to Amibroker..."));
         xport::amiBrokerImport();
@@ -203,13 +204,13 @@ void HistoricalRun::finishHistoricalExports() {
         data::writeLog(QStringLiteral("End writing to Amibroker"));
     }
     if (g.stopDownload) return;
-    if (g.usePrn) {
+    if (s.usePrn) {
         data::writeLog(QStringLiteral("Writing to PRN"));
         host_.setStatus1(3, QStringLiteral("Exporting to PRN..."));
         xport::saveBulkExportFile(true, false);
         host_.setStatus1(3, QString());
     }
-    if (g.useEasyCharts) {
+    if (s.useEasyCharts) {
         data::writeLog(QStringLiteral("Writing to EZI"));
         host_.setStatus1(3, QStringLiteral("Exporting to PRN..."));
         xport::saveBulkExportFile(true, true);
@@ -261,7 +262,7 @@ Chunks historyChunks(const QString& symbol, const QDate& start, const QDate& end
 }
 
 QString listSourceQuery(bool oneList, int listNumber) {
-    return data::clsData::listSymbolsQuery(oneList, listNumber, data::g().listDownloadFlags);
+    return data::clsData::listSymbolsQuery(oneList, listNumber, data::settings().listDownloadFlags);
 }
 
 bool HistoricalRun::readSource(bool retry, std::vector<SourceRow>* rows) {
@@ -336,8 +337,9 @@ bool HistoricalRun::lookUpFirstDate(const SourceRow& row) {
 
 bool HistoricalRun::runHistoricalDownload() {
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     host_.setStatus1(2, QStringLiteral("Setting up connection...."));
-    if (g.useExcel) {
+    if (prefs.useExcel) {
         workbook = xport::newExcelFile(true);
         if (workbook.isEmpty()) g.stopDownload = true;  // ends at the first stop test
     }
@@ -360,7 +362,7 @@ bool HistoricalRun::runHistoricalDownload() {
     const int count = static_cast<int>(rows.size());
     host_.setProgress(0, count);
     g.autoPlaceNewSymbols = true;
-    g.askStartFolder = g.folderMetastock;
+    g.askStartFolder = prefs.folderMetastock;
 
     // Each symbol starts from the window's dates as the run found them: one symbol's fixed
     // start or failed lookup does not carry over to the next.
@@ -408,7 +410,7 @@ bool HistoricalRun::runHistoricalDownload() {
         if (!retry && host_.examine()) {
             examineMode = true;
             host_.setAllData(false);
-            if (!canExamineFiles(g)) {
+            if (!canExamineFiles(data::settings())) {
                 platform::msgBox(examineRefusedText(), platform::Buttons::Ok,
                                  platform::Icon::Critical, g.appTitle);
                 host_.setExamine(false);

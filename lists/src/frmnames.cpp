@@ -35,7 +35,7 @@ void closeWindowOf(QWidget* w) {
 frmNames::frmNames(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("List Names"));
     setWindowIcon(shell::imlNormal(1));
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
 
     auto* frame = new QGroupBox(QStringLiteral("List Names"), this);
     auto* rows = new QGridLayout(frame);
@@ -68,13 +68,14 @@ frmNames::frmNames(QWidget* parent) : QWidget(parent) {
 }
 
 void frmNames::okClicked() {
-    data::Globals& g = data::g();
+    data::Settings changed = data::settings();
     for (int n = 1; n <= data::kListCount; ++n) {
         // Exactly as typed: blanks and empty names are the user's choice.
         const QString name = boxes_[static_cast<size_t>(n)]->text();
         data::saveSetting(QStringLiteral("list") + QString::number(n), name);
-        g.listNames[static_cast<size_t>(n)] = name;
+        changed.listNames[static_cast<size_t>(n)] = name;
     }
+    data::storeSettings(changed);
     closeWindowOf(this);
 }
 

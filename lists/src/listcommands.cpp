@@ -59,7 +59,7 @@ void marketform::runListCommand(int index) {
 
 void marketform::showCommandTip(int index) {
     const std::optional<QString> tip = commandToolTip(
-        index, data::g().currentList, marketCombo_->currentIndex() >= 0, listCount_->text());
+        index, data::settings().currentList, marketCombo_->currentIndex() >= 0, listCount_->text());
     if (tip) command(index)->setToolTip(*tip);
 }
 
@@ -90,7 +90,7 @@ void marketform::addMarketToList(qint64 marketId) {
 }
 
 void marketform::clearCurrentList() {
-    if (!askYes(removeAllQuestion(data::g().currentList))) return;
+    if (!askYes(removeAllQuestion(data::settings().currentList))) return;
     platform::BusyCursor hourglass;
     if (listColumn_.isEmpty()) return;
     const int list = data::listNumberOfColumn(listColumn_);
@@ -159,8 +159,8 @@ void marketform::kopieernaarlijst(int nummer, bool alles, bool verwijder) {
     if (listView_->topLevelItemCount() == 0) return;
     {
         data::Lijstinvoeg lijst;
-        for (const FlagWrite& w :
-             copyMoveWrites(rowsOf(listView_, 1), nummer, alles, verwijder, data::g().currentList))
+        for (const FlagWrite& w : copyMoveWrites(rowsOf(listView_, 1), nummer, alles, verwijder,
+                                                 data::settings().currentList))
             if (!lijst.downloaden(w.symbol, w.value, w.column).ok()) return;
     }
     if (!verwijder) return;

@@ -296,7 +296,7 @@ void marketform::hideForViewComponents() {
 void marketform::load() {
     BusyScope busy(*this);
     setWindowIcon(shell::imlNormal(viewComponents_ ? 4 : 1));
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
 
     // The markets in name order; the combo keeps its own order by text.
     platform::Database db;
@@ -322,7 +322,8 @@ void marketform::load() {
     }
     marketCombo_->setCurrentIndex(-1);
 
-    g.currentList = static_cast<short>(validList(g.currentList));
+    data::editSettings(
+        [](data::Settings& s) { s.currentList = static_cast<short>(validList(s.currentList)); });
     for (int i = 1; i <= data::kListCount; ++i)
         listCombo_->addItem(listEntry(i, g.listNames.at(static_cast<size_t>(i))));
     chooseList(g.currentList - 1);
@@ -383,8 +384,8 @@ void marketform::listChosen() {
     if (entry < 0) return;
     platform::BusyCursor hourglass;
     disablePageControls();
-    data::Globals& g = data::g();
-    g.currentList = static_cast<short>(entry + 1);
+    data::editSettings([&](data::Settings& s) { s.currentList = static_cast<short>(entry + 1); });
+    const data::Settings& g = data::settings();
     listColumn_ = data::listColumn(g.currentList);
     listOfView_ = g.currentList;
     listNameBox_->setText(g.listNames.at(static_cast<size_t>(g.currentList)));
@@ -396,9 +397,9 @@ void marketform::windowActivated() {
     if (viewComponents_ || isBusy()) return;
     // Only when another window changed the current list: a refill would lose the selection.
     const int shown = listCombo_->currentIndex() + 1;
-    if (data::g().currentList != shown && data::g().currentList >= 1 &&
-        data::g().currentList <= data::kListCount)
-        chooseList(data::g().currentList - 1);
+    if (data::settings().currentList != shown && data::settings().currentList >= 1 &&
+        data::settings().currentList <= data::kListCount)
+        chooseList(data::settings().currentList - 1);
 }
 
 // ---- fills -------------------------------------------------------------------------------------
@@ -508,7 +509,7 @@ void marketform::marketViewMouseDown(Qt::MouseButton button, const QPoint& globa
     in.rowCount = marketView_->topLevelItemCount();
     in.selectedCount = marketView_->selectedCount();
     if (const QTreeWidgetItem* one = marketView_->oneSelected()) in.selectedText = one->text(0);
-    in.currentList = data::g().currentList;
+    in.currentList = data::settings().currentList;
     in.pagesAvailable = searchLinks().pagesAvailable();
     const MenuOpening opening = marketMenuOpening(in);
     popups_->apply(opening);
@@ -522,7 +523,7 @@ void marketform::listViewMouseDown(Qt::MouseButton button, const QPoint& globalP
     in.rowCount = listView_->topLevelItemCount();
     in.selectedCount = listView_->selectedCount();
     if (const QTreeWidgetItem* one = listView_->oneSelected()) in.selectedSymbol = one->text(1);
-    in.currentList = data::g().currentList;
+    in.currentList = data::settings().currentList;
     in.pagesAvailable = searchLinks().pagesAvailable();
     const MenuOpening opening = listMenuOpening(in);
     popups_->apply(opening);
@@ -546,8 +547,8 @@ void marketform::storeListName() {
     if (n < 1) return;
     const QString name = listNameBox_->text();
     data::saveSetting(QStringLiteral("list") + QString::number(n), name);
-    data::Globals& g = data::g();
-    g.listNames.at(static_cast<size_t>(n)) = name;
+    data::editSettings([&](data::Settings& s) { s.listNames.at(static_cast<size_t>(n)) = name; });
+    const data::Settings& g = data::settings();
     listCombo_->clear();
     for (int i = 1; i <= data::kListCount; ++i)
         listCombo_->addItem(listEntry(i, g.listNames.at(static_cast<size_t>(i))));

@@ -126,7 +126,7 @@ HistoryUrls historyUrls(const QString& symbol, const QDate& start, const QDate& 
 
 QString startHistoryAhead(platform::TransferControl& inet, const QString& symbol,
                           const std::vector<QDate>& starts, const std::vector<QDate>& ends) {
-    if (data::g().useRequestDelay) return {};
+    if (data::settings().useRequestDelay) return {};
     const size_t count = std::min(starts.size(), ends.size());
     for (size_t i = 0; i < count; ++i) {
         QDate start = starts[i], end = ends[i];
@@ -165,9 +165,10 @@ void clsHistory::record(const QDate& start, const QDate& end, Outcome outcome) {
 
 QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool acceptHtml) {
     data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     requestTimedOut_ = false;
     answerComplete_ = false;
-    if (g.useRequestDelay) {
+    if (s.useRequestDelay) {
         do {
             platform::yieldEvents();
             if (g.stopDownload) return {};
@@ -177,7 +178,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
     if (url.isEmpty()) return {};  // no host set: logged already, nothing to ask
 
     platform::TransferControl& control = inet();
-    const int attemptsAllowed = std::max<int>(g.requestRetries, 1);
+    const int attemptsAllowed = std::max<int>(s.requestRetries, 1);
     QString answer;
     for (int attempts = 0;;) {
         platform::yieldEvents();
@@ -261,7 +262,7 @@ void clsHistory::go() {
 
 bool clsHistory::appendBulkLines(const DecodedHistory& days) {
     if (days.spans.empty() || !bulkWriter_ || !historytext::bulkLinesWanted()) return true;
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     const bool vikingen = g.useVikingen && !files_.vikingen.isEmpty();
     const bool vision = g.useVision && !files_.vision.isEmpty();
     if (vikingen) data::writeLog(QStringLiteral("Writing to Vikingen"));
@@ -277,6 +278,7 @@ bool clsHistory::appendBulkLines(const DecodedHistory& days) {
 
 bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate) {
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     data::writeLog(QStringLiteral("downloading ") + ticker_ + QLatin1Char(' ') + logDate(start) +
                    QLatin1Char(' ') + logDate(end));
     if (window_.statusBar2) window_.statusBar2(start, end);
@@ -289,7 +291,7 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
     const bool page = isDowJonesIndex(ticker_);
     const QString answer =
         fetchHistory(urls.requested, data::symbolAlias(ticker_) != ticker_, page);
-    if (g.logToFile != 0)
+    if (prefs.logToFile != 0)
         data::writeLog(QStringLiteral("Response from Yahoo :") + historytext::loggedText(answer));
     if (g.stopDownload) return false;
     status1(2, QStringLiteral("Decoding data...."));

@@ -333,10 +333,10 @@ class CsvDecoder {
           last_(last),
           currentYear_(platform::today().year()),
           dateLimits_(args.from, args.to),
-          adjustSplits_(data::g().adjustSplits != 0),
-          rejectZeroVolume_(data::g().rejectZeroVolume),
+          adjustSplits_(data::settings().adjustSplits != 0),
+          rejectZeroVolume_(data::settings().rejectZeroVolume),
           keepsZeroVolume_(ht::keepsZeroVolume(args.symbol)),
-          logging_(data::g().logToFile != 0),
+          logging_(data::settings().logToFile != 0),
           required_(std::max({5, args.hasVolume ? 6 : 5, args.headerFields})),
           allowed_(args.headerFields > 0 ? std::max(args.headerFields, required_) : 7) {}
 

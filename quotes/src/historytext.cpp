@@ -93,7 +93,7 @@ const char* dateRefusal(qint32 date, const QDate& from, const QDate& to) {
 QString loggedText(QStringView text) { return data::logExcerpt(text); }
 
 bool bulkLinesWanted() {
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     return g.usePrn || g.useAmibroker || g.useEasyCharts || g.useVision || g.useVikingen;
 }
 

@@ -241,9 +241,9 @@ void frmTip::activate() {
 
 void frmTip::markChosenFormats() {
     links_.value(QStringLiteral("Label10"))
-        ->setColour(data::g().useMetastock ? chosenColour() : buttonTextColour());
+        ->setColour(data::settings().useMetastock ? chosenColour() : buttonTextColour());
     links_.value(QStringLiteral("Label12"))
-        ->setColour(data::g().useAdvancedGet ? chosenColour() : buttonTextColour());
+        ->setColour(data::settings().useAdvancedGet ? chosenColour() : buttonTextColour());
 }
 
 void frmTip::resetLinkColours() {

@@ -139,7 +139,7 @@ HelpFilesUpdate::Result HelpFilesUpdate::run() {
             [&] { return platform::readTextFile(folder.filePath(kVersionFile), &helpText); }))
         return {Outcome::Aborted, {}, 0};
     const qint32 version = helpVersionOf(helpText);
-    data::g().helpVersion = version;
+    data::editSettings([&](data::Settings& s) { s.helpVersion = version; });
     data::saveSetting(QStringLiteral("helpversion"), QString::number(version));
     return {Outcome::Updated, {}, version};
 }

@@ -228,7 +228,7 @@ void location::fillDrives() {
 }
 
 void location::load() {
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     platform::yieldEvents();
     check1_->hide();
     const LocationLoad l = loadLocation(code_);
@@ -287,7 +287,7 @@ void location::arrangeFrames() {
     frame5_->setVisible(l.frame5);
     heightTwips_ = l.heightTwips;
     if (code_ == QLatin1Char('P')) {
-        const data::Globals& g = data::g();
+        const data::Settings& g = data::settings();
         if (const int i = prnExtensionIndex(g.prnExtension); i >= 0) combo2_->setCurrentIndex(i);
         (g.prnOpenInterest == QLatin1String("0") ? option7_ : option8_)->setChecked(true);
     }
@@ -349,7 +349,7 @@ void location::okClicked() {
             closing_ = true;
             accept();
         } else if (!xport::isInMetaStockRoot(folderPath_)) {
-            setFolderPath(data::g().folderMetastock);
+            setFolderPath(data::settings().folderMetastock);
         }
         return;
     }

@@ -117,21 +117,32 @@ void frmOptions::buildControls() {
     setFixedSize(std::max(sizeHint().width(), twipsToPixels(kWidthTwips, dpi)),
                  std::max(sizeHint().height(), twipsToPixels(kHeightTwips, dpi)));
 
+    // Each choice applies at once, as it always did; OK stores them.
+    using data::editSettings;
+    using data::Settings;
     connect(combo1_, &QComboBox::currentIndexChanged, this, [](int i) {
-        if (i >= 0) data::g().requestTimeout = static_cast<short>(options::timeoutValue(i));
+        if (i < 0) return;
+        editSettings(
+            [&](Settings& c) { c.requestTimeout = static_cast<short>(options::timeoutValue(i)); });
     });
     connect(combo2_, &QComboBox::currentIndexChanged, this, [](int i) {
-        if (i >= 0) data::g().requestRetries = static_cast<short>(options::retriesValue(i));
+        if (i < 0) return;
+        editSettings(
+            [&](Settings& c) { c.requestRetries = static_cast<short>(options::retriesValue(i)); });
     });
     connect(combo3_, &QComboBox::currentIndexChanged, this, [](int i) {
-        if (i >= 0) data::g().requestDelayMs = options::delayValue(i);
+        if (i >= 0) editSettings([&](Settings& c) { c.requestDelayMs = options::delayValue(i); });
     });
-    connect(check4_, &QCheckBox::toggled, this, [](bool on) { data::g().adjustSplits = tick(on); });
-    connect(check1_, &QCheckBox::toggled, this, [](bool on) { data::g().logToFile = tick(on); });
-    connect(check2_, &QCheckBox::toggled, this, [](bool on) { data::g().keepMetastockNames = on; });
+    connect(check4_, &QCheckBox::toggled, this,
+            [](bool on) { editSettings([&](Settings& c) { c.adjustSplits = tick(on); }); });
+    connect(check1_, &QCheckBox::toggled, this,
+            [](bool on) { editSettings([&](Settings& c) { c.logToFile = tick(on); }); });
+    connect(check2_, &QCheckBox::toggled, this,
+            [](bool on) { editSettings([&](Settings& c) { c.keepMetastockNames = on; }); });
     connect(check5_, &QCheckBox::toggled, this,
-            [](bool on) { data::g().noCurrentInHistory = tick(on); });
-    connect(check6_, &QCheckBox::toggled, this, [](bool on) { data::g().rejectZeroVolume = on; });
+            [](bool on) { editSettings([&](Settings& c) { c.noCurrentInHistory = tick(on); }); });
+    connect(check6_, &QCheckBox::toggled, this,
+            [](bool on) { editSettings([&](Settings& c) { c.rejectZeroVolume = on; }); });
     connect(check3_, &QCheckBox::toggled, this, &frmOptions::delayToggled);
     connect(command1_, &QPushButton::clicked, this, &frmOptions::okClicked);
     connect(command2_, &QPushButton::clicked, this, &frmOptions::defaultClicked);
@@ -139,7 +150,7 @@ void frmOptions::buildControls() {
 }
 
 void frmOptions::open() {
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     // Filled without a selection: a list's first entry must not pass for a stored value.
     const auto fill = [](QComboBox* list, const QStringList& entries) {
         const QSignalBlocker quiet(list);
@@ -170,22 +181,23 @@ void frmOptions::showDelay(bool shown) {
 }
 
 void frmOptions::delayToggled(bool on) {
-    data::Globals& g = data::g();
     if (!on && platform::msgBox(kDelayQuestion, platform::Buttons::YesNo, platform::Icon::None,
-                                g.appTitle) == platform::Answer::No) {
+                                data::g().appTitle) == platform::Answer::No) {
         check3_->setChecked(true);  // the ticked rule runs again: the delay stays on
         return;
     }
-    g.useRequestDelay = on;
+    data::editSettings([&](data::Settings& s) { s.useRequestDelay = on; });
     data::saveSetting(QStringLiteral("Isdelay"),
                       on ? QStringLiteral("True") : QStringLiteral("False"));
     showDelay(on);
 }
 
 void frmOptions::defaultClicked() {
-    data::Globals& g = data::g();
-    g.requestTimeout = 30;
-    g.requestRetries = 2;
+    const data::Globals& g = data::g();
+    data::editSettings([](data::Settings& s) {
+        s.requestTimeout = 30;
+        s.requestRetries = 2;
+    });
     combo1_->setCurrentIndex(options::timeoutIndex(30));
     combo2_->setCurrentIndex(options::retriesIndex(2));
     check1_->setChecked(false);

@@ -112,7 +112,7 @@ TEST_F(ShellRoutines, DeleteFolderTreeRefusesAFolderReachedThroughALink) {
     makeFile(dir_.filePath("outside/inner/keep.txt"));
     QDir().mkpath(work(""));
     ASSERT_TRUE(QFile::link(dir_.filePath("outside"), work("via")));
-    data::g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     data::deleteFolderTree(work("via/inner"));
     EXPECT_TRUE(QFile::exists(dir_.filePath("outside/inner/keep.txt")));
     EXPECT_TRUE(log().contains(
@@ -124,7 +124,7 @@ TEST_F(ShellRoutines, DeleteFolderTreeRefusesTheProgramsOwnFoldersAndTheirParent
     makeFile(platform::Folders::rootFolder() + "keep.txt");
     makeFile(path("keep.txt"));
     makeFile(platform::Folders::tempFolder() + "/keep.txt");
-    data::g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     for (const QString& folder :
          {platform::Folders::rootFolder(), programFolder(), platform::Folders::tempFolder(),
           dir_.path(), dir_.path() + "/program/../home"}) {
@@ -214,17 +214,19 @@ TEST_F(ShellRoutines, HangUpDialUpHangsUpOnlyTheNamedConnection) {
 }
 
 TEST_F(ShellRoutines, AnyExportFormatSelectedSeesEachOfTheElevenSwitches) {
-    bool data::Globals::*switches[] = {
-        &data::Globals::useExcel,      &data::Globals::useMetastock,   &data::Globals::usePrn,
-        &data::Globals::useAmibroker,  &data::Globals::useStockguru,   &data::Globals::useAscii,
-        &data::Globals::useKbf,        &data::Globals::useVision,      &data::Globals::useVikingen,
-        &data::Globals::useEasyCharts, &data::Globals::useAdvancedGet,
+    bool data::Settings::*switches[] = {
+        &data::Settings::useExcel,       &data::Settings::useMetastock,
+        &data::Settings::usePrn,         &data::Settings::useAmibroker,
+        &data::Settings::useStockguru,   &data::Settings::useAscii,
+        &data::Settings::useKbf,         &data::Settings::useVision,
+        &data::Settings::useVikingen,    &data::Settings::useEasyCharts,
+        &data::Settings::useAdvancedGet,
     };
     EXPECT_FALSE(data::anyExportFormatSelected());
     for (auto s : switches) {
-        data::g().*s = true;
+        data::editSettings([&](data::Settings& v) { v.*s = true; });
         EXPECT_TRUE(data::anyExportFormatSelected());
-        data::g().*s = false;
+        data::editSettings([&](data::Settings& v) { v.*s = false; });
     }
 }
 

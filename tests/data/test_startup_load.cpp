@@ -35,7 +35,7 @@ class StartupLoad : public TestEnv {
 TEST_F(StartupLoad, FreshInstallLoadsEveryDefault) {
     installDatabase(data::kEditionVelkaron);
     data::openDatabaseAndLoadSettings();
-    const auto& s = g();
+    const data::Settings& s = data::settings();
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_EQ(s.amiGroupId, "1");
     EXPECT_EQ(s.amiMarketId, "3");
@@ -80,10 +80,10 @@ TEST_F(StartupLoad, FreshInstallLoadsEveryDefault) {
 TEST_F(StartupLoad, MirandexDefaultsToTheEuropeanRegion) {
     installDatabase(data::kEditionMirandex);
     data::openDatabaseAndLoadSettings();
-    EXPECT_EQ(g().quoteRegion, "EU");
+    EXPECT_EQ(data::settings().quoteRegion, "EU");
     data::saveSetting("landcode", "SG");  // keys without case
     data::openDatabaseAndLoadSettings();
-    EXPECT_EQ(g().quoteRegion, "SG");
+    EXPECT_EQ(data::settings().quoteRegion, "SG");
 }
 
 TEST_F(StartupLoad, LimitsAndWriteBacksOfTheSettingsRow) {
@@ -105,8 +105,8 @@ TEST_F(StartupLoad, LimitsAndWriteBacksOfTheSettingsRow) {
         setRow("teller3", c.teller3.isValid() ? platform::DbParam(c.teller3.toInt())
                                               : platform::DbParam(platform::kNull));
         data::openDatabaseAndLoadSettings();
-        EXPECT_EQ(g().requestTimeout, c.timeout);
-        EXPECT_EQ(g().requestRetries, c.retries);
+        EXPECT_EQ(data::settings().requestTimeout, c.timeout);
+        EXPECT_EQ(data::settings().requestRetries, c.retries);
         auto row = settingsRow();
         EXPECT_EQ(row.isNull("teller2"), !c.storedTeller2.isValid());
         EXPECT_EQ(row.isNull("teller3"), !c.storedTeller3.isValid());
@@ -131,10 +131,10 @@ TEST_F(StartupLoad, RefusedWriteBacksAreLoggedAndTheLoadGoesOn) {
                         .ok());
     }
     g().appTitle = "Velkaron";
-    g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     data::openDatabaseAndLoadSettings();
     EXPECT_TRUE(dialogs().shown().empty());
-    EXPECT_EQ(g().requestRetries, 5);
+    EXPECT_EQ(data::settings().requestRetries, 5);
     QString log;
     ASSERT_TRUE(platform::readTextFile(data::logFilePath(), &log).ok());
     for (const char* column : {"excel", "h12", "teller3"})
@@ -155,15 +155,17 @@ TEST_F(StartupLoad, FoldersSwitchesAndMenuMarks) {
     setRow("selectexcel", true);
     setRow("select13", true);
     setRow("selectmetastock", false);
-    g().useAmibroker = true;  // a Null column leaves the variable as it was
+    data::editSettings([&](data::Settings& s) {
+        s.useAmibroker = true;  // a Null column leaves the variable as it was
+    });
     data::openDatabaseAndLoadSettings();
-    EXPECT_EQ(g().folderExcel, existing);
-    EXPECT_EQ(g().folderMetastock, platform::Folders::rootFolder());
-    EXPECT_EQ(g().folderPrn, "d:");
-    EXPECT_TRUE(g().useExcel);
-    EXPECT_TRUE(g().advancedGetLongNames);
-    EXPECT_FALSE(g().useMetastock);
-    EXPECT_TRUE(g().useAmibroker);
+    EXPECT_EQ(data::settings().folderExcel, existing);
+    EXPECT_EQ(data::settings().folderMetastock, platform::Folders::rootFolder());
+    EXPECT_EQ(data::settings().folderPrn, "d:");
+    EXPECT_TRUE(data::settings().useExcel);
+    EXPECT_TRUE(data::settings().advancedGetLongNames);
+    EXPECT_FALSE(data::settings().useMetastock);
+    EXPECT_TRUE(data::settings().useAmibroker);
     EXPECT_EQ(g().exportMenu[0].caption, "{img:13}&Excel XLS");
     EXPECT_EQ(g().exportMenu[2].caption, "{img:12}&Metastock");
     auto row = settingsRow();
@@ -186,14 +188,14 @@ TEST_F(StartupLoad, SettingsTextsConvertOrLeaveTheVariable) {
     data::saveSetting("TList3", "09:15:00");
     data::saveSetting("IList3", "0.0104166666666667");  // 15 minutes as a day fraction
     data::openDatabaseAndLoadSettings();
-    EXPECT_EQ(g().requestDelayMs, 251);
-    EXPECT_FALSE(g().useRequestDelay);
-    EXPECT_EQ(g().metastockFolderLimit, 0);  // unconvertible: left as it was
-    EXPECT_EQ(g().listNames[3], "Favourites");
-    EXPECT_TRUE(g().listDownloadFlags[3]);
-    EXPECT_EQ(g().listStartTimes[3].time(), QTime(9, 15));
-    EXPECT_EQ(g().listEndTimes[3].time(), QTime(9, 15));  // defaults to the start time
-    EXPECT_EQ(g().listIntervals[3].time(), QTime(0, 15));
+    EXPECT_EQ(data::settings().requestDelayMs, 251);
+    EXPECT_FALSE(data::settings().useRequestDelay);
+    EXPECT_EQ(data::settings().metastockFolderLimit, 0);  // unconvertible: left as it was
+    EXPECT_EQ(data::settings().listNames[3], "Favourites");
+    EXPECT_TRUE(data::settings().listDownloadFlags[3]);
+    EXPECT_EQ(data::settings().listStartTimes[3].time(), QTime(9, 15));
+    EXPECT_EQ(data::settings().listEndTimes[3].time(), QTime(9, 15));  // defaults to the start time
+    EXPECT_EQ(data::settings().listIntervals[3].time(), QTime(0, 15));
 }
 
 // Stored numbers the variable cannot hold read as the default with a log line and stay stored;
@@ -201,38 +203,38 @@ TEST_F(StartupLoad, SettingsTextsConvertOrLeaveTheVariable) {
 TEST_F(StartupLoad, SettingsRowNumbersBeyondTheirVariableReadAsDefaults) {
     installDatabase();
     setRow("teller4", 1);  // keep a log throughout
-    using data::Globals;
+    using data::Settings;
     struct Case {
         const char* column;
         platform::DbParam stored;
-        short Globals::*variable;
+        short data::Settings::*variable;
         short expected;
         bool logged;
     };
     const Case cases[] = {
-        {"lijst", 16, &Globals::currentList, 16, false},
-        {"lijst", 0, &Globals::currentList, 1, true},
-        {"lijst", 17, &Globals::currentList, 1, true},
-        {"lijst", 40000, &Globals::currentList, 1, true},
-        {"lijst", 5.0, &Globals::currentList, 5, false},
-        {"lijst", 1e300, &Globals::currentList, 1, true},
-        {"lijst", "nan", &Globals::currentList, 1, true},
-        {"teller2", "inf", &Globals::requestTimeout, 60, true},
-        {"teller2", -1e300, &Globals::requestTimeout, 60, true},
-        {"teller2", 10, &Globals::requestTimeout, 30, false},  // the minimum, stored back
-        {"teller3", 9, &Globals::requestRetries, 5, false},
-        {"teller3", 70000, &Globals::requestRetries, 2, true},
-        {"teller5", 40000, &Globals::carriedCounter, 1, true},
-        {"teller5", "12abc", &Globals::carriedCounter, 1, true},
+        {"lijst", 16, &Settings::currentList, 16, false},
+        {"lijst", 0, &Settings::currentList, 1, true},
+        {"lijst", 17, &Settings::currentList, 1, true},
+        {"lijst", 40000, &Settings::currentList, 1, true},
+        {"lijst", 5.0, &Settings::currentList, 5, false},
+        {"lijst", 1e300, &Settings::currentList, 1, true},
+        {"lijst", "nan", &Settings::currentList, 1, true},
+        {"teller2", "inf", &Settings::requestTimeout, 60, true},
+        {"teller2", -1e300, &Settings::requestTimeout, 60, true},
+        {"teller2", 10, &Settings::requestTimeout, 30, false},  // the minimum, stored back
+        {"teller3", 9, &Settings::requestRetries, 5, false},
+        {"teller3", 70000, &Settings::requestRetries, 2, true},
+        {"teller5", 40000, &Settings::carriedCounter, 1, true},
+        {"teller5", "12abc", &Settings::carriedCounter, 1, true},
     };
     for (const Case& c : cases) {
         const QString what =
             QString::fromLatin1(c.column) + " " + platform::DbRow({}, {c.stored.value}).text(0);
         setRow(c.column, c.stored);
         QFile::remove(data::logFilePath());
-        g().logToFile = 1;
+        data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
         data::openDatabaseAndLoadSettings();
-        EXPECT_EQ(g().*c.variable, c.expected) << what.toStdString();
+        EXPECT_EQ(data::settings().*c.variable, c.expected) << what.toStdString();
         EXPECT_EQ(logText().contains(QStringLiteral("setting %1 holds").arg(c.column)), c.logged)
             << what.toStdString();
         if (c.logged) {
@@ -258,32 +260,37 @@ TEST_F(StartupLoad, SettingsStoreNumbersBeyondTheirVariableReadAsDefaults) {
         const char* expected;
         bool logged = true;
     };
-    const auto num = [](auto member) { return [member] { return QString::number(g().*member); }; };
-    using data::Globals;
+    const auto num = [](auto member) {
+        return [member] { return QString::number(data::settings().*member); };
+    };
+    using data::Settings;
     const Case cases[] = {
-        {"split", "nan", num(&Globals::adjustSplits), "1"},
-        {"split", "40000", num(&Globals::adjustSplits), "1"},
-        {"split", "7", num(&Globals::adjustSplits), "7", false},
-        {"dcurrent", "-inf", num(&Globals::noCurrentInHistory), "1"},
-        {"Metaversion", "nan", num(&Globals::metastockFolderLimit), "2000"},
-        {"Metaversion", "1e300", num(&Globals::metastockFolderLimit), "2000"},
-        {"Metaversion", "2147483648", num(&Globals::metastockFolderLimit), "2000"},
-        {"Metaversion", "2147483647", num(&Globals::metastockFolderLimit), "2147483647", false},
-        {"helpversion", "inf", num(&Globals::helpVersion), "0"},
-        {"IntervalDownload", "nan", num(&Globals::requestDelayMs), "125"},
-        {"IntervalDownload", "1e300", num(&Globals::requestDelayMs), "125"},
-        {"IntervalDownload", "99999999999ms", num(&Globals::requestDelayMs), "125"},
-        {"IntervalDownload", "40ms", num(&Globals::requestDelayMs), "40", false},
-        {"reject", "nan", [] { return QString::number(g().rejectZeroVolume); }, "0"},
-        {"TList2", "1e300", [] { return g().listStartTimes[2].toString("hh:mm"); }, "10:30"},
-        {"IList2", "nan", [] { return g().listIntervals[2].toString("hh:mm"); }, "00:00"},
-        {"IList2", "-1e20", [] { return g().listIntervals[2].toString("hh:mm"); }, "00:00"},
+        {"split", "nan", num(&Settings::adjustSplits), "1"},
+        {"split", "40000", num(&Settings::adjustSplits), "1"},
+        {"split", "7", num(&Settings::adjustSplits), "7", false},
+        {"dcurrent", "-inf", num(&Settings::noCurrentInHistory), "1"},
+        {"Metaversion", "nan", num(&Settings::metastockFolderLimit), "2000"},
+        {"Metaversion", "1e300", num(&Settings::metastockFolderLimit), "2000"},
+        {"Metaversion", "2147483648", num(&Settings::metastockFolderLimit), "2000"},
+        {"Metaversion", "2147483647", num(&Settings::metastockFolderLimit), "2147483647", false},
+        {"helpversion", "inf", num(&Settings::helpVersion), "0"},
+        {"IntervalDownload", "nan", num(&Settings::requestDelayMs), "125"},
+        {"IntervalDownload", "1e300", num(&Settings::requestDelayMs), "125"},
+        {"IntervalDownload", "99999999999ms", num(&Settings::requestDelayMs), "125"},
+        {"IntervalDownload", "40ms", num(&Settings::requestDelayMs), "40", false},
+        {"reject", "nan", [] { return QString::number(data::settings().rejectZeroVolume); }, "0"},
+        {"TList2", "1e300", [] { return data::settings().listStartTimes[2].toString("hh:mm"); },
+         "10:30"},
+        {"IList2", "nan", [] { return data::settings().listIntervals[2].toString("hh:mm"); },
+         "00:00"},
+        {"IList2", "-1e20", [] { return data::settings().listIntervals[2].toString("hh:mm"); },
+         "00:00"},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.key) + " " + c.text;
         data::saveSetting(c.key, c.text);
         QFile::remove(data::logFilePath());
-        g().logToFile = 1;
+        data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
         data::openDatabaseAndLoadSettings();
         EXPECT_EQ(c.read(), c.expected) << what;
         EXPECT_EQ(
@@ -337,9 +344,9 @@ TEST_F(StartupLoad, MissingDatabaseSaysSoAndLoadsNothingFurther) {
                   "\nthe file does not exist\n\nThe file is left as it is. Renaming it makes the "
                   "program start with a new database.");
     EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
-    EXPECT_EQ(g().quoteRegion, "US");  // read before the database
-    EXPECT_TRUE(g().listNames[1].isEmpty());
-    EXPECT_EQ(g().requestTimeout, 0);
+    EXPECT_EQ(data::settings().quoteRegion, "US");  // read before the database
+    EXPECT_TRUE(data::settings().listNames[1].isEmpty());
+    EXPECT_EQ(data::settings().requestTimeout, 0);
     EXPECT_FALSE(QFile::exists(data::databasePath()));  // nothing written
 
     // saveCurrentList: the error dialog for the open, then the message when ignored.
@@ -385,7 +392,7 @@ TEST_F(StartupLoad, BrokenDatabaseSaysFileAndReasonAndIsLeftAsItIs) {
             text.endsWith("The file is left as it is. Renaming it makes the program start "
                           "with a new database."));
         EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
-        EXPECT_TRUE(g().listNames[1].isEmpty());
+        EXPECT_TRUE(data::settings().listNames[1].isEmpty());
         QFile f(p);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), bytes) << reason;
@@ -415,13 +422,13 @@ TEST_F(StartupLoad, UnwritableDatabaseIsSaidOnce) {
                   " cannot be written.\n\nNothing you change will be kept. Give your user the "
                   "right to write there, then start the program again.");
     EXPECT_EQ(dialogs().shown()[0].icon, platform::Icon::Exclamation);
-    EXPECT_EQ(g().listNames[2], "Kept");
-    EXPECT_EQ(g().requestTimeout, 60);
+    EXPECT_EQ(data::settings().listNames[2], "Kept");
+    EXPECT_EQ(data::settings().requestTimeout, 60);
 }
 
 TEST_F(StartupLoad, SaveCurrentListStoresTheList) {
     installDatabase();
-    g().currentList = 7;
+    data::editSettings([&](data::Settings& s) { s.currentList = 7; });
     data::saveCurrentList();
     EXPECT_EQ(settingsRow().integer("lijst"), 7);
     EXPECT_TRUE(dialogs().shown().empty());

@@ -120,7 +120,7 @@ TEST_F(WebDownloadTest, TheVersionIsAskedOncePerProgramRun) {
 }
 
 TEST_F(WebDownloadTest, TheHelpVersionCountsWhenAboveTheInstalledOne) {
-    g().helpVersion = 12;
+    data::editSettings([&](data::Settings& s) { s.helpVersion = 12; });
     struct Case {
         const char* reply;
         qint32 result;

@@ -79,11 +79,13 @@ TEST_F(DownloaderWindow, EachModeShowsItsPageAndHelp) {
 
 // The load takes the lists, the list choice and the option boxes; an accepted close stores them.
 TEST_F(DownloaderWindow, LoadShowsTheChoicesAndCloseStoresThem) {
-    data::Globals& g = data::g();
-    g.listNames[3] = QStringLiteral("  Funds ");
-    g.listDownloadFlags[2] = g.listDownloadFlags[5] = true;
-    g.multipleLists = true;
-    g.currentList = 3;
+    const data::Settings& g = data::settings();
+    data::editSettings([&](data::Settings& s) {
+        s.listNames[3] = QStringLiteral("  Funds ");
+        s.listDownloadFlags[2] = s.listDownloadFlags[5] = true;
+        s.multipleLists = true;
+        s.currentList = 3;
+    });
     data::saveSetting("disconnectnormal", "1");
     data::saveSetting("weekend", "1");
     {
@@ -217,9 +219,11 @@ class ScheduledWindow : public DownloaderWindow {
         addSymbol("BBB", {2});
         addSymbol("CCC", {3});  // list 3 is not scheduled
         for (int n : {1, 2}) {
-            data::g().scheduledListFlags[n] = true;
-            data::g().listStartTimes[n] = QDateTime(data::settingZeroDate(), QTime(9, 0));
-            data::g().listEndTimes[n] = QDateTime(data::settingZeroDate(), QTime(17, 0));
+            data::editSettings([&](data::Settings& s) {
+                s.scheduledListFlags[n] = true;
+                s.listStartTimes[n] = QDateTime(data::settingZeroDate(), QTime(9, 0));
+                s.listEndTimes[n] = QDateTime(data::settingZeroDate(), QTime(17, 0));
+            });
         }
         clock().set(at(15, 8, 0));
     }
@@ -329,7 +333,7 @@ TEST_F(ScheduledWindow, AStoppedOrRefusedRunStopsTheScheduler) {
         SCOPED_TRACE(c.name);
         freshCase();
         scheduleLists();
-        data::g().usePrn = !c.noFormat;
+        data::editSettings([&](data::Settings& s) { s.usePrn = !c.noFormat; });
         auto w = openWindow();
         onRequest_ = [&](int pass) {
             if (pass == 2) namedControl<QPushButton>(*w, "commandstoppen")->click();

@@ -243,7 +243,7 @@ TEST_F(CurrentRun, TheRefusalsBeforeARunChangeNothing) {
     // No format on: the log goes, nothing else is touched.
     dialogs().clear();
     namedControl<QRadioButton>(w, "Option3")->setChecked(true);
-    data::g().usePrn = false;
+    data::editSettings([&](data::Settings& s) { s.usePrn = false; });
     w.setPanel(2, "left over");
     w.Command1_Click();
     ASSERT_EQ(dialogs().shown().size(), 1u);
@@ -372,6 +372,7 @@ TEST_F(CurrentRun, AliasesAreWrittenUnderTheStoredSymbolInEveryBatch) {
     // One alias in each batch, each in another slot.
     const QStringList aliased{"S005", "S130", "S247"};
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     for (const QString& s : aliased) {
         g.symbolAliases2.insert(s, "ALT" + s);
         g.symbolAliases.insert("ALT" + s, s);
@@ -387,9 +388,9 @@ TEST_F(CurrentRun, AliasesAreWrittenUnderTheStoredSymbolInEveryBatch) {
         EXPECT_NE(std::find(requested(2).begin(), requested(2).end(), "ALT" + s),
                   requested(2).end())
             << s.toStdString();
-    const QStringList prn = QDir(g.folderPrn).entryList(QDir::Files);
+    const QStringList prn = QDir(prefs.folderPrn).entryList(QDir::Files);
     ASSERT_EQ(prn.size(), 1);
-    const QString written = readFile(g.folderPrn + prn[0]);
+    const QString written = readFile(prefs.folderPrn + prn[0]);
     EXPECT_FALSE(written.contains("ALT")) << written.toStdString();
     for (const QString& s : aliased)
         EXPECT_TRUE(("\n" + written).contains("\n" + s + ',')) << s.toStdString();
@@ -434,7 +435,7 @@ namespace {
 
 // Pass 1 makes the run's files even when no list symbol is the own server's.
 TEST_F(CurrentRun, PassOneMakesTheRunFilesWithoutAnyOwnServerSymbol) {
-    data::Globals& g = data::g();
+    data::Settings g = data::settings();
     g.useVision = g.useVikingen = g.useMetastock = true;
     for (QString* folder : {&g.folderVision, &g.folderVikingen, &g.folderMetastock}) {
         *folder = dir_.filePath(QStringLiteral("out/")) +
@@ -443,6 +444,7 @@ TEST_F(CurrentRun, PassOneMakesTheRunFilesWithoutAnyOwnServerSymbol) {
         ASSERT_TRUE(QDir().mkpath(*folder));
     }
     g.metastockFolderLimit = 500;
+    data::storeSettings(g);
     addSymbol("AAA", {1});
     Autodownload w(false);
     w.Command1_Click();
@@ -462,9 +464,11 @@ TEST_F(CurrentRun, PassOneMakesTheRunFilesWithoutAnyOwnServerSymbol) {
 
 // A workbook that cannot be made stops the run before its first batch.
 TEST_F(CurrentRun, AWorkbookThatCannotBeMadeStopsTheRun) {
-    data::Globals& g = data::g();
-    g.useExcel = true;
-    g.folderExcel = dir_.filePath(QStringLiteral("excel/"));
+    const data::Settings& g = data::settings();
+    data::editSettings([&](data::Settings& s) {
+        s.useExcel = true;
+        s.folderExcel = dir_.filePath(QStringLiteral("excel/"));
+    });
     ASSERT_TRUE(QDir().mkpath(g.folderExcel));
     addSymbol("AAA.AS", {1});
     addSymbol("BBB", {1});

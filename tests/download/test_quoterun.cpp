@@ -128,7 +128,7 @@ TEST_F(QuoteRunTest, StopEndsTheRunAndGoMeanwhileIsRefused) {
 // Without any export format nothing runs: the host is never locked and the pool never asked.
 TEST_F(QuoteRunTest, ARunWithoutAnExportFormatIsRefused) {
     addSymbol("AAA", {1});
-    data::g().usePrn = false;
+    data::editSettings([&](data::Settings& s) { s.usePrn = false; });
     dialogs().answer(platform::Answer::Ok);
     QuoteRun run(host);
     EXPECT_EQ(run.go(false), Outcome::Refused);

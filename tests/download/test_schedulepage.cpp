@@ -25,7 +25,8 @@ class SchedulePageTest : public TestEnv {
         TestEnv::SetUp();
         data::g().appTitle = QStringLiteral("Velkaron");
         for (int n = 1; n <= data::kListCount; ++n)
-            data::g().listNames[n] = QStringLiteral("  List %1 ").arg(n);
+            data::editSettings(
+                [&](data::Settings& s) { s.listNames[n] = QStringLiteral("  List %1 ").arg(n); });
     }
 
     // A page as the window's load leaves it, in a US short date form.
@@ -38,10 +39,12 @@ class SchedulePageTest : public TestEnv {
     }
 
     void scheduleList(int n, QTime start, QTime end, QTime interval) {
-        data::g().scheduledListFlags[n] = true;
-        data::g().listStartTimes[n] = zeroDay(start);
-        data::g().listEndTimes[n] = zeroDay(end);
-        data::g().listIntervals[n] = zeroDay(interval);
+        data::editSettings([&](data::Settings& s) {
+            s.scheduledListFlags[n] = true;
+            s.listStartTimes[n] = zeroDay(start);
+            s.listEndTimes[n] = zeroDay(end);
+            s.listIntervals[n] = zeroDay(interval);
+        });
     }
 
     bool loaded = false;
@@ -49,7 +52,9 @@ class SchedulePageTest : public TestEnv {
 
 TEST_F(SchedulePageTest, LoadShowsTheRowsAndOptionBoxes) {
     scheduleList(2, QTime(9, 0), QTime(17, 0, 30), QTime(1, 0));
-    data::g().listStartTimes[3] = zeroDay(QTime(8, 15));  // not ticked
+    data::editSettings([&](data::Settings& s) {
+        s.listStartTimes[3] = zeroDay(QTime(8, 15));  // not ticked
+    });
     data::saveSetting("Interval", "1");
     data::saveSetting("weekend", "1");
     data::saveSetting("disconnectschedule", "0");
@@ -196,8 +201,8 @@ TEST_F(SchedulePageTest, SaveAndReopenShowTheSameSchedule) {
     page->save();
     page.reset();
 
-    EXPECT_TRUE(data::g().scheduledListFlags[3]);
-    EXPECT_EQ(data::g().listStartTimes[3].time(), QTime(9, 30));
+    EXPECT_TRUE(data::settings().scheduledListFlags[3]);
+    EXPECT_EQ(data::settings().listStartTimes[3].time(), QTime(9, 30));
     EXPECT_EQ(data::getSetting("SList3", ""), "True");
     EXPECT_EQ(data::getSetting("SList4", ""), "False");
     EXPECT_EQ(data::getSetting("TList3", ""), "09:30:00");

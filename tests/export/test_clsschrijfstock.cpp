@@ -159,8 +159,10 @@ TEST_F(OneQuote, FileNames) {
 }
 
 TEST_F(OneQuote, LongNamesUseTheReducedSecurityName) {
-    data::g().asciiLongNames = true;
-    data::g().stockguruLongNames = true;
+    data::editSettings([&](data::Settings& s) {
+        s.asciiLongNames = true;
+        s.stockguruLongNames = true;
+    });
     write(QuoteFormat::Ascii, "ABN.AS", "20120827", "12.3", "Alpha & Omega N.V.");
     write(QuoteFormat::StockguruPrn, "ABN.AS", "20120827", "12.3", "Alpha & Omega N.V.");
     EXPECT_EQ(filesIn("ascii"), QStringList{"AlphaOmegaNV.asc"});
@@ -174,7 +176,7 @@ TEST_F(OneQuote, NamesFromOutsideNeverLeaveTheFolderOrMakeAnEmptyName) {
     EXPECT_EQ(filesIn("ascii"), QStringList{"____evil.asc"});
     EXPECT_EQ(bytes(folder("stockguru") + "__xy.prn"),
               "__xy,D,120827,12.10,12.5,12.05,12.3,1234567,1\r\n");
-    data::g().asciiLongNames = true;
+    data::editSettings([&](data::Settings& s) { s.asciiLongNames = true; });
     write(QuoteFormat::Ascii, "ABN.AS", "20120828", "1", "---");  // nothing left of the name
     EXPECT_EQ(filesIn("ascii"), QStringList{"____evil.asc"});
     EXPECT_TRUE(dialogs().shown().empty());

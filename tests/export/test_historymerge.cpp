@@ -172,7 +172,7 @@ TEST_F(HistoryMerge, TextOutsideAsciiAndBareLineFeedsKeepTheirWindows1252Bytes) 
     merge(QuoteFormat::Ascii, text);
     EXPECT_EQ(bytes(ascii()),
               "20120801,1,1.5,0.5,1.25,1\x80\r\n20120802,2,2,2,2,2\r\n20120803,3,3,3,3,3\r\n");
-    data::g().stockguruLongNames = true;
+    data::editSettings([&](data::Settings& s) { s.stockguruLongNames = true; });
     merge(QuoteFormat::StockguruPrn, text, QStringLiteral("\u00c9mile"));
     EXPECT_EQ(bytes(folder("stockguru") + "\u00c9mile.prn"),
               "\xc9mile,D,120801,1,1.5,0.5,1.25,1\x80,1\r\n\xc9mile,D,120802,2,2,2,2,2,1\r\n"
@@ -223,7 +223,7 @@ TEST_F(HistoryMerge, KbfTakesEveryRowAsARecordInDateOrder) {
 TEST_F(HistoryMerge, LongNamesAndPrnSymbols) {
     merge(QuoteFormat::Ascii, "PRN.AS,20120801,1,1,1,1,1\r\n");
     EXPECT_EQ(filesIn("ascii"), QStringList{"PR1_AS.asc"});
-    data::g().stockguruLongNames = true;
+    data::editSettings([&](data::Settings& s) { s.stockguruLongNames = true; });
     merge(QuoteFormat::StockguruPrn, "ABN.AS,20120801,1,1,1,1,1\r\n", "AlphaOmega");
     EXPECT_EQ(bytes(folder("stockguru") + "AlphaOmega.prn"), "AlphaOmega,D,120801,1,1,1,1,1,1\r\n");
 }

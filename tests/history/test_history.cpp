@@ -92,10 +92,12 @@ class HistoryWindow : public DownloadDialogEnv {
         DownloadDialogEnv::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         data::Globals& g = data::g();
-        g.currentList = 3;
-        g.listNames[1] = " Dutch stocks ";
-        g.listNames[3] = "Funds";
-        g.listDownloadFlags[4] = g.listDownloadFlags[12] = true;
+        data::editSettings([&](data::Settings& v) {
+            v.currentList = 3;
+            v.listNames[1] = " Dutch stocks ";
+            v.listNames[3] = "Funds";
+            v.listDownloadFlags[4] = v.listDownloadFlags[12] = true;
+        });
         g.defaultHistoryDate = QDate(2041, 3, 1);
         g.autoPlaceNewSymbols = true;
     }
@@ -137,7 +139,7 @@ TEST_F(HistoryWindow, LoadFillsListsDatesAndTheLastDownload) {
 }
 
 TEST_F(HistoryWindow, NoStoredDownloadHidesItsFrameForGood) {
-    data::g().useAscii = true;
+    data::editSettings([&](data::Settings& s) { s.useAscii = true; });
     auto w = open();
     EXPECT_TRUE(w->lastDownloadFrame()->isHidden());
     // Leaving the examine mode brings back the date frame, not a last download of 1900.
@@ -159,11 +161,11 @@ TEST_F(HistoryWindow, ChoosingAStartDateMovesTheEndLimitAndIsRemembered) {
 TEST_F(HistoryWindow, ChoosingAListStoresIt) {
     auto w = open();
     w->listBox()->setCurrentIndex(6);
-    EXPECT_EQ(data::g().currentList, 7);
+    EXPECT_EQ(data::settings().currentList, 7);
     EXPECT_EQ(db.scalar("SELECT lijst FROM globaal").value_or(platform::DbValue{}),
               platform::DbValue{std::int64_t{7}});
     // Another window changed the current list: activation follows it.
-    data::g().currentList = 9;
+    data::editSettings([&](data::Settings& s) { s.currentList = 9; });
     w->Form_Activate();
     EXPECT_EQ(w->listBox()->currentIndex(), 8);
 }
@@ -192,25 +194,27 @@ TEST_F(HistoryWindow, AllDataDisablesThePickers) {
 }
 
 TEST_F(HistoryWindow, ExamineBoxNeedsAFormatWhoseFilesTellTheLastDate) {
-    using data::Globals;
+    using data::Settings;
     struct Case {
-        bool Globals::*format;
+        bool data::Settings::*format;
         bool examines;
     };
     const Case cases[] = {
-        {&Globals::useMetastock, true},   {&Globals::useStockguru, true},
-        {&Globals::useAscii, true},       {&Globals::useAdvancedGet, true},
-        {&Globals::useExcel, false},      {&Globals::usePrn, false},
-        {&Globals::useAmibroker, false},  {&Globals::useKbf, false},
-        {&Globals::useVision, false},     {&Globals::useVikingen, false},
-        {&Globals::useEasyCharts, false},
+        {&Settings::useMetastock, true},   {&Settings::useStockguru, true},
+        {&Settings::useAscii, true},       {&Settings::useAdvancedGet, true},
+        {&Settings::useExcel, false},      {&Settings::usePrn, false},
+        {&Settings::useAmibroker, false},  {&Settings::useKbf, false},
+        {&Settings::useVision, false},     {&Settings::useVikingen, false},
+        {&Settings::useEasyCharts, false},
     };
     data::saveSetting("datum", "03/10/2041");
     for (const Case& c : cases) {
-        data::Globals& g = data::g();
-        g.useMetastock = g.useStockguru = g.useAscii = g.useAdvancedGet = g.useExcel = g.usePrn =
-            g.useAmibroker = g.useKbf = g.useVision = g.useVikingen = g.useEasyCharts = false;
-        g.*c.format = true;
+        data::editSettings([&](data::Settings& s) {
+            s.useMetastock = s.useStockguru = s.useAscii = s.useAdvancedGet = s.useExcel =
+                s.usePrn = s.useAmibroker = s.useKbf = s.useVision = s.useVikingen =
+                    s.useEasyCharts = false;
+            s.*c.format = true;
+        });
         dialogs().clear();
         auto w = open();
         w->allDataBox()->setChecked(true);

@@ -105,10 +105,12 @@ class HistoryRunTest : public WritingEnv {
         ASSERT_TRUE(server.start());
         for (data::Host h : {data::Host::QuotesUS, data::Host::QuotesUK})
             data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
-        g().noCurrentInHistory = 0;
-        g().quoteRegion = QStringLiteral("US");
-        g().requestTimeout = 30;
-        g().requestRetries = 1;
+        data::editSettings([&](data::Settings& s) {
+            s.noCurrentInHistory = 0;
+            s.quoteRegion = QStringLiteral("US");
+            s.requestTimeout = 30;
+            s.requestRetries = 1;
+        });
         host.excelWriter.setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     void TearDown() override {
@@ -139,9 +141,11 @@ class HistoryRunTest : public WritingEnv {
         bookkeeping = std::make_unique<data::clsData>();
         host.db = bookkeeping.get();
         ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
-        g().noCurrentInHistory = 1;
-        g().useAscii = true;
-        g().useMetastock = false;
+        data::editSettings([&](data::Settings& s) {
+            s.noCurrentInHistory = 1;
+            s.useAscii = true;
+            s.useMetastock = false;
+        });
         host.start = QDate(2041, 3, 11);
         host.end = QDate(2041, 3, 14);
         server.routeHandler("/table.csv", [this](const TestHttpRequest&) { return answer(); });
@@ -245,8 +249,10 @@ TEST(HistoryRules, StartRulesAndTheListStatement) {
         EXPECT_EQ(got.rule, c.rule);
         EXPECT_EQ(got.date, c.date);
     }
-    data::g().listDownloadFlags = {};
-    data::g().listDownloadFlags[2] = data::g().listDownloadFlags[5] = true;
+    data::editSettings([&](data::Settings& s) {
+        s.listDownloadFlags = {};
+        s.listDownloadFlags[2] = s.listDownloadFlags[5] = true;
+    });
     EXPECT_EQ(history::listSourceQuery(false, 3),
               "SELECT codeyahoo, naamyahoo FROM fondsen WHERE list2 <> 0 OR list5 <> 0");
     EXPECT_EQ(history::listSourceQuery(true, 3),
@@ -254,9 +260,10 @@ TEST(HistoryRules, StartRulesAndTheListStatement) {
 }
 
 TEST_F(HistoryRunTest, EverySwitchedOnFormatGetsTheHistoryInOrder) {
-    data::Globals& gl = g();
-    gl.useExcel = gl.useMetastock = gl.useStockguru = gl.useAscii = gl.useAdvancedGet = gl.useKbf =
-        true;
+    data::editSettings([](data::Settings& s) {
+        s.useExcel = s.useMetastock = s.useStockguru = s.useAscii = s.useAdvancedGet = s.useKbf =
+            true;
+    });
     ASSERT_TRUE(xport::installExcelTemplate().ok());
     run.workbook = xport::newExcelFile(true);
     ASSERT_FALSE(run.workbook.isEmpty());
@@ -296,7 +303,7 @@ TEST_F(HistoryRunTest, EverySwitchedOnFormatGetsTheHistoryInOrder) {
 }
 
 TEST_F(HistoryRunTest, TheNextSymbolsExcelStepWaitsForThePreviousWrite) {
-    g().useExcel = true;
+    data::editSettings([&](data::Settings& s) { s.useExcel = true; });
     ASSERT_TRUE(xport::installExcelTemplate().ok());
     run.workbook = xport::newExcelFile(true);
     run.writeSymbolHistory("ABN.AS", "ABN AMRO", kRaw);
@@ -415,7 +422,7 @@ TEST_F(HistoryRunTest, TodaysQuoteIsAddedOnlyBeyondTheDownloadedDays) {
         SCOPED_TRACE(c.what);
         server.clearRequests();
         server.route("/d/quotes.csv", TestHttpResponse::text(c.reply));
-        g().noCurrentInHistory = c.noCurrent;
+        data::editSettings([&](data::Settings& s) { s.noCurrentInHistory = c.noCurrent; });
         host.all = c.allData;
         host.start = c.start;
         host.end = c.end;
@@ -430,7 +437,7 @@ TEST_F(HistoryRunTest, TodaysQuoteIsAddedOnlyBeyondTheDownloadedDays) {
 
 TEST_F(HistoryRunTest, TheOneFileCopiesFollowTheLastSymbolButNotAStop) {
     ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
-    g().usePrn = g().useEasyCharts = true;
+    data::editSettings([&](data::Settings& s) { s.usePrn = s.useEasyCharts = true; });
     int& ami2 = xport::bulkFileNo(xport::BulkFamily::History, xport::BulkFile::Ami2);
     ami2 = platform::OpenFiles::open(xport::bulkFilePath(xport::BulkFile::Ami2),
                                      platform::OpenFiles::Mode::Append);
@@ -452,7 +459,7 @@ TEST_F(HistoryRunTest, TheOneFileCopiesFollowTheLastSymbolButNotAStop) {
 
 TEST_F(HistoryRunTest, AListRunFetchesWritesAndRecordsEachSymbol) {
     prepareRun({{"IBM", 1}, {"MSFT", 1}, {"XYZ", 2}});
-    g().usePrn = true;
+    data::editSettings([&](data::Settings& s) { s.usePrn = true; });
     host.index = 0;
     ASSERT_TRUE(run.runHistoricalDownload());
     EXPECT_EQ(g().downloadListNumber, 1);
@@ -470,15 +477,19 @@ TEST_F(HistoryRunTest, AListRunFetchesWritesAndRecordsEachSymbol) {
     // Lists 1 and 2 by their ticks: each symbol once.
     server.clearRequests();
     host.single = false;
-    g().listDownloadFlags = {};
-    g().listDownloadFlags[1] = g().listDownloadFlags[2] = true;
+    data::editSettings([&](data::Settings& s) {
+        s.listDownloadFlags = {};
+        s.listDownloadFlags[1] = s.listDownloadFlags[2] = true;
+    });
     ASSERT_TRUE(run.runHistoricalDownload());
     EXPECT_EQ(host.progress, "3/3");
     EXPECT_EQ(server.requestCount("/table.csv"), 3);
 
     // No symbol: false, and the table of the last run stays.
-    g().listDownloadFlags = {};
-    g().listDownloadFlags[7] = true;
+    data::editSettings([&](data::Settings& s) {
+        s.listDownloadFlags = {};
+        s.listDownloadFlags[7] = true;
+    });
     EXPECT_FALSE(run.runHistoricalDownload());
     EXPECT_TRUE(logText().contains("no symbols to download"));
     EXPECT_EQ(historyRows().size(), 3);
@@ -518,7 +529,7 @@ TEST_F(HistoryRunTest, EachStopTestEndsTheRunAtOnce) {
         {"writers", 1, true, "IBM|2041-03-11|2041-03-12|-1|0"},
     };
     prepareRun({{"IBM", 1}, {"MSFT", 1}});
-    g().usePrn = true;
+    data::editSettings([&](data::Settings& s) { s.usePrn = true; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         server.clearRequests();
@@ -561,7 +572,7 @@ TEST_F(HistoryRunTest, WithoutTheRequestDelayTheNextSymbolIsAskedWhileOneIsWritt
     prepareRun({{"IBM", 1}, {"MSFT", 1}});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.delay << c.stopWhileWriting);
-        g().useRequestDelay = c.delay;
+        data::editSettings([&](data::Settings& s) { s.useRequestDelay = c.delay; });
         g().stopDownload = false;
         g().lastHistoryReply.clear();
         server.clearRequests();
@@ -642,7 +653,7 @@ TEST_F(HistoryRunTest, ExamineModeStartsEachSymbolFromItsStoredLastDate) {
 
     // Without a format whose files tell a date the run ends at its first symbol.
     server.clearRequests();
-    g().useAscii = false;
+    data::editSettings([&](data::Settings& s) { s.useAscii = false; });
     ASSERT_TRUE(run.runHistoricalDownload());
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_FALSE(host.examining);
@@ -680,7 +691,7 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
     history::History w;
     w.initWindow();
     w.listsOption()->setChecked(true);
-    g().listDownloadFlags = {};
+    data::editSettings([&](data::Settings& s) { s.listDownloadFlags = {}; });
     w.listsLabel()->setText("");
     w.Command1_Click();
     ASSERT_EQ(dialogs().shown().size(), 1u);
@@ -815,7 +826,7 @@ TEST_F(HistoryRunTest, TheRetrysReportOffersWhatIsMissingAndARequestRunsItInTheS
 // Excel on: the workbook holds every symbol's rows when Go returns (Go waited for the writer).
 TEST_F(HistoryRunTest, GoWithExcelOnReturnsWithTheWholeWorkbookWritten) {
     prepareRun({{"IBM", 1}, {"MSFT", 1}});
-    g().useExcel = true;
+    data::editSettings([&](data::Settings& s) { s.useExcel = true; });
     ASSERT_TRUE(xport::installExcelTemplate().ok());
     auto w = goWindow(true);
     w->Command1_Click();
@@ -849,10 +860,12 @@ TEST_F(HistoryRunTest, GoWithoutItsVisionOrVikingenFileEndsBeforeTheRun) {
         SCOPED_TRACE(c.what);
         dialogs().clear();
         server.clearRequests();
-        g().useVision = c.vision;
-        g().useVikingen = !c.vision;
+        data::editSettings([&](data::Settings& s) {
+            s.useVision = c.vision;
+            s.useVikingen = !c.vision;
+        });
         if (c.vision) {
-            g().folderVision.clear();
+            data::editSettings([&](data::Settings& s) { s.folderVision.clear(); });
         } else {
             // The first free name is a folder: the file cannot be written, the user aborts.
             ASSERT_TRUE(QDir().mkpath(exportFolder("vikingen") + "H-1.txt"));
@@ -880,9 +893,11 @@ TEST_F(HistoryRunTest, AfterMetaStockHistoryGoHandsOverOnceAndThenCloses) {
     // Rows added to stored securities call for the current quotes.
     addSecurity(root, "IBM", "IBM Corp", {20410310});
     addSecurity(root, "MSFT", "MSFT Corp", {20410310});
-    g().useMetastock = true;
-    g().listDownloadFlags = {};
-    g().listDownloadFlags[1] = true;
+    data::editSettings([&](data::Settings& s) {
+        s.useMetastock = true;
+        s.listDownloadFlags = {};
+        s.listDownloadFlags[1] = true;
+    });
     auto w = goWindow(false);
     w->show();
     int msft = 0;
@@ -940,10 +955,12 @@ TEST_F(HistoryRunTest, AfterMetaStockHistoryGoHandsOverOnceAndThenCloses) {
 TEST_F(HistoryRunTest, TheHandOverRunsTheCurrentDownloaderAndClosesTheHistoryWindow) {
     prepareRun({{"IBM", 1}});
     addSecurity(root, "IBM", "IBM Corp", {20410310});
-    g().useMetastock = true;
-    g().multipleLists = true;  // the downloader's own choice differs from the history window's
-    g().listDownloadFlags = {};
-    g().listDownloadFlags[1] = true;
+    data::editSettings([&](data::Settings& s) {
+        s.useMetastock = true;
+        s.multipleLists = true;  // the downloader's own choice differs from the history window's
+        s.listDownloadFlags = {};
+        s.listDownloadFlags[1] = true;
+    });
     for (data::Host h : {data::Host::QuotesHK, data::Host::QuotesIT, data::Host::QuotePages})
         data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
     shell::Hoofdform main;

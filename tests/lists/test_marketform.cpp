@@ -36,7 +36,7 @@ class ListWindow : public ListWindowEnv {
 // ---- opening and choosing ----------------------------------------------------------------------
 
 TEST_F(ListWindow, OpensOnTheCurrentListWithoutAMarket) {
-    data::g().listNames[2] = "Tech";
+    data::editSettings([&](data::Settings& s) { s.listNames[2] = "Tech"; });
     auto f = open();
     EXPECT_EQ(f->windowTitle(), "List management");
     EXPECT_EQ(f->marketCombo()->currentIndex(), -1);
@@ -79,7 +79,7 @@ TEST_F(ListWindow, ChoosingAListMakesItCurrentAndStoresItAtOnce) {
     auto f = open();
     setList("ZZ", 7, true);
     f->chooseList(6);
-    EXPECT_EQ(data::g().currentList, 7);
+    EXPECT_EQ(data::settings().currentList, 7);
     EXPECT_EQ(f->listColumn(), "list7");
     EXPECT_EQ(storedCurrentList(), 7);
     EXPECT_EQ(column(f->listView(), 1), std::vector<QString>{"ZZ"});
@@ -88,7 +88,7 @@ TEST_F(ListWindow, ChoosingAListMakesItCurrentAndStoresItAtOnce) {
     EXPECT_EQ(f->listView()->topLevelItemCount(), 0);
     EXPECT_EQ(f->listCount()->text(), "0");
     // Another window changed the current list: coming to the front follows it.
-    data::g().currentList = 7;
+    data::editSettings([&](data::Settings& s) { s.currentList = 7; });
     f->windowActivated();
     EXPECT_EQ(f->listCombo()->currentIndex(), 6);
     EXPECT_EQ(f->listCount()->text(), "1");
@@ -109,7 +109,7 @@ TEST_F(ListWindow, ViewComponentsShowsTheIndicesOnly) {
     EXPECT_LT(f->width(), f->marketView()->width() * 2);
     // The list choice does nothing here.
     f->chooseList(6);
-    EXPECT_EQ(data::g().currentList, 2);
+    EXPECT_EQ(data::settings().currentList, 2);
     grabWindow(f.get(), "marketform-view-components");
 
     // Without a market "Indices": the last market in name order.
@@ -369,7 +369,7 @@ TEST_F(ListWindow, RowClicksEnableThePageButtonsAndViewComponents) {
 }
 
 TEST_F(ListWindow, PopupsTakeTheirStatesAtOpening) {
-    data::g().currentList = 3;
+    data::editSettings([&](data::Settings& s) { s.currentList = 3; });
     auto f = open();
     f->show();
     // No market chosen: no menu, the page items hidden.
@@ -446,14 +446,14 @@ TEST_F(ListWindow, CtrlASelectsEveryRowAndSortingFlips) {
 }
 
 TEST_F(ListWindow, RenamingStoresTheNameAndKeepsTheListCurrent) {
-    data::g().listNames[7] = "Old";
+    data::editSettings([&](data::Settings& s) { s.listNames[7] = "Old"; });
     setList("ZZ", 7, true);
     auto f = open();
     f->chooseList(6);
     f->listNameBox()->setText("  New name ");
     f->storeListName();
     EXPECT_EQ(data::getSetting("list7", "x"), "  New name ");
-    EXPECT_EQ(data::g().listNames[7], "  New name ");
+    EXPECT_EQ(data::settings().listNames[7], "  New name ");
     EXPECT_EQ(f->listCombo()->itemText(6), "list 7 - New name");
     EXPECT_EQ(f->listCombo()->count(), 16);
     // An empty name.
@@ -462,7 +462,7 @@ TEST_F(ListWindow, RenamingStoresTheNameAndKeepsTheListCurrent) {
     EXPECT_EQ(data::getSetting("list7", "x"), "");
     EXPECT_EQ(f->listCombo()->itemText(6), "list 7 - ");
     EXPECT_EQ(f->listCombo()->currentIndex(), 6);
-    EXPECT_EQ(data::g().currentList, 7);
+    EXPECT_EQ(data::settings().currentList, 7);
     EXPECT_EQ(column(f->listView(), 1), std::vector<QString>{"ZZ"});
 }
 
@@ -578,7 +578,7 @@ TEST_F(ListWindow, ControlsWaitWhileACommandYields) {
     EXPECT_EQ(members(2), (Set{"IBM", "ASML.AS", "O'NEIL", "A%B", "XOM"}));
     EXPECT_TRUE(members(6).empty());
     EXPECT_TRUE(members(9).empty());
-    EXPECT_EQ(data::g().currentList, 2);
+    EXPECT_EQ(data::settings().currentList, 2);
     EXPECT_TRUE(f->isEnabled());
     EXPECT_TRUE(f->marketCombo()->isEnabled());
 }

@@ -108,7 +108,7 @@ TEST_F(HistoryHtmlTest, ARowWithAFieldThatIsNoPlainNumberIsPassedOverAndLogged) 
         QStringList row;
         const char* logged;
     };
-    data::g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     const QString digits(100000, QLatin1Char('7'));
     const Case cases[] = {
         {"two points", {"Aug 23, 2012", "12..3", "2", "1", "2", "9", "2"}, "no prices"},

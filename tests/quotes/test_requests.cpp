@@ -30,13 +30,15 @@ TEST_F(RequestTest, PacedRequestsWaitForTheTimerThatThePreviousRequestStarted) {
         timerRunningAtRequest.push_back(pacing.enabled());
         return TestHttpResponse::text("IBM,1\r\n");
     });
-    data::g().useRequestDelay = true;
+    data::editSettings([&](data::Settings& s) { s.useRequestDelay = true; });
     EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing}), "IBM,1\r\n");
     EXPECT_TRUE(pacing.enabled());  // the pause before the next request starts now
     fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing});
     EXPECT_EQ(timerRunningAtRequest, (std::vector<bool>{false, false}));
 
-    data::g().useRequestDelay = false;  // without the delay the next request goes at once
+    data::editSettings([&](data::Settings& s) {
+        s.useRequestDelay = false;  // without the delay the next request goes at once
+    });
     fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing});
     EXPECT_EQ(timerRunningAtRequest.back(), true);
 }
@@ -44,7 +46,7 @@ TEST_F(RequestTest, PacedRequestsWaitForTheTimerThatThePreviousRequestStarted) {
 TEST_F(RequestTest, TheStopFlagEndsThePacingWaitWithoutARequest) {
     PacingTimer pacing(60000);
     pacing.enable();
-    data::g().useRequestDelay = true;
+    data::editSettings([&](data::Settings& s) { s.useRequestDelay = true; });
     QTimer::singleShot(20, [] { data::g().stopDownload = true; });
     EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing}), QString());
     EXPECT_EQ(server.requestCount(), 0);
@@ -70,7 +72,7 @@ TEST_F(RequestTest, AnHtmlPageIsNoCsvAnswerButTheGooglePageIsKept) {
 TEST_F(RequestTest, TimeOutsLengthenTheCurrentQuoteTimeOutUpTo60Only) {
     platform::Scoped<int> second(platform::services().httpSecondMs, 1);
     server.route("/d/quotes.csv", slow());
-    data::g().requestRetries = 1;
+    data::editSettings([&](data::Settings& s) { s.requestRetries = 1; });
     for (int expected : {40, 50, 60, 60}) {
         EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+")), QString());
         EXPECT_TRUE(timedOut);
@@ -85,7 +87,7 @@ TEST_F(RequestTest, TimeOutsLengthenTheCurrentQuoteTimeOutUpTo60Only) {
     EXPECT_EQ(requestTimeoutOf(Engine::CurrentQuotes), 60);
     // A setting above the cap is never shortened by a time-out.
     data::g().currentRequestTimeout = 0;
-    data::g().requestTimeout = 90;
+    data::editSettings([&](data::Settings& s) { s.requestTimeout = 90; });
     lengthenRequestTimeout(Engine::CurrentQuotes);
     EXPECT_EQ(requestTimeoutOf(Engine::CurrentQuotes), 90);
 }
@@ -108,7 +110,8 @@ TEST_F(RequestTest, FailedTransfersAreAttemptedAgainWithinTheRetries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.retries);
         server.clearRequests();
-        data::g().requestRetries = static_cast<short>(c.retries);
+        data::editSettings(
+            [&](data::Settings& s) { s.requestRetries = static_cast<short>(c.retries); });
         EXPECT_EQ(fetch(server.url(QString::fromLatin1(c.path) + "?s=IBM+")), QString());
         EXPECT_EQ(server.requestCount(), c.requests);
     }
@@ -133,7 +136,7 @@ TEST_F(RequestTest, APageRequestHasItsOwnShortTimeOutAndHonoursTheStopFlag) {
     s.delayMs = 500;
     server.route("/q", s);
     server.route("/fast", TestHttpResponse::text("page"));
-    data::g().requestRetries = 1;
+    data::editSettings([&](data::Settings& v) { v.requestRetries = 1; });
     EXPECT_EQ(fetchPage(inet, server.url("/q?s=IBM&d=v1")), QString());
     EXPECT_EQ(requestTimeoutOf(Engine::CurrentQuotes), 30);  // not lengthened by pages
     EXPECT_EQ(fetchPage(inet, server.url("/fast")), "page");

@@ -206,7 +206,7 @@ TEST_F(SymbolPages, SearchWindowHandsProfileUntrimmedAndTheOthersTrimmed) {
 TEST_F(SymbolPages, ListWindowMarketViewTrimsAndListViewKeepsBlanks) {
     store(" GE ", "Blanks", "AMEX", "Equity");
     exec(QStringLiteral("UPDATE fondsen SET list2 = 1 WHERE codeyahoo = ' GE '"));
-    data::g().currentList = 2;
+    data::editSettings([&](data::Settings& s) { s.currentList = 2; });
     shell::Hoofdform h;
     search::installWindows(h);
     ASSERT_TRUE(lists::searchLinks().pagesAvailable());

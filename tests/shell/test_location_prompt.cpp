@@ -91,7 +91,7 @@ TEST_F(FolderPromptTest, AFolderOutsideTheRootIsRefusedAndTheListReturnsToTheRoo
 
 TEST_F(FolderPromptTest, AFullFolderIsRefusedAndOneWithRoomForOneMoreIsFilled) {
     // The dialog keeps only the limits it offers: 255 is the smallest.
-    data::g().metastockFolderLimit = 255;
+    data::editSettings([&](data::Settings& s) { s.metastockFolderLimit = 255; });
     const QString full = sub("full");
     fill(full, 255);
     const QString room = sub("room");

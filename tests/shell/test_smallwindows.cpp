@@ -206,8 +206,10 @@ TEST_F(SmallWindows, TheFirstResourceLinkAndItsAddressFromTheWeb) {
 }
 
 TEST_F(SmallWindows, LinkColoursFollowTheMouseAndTheFormats) {
-    data::g().useMetastock = true;
-    data::g().useAdvancedGet = false;
+    data::editSettings([&](data::Settings& s) {
+        s.useMetastock = true;
+        s.useAdvancedGet = false;
+    });
     Hoofdform w;
     frmTip* tip = openTip(w);
     ASSERT_NE(tip, nullptr);
@@ -228,8 +230,9 @@ TEST_F(SmallWindows, LinkColoursFollowTheMouseAndTheFormats) {
 
 TEST_F(SmallWindows, ExportFormatLinkPopsUpTheFormatsAndRecolours) {
     Hoofdform w;
-    w.setWindowOpener(shell::Window::ExportLocation,
-                      [](const shell::OpenRequest&) { data::g().useMetastock = true; });
+    w.setWindowOpener(shell::Window::ExportLocation, [](const shell::OpenRequest&) {
+        data::editSettings([](data::Settings& s) { s.useMetastock = true; });
+    });
     frmTip* tip = openTip(w);
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->link("Label10")->colour(), tip->buttonTextColour());

@@ -19,7 +19,7 @@ namespace download {
 QString listDownloadCaption(int list, const QString& name);
 
 // `frmListDownload`: "Select Lists to download", the lists the downloaders fetch in "Download
-// Lists" mode. Built from g().listDownloadFlags and g().listNames each time it opens; "&Ok"
+// Lists" mode. Built from the listDownloadFlags and listNames settings each time it opens; "&Ok"
 // stores the ticks in the flags and the settings "DList"n, "&Cancel" and the close box store
 // nothing.
 class frmListDownload : public QDialog {

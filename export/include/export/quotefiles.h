@@ -19,8 +19,8 @@ QuoteFormat formatFromFlags(bool ascii, bool kbf, bool get);
 // Where a format's files live and what they are called.
 struct QuoteFormatFiles {
     QuoteFormat format;
-    bool data::Globals::*longNames;  // name the file after the security name
-    QString data::Globals::*folder;
+    bool data::Settings::*longNames;  // name the file after the security name
+    QString data::Settings::*folder;
     const char* extension;
 };
 const QuoteFormatFiles& formatFiles(QuoteFormat format);

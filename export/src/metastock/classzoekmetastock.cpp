@@ -71,6 +71,7 @@ void classzoekmetastock::go() {
 // aborted): placement is then not needed.
 bool classzoekmetastock::lookUp() {
     data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     std::vector<MetaStockRun::Row> rows;
     if (lookupStep([&] {
             platform::Status st;
@@ -90,7 +91,7 @@ bool classzoekmetastock::lookUp() {
             // A name the folder holds already as it stands needs no renames.
             const bool fuller = !tickername_.isEmpty() &&
                                 tickername_.toUpper().contains(stored.toUpper()) &&
-                                !g.keepMetastockNames && !holdsName(stored, tickername_);
+                                !s.keepMetastockNames && !holdsName(stored, tickername_);
             if (fuller && !correctName(folder, stored)) return false;
         }
         gevonden_.append(folder);
@@ -198,6 +199,7 @@ bool classzoekmetastock::placeSymbol() {
 // A full placement folder turns automatic placement off. False when the user aborted.
 bool classzoekmetastock::roomCheck() {
     data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     const QString folder = g.askStartFolder;
     int count = 0;
     ml::metaReader reader;
@@ -211,10 +213,10 @@ bool classzoekmetastock::roomCheck() {
             return false;
         count = reader.securityCount();
     }
-    if (count >= g.metastockFolderLimit) {
+    if (count >= s.metastockFolderLimit) {
         platform::msgBox(QStringLiteral("The folder: ") + folder + QStringLiteral("\r\n") +
                              QStringLiteral("Reached the maximum of ") +
-                             QString::number(g.metastockFolderLimit) + QStringLiteral(" Symbols") +
+                             QString::number(s.metastockFolderLimit) + QStringLiteral(" Symbols") +
                              QStringLiteral("\r\n") +
                              QStringLiteral("    Please select a new folder"),
                          platform::Buttons::Ok, platform::Icon::Critical, g.appTitle);

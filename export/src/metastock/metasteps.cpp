@@ -51,6 +51,6 @@ QString logNumber(double value) {
     return value < 0 ? text : QLatin1Char(' ') + text;
 }
 
-bool logging() { return data::g().logToFile != 0; }
+bool logging() { return data::settings().logToFile != 0; }
 
 }  // namespace xport::detail

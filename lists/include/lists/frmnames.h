@@ -17,8 +17,8 @@ class Hoofdform;
 namespace lists {
 
 // `frmNames`: "List Names", an MDI child that edits the names of the sixteen lists. Built from
-// g().listNames each time it opens; "&Ok" stores every box exactly as typed in the settings
-// "list"n and in g().listNames, "&Cancel" and the close box store nothing.
+// the listNames setting each time it opens; "&Ok" stores every box exactly as typed in the settings
+// "list"n and in the listNames setting, "&Cancel" and the close box store nothing.
 class frmNames : public QWidget {
     Q_OBJECT
   public:
