@@ -220,13 +220,6 @@ std::optional<std::int64_t> storedWholeNumber(const platform::DbValue& v) {
     return static_cast<std::int64_t>(d);
 }
 
-// The menu items in the order of the export-format table, with their switches.
-bool Settings::*const kMenuSwitches[kExportMenuCount] = {
-    &Settings::useExcel,      &Settings::useAmibroker,  &Settings::useMetastock,
-    &Settings::usePrn,        &Settings::useStockguru,  &Settings::useAscii,
-    &Settings::useKbf,        &Settings::useVision,     &Settings::useVikingen,
-    &Settings::useEasyCharts, &Settings::useAdvancedGet};
-
 Status setColumn(Database& db, qint64 rowid, const char* column, const platform::DbParam& v) {
     // Column names come from the fixed tables above, never from data.
     return db.exec(QStringLiteral("UPDATE globaal SET %1 = ? WHERE rowid = ?")
@@ -272,17 +265,6 @@ void loadTextsAndSwitches(const DbRow& row) {
     for (const SwitchColumn& sw : kSwitchColumns) {
         const QString column = QString::fromLatin1(sw.column);
         if (!row.isNull(column)) s.*sw.variable = row.boolean(column);
-    }
-}
-
-// The export-format menu shows a mark at each format that is switched on.
-void markExportMenu() {
-    for (int i = 0; i < kExportMenuCount; ++i) {
-        ExportMenuItem& item = g().exportMenu[static_cast<size_t>(i)];
-        if (settings().*kMenuSwitches[i])
-            item.caption.replace(QStringLiteral("{img:12}"), QStringLiteral("{img:13}"));
-        else
-            item.checked = false;
     }
 }
 
@@ -334,7 +316,6 @@ void loadSettingsRow(Database& db) {
     }
     const qint64 rowid = row->integer(0);
     loadTextsAndSwitches(*row);
-    markExportMenu();
     checkAndStoreTexts(db, rowid);
     loadNumbers(db, *row, rowid);
     fixIndexSymbol(db);

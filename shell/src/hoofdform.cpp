@@ -170,12 +170,6 @@ OpenRequest request(Window window) {
     return r;
 }
 
-QString exportCaption(const QString& name) {
-    for (const data::ExportMenuItem& item : data::g().exportMenu)
-        if (item.name == name) return item.caption;
-    return {};
-}
-
 }  // namespace
 
 // ---- construction ------------------------------------------------------------------------------
@@ -354,7 +348,7 @@ void Hoofdform::createMenus() {
             case Row::ExportItems:
                 for (const FormatItem& item : kFormatItems) {
                     const QString itemName = QString::fromLatin1(item.name);
-                    addItem(current, itemName, exportCaption(itemName));
+                    addItem(current, itemName, exportMenu_.caption(itemName));
                 }
                 break;
             case Row::MarketItems:
@@ -427,7 +421,7 @@ void Hoofdform::updateMenus() {
 void Hoofdform::refreshExportCaptions() {
     for (const FormatItem& item : kFormatItems) {
         const QString name = QString::fromLatin1(item.name);
-        setCaption(name, exportCaption(name));
+        setCaption(name, exportMenu_.caption(name));
         // The items never carry a check mark.
         if (QAction* act = action(name)) act->setChecked(false);
     }
@@ -575,6 +569,7 @@ void Hoofdform::startUp(const StartupOptions& options) {
     step(14, [] { platform::yieldEvents(); });
     step(15, [this] {
         data::openDatabaseAndLoadSettings();
+        exportMenu_.markSwitchedOn();
         refreshExportCaptions();
     });
     step(16, [this] { showMaximized(); });
@@ -721,8 +716,9 @@ void Hoofdform::mnuResume_Click() {
 }
 
 void Hoofdform::openExportFormat(const QString& code) {
-    data::g().exportFormatCode = code;
-    open(request(Window::ExportLocation));
+    OpenRequest location = request(Window::ExportLocation);
+    location.exportFormat = code.at(0);
+    open(location);
     refreshExportCaptions();
     if (frmTip* tip = gettingStarted()) tip->markChosenFormats();
 }

@@ -54,9 +54,8 @@ QString listPath(const QString& path) {
 
 }  // namespace
 
-int showLocation(QWidget* parent, QChar code) {
-    data::g().exportFormatCode = QString(code);
-    location dialog(code, parent);
+int showLocation(QWidget* parent, QChar code, ExportMenu* menu) {
+    location dialog(code, parent, menu);
     return dialog.exec() == QDialog::Accepted ? exportMenuIndex(code) : -1;
 }
 
@@ -70,10 +69,11 @@ void installFolderPrompt() {
     (void)xport::folderPromptSeam().exchange(std::make_unique<LocationPrompt>());
 }
 
-location::location(QChar code, QWidget* parent)
+location::location(QChar code, QWidget* parent, ExportMenu* menu)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      code_(code) {
+      code_(code),
+      menu_(menu) {
     setWindowTitle(QStringLiteral("Export Location"));
     setModal(true);
     setMouseTracking(true);
@@ -361,7 +361,7 @@ void location::okClicked() {
     c.amiMarket = combo3_->currentIndex();
     c.prnExtension = combo2_->currentIndex() >= 0 ? combo2_->currentText() : QString();
     c.openInterestNo = option7_->isChecked();
-    if (storeExportSettings(code_, c) == StoreResult::Closes) {
+    if (storeExportSettings(code_, c, menu_) == StoreResult::Closes) {
         closing_ = true;
         accept();
     }

@@ -105,15 +105,6 @@ const ExportFormat* exportFormat(QChar code) {
     return nullptr;
 }
 
-int exportMenuIndex(QChar code) {
-    const ExportFormat* f = exportFormat(code);
-    if (!f || !*f->menuItem) return -1;
-    const auto& menu = data::g().exportMenu;
-    for (size_t i = 0; i < menu.size(); ++i)
-        if (menu[i].name == col(f->menuItem)) return static_cast<int>(i);
-    return -1;
-}
-
 FrameLayout arrangeFrames(QChar code, bool switchOn) {
     FrameLayout l;
     switch (code.unicode()) {
@@ -238,7 +229,7 @@ bool isRefusedMetaStockRoot(const QString& folder) {
     return false;
 }
 
-StoreResult storeExportSettings(QChar code, const LocationChoice& choice) {
+StoreResult storeExportSettings(QChar code, const LocationChoice& choice, ExportMenu* menu) {
     Globals& g = data::g();
     // Stored back before the step that may end the store early: what was changed up to there
     // stays changed, as the dialog always left it.
@@ -256,15 +247,7 @@ StoreResult storeExportSettings(QChar code, const LocationChoice& choice) {
 
     // The switch and the mark of the format's menu item.
     prefs.*f->useSwitch = choice.switchOn;
-    if (const int i = exportMenuIndex(code); i >= 0) {
-        data::ExportMenuItem& item = g.exportMenu[static_cast<size_t>(i)];
-        if (choice.switchOn) {
-            item.caption.replace(QStringLiteral("{img:12}"), QStringLiteral("{img:13}"));
-        } else {
-            item.caption.replace(QStringLiteral("{img:13}"), QStringLiteral("{img:12}"));
-            item.checked = false;
-        }
-    }
+    if (menu) menu->setSwitched(code, choice.switchOn);
 
     QStringList columns;
     platform::DbParams values;

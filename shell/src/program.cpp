@@ -89,9 +89,9 @@ int Main(const std::vector<WindowInstaller>& installers) {
     Hoofdform hoofdform;
     // A MetaStock folder that is full asks for another through the export-location dialog.
     installFolderPrompt();
-    hoofdform.setWindowOpener(Window::ExportLocation, [&hoofdform](const OpenRequest&) {
-        const QString& code = data::g().exportFormatCode;
-        if (!code.isEmpty()) (void)showLocation(&hoofdform, code.at(0));
+    hoofdform.setWindowOpener(Window::ExportLocation, [&hoofdform](const OpenRequest& request) {
+        if (!request.exportFormat.isNull())
+            (void)showLocation(&hoofdform, request.exportFormat, &hoofdform.exportMenu());
     });
     hoofdform.setWindowOpener(Window::Preferences, [&hoofdform](const OpenRequest&) {
         QMdiSubWindow* sub = hoofdform.addChildWindow(new frmOptions, Window::Preferences);

@@ -166,16 +166,9 @@ TEST_F(StartupLoad, FoldersSwitchesAndMenuMarks) {
     EXPECT_TRUE(data::settings().advancedGetLongNames);
     EXPECT_FALSE(data::settings().useMetastock);
     EXPECT_TRUE(data::settings().useAmibroker);
-    EXPECT_EQ(g().exportMenu[0].caption, "{img:13}&Excel XLS");
-    EXPECT_EQ(g().exportMenu[2].caption, "{img:12}&Metastock");
     auto row = settingsRow();
     EXPECT_EQ(row.text("metastock"), platform::Folders::rootFolder());
     EXPECT_EQ(row.text("excel"), existing);
-
-    // A second load keeps a mark already made, even when the switch is now off.
-    setRow("selectexcel", false);
-    data::openDatabaseAndLoadSettings();
-    EXPECT_EQ(g().exportMenu[0].caption, "{img:13}&Excel XLS");
 }
 
 TEST_F(StartupLoad, SettingsTextsConvertOrLeaveTheVariable) {

@@ -99,7 +99,6 @@ TEST_P(Lookup, ANewSymbolFillsThePlacementFolderThenTheUserIsAsked) {
     EXPECT_EQ(dialogs().shown()[0].icon, platform::Icon::Critical);
     EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
     EXPECT_EQ(prompt->asked, std::vector<QString>{"NEW2|NEW2"});  // no name: the symbol
-    EXPECT_EQ(data::g().exportFormatCode, "T");
     EXPECT_EQ(nameOf(sub, "NEW2"), "NEW2");
     EXPECT_TRUE(data::g().autoPlaceNewSymbols);
     EXPECT_EQ(data::g().askStartFolder, sub);

@@ -63,7 +63,7 @@ class MainWindow : public ShellTest {
         for (Window window : windows)
             w.setWindowOpener(window, [this, &w](const shell::OpenRequest& r) {
                 opened_.push_back(r);
-                codes_.push_back(data::g().exportFormatCode);
+                codes_.push_back(r.exportFormat.isNull() ? QString() : QString(r.exportFormat));
                 if (r.window == Window::CurrentDownloader ||
                     r.window == Window::HistoryDownloader || r.window == Window::ListWindow)
                     w.addChildWindow(new ToolWindow(ToolWindow::Agrees), r.window)->show();
@@ -277,8 +277,7 @@ TEST_F(MainWindow, TheFullMenuTable) {
 TEST_F(MainWindow, ExportFormatCaptionsFollowTheSwitches) {
     Hoofdform w;
     EXPECT_EQ(w.storedCaption("menumetastock"), "{img:12}&Metastock");
-    for (data::ExportMenuItem& item : data::g().exportMenu)
-        if (item.name == "menumetastock") item.caption = "{img:13}&Metastock";
+    w.exportMenu().setSwitched('M', true);
     w.refreshExportCaptions();
     EXPECT_EQ(w.storedCaption("menumetastock"), "{img:13}&Metastock");
     EXPECT_EQ(w.storedCaption("menuGet"), "{img:12}A&dvanced Get");

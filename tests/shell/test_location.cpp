@@ -123,7 +123,6 @@ TEST_F(LocationWindow, OneFilePrnShowsItsStoredOptions) {
 }
 
 TEST_F(LocationWindow, TheMenuEntryStoresTheFormatAndNamesTheChangedItem) {
-    data::Globals& g = data::g();
     const data::Settings& s = data::settings();
     data::editSettings([&](data::Settings& v) { v.folderStockguru = folder("guru"); });
     const QString target = folder("guru/new");
@@ -137,10 +136,10 @@ TEST_F(LocationWindow, TheMenuEntryStoresTheFormatAndNamesTheChangedItem) {
         w->setFolderPath(target);
         w->okButton()->click();
     });
-    const int changed = shell::showLocation(nullptr, 'S');
-    EXPECT_EQ(g.exportFormatCode, "S");
+    shell::ExportMenu menu;
+    const int changed = shell::showLocation(nullptr, 'S', &menu);
     ASSERT_EQ(changed, shell::exportMenuIndex('S'));
-    EXPECT_EQ(g.exportMenu[changed].caption, "{img:13}&Stockguru (PRN)");
+    EXPECT_EQ(menu.item(changed).caption, "{img:13}&Stockguru (PRN)");
     EXPECT_TRUE(s.useStockguru);
     EXPECT_TRUE(s.stockguruLongNames);
     EXPECT_EQ(s.folderStockguru, target);
@@ -152,7 +151,7 @@ TEST_F(LocationWindow, TheMenuEntryStoresTheFormatAndNamesTheChangedItem) {
         w->noOption()->click();
         w->cancelButton()->click();
     });
-    EXPECT_EQ(shell::showLocation(nullptr, 'S'), -1);
+    EXPECT_EQ(shell::showLocation(nullptr, 'S', &menu), -1);
     EXPECT_TRUE(s.useStockguru);
 }
 

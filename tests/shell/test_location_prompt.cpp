@@ -22,7 +22,6 @@ class FolderPromptTest : public ShellEnv {
     void SetUp() override {
         ShellEnv::SetUp();
         data::Globals& g = data::g();
-        g.exportFormatCode = "T";
         g.askSymbol = "NEW";
         g.askName = "New Company";
         g.askStartFolder.clear();

@@ -57,7 +57,8 @@ TEST_P(FormatRow, CaptionsHeightsAndWhatOkStores) {
     EXPECT_EQ(shell::arrangeFrames(code, false).heightTwips, r.heightOff);
     const int menu = shell::exportMenuIndex(code);
     ASSERT_GE(menu, 0);
-    EXPECT_EQ(data::g().exportMenu[menu].name, r.menuItem);
+    shell::ExportMenu exportMenu;
+    EXPECT_EQ(exportMenu.item(menu).name, r.menuItem);
 
     // Switched on with a folder and long names.
     const QString chosen = folder(QStringLiteral("out"));
@@ -68,8 +69,8 @@ TEST_P(FormatRow, CaptionsHeightsAndWhatOkStores) {
     on.amiGroup = 4;
     on.amiMarket = 5;
     on.prnExtension = QStringLiteral(".TXT");
-    ASSERT_EQ(shell::storeExportSettings(code, on), shell::StoreResult::Closes);
-    const data::ExportMenuItem& item = data::g().exportMenu[menu];
+    ASSERT_EQ(shell::storeExportSettings(code, on, &exportMenu), shell::StoreResult::Closes);
+    const shell::ExportMenuItem& item = exportMenu.item(menu);
     EXPECT_TRUE(item.caption.startsWith("{img:13}")) << item.caption.toStdString();
     EXPECT_TRUE(data::settings().*f->useSwitch);
     EXPECT_NE(number(r.switchColumn), 0);
@@ -85,9 +86,9 @@ TEST_P(FormatRow, CaptionsHeightsAndWhatOkStores) {
     }
 
     // Switched off: the mark goes back, the check mark is cleared.
-    data::g().exportMenu[menu].checked = true;
+    exportMenu.item(menu).checked = true;
     on.switchOn = false;
-    ASSERT_EQ(shell::storeExportSettings(code, on), shell::StoreResult::Closes);
+    ASSERT_EQ(shell::storeExportSettings(code, on, &exportMenu), shell::StoreResult::Closes);
     EXPECT_TRUE(item.caption.startsWith("{img:12}"));
     EXPECT_FALSE(item.checked);
     EXPECT_FALSE(data::settings().*f->useSwitch);
@@ -99,6 +100,23 @@ INSTANTIATE_TEST_SUITE_P(Formats, FormatRow, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& p) {
                              return std::string(1, p.param.code);
                          });
+
+using ExportMenuMarks = ShellEnv;
+
+TEST_F(ExportMenuMarks, LoadedSwitchesMarkTheItems) {
+    shell::ExportMenu menu;
+    menu.item(0).checked = menu.item(2).checked = true;
+    data::editSettings([](data::Settings& s) { s.useExcel = true; });
+    menu.markSwitchedOn();
+    EXPECT_EQ(menu.item(0).caption, "{img:13}&Excel XLS");
+    EXPECT_EQ(menu.item(2).caption, "{img:12}&Metastock");
+    EXPECT_TRUE(menu.item(0).checked);
+    EXPECT_FALSE(menu.item(2).checked);  // off: its check mark goes
+    // A second load keeps a mark already made, even when the switch is now off.
+    data::editSettings([](data::Settings& s) { s.useExcel = false; });
+    menu.markSwitchedOn();
+    EXPECT_EQ(menu.item(0).caption, "{img:13}&Excel XLS");
+}
 
 TEST(LocationLayout, FramesPerCodeAndSwitch) {
     // frames 1-5, Frame2's top, height
@@ -176,7 +194,7 @@ TEST_F(LocationStore, TheMetaStockRootIsNeitherAFileSystemRootNorTheHomeFolder) 
     shell::LocationChoice c;
     c.switchOn = true;
     c.folder = home;
-    EXPECT_EQ(shell::storeExportSettings('M', c), shell::StoreResult::Stays);
+    EXPECT_EQ(shell::storeExportSettings('M', c, nullptr), shell::StoreResult::Stays);
     ASSERT_EQ(texts().size(), 1u);
     EXPECT_EQ(texts()[0],
               "It is not possible to choos the root-folder\r\n       Please choose another folder");
@@ -185,14 +203,14 @@ TEST_F(LocationStore, TheMetaStockRootIsNeitherAFileSystemRootNorTheHomeFolder) 
 
     // Switched off, the home folder is stored without a word.
     c.switchOn = false;
-    EXPECT_EQ(shell::storeExportSettings('M', c), shell::StoreResult::Closes);
+    EXPECT_EQ(shell::storeExportSettings('M', c, nullptr), shell::StoreResult::Closes);
     EXPECT_EQ(column("metastock"), home);
     EXPECT_EQ(texts().size(), 1u);
 
     // One level below is accepted, with its separator.
     c.switchOn = true;
     c.folder = home + "Data";
-    EXPECT_EQ(shell::storeExportSettings('M', c), shell::StoreResult::Closes);
+    EXPECT_EQ(shell::storeExportSettings('M', c, nullptr), shell::StoreResult::Closes);
     EXPECT_EQ(column("metastock"), home + "Data/");
     EXPECT_TRUE(data::settings().useMetastock);
 }
@@ -212,11 +230,11 @@ TEST_F(LocationStore, AnotherMetaStockRootEmptiesTheFolderCache) {
     shell::LocationChoice c;
     c.switchOn = true;
     c.folder = QDir::cleanPath(metaRoot);
-    ASSERT_EQ(shell::storeExportSettings('M', c), shell::StoreResult::Closes);
+    ASSERT_EQ(shell::storeExportSettings('M', c, nullptr), shell::StoreResult::Closes);
     EXPECT_EQ(rows("metastock"), 1);  // the same root keeps it
 
     c.folder = QDir::cleanPath(metaRoot).toUpper();  // another folder here
-    ASSERT_EQ(shell::storeExportSettings('M', c), shell::StoreResult::Closes);
+    ASSERT_EQ(shell::storeExportSettings('M', c, nullptr), shell::StoreResult::Closes);
     EXPECT_EQ(rows("metastock"), 0);
     EXPECT_EQ(rows("mappen"), 0);
     EXPECT_EQ(data::settings().folderMetastock, QDir::cleanPath(metaRoot).toUpper() + "/");
@@ -234,7 +252,7 @@ TEST_F(LocationStore, ListsWithoutAChosenEntryKeepTheStoredValues) {
     c.switchOn = false;
     c.amiGroup = -1;
     c.amiMarket = 9;
-    ASSERT_EQ(shell::storeExportSettings('A', c), shell::StoreResult::Closes);
+    ASSERT_EQ(shell::storeExportSettings('A', c, nullptr), shell::StoreResult::Closes);
     EXPECT_EQ(data::getSetting("amigroup", ""), "7");
     EXPECT_EQ(g.amiGroupId, "7");
     EXPECT_EQ(data::getSetting("amimarket", ""), "9");
@@ -242,13 +260,13 @@ TEST_F(LocationStore, ListsWithoutAChosenEntryKeepTheStoredValues) {
 
     c.folder = folder("prn");
     c.openInterestNo = true;
-    ASSERT_EQ(shell::storeExportSettings('P', c), shell::StoreResult::Closes);
+    ASSERT_EQ(shell::storeExportSettings('P', c, nullptr), shell::StoreResult::Closes);
     EXPECT_EQ(g.prnExtension, "ASC");
     EXPECT_EQ(column("h12"), "ASC");
     EXPECT_EQ(column("h11"), "0");
     c.prnExtension = ".CSV";
     c.openInterestNo = false;
-    ASSERT_EQ(shell::storeExportSettings('P', c), shell::StoreResult::Closes);
+    ASSERT_EQ(shell::storeExportSettings('P', c, nullptr), shell::StoreResult::Closes);
     EXPECT_EQ(column("h12"), "CSV");
     EXPECT_EQ(column("h11"), "1");
     EXPECT_EQ(g.prnOpenInterest, "1");
@@ -260,7 +278,7 @@ TEST_F(LocationStore, ASettingsRowThatCannotBeWrittenKeepsTheDialogOpenOnAbort) 
     shell::LocationChoice c;
     c.switchOn = true;
     c.folder = folder("vision");
-    EXPECT_EQ(shell::storeExportSettings('V', c), shell::StoreResult::Stays);
+    EXPECT_EQ(shell::storeExportSettings('V', c, nullptr), shell::StoreResult::Stays);
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::AbortRetryIgnore);
 }

@@ -230,7 +230,9 @@ TEST_F(SmallWindows, LinkColoursFollowTheMouseAndTheFormats) {
 
 TEST_F(SmallWindows, ExportFormatLinkPopsUpTheFormatsAndRecolours) {
     Hoofdform w;
-    w.setWindowOpener(shell::Window::ExportLocation, [](const shell::OpenRequest&) {
+    QChar code;
+    w.setWindowOpener(shell::Window::ExportLocation, [&code](const shell::OpenRequest& r) {
+        code = r.exportFormat;
         data::editSettings([](data::Settings& s) { s.useMetastock = true; });
     });
     frmTip* tip = openTip(w);
@@ -243,7 +245,7 @@ TEST_F(SmallWindows, ExportFormatLinkPopsUpTheFormatsAndRecolours) {
         w.action("menumetastock")->trigger();
     });
     click(tip->link("Label3"));
-    EXPECT_EQ(data::g().exportFormatCode, "M");
+    EXPECT_EQ(code, QChar('M'));
     EXPECT_EQ(tip->link("Label10")->colour(), frmTip::chosenColour());
 }
 

@@ -18,14 +18,6 @@ namespace data {
 inline constexpr int kEditionVelkaron = 4;
 inline constexpr int kEditionMirandex = 0;
 
-// An export-format menu item of the main window, as state the shell shows.
-struct ExportMenuItem {
-    QString name;     // menuexcel, menuamibroker, ...
-    QString caption;  // with the owner-drawn menu mark-up
-    bool checked = false;
-};
-inline constexpr int kExportMenuCount = 11;
-
 struct Globals {
     // Edition and names.
     int edition = 0;
@@ -40,9 +32,6 @@ struct Globals {
     short historyRequestTimeout = 0;
     // The start said that the program folder or its database cannot be written.
     bool writeProblemShown = false;
-
-    // The export-format menu marks (main window).
-    std::array<ExportMenuItem, kExportMenuCount> exportMenu{};
 
     // Run state.
     bool stopDownload = false;  // True = stop or idle
@@ -84,7 +73,6 @@ struct Globals {
     // MetaStock placement state, reset at the start of each run.
     bool autoPlaceNewSymbols = false;
     QString askStartFolder, askSymbol, askName, chosenSymbolFolder;
-    QString exportFormatCode;
 
     // Bulk-file numbers of the current-quote family (also the package import) and the
     // historical family; 0 when closed.
@@ -95,10 +83,7 @@ struct Globals {
 
 Globals& g();
 // Back to program-start values, the settings too: every Boolean False, every number 0, every
-// text empty, the menu items with their designed captions.
+// text empty.
 void resetGlobals();
-
-// The export-format menu items with their designed captions, in the settings load's order.
-std::array<ExportMenuItem, kExportMenuCount> designedExportMenu();
 
 }  // namespace data

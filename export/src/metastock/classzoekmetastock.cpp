@@ -168,7 +168,6 @@ bool classzoekmetastock::placeSymbol() {
     if (g.easyConfigRunning) return false;
     data::writeLog(QStringLiteral("Not found"));
     if (g.autoPlaceNewSymbols && !roomCheck()) return false;
-    g.exportFormatCode = QStringLiteral("T");
     g.askName = tickername_.isEmpty() ? ticker_ : tickername_;
     g.askSymbol = ticker_;
     QString chosen;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "shell/exportmenu.h"
 #include "shell/frmsplash.h"
 #include "shell/shelllogic.h"
 
@@ -31,6 +32,7 @@ struct OpenRequest {
     bool resumeDownload = false;  // historical downloader: History.resumeDownload
     bool viewComponents = false;  // list window: listViewMode
     qint32 helpVersion = 0;       // help-file update: helpfiles.versieH
+    QChar exportFormat;           // export-location dialog: the format's code
 };
 // Opens a window for a command: shows it (as a sub-window through addChildWindow, or modally)
 // and brings it to the front.
@@ -96,7 +98,9 @@ class Hoofdform : public QMainWindow {
     // The enabled states, worked out in one place.
     void updateMenus();
     MenuStates menuStates() const;
-    // The Export format captions follow g().exportMenu.
+    // The Export format menu's captions and marks, which the export-location dialog changes.
+    ExportMenu& exportMenu() { return exportMenu_; }
+    // The Export format captions follow exportMenu().
     void refreshExportCaptions();
 
     // The getting-started window: opened (or brought to the front when open) unless "scherm"
@@ -145,6 +149,7 @@ class Hoofdform : public QMainWindow {
 
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
+    ExportMenu exportMenu_;
     QHash<QString, QString> captions_;
     QHash<QString, std::function<void()>> handlers_;
     std::map<int, QAction*> toolbarActions_;

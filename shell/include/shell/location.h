@@ -20,12 +20,13 @@ class QTreeView;
 namespace shell {
 
 class cmdNews;
+class ExportMenu;
 
 // Opens the dialog modally for a format code of the Export format menu (A, M, S, P, C, K, E, V,
-// I, G, D) and returns when it has closed. Returns the index into data::g().exportMenu of the
-// item whose caption "&OK" rewrote (the main window shows that caption again), or -1 when the
-// dialog was cancelled.
-int showLocation(QWidget* parent, QChar code);
+// I, G, D) and returns when it has closed. "&OK" marks the format's item in `menu`. Returns the
+// index of the item whose caption "&OK" rewrote (the main window shows that caption again), or
+// -1 when the dialog was cancelled.
+int showLocation(QWidget* parent, QChar code, ExportMenu* menu);
 
 // The dialog in mode "T" as the MetaStock writer's folder prompt: it shows the dialog over the
 // active window and returns when it has closed.
@@ -42,7 +43,8 @@ class location : public QDialog {
     Q_OBJECT
   public:
     // Makes the dialog for the code and runs its load (messages of the switch checks included).
-    explicit location(QChar code, QWidget* parent = nullptr);
+    // `menu`: the main window's Export format menu that "&OK" marks; none in mode "T".
+    explicit location(QChar code, QWidget* parent = nullptr, ExportMenu* menu = nullptr);
 
     QChar code() const { return code_; }
     // The folder list's path, as "&OK" takes it.
@@ -94,6 +96,7 @@ class location : public QDialog {
     void fillDrives();
 
     QChar code_;
+    ExportMenu* menu_ = nullptr;
     QString folderPath_;
     int heightTwips_ = 0;
     bool closing_ = false;  // a button ends the dialog

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "data/globals.h"
+#include "shell/exportmenu.h"
 
 // What the export-location dialog decides, apart from its widgets: the export format table, the
 // layout per code and switch state, the symbols-per-folder choice, what its load reads and writes
@@ -34,8 +35,6 @@ struct ExportFormat {
 std::span<const ExportFormat> exportFormats();
 // The row of a code, or nullptr.
 const ExportFormat* exportFormat(QChar code);
-// The index of the format's item in data::g().exportMenu, or -1 (T).
-int exportMenuIndex(QChar code);
 
 // Which frames the dialog shows and how high it is, in twips (outer height).
 struct FrameLayout {
@@ -111,10 +110,10 @@ enum class StoreResult {
     Stays,   // refused or aborted: the dialog stays open
 };
 
-// "&OK" for the eleven format codes: the variables, the menu mark of the format's item in
-// data::g().exportMenu, the settings and the columns, in that order. M refuses a root folder
+// "&OK" for the eleven format codes: the variables, the mark of the format's item in `menu`
+// (none: no menu to mark), the settings and the columns, in that order. M refuses a root folder
 // while switched on and empties the MetaStock folder cache when its root changes. Any other code
 // stores nothing and closes.
-StoreResult storeExportSettings(QChar code, const LocationChoice& choice);
+StoreResult storeExportSettings(QChar code, const LocationChoice& choice, ExportMenu* menu);
 
 }  // namespace shell
