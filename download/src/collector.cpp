@@ -156,6 +156,7 @@ void QuoteRun::collectSymbols(Pass pass) {
     std::vector<SymbolRow> rows;
     if (!readRows(data::clsData::collectorQuery(pass, choice), state_->symbolReader, &rows)) return;
     data::writeLog(QStringLiteral("Finished collecting symbols"));
+    rowsCollected_ += static_cast<qint64>(rows.size());
     if (rows.empty()) return;
 
     host_.setPanel(1, QStringLiteral("Setting up connection...."));

@@ -11,6 +11,7 @@
 #include "export/excel.h"
 #include "export/metastockrun.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "quotes/loader.h"
 
 namespace download {
@@ -54,6 +55,7 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
 
     running_ = true;
     schedulerMode_ = schedulerMode;
+    rowsCollected_ = 0;
     state_ = std::make_unique<CurrentRun>();
     host_.lockControls();
     {
@@ -102,6 +104,10 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
     host_.setBusyPointer(false);
     state_.reset();
     running_ = false;
+    // Without a word a Go on an empty list looks like a Go that did not take.
+    if (currentMode && !g.stopDownload && rowsCollected_ == 0)
+        platform::msgBox(QStringLiteral("No symbols to download"), platform::Buttons::Ok,
+                         platform::Icon::None, g.appTitle);
     return Outcome::Ended;
 }
 

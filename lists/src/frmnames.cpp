@@ -48,10 +48,10 @@ frmNames::frmNames(QWidget* parent) : QWidget(parent) {
     okButton_ = new QPushButton(QStringLiteral("&Ok"), this);
     okButton_->setDefault(true);
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdhelp_ = new shell::cmdNews(this);
+    helpButton_ = new shell::cmdNews(this);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(cmdhelp_, 0, 1, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(helpButton_, 0, 1, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(frame, 1, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -62,7 +62,7 @@ frmNames::frmNames(QWidget* parent) : QWidget(parent) {
 
     connect(okButton_, &QPushButton::clicked, this, &frmNames::okClicked);
     connect(cancelButton_, &QPushButton::clicked, this, &frmNames::cancelClicked);
-    connect(cmdhelp_, &shell::cmdNews::Click, this, &frmNames::showHelp);
+    connect(helpButton_, &shell::cmdNews::Click, this, &frmNames::showHelp);
     // F1, Enter and Esc wherever the focus is: the window sees the keys before its controls.
     qApp->installEventFilter(this);
 }
@@ -94,7 +94,7 @@ bool frmNames::eventFilter(QObject* watched, QEvent* event) {
                 case Qt::Key_Return:
                 case Qt::Key_Enter:
                     // The Help and Cancel buttons answer Enter themselves when they hold the focus.
-                    if (w == cancelButton_ || w == cmdhelp_->button()) break;
+                    if (w == cancelButton_ || w == helpButton_->button()) break;
                     okClicked();
                     return true;
                 case Qt::Key_Escape:

@@ -52,25 +52,24 @@ bool runOwnStatement(const Statement& statement) {
 
 }  // namespace
 
-void marketform::Command1_Click(int index) {
+void marketform::runListCommand(int index) {
     if (isBusy() || index < 0 || index > 4) return;
     commandBody(index);
 }
 
-void marketform::Command1_MouseMove(int index) {
-    const std::optional<QString> tip =
-        commandToolTip(index, data::settings().currentList, combobox1_->currentIndex() >= 0,
-                       lblsymbollist_->text());
+void marketform::showCommandTip(int index) {
+    const std::optional<QString> tip = commandToolTip(
+        index, data::settings().currentList, marketCombo_->currentIndex() >= 0, listCount_->text());
     if (tip) command(index)->setToolTip(*tip);
 }
 
 void marketform::addSelected() {
-    if (listView1_->topLevelItemCount() == 0) return;
+    if (marketView_->topLevelItemCount() == 0) return;
     data::Lijstinvoeg lijst;
     // The column is the one of the list current at the click, whatever happens meanwhile.
     const QString column = listColumn_;
-    for (int i = 0; i < listView1_->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = listView1_->topLevelItem(i);
+    for (int i = 0; i < marketView_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = marketView_->topLevelItem(i);
         if (row->isSelected() && !lijst.downloaden(row->text(0), true, column).ok()) return;
         if (!yieldOnce()) return;
     }
@@ -97,30 +96,30 @@ void marketform::clearCurrentList() {
     const int list = data::listNumberOfColumn(listColumn_);
     if (!runOwnStatement([&](platform::Database& db) { return data::emptyList(db, list); })) return;
     if (!settle(kSettleAfterWrite)) return;
-    listView2_->clear();
-    lblsymbollist_->setText(QString::number(listView2_->topLevelItemCount()));
+    listView_->clear();
+    listCount_->setText(QString::number(listView_->topLevelItemCount()));
 }
 
 void marketform::removeSelected() {
     data::Lijstinvoeg lijst;
     const QString column = listColumn_;
-    const int count = listView2_->topLevelItemCount();
-    for (int p = 0; p < count && p < listView2_->topLevelItemCount(); ++p) {
-        QTreeWidgetItem* row = listView2_->topLevelItem(p);
+    const int count = listView_->topLevelItemCount();
+    for (int p = 0; p < count && p < listView_->topLevelItemCount(); ++p) {
+        QTreeWidgetItem* row = listView_->topLevelItem(p);
         if (!row->isSelected()) continue;
         if (!lijst.downloaden(row->text(1), false, column).ok()) break;
         if (!yieldOnce()) return;
-        delete listView2_->takeTopLevelItem(p);
+        delete listView_->takeTopLevelItem(p);
         --p;  // the row that moved up into place p is looked at next
     }
-    lblsymbollist_->setText(QString::number(listView2_->topLevelItemCount()));
+    listCount_->setText(QString::number(listView_->topLevelItemCount()));
 }
 
 void marketform::removeFromDatabase() {
     if (!askYes(removeFromDatabaseButtonQuestion())) return;
     data::Lijstinvoeg lijst;
-    for (int i = 0; i < listView1_->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = listView1_->topLevelItem(i);
+    for (int i = 0; i < marketView_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = marketView_->topLevelItem(i);
         if (row->isSelected()) lijst.remove(row->text(0));
     }
     if (!settle(kSettleAfterWrite)) return;
@@ -137,16 +136,16 @@ void marketform::commandBody(int index) {
             addSelected();
             break;
         case 1:
-            if (listView1_->topLevelItemCount() > 0) addMarketToList(chosenMarketId());
+            if (marketView_->topLevelItemCount() > 0) addMarketToList(chosenMarketId());
             break;
         case 2:
-            if (listView2_->topLevelItemCount() > 0) clearCurrentList();
+            if (listView_->topLevelItemCount() > 0) clearCurrentList();
             break;
         case 3:
-            if (listView2_->topLevelItemCount() > 0) removeSelected();
+            if (listView_->topLevelItemCount() > 0) removeSelected();
             break;
         case 4:
-            if (listView1_->topLevelItemCount() > 0) removeFromDatabase();
+            if (marketView_->topLevelItemCount() > 0) removeFromDatabase();
             break;
         default:
             break;
@@ -157,10 +156,10 @@ void marketform::kopieernaarlijst(int nummer, bool alles, bool verwijder) {
     if (isBusy()) return;
     BusyScope busy(*this);
     platform::BusyCursor hourglass;
-    if (listView2_->topLevelItemCount() == 0) return;
+    if (listView_->topLevelItemCount() == 0) return;
     {
         data::Lijstinvoeg lijst;
-        for (const FlagWrite& w : copyMoveWrites(rowsOf(listView2_, 1), nummer, alles, verwijder,
+        for (const FlagWrite& w : copyMoveWrites(rowsOf(listView_, 1), nummer, alles, verwijder,
                                                  data::settings().currentList))
             if (!lijst.downloaden(w.symbol, w.value, w.column).ok()) return;
     }
@@ -171,15 +170,15 @@ void marketform::kopieernaarlijst(int nummer, bool alles, bool verwijder) {
 
 void marketform::verwijdervandatabase() {
     if (isBusy()) return;
-    const QTreeWidgetItem* one = listView1_->oneSelected();
+    const QTreeWidgetItem* one = marketView_->oneSelected();
     if (!askYes(
             removeFromDatabaseQuestion(one ? std::optional<QString>(one->text(0)) : std::nullopt)))
         return;
     BusyScope busy(*this);
     platform::BusyCursor hourglass;
     data::clsData db;
-    for (int i = 0; i < listView1_->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = listView1_->topLevelItem(i);
+    for (int i = 0; i < marketView_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = marketView_->topLevelItem(i);
         // The symbol as stored: trimmed, " ABC" would delete "ABC" instead.
         if (row->isSelected()) db.removeticker(row->text(0));
         if (!yieldOnce()) return;

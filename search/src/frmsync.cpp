@@ -50,7 +50,7 @@ QSet<QString> marketSymbols(const QStringList& symbols, const QString& suffix) {
 
 QStringList listedSymbols(const browser& window) {
     QStringList out;
-    const QTreeWidget* list = window.listView1();
+    const QTreeWidget* list = window.resultList();
     for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
     return out;
 }
@@ -136,8 +136,8 @@ frmSync::frmSync(shell::Hoofdform& hoofdform)
     setModal(true);
     buildControls();
     setState(SyncState::Ready);
-    connect(command2_, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(updateButton_, &QPushButton::clicked, this, [this] { startUpdate(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel(); });
 }
 
 frmSync::~frmSync() = default;
@@ -181,17 +181,19 @@ void frmSync::buildControls() {
         note->setWordWrap(true);
         note->setMinimumWidth(twips(4200));
     }
-    command2_ = new QPushButton(QStringLiteral("&Update Market now"), this);
-    command1_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    for (QPushButton* b : {command2_, command1_}) {
+    updateButton_ = new QPushButton(QStringLiteral("&Update Market now"), this);
+    cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    updateButton_->setObjectName(QStringLiteral("Command2"));
+    cancelButton_->setObjectName(QStringLiteral("Command1"));
+    for (QPushButton* b : {updateButton_, cancelButton_}) {
         b->setAutoDefault(false);
         b->setMinimumSize(twips(1695), twips(375));
     }
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(command2_);
-    buttons->addWidget(command1_);
+    buttons->addWidget(updateButton_);
+    buttons->addWidget(cancelButton_);
     auto* right = new QVBoxLayout;
     right->setContentsMargins(twips(240), twips(240), twips(240), twips(240));
     right->setSpacing(twips(180));
@@ -217,12 +219,12 @@ void frmSync::setMarket(const QString& market) {
 void frmSync::setState(SyncState state) {
     state_ = state;
     const SyncButtons b = syncButtons(state);
-    command2_->setEnabled(b.update);
-    command1_->setEnabled(b.cancel);
-    command1_->setText(QString::fromLatin1(b.cancelCaption));
+    updateButton_->setEnabled(b.update);
+    cancelButton_->setEnabled(b.cancel);
+    cancelButton_->setText(QString::fromLatin1(b.cancelCaption));
 }
 
-void frmSync::Command2_Click() {
+void frmSync::startUpdate() {
     if (state_ != SyncState::Ready) return;
     setState(SyncState::Updating);
     try {
@@ -354,8 +356,8 @@ platform::Status frmSync::replaceSymbols(browser& window, const QString& suffix,
     return st;
 }
 
-void frmSync::Command1_Click() {
-    if (!command1_->isEnabled()) return;
+void frmSync::cancel() {
+    if (!cancelButton_->isEnabled()) return;
     if (state_ == SyncState::Done) {
         done(QDialog::Accepted);
         return;
@@ -366,7 +368,7 @@ void frmSync::Command1_Click() {
     if (a != platform::Answer::No) done(QDialog::Rejected);
 }
 
-void frmSync::reject() { Command1_Click(); }
+void frmSync::reject() { cancel(); }
 
 void frmSync::done(int result) {
     if (state_ == SyncState::Updating) return;

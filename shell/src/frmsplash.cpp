@@ -87,8 +87,9 @@ frmSplash::frmSplash(QWidget* parent)
     supportLink_ = linkLabel(QStringLiteral("Label4"), QString(), this);
     whatsNewLink_ = linkLabel(QStringLiteral("Label5"),
                               QStringLiteral("Click here to see what's new in this version"), this);
-    auto* label7 = captionLabel(
-        QStringLiteral("Windows 95, 98, ME, NT 4.0, Windows 2000/2003, XP, Vista, 7"), this);
+    // The systems this build runs on, not those of the Windows program it stands in for.
+    auto* label7 = captionLabel(QStringLiteral("Linux, with Qt %1").arg(QT_VERSION_MAJOR), this);
+    label7->setObjectName(QStringLiteral("Label7"));
     label7->setAlignment(Qt::AlignCenter);
     closeButton_ = new QPushButton(QStringLiteral("&Close"), this);
     closeButton_->setObjectName(QStringLiteral("Command1"));

@@ -235,8 +235,26 @@ void location::buildControls() {
     connect(driveList_, &QComboBox::activated, this, &location::driveChosen);
     connect(folderList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid()) folderPath_ = listPath(model_->filePath(current));
+                if (!current.isValid()) return;
+                folderPath_ = listPath(model_->filePath(current));
+                if (!showingFolder_) revealing_ = false;  // the user has chosen
             });
+    // The model reads the levels above the folder in the background and sorts the rows each
+    // brings in afterwards, which pushes the folder out of view: until its own level is in and
+    // sorted, the folder is shown again as each level comes in and after each sort.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (!revealing_) return;
+        const QString level = listPath(loaded);
+        const QString below = level.endsWith(QLatin1Char('/')) ? level : level + QLatin1Char('/');
+        if (folderPath_ != level && !folderPath_.startsWith(below)) return;
+        if (QFileInfo(folderPath_).absolutePath() == level) lastLevelIn_ = true;
+        showFolder();
+    });
+    connect(model_, &QFileSystemModel::layoutChanged, this, [this] {
+        if (!revealing_) return;
+        showFolder();
+        if (lastLevelIn_) revealing_ = false;
+    });
     showHelpOnF1(this, [this] { showExportHelp(); });
     fillDrives();
 }
@@ -344,18 +362,26 @@ void location::limitChosen(int limit, bool on) {
 void location::setFolderPath(const QString& path) {
     const QString p = listPath(path);
     const QModelIndex index = model_->index(p);
-    if (index.isValid()) {
-        folderList_->setCurrentIndex(index);
-        folderList_->expand(index);
-        folderList_->scrollTo(index);
-    }
+    if (index.isValid()) folderList_->expand(index);
     folderPath_ = p;
+    revealing_ = true;
+    lastLevelIn_ = false;
+    showFolder();
     const QString volume = listPath(QStorageInfo(p).rootPath());
     const QString home = listPath(platform::Folders::rootFolder());
     const QSignalBlocker block(driveList_);
     int i = p == home || p.startsWith(home + QLatin1Char('/')) ? driveList_->findData(home) : -1;
     if (i < 0) i = driveList_->findData(volume);
     driveList_->setCurrentIndex(i);
+}
+
+void location::showFolder() {
+    const QModelIndex index = model_->index(folderPath_);
+    if (!index.isValid()) return;
+    showingFolder_ = true;
+    folderList_->setCurrentIndex(index);
+    showingFolder_ = false;
+    folderList_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void location::driveChosen(int index) {

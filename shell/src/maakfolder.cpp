@@ -67,6 +67,7 @@ Maakfolder::Maakfolder(const QString& parentFolder, QWidget* parent)
     layout->addWidget(cancelButton_, 0, 2);
     layout->addWidget(nameLabel_, 1, 0, 1, 3);
     layout->addWidget(nameBox_, 2, 0, 1, 3);
+    nameBox_->setFocus();  // the user opened this to type a name; OK comes first in the tab order
     const int dpi = logicalDpiY();
     resize(std::max(sizeHint().width(), twipsToPixels(4035, dpi)), sizeHint().height());
     connect(okButton_, &QPushButton::clicked, this, &Maakfolder::okClicked);

@@ -125,6 +125,26 @@ TEST_F(QuoteRunTest, StopEndsTheRunAndGoMeanwhileIsRefused) {
     EXPECT_EQ(datum(), "03/15/2041");
 }
 
+// Go on a list without symbols says so; a scheduled run has no one to tell.
+TEST_F(QuoteRunTest, AnEmptyListIsReportedInCurrentModeOnly) {
+    addSymbol("AAA", {1});
+    host.choice.singleList = true;
+    host.choice.currentList = 2;
+    host.choice.scheduledList = 2;
+    for (const bool scheduler : {false, true}) {
+        dialogs().clear();
+        QuoteRun run(host);
+        EXPECT_EQ(run.go(scheduler), Outcome::Ended);
+        EXPECT_TRUE(requested(2).empty());
+        std::vector<QString> shown;
+        for (const auto& d : dialogs().shown()) shown.push_back(d.text);
+        EXPECT_EQ(shown, scheduler ? std::vector<QString>{}
+                                   : std::vector<QString>{"No symbols to download"})
+            << "scheduler " << scheduler;
+        EXPECT_EQ(datum(), "");
+    }
+}
+
 // Without any export format nothing runs: the host is never locked and the pool never asked.
 TEST_F(QuoteRunTest, ARunWithoutAnExportFormatIsRefused) {
     addSymbol("AAA", {1});

@@ -183,7 +183,7 @@ TEST_F(FrmSyncTest, UpdateReplacesTheMarketsSymbolsOnNoList) {
     EXPECT_EQ(w.heading()->text(), "ASX");
     grabWindow(&w, "frmsync");
     dialogs().answer(platform::Answer::Yes);  // two listed symbols go
-    w.command2()->click();
+    w.updateButton()->click();
 
     EXPECT_EQ(nameSearches(), QStringList{kNameSearch + "?s=&m=.AX"});
     EXPECT_EQ(symbolsAndLists(), (QStringList{"ASML.AS:2", "BHP.AX:", "IBM:1", "NEW.AX:"}));
@@ -193,22 +193,22 @@ TEST_F(FrmSyncTest, UpdateReplacesTheMarketsSymbolsOnNoList) {
                                        "your lists) and 1 added.\r\nReplace the symbols of ASX?",
                                        "2 Symbols added to Database"}));
     EXPECT_EQ(w.state(), SyncState::Done);
-    EXPECT_FALSE(w.command2()->isEnabled());
-    EXPECT_TRUE(w.command1()->isEnabled());
-    EXPECT_EQ(w.command1()->text(), "&Done");
+    EXPECT_FALSE(w.updateButton()->isEnabled());
+    EXPECT_TRUE(w.cancelButton()->isEnabled());
+    EXPECT_EQ(w.cancelButton()->text(), "&Done");
 
     // The search window did the search with its inputs hidden.
     search::browser* b = w.searchWindow();
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->combo4()->currentText(), "ASX Australia");
-    EXPECT_TRUE(b->frame1()->isHidden());
-    EXPECT_TRUE(b->frame3()->isHidden());
-    EXPECT_TRUE(b->combo1()->isHidden());
+    EXPECT_EQ(b->marketCombo()->currentText(), "ASX Australia");
+    EXPECT_TRUE(b->inputFrame()->isHidden());
+    EXPECT_TRUE(b->sourceFrame()->isHidden());
+    EXPECT_TRUE(b->typeCombo()->isHidden());
     EXPECT_EQ(BrowserTestEnv::table(*b),
               (QStringList{"BHP.AX|BHP GROUP|ASX|Stock|Yes", "NEW.AX|NEW CO|ASX|Stock|Yes"}));
 
     // "&Done" closes at once, and the search window goes with the dialog.
-    w.command1()->click();
+    w.cancelButton()->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(dialogs().shown().size(), 2u);
     EXPECT_TRUE(searchWindows().empty());
@@ -286,15 +286,15 @@ TEST_F(FrmSyncTest, AnAnswerThatCannotReplaceChangesNothingAndSaysSo) {
         frmSync w(*hoofdform);
         w.setMarket("Paris");
         w.show();
-        w.command2()->click();
+        w.updateButton()->click();
         EXPECT_EQ(symbolsAndLists(), before);
         EXPECT_EQ(messages(),
                   QStringList{QLatin1String(c.message) == QLatin1String("noAnswer") ? noAnswer
                                                                                     : noSymbols});
         EXPECT_EQ(w.state(), SyncState::Failed);
-        EXPECT_FALSE(w.command2()->isEnabled());
-        EXPECT_TRUE(w.command1()->isEnabled());
-        EXPECT_EQ(w.command1()->text(), "&Cancel");
+        EXPECT_FALSE(w.updateButton()->isEnabled());
+        EXPECT_TRUE(w.cancelButton()->isEnabled());
+        EXPECT_EQ(w.cancelButton()->text(), "&Cancel");
     }
 }
 
@@ -324,7 +324,7 @@ TEST_F(FrmSyncTest, AStepThatFailsInTheDatabaseUndoesTheDelete) {
         frmSync w(*hoofdform);
         w.setMarket("Paris");
         w.show();
-        w.command2()->click();
+        w.updateButton()->click();
         EXPECT_EQ(symbolsAndLists(), before);
         ASSERT_EQ(messages().size(), 2);
         EXPECT_TRUE(messages()[1].startsWith("Error 3146 ("));
@@ -342,9 +342,9 @@ TEST_F(FrmSyncTest, AnOpenSearchWindowsEarlierInputsAreReset) {
     hoofdform->action("menuTickersearch")->trigger();
     ASSERT_EQ(searchWindows().size(), 1u);
     auto* b = qobject_cast<search::browser*>(searchWindows().front()->widget());
-    b->combo4()->setCurrentIndex(6);  // Paris
-    b->text1()->setPlainText("air");
-    b->check1()->setChecked(true);
+    b->marketCombo()->setCurrentIndex(6);  // Paris
+    b->searchText()->setPlainText("air");
+    b->exactBox()->setChecked(true);
     b->setTag("^AEX");
     b->setPageStart(21);
     server.route(kNameSearch, TestHttpResponse::text("\"ASML.AS\",\"ASML HOLDING\",\"AMS\"\r\n"));
@@ -352,13 +352,13 @@ TEST_F(FrmSyncTest, AnOpenSearchWindowsEarlierInputsAreReset) {
     frmSync w(*hoofdform);
     w.setMarket("Amsterdam");
     w.show();
-    w.command2()->click();
+    w.updateButton()->click();
     EXPECT_EQ(w.searchWindow(), b);  // the open window, not a second one
     EXPECT_EQ(targets(), QStringList{kNameSearch + "?s=&m=.AS"});
-    EXPECT_EQ(b->text1()->toPlainText(), "");
-    EXPECT_FALSE(b->check1()->isChecked());
+    EXPECT_EQ(b->searchText()->toPlainText(), "");
+    EXPECT_FALSE(b->exactBox()->isChecked());
     EXPECT_EQ(b->tag(), "");
-    EXPECT_EQ(b->combo1()->currentIndex(), search::kTypeStocks);
+    EXPECT_EQ(b->typeCombo()->currentIndex(), search::kTypeStocks);
     EXPECT_EQ(w.state(), SyncState::Done);
     EXPECT_EQ(symbolsAndLists(), QStringList{"ASML.AS:"});
 }
@@ -371,14 +371,14 @@ TEST_F(FrmSyncTest, CancelAsksAndClosesWithTheSearchWindow) {
     w.show();
 
     dialogs().answer(platform::Answer::No);
-    w.command1()->click();
+    w.cancelButton()->click();
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "Do you really want to cancel this operation");
     EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::YesNo);
     EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.state(), SyncState::Ready);
-    EXPECT_TRUE(w.command2()->isEnabled());
+    EXPECT_TRUE(w.updateButton()->isEnabled());
     EXPECT_EQ(searchWindows().size(), 1u);
 
     // Esc asks the same question; Yes closes, and the search window goes too.
@@ -403,7 +403,7 @@ TEST_F(FrmSyncTest, TheToolsItemsOpenTheDialogModallyOnTheirMarket) {
         modal = w->isModal();
         heading = w->heading()->text();
         dialogs().answer(platform::Answer::Yes);
-        w->command1()->click();
+        w->cancelButton()->click();
     });
     item->trigger();
     EXPECT_TRUE(modal);

@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include "data/settings.h"
 #include "data/shellroutines.h"
 #include "export/excel.h"
+#include "platform/events.h"
 #include "shell/cmdnews.h"
 #include "shell/location.h"
 #include "shell/locationrules.h"
@@ -185,6 +188,39 @@ TEST_F(LocationWindow, NewMakesAFolderBelowTheListedOneAndTheListMovesThere) {
     w.newButton()->click();
     EXPECT_EQ(w.folderPath(), QDir::cleanPath(data::settings().folderVision + "Data"));
     EXPECT_TRUE(QFileInfo(w.folderPath()).isDir());
+}
+
+// Reopened, the folder list shows the stored folder selected and in view once the levels above it
+// have been read, however long that takes.
+TEST_F(LocationWindow, TheStoredFolderIsSelectedAndShownOnceLoaded) {
+    // Deep enough and with enough siblings that the folder is below the fold when unscrolled.
+    QString parent = folder("deep/er/still");
+    for (int i = 0; i < 40; ++i)
+        QDir().mkpath(parent + QStringLiteral("sib%1").arg(i, 2, 10, QChar('0')));
+    data::editSettings([&](data::Settings& s) {
+        s.usePrn = true;
+        s.folderPrn = folder("deep/er/still/sib33");
+    });
+    const QString stored = QDir::cleanPath(data::settings().folderPrn);
+    location w('P');
+    w.show();
+    auto* model = qobject_cast<QFileSystemModel*>(w.folderList()->model());
+    ASSERT_NE(model, nullptr);
+    bool loaded = false;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &w, [&](const QString& path) {
+        if (QDir::cleanPath(path) == QDir::cleanPath(parent)) loaded = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!loaded && t.elapsed() < 5000) platform::yieldEvents();
+    ASSERT_TRUE(loaded);
+    for (int i = 0; i < 20; ++i) platform::yieldEvents();  // the view lays out the new rows
+    QTreeView* tree = w.folderList();
+    const QModelIndex current = tree->currentIndex();
+    EXPECT_EQ(QDir::cleanPath(model->filePath(current)), stored);
+    EXPECT_TRUE(tree->selectionModel()->isSelected(current));
+    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(current)));
+    shoot(w, "location-reopened");
 }
 
 TEST_F(LocationWindow, TheDriveListPointsTheFolderListAtTheVolume) {

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -37,6 +38,14 @@ class SmallWindows : public ShellTest {
         QApplication::sendEvent(w, &move);
     }
 
+    // The supported systems the splash and About name; no label names Windows.
+    static QString systems(const QWidget& splash) {
+        for (const QLabel* l : splash.findChildren<QLabel*>())
+            if (l->text().contains("Windows")) return l->text();
+        const auto* label7 = splash.findChild<QLabel*>("Label7");
+        return label7 ? label7->text() : QString();
+    }
+
     // The main window with the getting-started window open in it.
     frmTip* openTip(Hoofdform& w) {
         w.resize(1000, 700);
@@ -62,6 +71,7 @@ TEST_F(SmallWindows, SplashShowsVersionPicturesAndLinksByEdition) {
         EXPECT_EQ(s.imgLogo()->isVisible(), !vk);
         EXPECT_EQ(s.imgVK()->isVisible(), vk);
         EXPECT_EQ(s.lblVelkaron()->isVisible(), vk);
+        EXPECT_EQ(systems(s), "Linux, with Qt 6");
         grab(&s, vk ? "splash-velkaron" : "splash-mirandex");
     }
     recordShell();
@@ -91,16 +101,18 @@ TEST_F(SmallWindows, SplashF1OpensHelpAndCloseCloses) {
 
 TEST_F(SmallWindows, AboutIsTheSplashWindowShownModally) {
     Hoofdform w;
-    QString shownVersion;
+    QString shownVersion, shownSystems;
     QTimer::singleShot(0, [&] {
         auto* about = qobject_cast<frmSplash*>(QApplication::activeModalWidget());
         ASSERT_NE(about, nullptr);
         shownVersion = about->lblVersion()->text();
+        shownSystems = systems(*about);
         grab(about, "about");
         about->closeButton()->click();
     });
     w.action("menuhelpabout")->trigger();
     EXPECT_EQ(shownVersion, "Version 6.3.5");
+    EXPECT_EQ(shownSystems, "Linux, with Qt 6");
 }
 
 TEST_F(SmallWindows, HelpButtonKeepsItsSizeAndRaisesOneClick) {

@@ -105,6 +105,7 @@ class QuoteRun {
     std::vector<char> answered_;     // per element: its batch waits for its turn
     bool dispatching_ = false;
     qint64 symbolsQueued_ = 0;
+    qint64 rowsCollected_ = 0;  // rows the passes of this run read from the lists
     QString visionFile_, vikingenFile_;
     quotes::PacingTimer pacing_{1000};
 };

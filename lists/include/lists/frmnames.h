@@ -32,7 +32,7 @@ class frmNames : public QWidget {
     QLineEdit* nameBox(int list) const { return boxes_.at(static_cast<size_t>(list)); }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
-    shell::cmdNews* helpButton() const { return cmdhelp_; }
+    shell::cmdNews* helpButton() const { return helpButton_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,7 +41,7 @@ class frmNames : public QWidget {
     std::array<QLineEdit*, data::kListCount + 1> boxes_{};  // 1..16
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
-    shell::cmdNews* cmdhelp_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
 };
 
 // Makes Portfolio > List names open the window (or bring the open one to the front).

@@ -100,12 +100,12 @@ class frmSync : public QDialog {
     SyncState state() const { return state_; }
 
     // "&Update Market now".
-    void Command2_Click();
+    void startUpdate();
     // "&Cancel" / "&Done".
-    void Command1_Click();
+    void cancel();
 
-    QPushButton* command2() const { return command2_; }
-    QPushButton* command1() const { return command1_; }
+    QPushButton* updateButton() const { return updateButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
     QLabel* heading() const { return heading_; }
     // The search window the update drives (null before the update, or once it has gone).
     browser* searchWindow() const { return searchWindow_; }
@@ -133,8 +133,8 @@ class frmSync : public QDialog {
     QLabel* heading_ = nullptr;
     QLabel* note1_ = nullptr;
     QLabel* note2_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    QPushButton* command1_ = nullptr;
+    QPushButton* updateButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace search

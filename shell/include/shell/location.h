@@ -87,6 +87,8 @@ class location : public QDialog {
     void reject() override;
 
   private:
+    // Selects the chosen folder in the folder list and scrolls it into view.
+    void showFolder();
     void buildControls();
     void load();
     void arrangeFrames();
@@ -100,6 +102,8 @@ class location : public QDialog {
     QString folderPath_;
     int heightTwips_ = 0;
     bool closing_ = false;  // a button ends the dialog
+    // The folder list follows the chosen folder while the model still reads the levels above it.
+    bool revealing_ = false, lastLevelIn_ = false, showingFolder_ = false;
 
     QCheckBox* longNamesBox_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
