@@ -225,7 +225,7 @@ TEST_F(FrmSyncTest, AShortAnswerIsAskedAboutAndNoKeepsTheMarket) {
     w.setMarket("ASX");
     w.show();
     dialogs().answer(platform::Answer::No);
-    w.command2()->click();
+    w.updateButton()->click();
     EXPECT_EQ(messages(), QStringList{"3 of the 4 symbols of ASX will be removed and 0 added.\r\n"
                                       "Replace the symbols of ASX?"});
     EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::YesNo);
@@ -241,7 +241,7 @@ TEST_F(FrmSyncTest, AShortAnswerIsAskedAboutAndNoKeepsTheMarket) {
     frmSync again(*hoofdform);
     again.setMarket("ASX");
     again.show();
-    again.command2()->click();
+    again.updateButton()->click();
     EXPECT_EQ(messages(), QStringList{"3 Symbols added to Database"});
     EXPECT_EQ(symbolsAndLists(), (QStringList{"A.AX:", "B.AX:", "C.AX:", "IBM:1"}));
     EXPECT_EQ(again.state(), SyncState::Done);
