@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "download/install.h"
+#include "forex/install.h"
 #include "history/install.h"
 #include "lists/install.h"
 #include "search/install.h"
@@ -13,5 +14,5 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkaron"));
     return shell::Main({download::installWindows, history::installWindows, lists::installWindows,
-                        search::installWindows});
+                        search::installWindows, forex::installWindows});
 }
