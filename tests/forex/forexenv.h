@@ -74,8 +74,9 @@ class ForexEnv : public TestEnv {
         feed->push("ASK", symbol, ask);
         flush();
     }
-    QTreeWidgetItem* rowOf(const QString& symbol) {
-        const auto found = window->list()->findItems(symbol, Qt::MatchExactly, 0);
+    QTreeWidgetItem* rowOf(const QString& symbol) { return rowOf(*window, symbol); }
+    static QTreeWidgetItem* rowOf(const forex::frmForex& w, const QString& symbol) {
+        const auto found = w.list()->findItems(symbol, Qt::MatchExactly, 0);
         return found.isEmpty() ? nullptr : found.front();
     }
     QStringList listed() const {

@@ -1,10 +1,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 
 #include "forex/install.h"
 #include "forexenv.h"
@@ -463,6 +465,44 @@ TEST_F(FrmForex, CloseStoresTheSettings) {
     EXPECT_EQ(data::getSetting("ltrade1", ""), "False");
     EXPECT_EQ(data::getSetting("exportforex", ""), "True");
     EXPECT_EQ(data::getSetting("mfolder", ""), msFolder);
+}
+
+TEST_F(FrmForex, TheTicksOfATickFileBecomeIntradayBars) {
+    const QString ticks = dir_.filePath("ticks.txt");
+    ASSERT_TRUE(putFile(ticks,
+                        "# a minute of EURUSD\n"
+                        "0,HIGH,EURUSD,1.3801\n0,LOW,EURUSD,1.3702\n"
+                        "0,TIME,EURUSD,2008/03/14 17:05\n0,BID,EURUSD,1.3788\n"
+                        "20,ASK,EURUSD,1.3790\n40,TIME,EURUSD,2008/03/14 17:06\n"
+                        "60,BID,EURUSD,1.3794\n"));
+    const QString set = dir_.filePath("majors.set");
+    ASSERT_TRUE(putFile(set, "EURUSD\r\nGBPUSD\r\n"));
+    data::saveSetting("exportforex", "True");
+    data::saveSetting("bid", "3");
+    addSymbols({"EURUSD"});
+    forex::frmForex w(std::make_unique<platform::TickFileFeed>([ticks] { return ticks; }));
+    dialogs().answerFile(set);
+    w.loadButton()->click();
+    dialogs().answerFolder(msFolder);
+    w.changeButton()->click();
+    w.connectButton()->click();
+    ASSERT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
+    QDeadlineTimer deadline(3000);
+    while (records("EURUSD").size() < 2 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    const auto got = records("EURUSD");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], (ms::Record{20080314, 170500, 0, 1.3801f, 1.3702f, 1.3789f, 0, 0}));
+    EXPECT_EQ(got[1], (ms::Record{20080314, 170600, 0, 1.3801f, 1.3702f, 1.3792f, 0, 0}));
+    const msformat::Folder f = msformat::read(msFolder);
+    EXPECT_TRUE(f.problems.isEmpty()) << f.problems.join("; ").toStdString();
+    ASSERT_EQ(f.securities.size(), 2u);  // GBPUSD is linked to nothing the file names
+    EXPECT_EQ(f.securities[0].times, (std::vector<int>{170500, 170600}));
+    EXPECT_EQ(rowOf(w, "EURUSD")->text(1), "1.3794");
+    EXPECT_EQ(rowOf(w, "EURUSD")->foreground(1).color(), kBlue);
+    EXPECT_EQ(rowOf(w, "GBPUSD")->text(1), "");
 }
 
 TEST_F(FrmForex, TheDownloadMenuOpensOneForexWindow) {
