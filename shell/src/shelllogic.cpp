@@ -58,13 +58,6 @@ QString advancedGetPageUrl(int edition) {
                : data::hostUrl(data::Host::SecondSite, QStringLiteral("/mirandex/aget.htm"));
 }
 
-MenuCaption parseMenuCaption(const QString& stored) {
-    static const QRegularExpression tag(QStringLiteral("^\\{img:(\\d{1,2})\\}"));
-    const QRegularExpressionMatch m = tag.match(stored);
-    if (!m.hasMatch()) return {0, stored};
-    return {m.captured(1).toInt(), stored.mid(m.capturedLength(0))};
-}
-
 // ---- toolbar caption mode ----------------------------------------------------------------------
 
 int pixelsToTwips(int pixels, double logicalDpi) {
