@@ -1,6 +1,5 @@
 #include "shell/shelllogic.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
 
