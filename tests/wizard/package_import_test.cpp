@@ -201,9 +201,10 @@ TEST_F(PackageImportTest, ASecondImportOfAFileAppendsBulkLinesAndMergesPerSymbol
 
 TEST_F(PackageImportTest, SymbolsTakeTheSymbolTablesSpellingInPerSymbolFilesOnly) {
     {
+        // Under a market the shipped table lacks, as the list set-up stores them.
         platform::Database db;
         ASSERT_TRUE(data::openProgramDatabase(db).ok());
-        ASSERT_TRUE(data::insertSymbol(db, "ABC.AS", "Abc Corp", 3, "Stock").ok());
+        ASSERT_TRUE(data::insertSymbol(db, "ABC.AS", "Abc Corp", 94, "Stock").ok());
     }
     formats({&data::Settings::usePrn, &data::Settings::useStockguru, &data::Settings::useAscii});
     data::editSettings([](data::Settings& s) { s.asciiLongNames = true; });
