@@ -11,6 +11,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -114,6 +115,7 @@ void makePackage(const QString& path, int symbols, const std::vector<QString>& d
 void prepareSymbols(int symbols) {
     platform::Database db;
     bench::require(data::openProgramDatabase(db), "opening the database");
+    data::upgradeSchema(db);  // as every start does: it makes the MetaStock folder table
     {
         platform::Transaction tx(db);
         for (int s = 0; s < symbols; ++s)
@@ -262,6 +264,7 @@ int main(int argc, char** argv) {
             QDir().mkpath(s.*f.folder);
         }
         s.metastockFolderLimit = 2000;
+        if (qEnvironmentVariableIsSet("PACKAGE_BENCH_LOG")) s.logToFile = 1;
     });
     std::printf("package_bench: %d symbols x %d days into %s\n", o.symbols, o.days,
                 qPrintable(out));
@@ -282,6 +285,7 @@ int main(int argc, char** argv) {
                    "placing the package");
     BenchHost host;
     wizard::PackageImport run(host, packages);
+    ::sync();  // both sides start without the other's writes pending
     host.clock.start();
     const bool done = run.importPackages({{1, QStringLiteral("udj")}});
     const qint64 importNs = host.clock.nsecsElapsed();
@@ -298,6 +302,7 @@ int main(int argc, char** argv) {
         bytes += n;
     }
     qint64 fields = 0;
+    ::sync();
     const qint64 readNs = readAndSplit(package, &fields);
     const qint64 writeNs = plainWrites(out + QStringLiteral("/plain"), sizes);
     std::printf(

@@ -260,6 +260,12 @@ TEST_F(PackageImportTest, FailedWritesAFullDiskAndACancelledMetaStockReadAreNotC
     EXPECT_TRUE(packages_.outcome(1)->why.contains("StockGuru PRN"))
         << packages_.outcome(1)->why.toStdString();
 
+    // A program database without the MetaStock folder table: the symbol's folders are unknown.
+    formats({&data::Settings::useMetastock});
+    EXPECT_TRUE(importPackages({{5, good}}));
+    EXPECT_EQ(packages_.outcome(5)->kind, MarketOutcome::NotWritten);
+    EXPECT_TRUE(packages_.outcome(5)->why.contains("MetaStock"));
+
     formats({&data::Settings::usePrn});
     {
         DiskFullAfter full(0);
@@ -274,7 +280,7 @@ TEST_F(PackageImportTest, FailedWritesAFullDiskAndACancelledMetaStockReadAreNotC
     host.cancelMetaStockRead = true;
     data::g().stopDownload = true;  // left set by an earlier run: cleared first
     EXPECT_TRUE(importPackages({{3, good}}));
-    EXPECT_EQ(host.metaStockReads, 1);
+    EXPECT_EQ(host.metaStockReads, 2);  // one per run with MetaStock on
     EXPECT_EQ(packages_.outcome(3)->kind, MarketOutcome::MetaStockNotRead);
     EXPECT_FALSE(data::g().stopDownload);
     EXPECT_TRUE(filesIn("prn").isEmpty());  // nothing exported

@@ -112,7 +112,7 @@ PackageFolder::PackageFolder()
 }
 
 QString PackageFolder::packageFile(const QString& code) const {
-    return dir_.filePath(code + QStringLiteral(".exe"));
+    return dir_.filePath(code + QStringLiteral(".package"));
 }
 
 QString PackageFolder::extractFolder(const QString& code) const {
@@ -430,7 +430,7 @@ QString PackageImport::writeRows(PackageRows& rows, const QString& symbol, const
             meta.Ioi(std::move(ois));
             meta.Itime(std::move(times));
             meta.goraw();
-            if (meta.failedFolders() > 0)
+            if (meta.failedFolders() > 0 || meta.failedLookups() > 0)
                 problems << symbol + QStringLiteral(": MetaStock was not written");
         }
     }
