@@ -175,7 +175,8 @@ void Autodownload::buildControls() {
     hooks.setStatus = [this](const QString& text) { setPanel(3, text); };
     hooks.lockGo = [this] { lockScheduler(); };
     hooks.resetProgress = [this] { progressBar1_->setValue(0); };
-    scheduler_ = std::make_unique<Scheduler>(schedulePage_->schedule(), std::move(hooks));
+    scheduler_ =
+        std::make_unique<Scheduler>(schedulePage_->schedule(), std::move(hooks), runState_);
     // F1 wherever the focus is in this window.
     qApp->installEventFilter(this);
 }
@@ -185,7 +186,6 @@ void Autodownload::buildControls() {
 void Autodownload::initWindow() {
     data::Globals& g = data::g();
     forced = false;
-    g.autoPlaceNewSymbols = false;
     combo3_->clear();
     for (int n = 1; n <= data::kListCount; ++n)
         combo3_->addItem(QStringLiteral("list %1 - %2").arg(n).arg(g.listNames[n].trimmed()));
@@ -374,7 +374,7 @@ void Autodownload::unlockDownloadUi() {
     frameSchedule_->setEnabled(true);
     unsetCursor();
     data::setNormalCursor();
-    data::g().stopDownload = true;
+    runState_.stopDownload = true;
 }
 
 // ---- the run -----------------------------------------------------------------------------------
@@ -390,12 +390,12 @@ void Autodownload::Command1_Click() {
     setPanel(2, QString());
     timer2_.setInterval(g.requestDelayMs);
     timer2_.disable();  // the first request of the run does not wait
-    g.stopDownload = false;
+    runState_ = data::RunState();  // nothing of an earlier run reaches this one
 
     if (currentMode && option4_->isChecked() && label1_->text().trimmed().isEmpty()) {
         setFocus();
         message(QStringLiteral("First select one or more lists"));
-        g.stopDownload = false;
+        runState_.stopDownload = false;
         unlockDownloadUi();
         return;
     }
@@ -406,14 +406,14 @@ void Autodownload::Command1_Click() {
             setPanel(1, QString());
             setPanel(2, QString());
         });
-        g.stopDownload = true;
+        runState_.stopDownload = true;
         return;
     }
     data::closeAllFiles();
     data::checkNewVersionOnce();
     if (g.programEnding) return;  // the update's setup runs; the program ends
-    g.autoPlaceNewSymbols = true;
-    g.askStartFolder = g.folderMetastock;
+    runState_.autoPlaceNewSymbols = true;
+    runState_.askStartFolder = g.folderMetastock;
 
     running_ = true;
     run_ = std::make_unique<CurrentRun>();
@@ -424,17 +424,17 @@ void Autodownload::Command1_Click() {
         // An aborted clearing ends the run as a stop does: nothing is fetched on stale tables.
         if (currentMode && !(bookkeeping.leegvervallen(false, false) &&
                              bookkeeping.leegnewtickers() && bookkeeping.leegnietgelukt()))
-            g.stopDownload = true;
-        if (!run_->rememberEarlierNotFound(bookkeeping)) g.stopDownload = true;
+            runState_.stopDownload = true;
+        if (!run_->rememberEarlierNotFound(bookkeeping)) runState_.stopDownload = true;
     }
     setCursor(Qt::WaitCursor);
 
-    if (!g.stopDownload) {
+    if (!runState_.stopDownload) {
         collectSymbols(Pass::OwnServer);
         collectSymbols(Pass::Regional);
     }
     for (Pass pass : {Pass::Again, Pass::Again2}) {
-        if (g.stopDownload) break;
+        if (runState_.stopDownload) break;
         progressBar1_->setValue(0);
         {
             // What the passes before booked goes in first, in one transaction with the clearing.
@@ -448,14 +448,14 @@ void Autodownload::Command1_Click() {
     }
 
     run_->symbolReader.close();  // the passes are over
-    xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
+    xport::closeBulkFiles(runState_, xport::BulkFamily::CurrentQuotes);
     // The MetaStock folders go back to other programs.
     run_->metaStock.reset();
     {
         data::clsData& bookkeeping = run_->bookkeeping();
         (void)run_->reconcileReport(bookkeeping);
     }
-    if (!g.stopDownload) {
+    if (!runState_.stopDownload) {
         if (g.useAmibroker) {
             setPanel(2, QStringLiteral("Exporting to Amibroker..."));
             xport::amiBrokerImport();
@@ -463,17 +463,17 @@ void Autodownload::Command1_Click() {
         }
         if (g.usePrn) {
             setPanel(2, QStringLiteral("Exporting to PRN..."));
-            xport::saveBulkExportFile(false, false);
+            xport::saveBulkExportFile(runState_, false, false);
             setPanel(2, QString());
         }
         if (g.useEasyCharts) {
             setPanel(2, QStringLiteral("Exporting to PRN..."));
-            xport::saveBulkExportFile(false, true);
+            xport::saveBulkExportFile(runState_, false, true);
             setPanel(2, QString());
         }
     }
     // Resume starts from this date: only a run that went through and brought quotes sets it.
-    if (!g.stopDownload && run_->wroteAny())
+    if (!runState_.stopDownload && run_->wroteAny())
         data::saveSetting(QStringLiteral("datum"), data::settingDateText(platform::today()));
     setPanel(1, QString());
     setPanel(2, QString());
@@ -482,7 +482,7 @@ void Autodownload::Command1_Click() {
     running_ = false;
 
     if (currentMode) {
-        g.stopDownload = false;
+        runState_.stopDownload = false;
         unlockDownloadUi();
     } else {
         setCursor(Qt::WaitCursor);  // the scheduler keeps waiting
@@ -520,7 +520,7 @@ void Autodownload::stopRun() {
     unsetCursor();
     data::setNormalCursor();
     frameSchedule_->setEnabled(true);
-    g.stopDownload = true;
+    runState_.stopDownload = true;
     setPanel(1, QString());
     setPanel(2, QString());
 }

@@ -62,6 +62,7 @@ int Autodownload::addElement() {
     const int index = static_cast<int>(loaders_.size());
     auto element = std::make_unique<quotes::loader>();
     element->setPacingTimer(&timer2_);
+    element->setRun(&runState_);
     connect(element.get(), &quotes::loader::ready, this, [this, index] { batchReady(index); });
     loaders_.push_back(std::move(element));
     elementAliasFlags_.emplace_back();
@@ -70,6 +71,7 @@ int Autodownload::addElement() {
     // is on, each writing to the run's workbook.
     if (index == 0 || (data::g().useExcel && static_cast<int>(ewriters_.size()) == index)) {
         auto writer = std::make_unique<xport::ewriter>();
+        writer->setRun(&runState_);
         if (index > 0) writer->filename(ewriters_[static_cast<size_t>(index - 1)]->filename());
         ewriters_.push_back(std::move(writer));
     }
@@ -122,16 +124,16 @@ void Autodownload::waitForPool() {
 
 bool Autodownload::createRunFiles() {
     data::Globals& g = data::g();
-    if (g.useVision) run_->files.vision = visionFile = xport::newVisionFile(false);
-    if (g.useVikingen) run_->files.vikingen = vikingenFile = xport::newVikingenFile(false);
+    if (g.useVision) run_->files.vision = visionFile = xport::newVisionFile(runState_, false);
+    if (g.useVikingen) run_->files.vikingen = vikingenFile = xport::newVikingenFile(runState_, false);
     if (g.useExcel) {
-        const QString workbook = xport::newExcelFile(false);
+        const QString workbook = xport::newExcelFile(runState_, false);
         // The user gave up on the workbook: the run goes on as a stopped one.
-        if (workbook.isEmpty()) g.stopDownload = true;
+        if (workbook.isEmpty()) runState_.stopDownload = true;
         ewriters_.front()->filename(workbook);
     }
     if (g.useMetastock) {
-        xport::MSDatabaseload::showModal(this);
+        xport::MSDatabaseload::showModal(runState_, this);
         // Made after the rebuild, which empties the folder table the run reads.
         run_->metaStock = std::make_unique<xport::MetaStockRun>();
     }
@@ -147,7 +149,7 @@ void Autodownload::collectSymbols(Pass pass) {
     setPanel(1, QStringLiteral("Collecting Symbols...."));
     if (firstPass) {
         data::writeLog(QStringLiteral("Creating tempfiles"));
-        if (!xport::startBulkFiles(xport::BulkWriter::CurrentQuotes)) return;
+        if (!xport::startBulkFiles(runState_, xport::BulkWriter::CurrentQuotes)) return;
         data::writeLog(QStringLiteral("Finished creating tempfiles"));
     }
 
@@ -176,7 +178,7 @@ void Autodownload::collectSymbols(Pass pass) {
             progressBar1_->setValue(static_cast<int>(position + 1));
         }
         // Rows already placed in an unfinished batch are never requested.
-        if (g.stopDownload) break;
+        if (runState_.stopDownload) break;
         const SymbolRow& row = rows[static_cast<size_t>(position)];
         symbols[batchCount] = data::symbolAlias2(row.symbol);
         names[batchCount] = row.name;

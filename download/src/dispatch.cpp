@@ -45,7 +45,7 @@ void Autodownload::dispatchQuotes(int index) {
         quotes::loader* l;
         ~Free() { l->klaar = true; }
     } freeOnExit{element};
-    if (g.stopDownload || !run_) return;
+    if (runState_.stopDownload || !run_) return;
 
     quotes::QuoteBatch batch = element->batch();
     const bool pass3 = element->blAgain();
@@ -94,6 +94,7 @@ void Autodownload::dispatchQuotes(int index) {
             std::vector<std::unique_ptr<quotes::clsTickeronderzoek>> checkers;
             for (const QString& symbol : batch.notfound) {
                 auto checker = std::make_unique<quotes::clsTickeronderzoek>();
+                checker->setRun(&runState_);
                 checker->setTicker(symbol);
                 if (!symbol.isEmpty() && !isUncheckedMarket(symbol)) checker->goAhead();
                 checkers.push_back(std::move(checker));
@@ -104,7 +105,7 @@ void Autodownload::dispatchQuotes(int index) {
                 setPanel(1, QStringLiteral("Checking symbol"));
                 setPanel(2, symbol);
                 platform::yieldEvents();
-                if (g.stopDownload) return;
+                if (runState_.stopDownload) return;
                 quotes::clsTickeronderzoek& checker = *checkers[static_cast<size_t>(i)];
                 checker.go();
                 if (checker.changed()) {
@@ -113,7 +114,7 @@ void Autodownload::dispatchQuotes(int index) {
                     data::clsData bookkeeping;
                     if (!bookkeeping.changeticker(symbol, newSymbol))
                         data::writeLog(QStringLiteral("symbol table not changed for ") + symbol);
-                    renameExportFiles(symbol, newSymbol, run_->metaStock.get());
+                    renameExportFiles(symbol, newSymbol, runState_, run_->metaStock.get());
                     run_->noteRenamed(symbol, newSymbol);
                     refetch << newSymbol;
                 } else {
@@ -156,6 +157,7 @@ void Autodownload::dispatchQuotes(int index) {
         context.excel = ewriters_[static_cast<size_t>(index)].get();
     context.files = run_->files;
     context.metaStock = run_->metaStock.get();
+    context.run = &runState_;
     if (!writeCurrentQuotes(batch.rows, context)) return;
     for (const quotes::QuoteRow& row : batch.rows)
         if (!row.symbol.isEmpty() && row.date != 0) run_->noteWritten(row.symbol);

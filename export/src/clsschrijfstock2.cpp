@@ -23,6 +23,7 @@ void clsschrijfstock2::goraw() {
     target.format = currentFormat();
     target.tname = currentName();
     target.symbolWhenNoName = true;
+    target.run = run_;
     detail::writeHistoryRows(rows, target);
 }
 

@@ -136,6 +136,7 @@ void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool l
     const bool byName =
         g.*formatFiles(format).longNames && !(target.tname.isEmpty() && target.symbolWhenNoName);
     const bool logging = g.logToFile != 0;
+    const auto stopped = [&target] { return target.run && target.run->stopDownload; };
     std::unique_ptr<Scratch> scratch = std::move(spareScratch);
     if (!scratch) scratch = std::make_unique<Scratch>();
     struct GiveBack {
@@ -155,7 +156,7 @@ void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool l
     int sinceYield = 0;
 
     for (const Row& source : rows) {
-        if (g.stopDownload) {
+        if (stopped()) {
             writeKbfFiles(kbfs);
             return;
         }
@@ -245,7 +246,7 @@ void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool l
             platform::yieldEvents();
         }
     }
-    if (format == QuoteFormat::Kbf || (linesAfter && g.stopDownload))
+    if (format == QuoteFormat::Kbf || (linesAfter && stopped()))
         writeKbfFiles(kbfs);
     else
         mergeTextFiles(texts, format);

@@ -170,7 +170,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
     if (g.useRequestDelay) {
         do {
             platform::yieldEvents();
-            if (g.stopDownload) return {};
+            if (run_->stopDownload) return {};
             if (window_.pacing && window_.pacing->enabled()) platform::waitEvents(5);
         } while (window_.pacing && window_.pacing->enabled());
     }
@@ -186,7 +186,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
         control.setRequestTimeout(requestTimeoutOf(Engine::History));
         status1(3, QStringLiteral("Request: ") + QString::number(attempts + 1));
         answer.clear();
-        if (g.stopDownload) return {};
+        if (run_->stopDownload) return {};
 
         platform::Status error;
         answer = control.openUrl(url, &error);
@@ -198,7 +198,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
             }
         }
         if (window_.pacing) window_.pacing->enable();
-        if (!allowSameAsLast && !answer.isEmpty() && answer == g.lastHistoryReply) answer.clear();
+        if (!allowSameAsLast && !answer.isEmpty() && answer == run_->lastHistoryReply) answer.clear();
         data::writeLog(QStringLiteral("timeout: ") +
                        QString::number(requestTimeoutOf(Engine::History)));
         data::writeLog(control.responseInfo());
@@ -209,7 +209,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
         const qint64 limit = qint64(kHistoryWatchdogSeconds) * platform::httpSecondMs();
         while (control.stillExecuting()) {
             platform::waitEvents(20);
-            if (g.stopDownload) return {};
+            if (run_->stopDownload) return {};
             if (since.elapsed() >= limit) control.cancel();
         }
         ++attempts;
@@ -229,7 +229,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
     answerComplete_ = control.complete();
     if (answer.size() > kShortAnswer) {
         requestTimedOut_ = false;
-        g.lastHistoryReply = answer;
+        run_->lastHistoryReply = answer;
     }
     return answer;
 }
@@ -269,7 +269,7 @@ bool clsHistory::appendBulkLines(const DecodedHistory& days) {
     // The range's days in one append: its lines go out in large writes, through buffers the
     // bulk files keep from one symbol to the next.
     const bool written =
-        xport::appendBulkDays(xport::BulkWriter::History, ticker_, name_, days.decoded,
+        xport::appendBulkDays(*run_, xport::BulkWriter::History, ticker_, name_, days.decoded,
                               days.spans.data(), days.spans.size(), files_);
     if (vikingen) data::writeLog(QStringLiteral("End writing to Vikingen"));
     if (vision) data::writeLog(QStringLiteral("End writing to Vision2000"));
@@ -282,7 +282,7 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
                    QLatin1Char(' ') + logDate(end));
     if (window_.statusBar2) window_.statusBar2(start, end);
     platform::yieldEvents();
-    if (g.stopDownload) return false;
+    if (run_->stopDownload) return false;
 
     const HistoryUrls urls = historyUrls(ticker_, start, end);
     data::writeLog(QStringLiteral("Url: ") + urls.logged);
@@ -292,7 +292,7 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
         fetchHistory(urls.requested, data::symbolAlias(ticker_) != ticker_, page);
     if (g.logToFile != 0)
         data::writeLog(QStringLiteral("Response from Yahoo :") + historytext::loggedText(answer));
-    if (g.stopDownload) return false;
+    if (run_->stopDownload) return false;
     status1(2, QStringLiteral("Decoding data...."));
     status1(3, QString());
 

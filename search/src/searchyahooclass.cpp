@@ -128,7 +128,6 @@ void SearchyahooClass::go() {
     if (!isAlfabet && searchstring_.isEmpty() && getcomponents_.isEmpty()) return;
     data::setBusyCursor();
     stopRequested_ = false;
-    stopFlagAtStart_ = data::g().stopDownload;
 
     if (owndatabaseName || owndatabaseSymbol || !getcomponents_.isEmpty()) {
         vraagyahoo query(inet_);
@@ -164,7 +163,7 @@ void SearchyahooClass::takeQueryResults(const vraagyahoo& query) {
 }
 
 bool SearchyahooClass::stopRaised() const {
-    return stopRequested_ || (!stopFlagAtStart_ && data::g().stopDownload);
+    return stopRequested_;
 }
 
 QString SearchyahooClass::fetchLookupPage(const QString& url) {

@@ -174,14 +174,15 @@ bool writeFolderColumns() {
     return updateSettingsRow(columns, values);
 }
 
-LocationLoad loadLocation(QChar code) {
+LocationLoad loadLocation(QChar code, const data::RunState* run) {
     Globals& g = data::g();
     LocationLoad r;
     const ExportFormat* f = exportFormat(code);
     if (code == QLatin1Char('T')) {
+        const data::RunState asking = run ? *run : data::RunState();
         r.switchOn = true;
-        r.caption = r.label2 = QStringLiteral("Choose folder of ") + g.askName;
-        r.folder = g.askStartFolder.isEmpty() ? g.folderMetastock : g.askStartFolder;
+        r.caption = r.label2 = QStringLiteral("Choose folder of ") + asking.askName;
+        r.folder = asking.askStartFolder.isEmpty() ? g.folderMetastock : asking.askStartFolder;
     } else if (f) {
         r.switchOn = g.*f->useSwitch;
         if (f->longNames) r.longNames = g.*f->longNames;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/runstate.h"
 #include "download/currentrun.h"
 #include "download/scheduler.h"
 #include "quotes/quotereply.h"
@@ -178,6 +179,9 @@ class Autodownload : public QWidget {
     QGroupBox* frameSchedule_ = nullptr;
     SchedulePage* schedulePage_ = nullptr;
     // A member, so it goes before the child page whose schedule it reads.
+    // The state of the run under way or last run: made afresh by each Go!, handed to the run's
+    // loaders and writers; Stop sets its flag.
+    data::RunState runState_;
     std::unique_ptr<Scheduler> scheduler_;
     QProgressBar* progressBar1_ = nullptr;
     QStatusBar* statusBar1_ = nullptr;

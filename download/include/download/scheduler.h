@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/runstate.h"
+
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -17,10 +19,10 @@ struct SchedulerHooks {
     // Downloads list n (1 to 16) and returns when the run has ended: the window sets its
     // `scheduledRunList` to n and calls its run (`Command1_Click`) in scheduler mode, which
     // downloads that one list, leaves the bookkeeping tables and the export-folder check to the
-    // scheduler and does not hang up. Afterwards data::g().stopDownload True means the run was
-    // stopped or could not start; the scheduler then stops.
+    // scheduler and does not hang up. Afterwards the run state's stop flag True means the run
+    // was stopped or could not start; the scheduler then stops.
     std::function<void(int list)> runList;
-    // The window's Stop (`stopRun`): it calls Scheduler::halt(), sets data::g().stopDownload,
+    // The window's Stop (`stopRun`): it calls Scheduler::halt(), sets the run's stop flag,
     // enables the scheduler's "&Go!", hides Stop, shows "View &Report" and empties status
     // panel 3.
     std::function<void()> stopRun;
@@ -42,7 +44,9 @@ class Scheduler {
     static constexpr int kTickMs = 10000;
 
     // The schedule is read as it stands at each tick: the page may change it at any time.
-    Scheduler(Schedule& schedule, SchedulerHooks hooks);
+    // `run`: the state of the window's run, which each scheduled run starts afresh; its stop
+    // flag tells the scheduler that a run was stopped.
+    Scheduler(Schedule& schedule, SchedulerHooks hooks, data::RunState& run);
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
@@ -70,6 +74,7 @@ class Scheduler {
 
     Schedule& schedule_;
     SchedulerHooks hooks_;
+    data::RunState& run_;
     QTimer timer_;
     bool running_ = false;
 };

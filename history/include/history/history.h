@@ -150,7 +150,8 @@ class History : public QWidget {
     struct PassOutcome {
         bool aborted = false, found = false, stopped = false, downloaded = false;
     };
-    PassOutcome runPass();
+    // `retry`: only the failed ranges (`autoRetry`: as the one automatic retry).
+    PassOutcome runPass(bool retry, bool autoRetry);
     void handOverToCurrentQuotes();
     void closeWindow();
 
@@ -163,6 +164,9 @@ class History : public QWidget {
     std::unique_ptr<RunHost> runHost_;
     CurrentQuoteRun currentQuoteRun_;
     bool handingOver_ = false;
+    // The report asked for the missing quotes: the next pass fetches only those.
+    bool retryRequested_ = false;
+    HistoricalRun* run_ = nullptr;  // the pass under way, which Stop stops
 
     QPushButton* command1_ = nullptr;
     QPushButton* commandstoppen_ = nullptr;

@@ -70,6 +70,9 @@ class clsHistory {
     void geefVisionBestandsnaam(const QString& path) { files_.vision = path; }
     void geefVikingenBestandsnaam(const QString& path) { files_.vikingen = path; }
     void setWindow(const HistoryWindow& window) { window_ = window; }
+    // The run served: its stop flag, its bulk files and its last answer. Without one (null)
+    // the engine keeps a state of its own.
+    void setRun(data::RunState* run) { run_ = run ? run : &ownRun_; }
     // Text and spans of an earlier symbol's decode, whose room the ranges' decodes fill again;
     // each range's spans (and a later range's text) go back to it. May be null.
     void setDecodeRoom(DecodedHistory* room) { room_ = room; }
@@ -103,6 +106,8 @@ class clsHistory {
     platform::TransferControl* inet_ = nullptr;
     std::unique_ptr<platform::TransferControl> ownInet_;
     HistoryWindow window_;
+    data::RunState ownRun_;
+    data::RunState* run_ = &ownRun_;
     DecodedHistory* room_ = nullptr;
     QString halles_;
     QString panel2_;  // what panel 2 of the first status bar shows now
