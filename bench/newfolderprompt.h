@@ -15,7 +15,7 @@ namespace bench {
 class NewFolderPrompt : public xport::FolderPrompt {
   public:
     void askFolder() override {
-        const QString root = data::g().folderMetastock;
+        const QString root = data::settings().folderMetastock;
         QString folder;
         for (int n = 2;; ++n) {
             folder = QDir(root).filePath(QString::number(n));

@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
     const QString out = QDir(o.out).absolutePath();
     bench::ProgramFolder programFolder(out);
     platform::Scoped<QuietAmiBroker> amiBroker(xport::amiBrokerSeam());
-    data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
 
     const std::vector<Symbol> symbols = makeSymbols(o.symbols);
     storeSymbols(symbols);
@@ -343,27 +343,31 @@ int main(int argc, char** argv) {
                           server.hostPort());
 
     // A user who downloads lists 1 and 2 into the one-file exports, pacing off.
-    g.quoteRegion = QStringLiteral("US");
-    g.requestTimeout = 30;
-    g.requestRetries = 2;
-    g.useRequestDelay = false;
-    g.rejectZeroVolume = true;
-    g.multipleLists = true;
-    g.listDownloadFlags[1] = g.listDownloadFlags[2] = true;
-    g.listNames[1] = QStringLiteral("Main");
-    g.listNames[2] = QStringLiteral("Watch");
-    g.prnOpenInterest = QStringLiteral("0");
-    g.prnExtension = QStringLiteral("PRN");
-    g.amiGroupId = QStringLiteral("1");
-    g.amiMarketId = QStringLiteral("3");
-    g.usePrn = g.useAmibroker = g.useEasyCharts = g.useVision = g.useVikingen = true;
-    const std::pair<QString data::Globals::*, const char*> folders[] = {
-        {&data::Globals::folderPrn, "prn"},
-        {&data::Globals::folderEasyCharts, "ezy"},
-        {&data::Globals::folderVision, "vision"},
-        {&data::Globals::folderVikingen, "vikingen"}};
-    for (const auto& [folder, name] : folders)
-        g.*folder = out + QStringLiteral("/export/") + QLatin1String(name) + u'/';
+    data::editSettings([&](data::Settings& v) {
+        v.quoteRegion = QStringLiteral("US");
+        v.requestTimeout = 30;
+        v.requestRetries = 2;
+        v.useRequestDelay = false;
+        v.rejectZeroVolume = true;
+        v.multipleLists = true;
+        v.listDownloadFlags[1] = v.listDownloadFlags[2] = true;
+        v.listNames[1] = QStringLiteral("Main");
+        v.listNames[2] = QStringLiteral("Watch");
+        v.prnOpenInterest = QStringLiteral("0");
+        v.prnExtension = QStringLiteral("PRN");
+        v.amiGroupId = QStringLiteral("1");
+        v.amiMarketId = QStringLiteral("3");
+        v.usePrn = v.useAmibroker = v.useEasyCharts = v.useVision = v.useVikingen = true;
+    });
+    const std::pair<QString data::Settings::*, const char*> folders[] = {
+        {&data::Settings::folderPrn, "prn"},
+        {&data::Settings::folderEasyCharts, "ezy"},
+        {&data::Settings::folderVision, "vision"},
+        {&data::Settings::folderVikingen, "vikingen"}};
+    data::editSettings([&](data::Settings& v) {
+        for (const auto& [folder, name] : folders)
+            v.*folder = out + QStringLiteral("/export/") + QLatin1String(name) + u'/';
+    });
 
     std::printf("current_bench: %d symbols (%d never found), %d rounds, in %s\n", o.symbols,
                 o.symbols - found, o.rounds, qPrintable(out));
@@ -413,7 +417,7 @@ int main(int argc, char** argv) {
         t.restart();
         {
             platform::TransferControl inet;
-            inet.setRequestTimeout(g.requestTimeout);
+            inet.setRequestTimeout(prefs.requestTimeout);
             for (const TestHttpRequest& r : requests) {
                 platform::Status st;
                 (void)inet.openUrl(

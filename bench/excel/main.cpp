@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
     platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
     data::resetGlobals();
     data::g().appTitle = QStringLiteral("Velkaron");
-    data::g().folderExcel = o.out + "/excel/";
+    data::editSettings([&](data::Settings& s) { s.folderExcel = o.out + "/excel/"; });
     for (const QString& old : QDir(o.out + "/excel").entryList({"history-*.xls"}, QDir::Files))
         QFile::remove(o.out + "/excel/" + old);
     if (!xport::installExcelTemplate().ok()) {

@@ -185,11 +185,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot create the database\n");
         return 1;
     }
-    g.requestTimeout = 30;
-    g.requestRetries = 2;
-    g.useRequestDelay = false;
-    g.usePrn = g.useAmibroker = g.useEasyCharts = true;
-    g.prnOpenInterest = QStringLiteral("0");
+    data::editSettings([](data::Settings& s) {
+        s.requestTimeout = 30;
+        s.requestRetries = 2;
+        s.useRequestDelay = false;
+        s.usePrn = s.useAmibroker = s.useEasyCharts = true;
+        s.prnOpenInterest = QStringLiteral("0");
+    });
 
     const std::vector<QDate> days = weekdays(QDate(2026, 12, 11), o.days);
     QHash<QByteArray, QByteArray> bodies;
@@ -239,6 +241,7 @@ int main(int argc, char** argv) {
             h.enddate({last});
             h.geefinet(&inet);
             h.dataklasse = &bookkeeping;
+            h.setBulkWriter(xport::appendHistoryDays);
             h.go();
             *lines += std::count(h.Halles().begin(), h.Halles().end(), QLatin1Char('\n'));
         }

@@ -254,16 +254,16 @@ class StepClock {
 // ---- the output --------------------------------------------------------------------------------
 
 // The export folders of the run, by the format's folder setting.
-const std::pair<QString data::Globals::*, const char*> kFolders[] = {
-    {&data::Globals::folderMetastock, "metastock"},
-    {&data::Globals::folderStockguru, "stockguru"},
-    {&data::Globals::folderAscii, "ascii"},
-    {&data::Globals::folderAdvancedGet, "get"},
-    {&data::Globals::folderKbf, "kbf"},
-    {&data::Globals::folderVision, "vision"},
-    {&data::Globals::folderVikingen, "vikingen"},
-    {&data::Globals::folderPrn, "prn"},
-    {&data::Globals::folderEasyCharts, "ezy"},
+const std::pair<QString data::Settings::*, const char*> kFolders[] = {
+    {&data::Settings::folderMetastock, "metastock"},
+    {&data::Settings::folderStockguru, "stockguru"},
+    {&data::Settings::folderAscii, "ascii"},
+    {&data::Settings::folderAdvancedGet, "get"},
+    {&data::Settings::folderKbf, "kbf"},
+    {&data::Settings::folderVision, "vision"},
+    {&data::Settings::folderVikingen, "vikingen"},
+    {&data::Settings::folderPrn, "prn"},
+    {&data::Settings::folderEasyCharts, "ezy"},
 };
 
 // Every byte the run left: the bulk files of the program folder and the export folders' files.
@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
     platform::Services& services = platform::services();
     platform::Scoped<platform::FixedClock> clock(services.clock, kNow);
     platform::Scoped<bench::NewFolderPrompt> prompt(xport::folderPromptSeam());
-    data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     storeSymbols(o.symbols);
 
     const std::vector<QDate> days = weekdays(kNow.date(), o.days);
@@ -327,23 +327,25 @@ int main(int argc, char** argv) {
 
     // A user who downloads list 1 into every format but Excel and AmiBroker, pacing off, no
     // current quote added to the history.
-    g.currentList = 1;
-    g.listNames[1] = QStringLiteral("Bench");
-    g.quoteRegion = QStringLiteral("US");
-    g.requestTimeout = 30;
-    g.requestRetries = 2;
-    g.useRequestDelay = false;
-    g.noCurrentInHistory = 1;
-    g.metastockFolderLimit = 2000;
-    g.prnOpenInterest = QStringLiteral("0");
-    g.prnExtension = QStringLiteral("PRN");
-    g.amiGroupId = QStringLiteral("1");
-    g.amiMarketId = QStringLiteral("3");
-    g.useMetastock = g.usePrn = g.useStockguru = g.useAscii = g.useKbf = g.useVision =
-        g.useVikingen = g.useEasyCharts = g.useAdvancedGet = true;
-    g.useExcel = g.useAmibroker = false;
-    for (const auto& [folder, name] : kFolders)
-        g.*folder = out + QStringLiteral("/export/") + QLatin1String(name) + u'/';
+    data::editSettings([&](data::Settings& v) {
+        v.currentList = 1;
+        v.listNames[1] = QStringLiteral("Bench");
+        v.quoteRegion = QStringLiteral("US");
+        v.requestTimeout = 30;
+        v.requestRetries = 2;
+        v.useRequestDelay = false;
+        v.noCurrentInHistory = 1;
+        v.metastockFolderLimit = 2000;
+        v.prnOpenInterest = QStringLiteral("0");
+        v.prnExtension = QStringLiteral("PRN");
+        v.amiGroupId = QStringLiteral("1");
+        v.amiMarketId = QStringLiteral("3");
+        v.useMetastock = v.usePrn = v.useStockguru = v.useAscii = v.useKbf = v.useVision =
+            v.useVikingen = v.useEasyCharts = v.useAdvancedGet = true;
+        v.useExcel = v.useAmibroker = false;
+        for (const auto& [folder, name] : kFolders)
+            v.*folder = out + QStringLiteral("/export/") + QLatin1String(name) + u'/';
+    });
 
     std::printf("histrun_bench: %d symbols of %d days (%lld bytes served), %d rounds, in %s\n",
                 o.symbols, o.days, static_cast<long long>(servedBytes), o.rounds, qPrintable(out));
@@ -351,7 +353,7 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     for (int round = 1; round <= o.rounds; ++round) {
         QDir(out + QStringLiteral("/export")).removeRecursively();
-        for (const auto& [folder, name] : kFolders) QDir().mkpath(g.*folder);
+        for (const auto& [folder, name] : kFolders) QDir().mkpath(prefs.*folder);
         QDir(out + QStringLiteral("/plain")).removeRecursively();
         QDir().mkpath(out + QStringLiteral("/plain"));
         (void)server.takeRequests();
@@ -385,13 +387,13 @@ int main(int argc, char** argv) {
                 historyOutput = runOutput(out, &historyFiles);
                 ami1Lines = fileLines(xport::bulkFilePath(xport::BulkFile::Ami1));
                 download::Autodownload current(false);
-                (oneList ? current.singleListOption() : current.listsOption())->setChecked(true);
+                current.chooseListMode(oneList);
                 current.forced = true;
                 current.Command1_Click();
                 handOverNanos += h.nsecsElapsed();
             });
             steps.start(QStringLiteral("start (checks, files, MetaStock folder table)"));
-            w.Command1_Click();
+            w.startRun();
             runNanos = steps.stop() - handOverNanos;
         }
 
@@ -425,7 +427,7 @@ int main(int argc, char** argv) {
         if (historyOutput) files = historyFiles;
         if (!historyOutput) ami1Lines = fileLines(xport::bulkFilePath(xport::BulkFile::Ami1));
         bench::require(ami1Lines == expectedRows + 1, "every day in ami1.txt");
-        bench::require(QDir(g.folderAscii).entryList(QDir::Files).size() == o.symbols,
+        bench::require(QDir(prefs.folderAscii).entryList(QDir::Files).size() == o.symbols,
                        "an ASCII file a symbol");
 
         // The baseline: the same bodies bare, then every byte the run left, plainly.
@@ -433,7 +435,7 @@ int main(int argc, char** argv) {
         t.start();
         {
             platform::TransferControl inet;
-            inet.setRequestTimeout(g.requestTimeout);
+            inet.setRequestTimeout(prefs.requestTimeout);
             for (const QString& url : urls) {
                 platform::Status st;
                 (void)inet.openUrl(url, &st);

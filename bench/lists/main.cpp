@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     data::Globals& g = data::g();
     g.edition = data::kEditionVelkaron;
     g.appTitle = QStringLiteral("Velkaron");
-    g.currentList = kList;
+    data::editSettings([&](data::Settings& v) { v.currentList = kList; });
 
     QByteArray lines;
     for (int i = 0; i < symbols; ++i) lines += symbolOf(i).toLatin1() + "\r\n";

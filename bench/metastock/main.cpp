@@ -83,9 +83,10 @@ QString nameOf(int i) { return QStringLiteral("Company number %1 Holding").arg(i
 
 void startRun() {
     data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     g.stopDownload = false;
     g.autoPlaceNewSymbols = true;
-    g.askStartFolder = g.folderMetastock;
+    g.askStartFolder = s.folderMetastock;
 }
 
 double seconds(qint64 ns) { return static_cast<double>(ns) / 1e9; }
@@ -305,6 +306,7 @@ int main(int argc, char** argv) {
 
     data::resetGlobals();
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     g.edition = data::kEditionVelkaron;
     g.appTitle = QStringLiteral("Velkaron");
     {
@@ -317,10 +319,12 @@ int main(int argc, char** argv) {
         }
         data::upgradeSchema(db);
     }
-    g.folderMetastock = out.filePath(QStringLiteral("metastock")) + QLatin1Char('/');
-    g.metastockFolderLimit = 2000;
-    g.useMetastock = true;
-    if (qEnvironmentVariableIsSet("METASTOCK_BENCH_LOG")) g.logToFile = 1;
+    data::editSettings([&](data::Settings& s) {
+        s.folderMetastock = out.filePath(QStringLiteral("metastock")) + QLatin1Char('/');
+        s.metastockFolderLimit = 2000;
+        s.useMetastock = true;
+        if (qEnvironmentVariableIsSet("METASTOCK_BENCH_LOG")) s.logToFile = 1;
+    });
 
     const std::vector<qint32> days = tradingDays(o.days);
     const qint32 today = data::dateNumber(platform::today());
@@ -348,7 +352,7 @@ int main(int argc, char** argv) {
         Round r;
         r.t = exportRound(o, days, today);
         r.plainNs =
-            plainWrite(g.folderMetastock, out.filePath(QStringLiteral("plain")), false, &bytes);
+            plainWrite(prefs.folderMetastock, out.filePath(QStringLiteral("plain")), false, &bytes);
         rounds.push_back(r);
     }
     std::vector<Round> byRatio = rounds;
@@ -366,11 +370,11 @@ int main(int argc, char** argv) {
         if (auto v = db.scalar(QStringLiteral("SELECT count(*) FROM metastock")))
             rows = std::get<std::int64_t>(*v);
     const qint64 streamNs =
-        plainWrite(g.folderMetastock, out.filePath(QStringLiteral("plain")), true, &bytes);
+        plainWrite(prefs.folderMetastock, out.filePath(QStringLiteral("plain")), true, &bytes);
     std::printf("folders %lld, table rows %lld, bytes %lld in %lld files\n",
                 static_cast<long long>(median.t.folders), static_cast<long long>(rows),
                 static_cast<long long>(bytes),
-                static_cast<long long>(metaFiles(g.folderMetastock).size()));
+                static_cast<long long>(metaFiles(prefs.folderMetastock).size()));
     if (rows != o.symbols) std::printf("warning: %d securities expected\n", o.symbols);
 
     const qint64 libraryNs =

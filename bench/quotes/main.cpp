@@ -62,12 +62,14 @@ int main(int argc, char** argv) {
                                        dir.filePath("settings.ini"));
     data::resetGlobals();
     data::Globals& s = data::g();
+    data::Settings prefs = data::settings();
     s.appTitle = "Velkaron";
-    s.quoteRegion = "US";
-    s.requestTimeout = 30;
-    s.requestRetries = 2;
-    s.useRequestDelay = false;  // pacing off
-    s.logToFile = 0;
+    prefs.quoteRegion = "US";
+    prefs.requestTimeout = 30;
+    prefs.requestRetries = 2;
+    prefs.useRequestDelay = false;  // pacing off
+    prefs.logToFile = 0;
+    data::storeSettings(prefs);
 
     const QDate today = platform::today();
     TestHttpServer server;

@@ -242,18 +242,21 @@ int main(int argc, char** argv) {
     platform::Scoped<QString> program(services.folders.program, out + QStringLiteral("/program"));
     platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
     data::Globals& g = data::g();
+    data::Settings prefs = data::settings();
     g.appTitle = QStringLiteral("Velkaron");
-    g.prnOpenInterest = QStringLiteral("0");
-    g.prnExtension = QStringLiteral("PRN");
-    g.amiGroupId = QStringLiteral("1");
-    g.amiMarketId = QStringLiteral("3");
-    g.folderStockguru = out + QStringLiteral("/stockguru/");
-    g.folderAscii = out + QStringLiteral("/ascii/");
-    g.folderAdvancedGet = out + QStringLiteral("/get/");
-    g.folderKbf = out + QStringLiteral("/kbf/");
-    g.folderVision = out + QStringLiteral("/vision/");
-    g.folderVikingen = out + QStringLiteral("/vikingen/");
-    g.usePrn = g.useAmibroker = g.useEasyCharts = g.useVision = g.useVikingen = true;
+    prefs.prnOpenInterest = QStringLiteral("0");
+    prefs.prnExtension = QStringLiteral("PRN");
+    prefs.amiGroupId = QStringLiteral("1");
+    prefs.amiMarketId = QStringLiteral("3");
+    prefs.folderStockguru = out + QStringLiteral("/stockguru/");
+    prefs.folderAscii = out + QStringLiteral("/ascii/");
+    prefs.folderAdvancedGet = out + QStringLiteral("/get/");
+    prefs.folderKbf = out + QStringLiteral("/kbf/");
+    prefs.folderVision = out + QStringLiteral("/vision/");
+    prefs.folderVikingen = out + QStringLiteral("/vikingen/");
+    prefs.usePrn = prefs.useAmibroker = prefs.useEasyCharts = prefs.useVision = prefs.useVikingen =
+        true;
+    data::storeSettings(prefs);
 
     // The second history ends today and starts halfway through the first.
     const size_t days = static_cast<size_t>(o.days);

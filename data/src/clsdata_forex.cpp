@@ -47,7 +47,7 @@ void clsData::deleteSymbol() {
 }
 
 Status clsData::schrijftimeout() {
-    const Globals& s = g();
+    const Settings& s = settings();
     Status st =
         db.exec(QStringLiteral("UPDATE globaal SET teller2 = ?, teller3 = ?, teller4 = ?, "
                                "teller5 = ? WHERE rowid = (SELECT min(rowid) FROM globaal)"),

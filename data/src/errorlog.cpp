@@ -90,7 +90,7 @@ QString logExcerpt(QStringView text, qsizetype limit) {
 }
 
 void writeLog(const QString& text) {
-    if (g().logToFile == 0) return;
+    if (settings().logToFile == 0) return;
     // A caller that forgot to bound remote text still cannot flood the log.
     QString line =
         text.size() > kLogTextCap ? logExcerpt(text, kLogTextCap).toLower() : text.toLower();

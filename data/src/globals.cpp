@@ -7,6 +7,9 @@ Globals& g() {
     return globals;
 }
 
-void resetGlobals() { g() = Globals(); }
+void resetGlobals() {
+    g() = Globals();
+    storeSettings(Settings{});
+}
 
 }  // namespace data

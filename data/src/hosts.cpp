@@ -1,5 +1,7 @@
 #include "data/hosts.h"
 
+#include <QUrl>
+
 #include "data/errorlog.h"
 #include "data/settings.h"
 
@@ -9,9 +11,9 @@ namespace {
 const HostSetting kHosts[] = {
     {Host::OwnQuoteServer, "host.ownquoteserver", "quotes.velkaron.com"},
     {Host::SupportSite, "host.support", "support.velkaron.com"},
-    {Host::ProductSite, "host.product", "www.velkaron.com"},
-    {Host::SecondSite, "host.second", "www.mirandex.com"},
-    {Host::MakerSite, "host.maker", "www.velkaronsoftware.com"},
+    {Host::ProductSite, "host.product", "www.velkaron.com", true},
+    {Host::SecondSite, "host.second", "www.mirandex.com", true},
+    {Host::MakerSite, "host.maker", "www.velkaronsoftware.com", true},
     {Host::QuotesUS, "host.quotes.us", "download.finance.yahoo.com"},
     {Host::QuotesUK, "host.quotes.uk", "uk.old.finance.yahoo.com"},
     {Host::QuotesAU, "host.quotes.au", "au.finance.yahoo.com"},
@@ -48,7 +50,7 @@ QString baseUrlOf(Host host) {
     while (h.endsWith(QLatin1Char('/'))) h.chop(1);
     if (h.startsWith(QStringLiteral("http://")) || h.startsWith(QStringLiteral("https://")))
         return h;
-    return QStringLiteral("http://") + h;
+    return (hostSetting(host).secure ? QStringLiteral("https://") : QStringLiteral("http://")) + h;
 }
 
 QString hostUrl(Host host, const QString& pathAndQuery) {
@@ -59,6 +61,10 @@ QString hostUrl(Host host, const QString& pathAndQuery) {
         return {};
     }
     return base + pathAndQuery;
+}
+
+QString queryValue(const QString& text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("^")));
 }
 
 }  // namespace data

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace data {
 
@@ -140,6 +141,26 @@ int leadingWholeNumber(QStringView text) {
     const double d = std::nearbyint(leadingNumber(text));
     if (d > std::numeric_limits<int>::max() || d < std::numeric_limits<int>::min()) return 0;
     return static_cast<int>(d);
+}
+
+QString decimalText(double value) {
+    if (!std::isfinite(value) || value == 0.0) return QStringLiteral("0");
+    // Every quote of a run passes here several times: the digits are made without the locale
+    // machinery, rounded exactly as a fixed ten-decimal text.
+    char digits[400];
+    std::to_chars_result made;
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        made = std::to_chars(digits, digits + sizeof digits, static_cast<qint64>(value));
+    else
+        made = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 10);
+    if (made.ec != std::errc()) return QString::number(value, 'f', 10);
+    std::string_view text(digits, static_cast<size_t>(made.ptr - digits));
+    if (text.find('.') != std::string_view::npos) {
+        while (text.back() == '0') text.remove_suffix(1);
+        if (text.back() == '.') text.remove_suffix(1);
+    }
+    if (text == "-0") return QStringLiteral("0");
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace data

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -43,6 +44,10 @@ bool& openProgramDatabaseReadOnlyForTests() {
 }
 
 Status openProgramDatabase(Database& db) {
+    // The start refused the database: no window works on a partial schema.
+    if (!g().databaseRefused.isEmpty())
+        return Status::error(platform::err::kDatabase,
+                             databasePath() + QStringLiteral(": ") + g().databaseRefused);
     Database::Options o;
     o.readOnly = openProgramDatabaseReadOnlyForTests();
     return db.open(databasePath(), o);
@@ -198,6 +203,173 @@ int upgradeSchema(Database& db) {
     return ok;
 }
 
+namespace {
+
+// One thing the program's schema has and a database lacks.
+struct SchemaGap {
+    QString table, column;  // column empty: the whole table
+    QString sql;            // what adds it
+    bool addable = true;    // false: a key column, which no statement adds to a table with rows
+    QString what() const { return column.isEmpty() ? table : table + QLatin1Char('.') + column; }
+};
+
+QStringList tablesOf(Database& db) {
+    QStringList out;
+    for (const platform::DbRow& row :
+         db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                                 "NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid")))
+        out << row.text(0);
+    return out;
+}
+
+bool containsName(const QStringList& names, const QString& name) {
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+QString quoted(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// The definition ALTER TABLE ADD COLUMN needs to give the column as the program makes it.
+QString columnDefinition(Database& ref, const QString& table, const platform::DbRow& info) {
+    const QString column = info.text(0);
+    QString def = quoted(column) + QLatin1Char(' ') + info.text(1);
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(ref.handle(), "main", table.toUtf8().constData(),
+                                      column.toUtf8().constData(), nullptr, &collation, nullptr,
+                                      nullptr, nullptr) == SQLITE_OK &&
+        collation && qstricmp(collation, "BINARY") != 0)
+        def += QStringLiteral(" COLLATE ") + QString::fromUtf8(collation);
+    if (info.integer(2) != 0) def += QStringLiteral(" NOT NULL");
+    if (!info.isNull(3)) def += QStringLiteral(" DEFAULT ") + info.text(3);
+    return def;
+}
+
+// What `db` lacks of the program's schema `ref`: its tables, and the columns of the tables it
+// has. A key column (primary or unique) cannot be added.
+std::vector<SchemaGap> schemaGaps(Database& db, Database& ref) {
+    std::vector<SchemaGap> gaps;
+    const QStringList present = tablesOf(db);
+    for (const QString& table : tablesOf(ref)) {
+        if (!containsName(present, table)) {
+            const std::optional<platform::DbValue> sql = ref.scalar(
+                QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                {table});
+            const QString* text = sql ? std::get_if<QString>(&*sql) : nullptr;
+            gaps.push_back({table, QString(), text ? *text : QString(), true});
+            continue;
+        }
+        QStringList columns;
+        for (const platform::DbRow& row :
+             db.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}))
+            columns << row.text(0);
+        QStringList keys;
+        for (const platform::DbRow& row :
+             ref.query(QStringLiteral("SELECT ii.name FROM pragma_index_list(?1) AS il, "
+                                      "pragma_index_info(il.name) AS ii WHERE il.\"unique\""),
+                       {table}))
+            keys << row.text(0);
+        for (const platform::DbRow& info :
+             ref.query(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM "
+                                      "pragma_table_info(?)"),
+                       {table})) {
+            const QString column = info.text(0);
+            if (containsName(columns, column)) continue;
+            const bool key = info.integer(4) != 0 || containsName(keys, column);
+            gaps.push_back({table, column,
+                            QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                                .arg(quoted(table), columnDefinition(ref, table, info)),
+                            !key});
+        }
+    }
+    return gaps;
+}
+
+// A new table gets the rows the program installs it with (the markets of "markt").
+Status fillAsInstalled(Database& db, Database& ref, const QString& table) {
+    Status st;
+    const std::vector<platform::DbRow> rows =
+        ref.query(QStringLiteral("SELECT * FROM ") + quoted(table), {}, &st);
+    if (!st.ok()) return st;
+    for (const platform::DbRow& row : rows) {
+        QStringList marks;
+        platform::DbParams values;
+        for (int i = 0; i < row.size(); ++i) {
+            marks << QStringLiteral("?");
+            values.push_back(row.value(i));
+        }
+        if (Status r = db.exec(QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                   .arg(quoted(table), marks.join(QLatin1Char(','))),
+                               values);
+            !r.ok())
+            return r;
+    }
+    return {};
+}
+
+Status schemaRefusal(const QStringList& missing) {
+    return Status::error(platform::err::kDatabase,
+                         QStringLiteral("its schema is damaged: it lacks %1, which cannot be "
+                                        "added without losing data")
+                             .arg(missing.join(QStringLiteral(", "))));
+}
+
+}  // namespace
+
+Status bringSchemaInLine(Database& db, bool writable, QStringList* repairs) {
+    Database ref;
+    Database::Options o;
+    o.createIfMissing = true;
+    Status st = ref.open(QStringLiteral(":memory:"), o);
+    if (st.ok()) st = ref.execScript(QString::fromUtf8(kInstalledSchema));
+    if (!st.ok()) return st;
+    upgradeSchema(ref);
+    // Looked at before anything is written: a database that is refused stays as it was.
+    QStringList missing;
+    for (const SchemaGap& gap : schemaGaps(db, ref))
+        if (!gap.addable) missing << gap.what();
+    if (!missing.isEmpty()) return schemaRefusal(missing);
+    upgradeSchema(db);
+    const std::vector<SchemaGap> gaps = schemaGaps(db, ref);
+    if (gaps.empty()) return {};
+    if (!writable) {
+        // The user was told that nothing can be changed there: the start goes on with what the
+        // file holds, as it always has for a database it cannot write.
+        for (const SchemaGap& gap : gaps)
+            repairs->push_back(QStringLiteral("database lacks %1; it cannot be written, so it "
+                                              "was not added")
+                                   .arg(gap.what()));
+        return {};
+    }
+    platform::Transaction t(db);
+    st = t.status();
+    for (const SchemaGap& gap : gaps) {
+        if (st.ok()) st = db.exec(gap.sql);
+        if (st.ok() && gap.column.isEmpty()) st = fillAsInstalled(db, ref, gap.table);
+        if (!st.ok()) break;
+        repairs->push_back(
+            QStringLiteral("database repaired: %1 %2 added")
+                .arg(gap.column.isEmpty() ? QStringLiteral("table") : QStringLiteral("column"),
+                     gap.what()));
+    }
+    if (st.ok()) st = t.commit();
+    // A table added now gets the indexes the upgrade makes.
+    if (st.ok() && std::any_of(gaps.begin(), gaps.end(),
+                               [](const SchemaGap& gap) { return gap.column.isEmpty(); }))
+        upgradeSchema(db);
+    if (!st.ok()) {
+        repairs->clear();
+        QStringList lacking;
+        for (const SchemaGap& gap : gaps) lacking << gap.what();
+        return Status::error(platform::err::kDatabase,
+                             QStringLiteral("its schema is damaged: it lacks %1, which could not "
+                                            "be added: %2")
+                                 .arg(lacking.join(QStringLiteral(", ")), st.description()));
+    }
+    return {};
+}
+
 std::function<void()>& installRaceHookForTests() {
     static std::function<void()> hook;
     return hook;
@@ -312,16 +484,37 @@ class FolderLock {
 
 }  // namespace
 
-bool installDatabaseIfMissing() {
-    const FolderLock lock(platform::Folders::programFolder());
+bool installDatabaseIfMissing(Status* failure) {
+    if (failure) *failure = {};
+    const QString folder = platform::Folders::programFolder();
+    const FolderLock lock(folder);
     const QString velkaron = platform::Folders::programFile(databaseFileName(kEditionVelkaron));
     const QString mirandex = platform::Folders::programFile(databaseFileName(kEditionMirandex));
     clearEmptyDatabaseFile(velkaron);
     clearEmptyDatabaseFile(mirandex);
-    for (const QString& p : {velkaron, mirandex})
-        if (QFileInfo::exists(p) || QFileInfo(p).isSymLink()) return false;
+    const auto present = [&] {
+        for (const QString& p : {velkaron, mirandex})
+            if (QFileInfo::exists(p) || QFileInfo(p).isSymLink()) return true;
+        return false;
+    };
+    if (present()) return false;
+    const Status st = createInstalledDatabase(velkaron);
     // Another start may install it first; this one then uses that database.
-    return createInstalledDatabase(velkaron).ok();
+    if (st.ok() || present()) return st.ok();
+    if (failure) {
+        const QString problem = folderWriteProblem(folder);
+        *failure = problem.isEmpty() ? st : Status::error(platform::err::kPathFileAccess, problem);
+    }
+    return false;
+}
+
+void prepareProgramDatabase() {
+    Status failure;
+    (void)installDatabaseIfMissing(&failure);  // whether this start made it matters to no one
+    g().databaseNotMade = failure.ok() ? QString() : failure.description();
+    // A database that could not be made is the edition a new one would have: its start names
+    // the folder, not the other edition's missing file.
+    g().edition = failure.ok() ? decideEdition() : kEditionVelkaron;
 }
 
 Status verifyProgramDatabase(const QString& path) {

@@ -33,6 +33,19 @@ void saveSetting(const QString& key, const QString& value) {
     platform::SettingsStore::setValue(key, value);
 }
 
+namespace {
+// The one value behind settings(); only the start-up load below fills it in place, step by
+// step, so that its log lines see the log switch as far as it is loaded.
+Settings& processSettings() {
+    static Settings value;
+    return value;
+}
+}  // namespace
+
+const Settings& settings() { return processSettings(); }
+
+void storeSettings(const Settings& changed) { processSettings() = changed; }
+
 // ---- conversions ------------------------------------------------------------------------------
 
 std::optional<bool> settingBool(const QString& text) {
@@ -100,7 +113,7 @@ QString checkFolder(const QString& folder) {
 }
 
 void checkExportFolders() {
-    Globals& s = g();
+    Settings& s = processSettings();
     for (QString* f : {&s.folderStockguru, &s.folderAscii, &s.folderPrn, &s.folderMetastock,
                        &s.folderStockguru, &s.folderExcel, &s.folderKbf, &s.folderVision,
                        &s.folderVikingen, &s.folderEasyCharts, &s.folderAdvancedGet})
@@ -125,42 +138,48 @@ void unableToOpen(const QString& reason) {
 // were checked, in this order.
 struct TextColumn {
     const char* column;
-    QString Globals::*variable;
+    QString Settings::*variable;
     const char* defaultText;
 };
 const TextColumn kTextColumns[] = {
-    {"excel", &Globals::folderExcel, nullptr},   {"metastock", &Globals::folderMetastock, nullptr},
-    {"prn", &Globals::folderPrn, nullptr},       {"stockguru", &Globals::folderStockguru, nullptr},
-    {"h1", &Globals::folderAscii, nullptr},      {"h2", &Globals::folderKbf, nullptr},
-    {"h3", &Globals::folderVision, nullptr},     {"h5", &Globals::folderVikingen, nullptr},
-    {"h7", &Globals::folderEasyCharts, nullptr}, {"h8", &Globals::folderAdvancedGet, nullptr},
-    {"h11", &Globals::prnOpenInterest, "0"},     {"h12", &Globals::prnExtension, "PRN"},
+    {"excel", &Settings::folderExcel, nullptr},
+    {"metastock", &Settings::folderMetastock, nullptr},
+    {"prn", &Settings::folderPrn, nullptr},
+    {"stockguru", &Settings::folderStockguru, nullptr},
+    {"h1", &Settings::folderAscii, nullptr},
+    {"h2", &Settings::folderKbf, nullptr},
+    {"h3", &Settings::folderVision, nullptr},
+    {"h5", &Settings::folderVikingen, nullptr},
+    {"h7", &Settings::folderEasyCharts, nullptr},
+    {"h8", &Settings::folderAdvancedGet, nullptr},
+    {"h11", &Settings::prnOpenInterest, "0"},
+    {"h12", &Settings::prnExtension, "PRN"},
 };
 
 struct SwitchColumn {
     const char* column;
-    bool Globals::*variable;
+    bool Settings::*variable;
 };
 // A Null switch leaves its variable as it is.
 const SwitchColumn kSwitchColumns[] = {
-    {"selectexcel", &Globals::useExcel},
-    {"selectmetastock", &Globals::useMetastock},
-    {"selectamibroker", &Globals::useAmibroker},
-    {"selectprn", &Globals::usePrn},
-    {"selectstockguru", &Globals::useStockguru},
-    {"select1", &Globals::useAscii},
-    {"select2", &Globals::useKbf},
-    {"select7", &Globals::useVision},
-    {"select8", &Globals::useVikingen},
-    {"select10", &Globals::useEasyCharts},
-    {"select12", &Globals::useAdvancedGet},
-    {"select4", &Globals::prnLongNames},
-    {"select3", &Globals::stockguruLongNames},
-    {"select5", &Globals::asciiLongNames},
-    {"select6", &Globals::kbfLongNames},
-    {"select9", &Globals::vikingenLongNames},
-    {"select11", &Globals::easyChartsLongNames},
-    {"select13", &Globals::advancedGetLongNames},
+    {"selectexcel", &Settings::useExcel},
+    {"selectmetastock", &Settings::useMetastock},
+    {"selectamibroker", &Settings::useAmibroker},
+    {"selectprn", &Settings::usePrn},
+    {"selectstockguru", &Settings::useStockguru},
+    {"select1", &Settings::useAscii},
+    {"select2", &Settings::useKbf},
+    {"select7", &Settings::useVision},
+    {"select8", &Settings::useVikingen},
+    {"select10", &Settings::useEasyCharts},
+    {"select12", &Settings::useAdvancedGet},
+    {"select4", &Settings::prnLongNames},
+    {"select3", &Settings::stockguruLongNames},
+    {"select5", &Settings::asciiLongNames},
+    {"select6", &Settings::kbfLongNames},
+    {"select9", &Settings::vikingenLongNames},
+    {"select11", &Settings::easyChartsLongNames},
+    {"select13", &Settings::advancedGetLongNames},
 };
 
 // A number column of the settings row. A Null column gives the default and stays Null. A stored
@@ -169,7 +188,7 @@ const SwitchColumn kSwitchColumns[] = {
 // value outside the limits `least` to `most` is brought within them and written back.
 struct NumberColumn {
     const char* column;
-    short Globals::*variable;
+    short Settings::*variable;
     short defaultValue;
     short validLeast, validMost;
     short least, most;
@@ -177,11 +196,11 @@ struct NumberColumn {
 constexpr short kNoLeast = std::numeric_limits<short>::min();
 constexpr short kNoMost = std::numeric_limits<short>::max();
 const NumberColumn kNumberColumns[] = {
-    {"lijst", &Globals::currentList, 1, 1, kListCount, kNoLeast, kNoMost},
-    {"teller2", &Globals::requestTimeout, 60, kNoLeast, kNoMost, 30, kNoMost},  // seconds
-    {"teller3", &Globals::requestRetries, 2, kNoLeast, kNoMost, kNoLeast, 5},   // tries
-    {"teller4", &Globals::logToFile, 0, kNoLeast, kNoMost, kNoLeast, kNoMost},
-    {"teller5", &Globals::carriedCounter, 1, kNoLeast, kNoMost, kNoLeast, kNoMost},
+    {"lijst", &Settings::currentList, 1, 1, kListCount, kNoLeast, kNoMost},
+    {"teller2", &Settings::requestTimeout, 60, kNoLeast, kNoMost, 30, kNoMost},  // seconds
+    {"teller3", &Settings::requestRetries, 2, kNoLeast, kNoMost, kNoLeast, 5},   // tries
+    {"teller4", &Settings::logToFile, 0, kNoLeast, kNoMost, kNoLeast, kNoMost},
+    {"teller5", &Settings::carriedCounter, 1, kNoLeast, kNoMost, kNoLeast, kNoMost},
 };
 
 // A stored number as a whole number; nullopt when it is none (a text that is no number, a value
@@ -234,7 +253,7 @@ std::optional<DbRow> readSettingsRow(Database& db) {
 }
 
 void loadTextsAndSwitches(const DbRow& row) {
-    Globals& s = g();
+    Settings& s = processSettings();
     for (const TextColumn& t : kTextColumns) {
         const QString column = QString::fromLatin1(t.column);
         if (!row.isNull(column))
@@ -252,25 +271,25 @@ void loadTextsAndSwitches(const DbRow& row) {
 // Missing export folders become the root folder, and the row keeps what the program now uses.
 void checkAndStoreTexts(Database& db, qint64 rowid) {
     checkExportFolders();
-    for (const TextColumn& t : kTextColumns) writeBack(db, rowid, t.column, g().*t.variable);
+    for (const TextColumn& t : kTextColumns) writeBack(db, rowid, t.column, settings().*t.variable);
 }
 
 void loadNumbers(Database& db, const DbRow& row, qint64 rowid) {
     for (const NumberColumn& n : kNumberColumns) {
         const QString column = QString::fromLatin1(n.column);
         if (row.isNull(column)) {
-            g().*n.variable = n.defaultValue;
+            processSettings().*n.variable = n.defaultValue;
             continue;
         }
         const std::optional<std::int64_t> stored = storedWholeNumber(row.value(column));
         if (!stored || *stored < n.validLeast || *stored > n.validMost) {
             writeLog(QStringLiteral("setting %1 holds %2, not a value it can have: %3 used")
                          .arg(column, row.text(column), QString::number(n.defaultValue)));
-            g().*n.variable = n.defaultValue;
+            processSettings().*n.variable = n.defaultValue;
             continue;
         }
         const std::int64_t value = std::clamp<std::int64_t>(*stored, n.least, n.most);
-        g().*n.variable = static_cast<short>(value);
+        processSettings().*n.variable = static_cast<short>(value);
         if (value != *stored) writeBack(db, rowid, n.column, static_cast<int>(value));
     }
 }
@@ -345,17 +364,28 @@ qint32 requestDelaySetting() {
 }  // namespace
 
 void openDatabaseAndLoadSettings() {
-    Globals& s = g();
+    Settings& s = processSettings();
     platform::BusyCursor busy;
 
     s.amiGroupId = getSetting(QStringLiteral("amigroup"), QStringLiteral("1"));
     s.amiMarketId = getSetting(QStringLiteral("amimarket"), QStringLiteral("3"));
     s.quoteRegion =
         getSetting(QStringLiteral("LandCode"),
-                   s.edition == kEditionMirandex ? QStringLiteral("EU") : QStringLiteral("US"));
+                   g().edition == kEditionMirandex ? QStringLiteral("EU") : QStringLiteral("US"));
     readInto(s.rejectZeroVolume, QStringLiteral("reject"), QStringLiteral("False"), settingBool);
 
     {
+        // No database could be made in the program folder: its reason, not a missing file.
+        if (!g().databaseNotMade.isEmpty()) {
+            writeLog(QStringLiteral("database not made: ") + g().databaseNotMade);
+            platform::msgBox(QStringLiteral("unable to open database\n\n%1\n\nNo database "
+                                            "could be made there. Give your user the right to "
+                                            "write there, then start the program again.")
+                                 .arg(g().databaseNotMade),
+                             platform::Buttons::Ok, platform::Icon::None, g().appTitle);
+            return;  // nothing further is loaded
+        }
+        g().databaseRefused.clear();
         // A file that is no sound database of this program is never written to: the schema
         // upgrade would make a half-built database of it.
         if (Status st = verifyProgramDatabase(databasePath()); !st.ok()) {
@@ -369,16 +399,24 @@ void openDatabaseAndLoadSettings() {
             return;
         }
         // Said once: otherwise every change the user makes is lost without a word.
-        if (const QString problem = databaseWriteProblem(db);
-            !problem.isEmpty() && !s.writeProblemShown) {
-            s.writeProblemShown = true;
+        const QString problem = databaseWriteProblem(db);
+        if (!problem.isEmpty() && !g().writeProblemShown) {
+            g().writeProblemShown = true;
             writeLog(problem);
             platform::msgBox(problem + QStringLiteral("\n\nNothing you change will be kept. "
                                                       "Give your user the right to write there, "
                                                       "then start the program again."),
-                             platform::Buttons::Ok, platform::Icon::Exclamation, s.appTitle);
+                             platform::Buttons::Ok, platform::Icon::Exclamation, g().appTitle);
         }
-        upgradeSchema(db);
+        // The upgrade, and what a damaged schema lacks added; a schema that cannot be made
+        // whole refuses the database for the whole run, before anything was written.
+        QStringList repairs;
+        if (Status st = bringSchemaInLine(db, problem.isEmpty(), &repairs); !st.ok()) {
+            g().databaseRefused = st.description();
+            writeLog(QStringLiteral("database not opened: ") + st.toString());
+            unableToOpen(st.description());
+            return;
+        }
         bool opened = true;
         {
             Status st;
@@ -390,6 +428,8 @@ void openDatabaseAndLoadSettings() {
             return;
         }
         loadSettingsRow(db);
+        // Logged once the settings row has said whether there is a log.
+        for (const QString& line : repairs) writeLog(line);
     }
 
     // The list names, and each list's download flags and scheduler times.
@@ -434,7 +474,7 @@ void saveCurrentList() {
     // the user the list was not stored.
     (void)runStep([&] {
         return db.exec(QStringLiteral("UPDATE globaal SET lijst = ?"),
-                       {static_cast<int>(g().currentList)});
+                       {static_cast<int>(settings().currentList)});
     });
 }
 

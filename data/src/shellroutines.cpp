@@ -169,7 +169,7 @@ void hangUpDialUp() {
 }
 
 bool anyExportFormatSelected() {
-    const Globals& v = g();
+    const Settings& v = settings();
     const bool switches[] = {v.useExcel,     v.useMetastock,  v.usePrn,        v.useAmibroker,
                              v.useStockguru, v.useAscii,      v.useKbf,        v.useVision,
                              v.useVikingen,  v.useEasyCharts, v.useAdvancedGet};

@@ -85,7 +85,7 @@ qint32 checkHelpVersion() {
     const QString reply = fetchVersionFile(Host::ProductSite, kHelpVersionFile);
     if (reply.isEmpty()) return 0;
     const double announced = leadingNumber(reply);
-    if (!(announced > g().helpVersion) || announced > 2147483647.0) return 0;
+    if (!(announced > settings().helpVersion) || announced > 2147483647.0) return 0;
     return static_cast<qint32>(std::nearbyint(announced));  // halves to even
 }
 

@@ -1,14 +1,11 @@
 // The symbol collector and the loader pool of the current-data downloader: one pass reads its
 // symbols, cuts them into batches of at most 120 and runs them through loader elements.
 
-#include <QComboBox>
-#include <QProgressBar>
-#include <QRadioButton>
-
+#include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/programdb.h"
 #include "data/symbols.h"
-#include "download/autodownload.h"
+#include "download/quoterun.h"
 #include "export/excel.h"
 #include "export/metastockrun.h"
 #include "export/msdatabaseload.h"
@@ -58,18 +55,19 @@ struct SymbolRow {
 
 }  // namespace
 
-int Autodownload::addElement() {
+int QuoteRun::addElement() {
     const int index = static_cast<int>(loaders_.size());
     auto element = std::make_unique<quotes::loader>();
-    element->setPacingTimer(&timer2_);
+    element->setPacingTimer(&pacing_);
     element->setRun(&runState_);
-    connect(element.get(), &quotes::loader::ready, this, [this, index] { batchReady(index); });
+    QObject::connect(element.get(), &quotes::loader::ready, element.get(),
+                     [this, index] { batchReady(index); });
     loaders_.push_back(std::move(element));
     elementAliasFlags_.emplace_back();
     answered_.push_back(0);
     // Element 0 of the Excel writers is always there; the others follow the loaders while Excel
     // is on, each writing to the run's workbook.
-    if (index == 0 || (data::g().useExcel && static_cast<int>(ewriters_.size()) == index)) {
+    if (index == 0 || (data::settings().useExcel && static_cast<int>(ewriters_.size()) == index)) {
         auto writer = std::make_unique<xport::ewriter>();
         writer->setRun(&runState_);
         if (index > 0) writer->filename(ewriters_[static_cast<size_t>(index - 1)]->filename());
@@ -78,12 +76,12 @@ int Autodownload::addElement() {
     return index;
 }
 
-void Autodownload::startElement(int index) {
+void QuoteRun::startElement(int index) {
     handoverOrder_.push_back(index);
     loaders_[static_cast<size_t>(index)]->go();
 }
 
-void Autodownload::batchReady(int index) {
+void QuoteRun::batchReady(int index) {
     answered_[static_cast<size_t>(index)] = 1;
     // A handler that yields may see later answers come in: they wait for it to return.
     if (dispatching_) return;
@@ -97,15 +95,15 @@ void Autodownload::batchReady(int index) {
     dispatching_ = false;
 }
 
-void Autodownload::unloadElements() {
+void QuoteRun::unloadElements() {
     while (loaders_.size() > 1) loaders_.pop_back();
     elementAliasFlags_.resize(loaders_.size());
     answered_.resize(loaders_.size());
     while (ewriters_.size() > 1) ewriters_.pop_back();
 }
 
-void Autodownload::waitForPool() {
-    const bool excel = data::g().useExcel;
+void QuoteRun::waitForPool() {
+    const bool excel = data::settings().useExcel;
     // The last batch has often been handled by the time the collector gets here: the pool is
     // looked at before each wait, so that a pass does not end with a wait for nothing.
     for (bool first = true;; first = false) {
@@ -117,78 +115,74 @@ void Autodownload::waitForPool() {
         if (excel)
             for (const auto& w : ewriters_)
                 if (w->Busy()) writersIdle = false;
-        if (!panel(1).isEmpty() && loadersIdle) setPanel(1, QString());
+        if (!host_.panel(1).isEmpty() && loadersIdle) host_.setPanel(1, QString());
         if (loadersIdle && writersIdle) return;
     }
 }
 
-bool Autodownload::createRunFiles() {
-    data::Globals& g = data::g();
-    if (g.useVision) run_->files.vision = visionFile = xport::newVisionFile(runState_, false);
-    if (g.useVikingen) run_->files.vikingen = vikingenFile = xport::newVikingenFile(runState_, false);
-    if (g.useExcel) {
+bool QuoteRun::createRunFiles() {
+    const data::Settings& s = data::settings();
+    if (s.useVision) state_->files.vision = visionFile_ = xport::newVisionFile(runState_, false);
+    if (s.useVikingen) state_->files.vikingen = vikingenFile_ = xport::newVikingenFile(runState_, false);
+    if (s.useExcel) {
         const QString workbook = xport::newExcelFile(runState_, false);
         // The user gave up on the workbook: the run goes on as a stopped one.
         if (workbook.isEmpty()) runState_.stopDownload = true;
         ewriters_.front()->filename(workbook);
     }
-    if (g.useMetastock) {
-        xport::MSDatabaseload::showModal(runState_, this);
+    if (s.useMetastock) {
+        host_.rebuildMetaStock(runState_);
         // Made after the rebuild, which empties the folder table the run reads.
-        run_->metaStock = std::make_unique<xport::MetaStockRun>();
+        state_->metaStock = std::make_unique<xport::MetaStockRun>();
     }
     return true;
 }
 
-void Autodownload::collectSymbols(Pass pass) {
-    data::Globals& g = data::g();
+void QuoteRun::collectSymbols(Pass pass) {
     const bool firstPass = pass == Pass::OwnServer;
     if (firstPass && !createRunFiles()) return;
     qint64 total = 0;
     int batchCount = 0;
-    setPanel(1, QStringLiteral("Collecting Symbols...."));
+    host_.setPanel(1, QStringLiteral("Collecting Symbols...."));
     if (firstPass) {
         data::writeLog(QStringLiteral("Creating tempfiles"));
         if (!xport::startBulkFiles(runState_, xport::BulkWriter::CurrentQuotes)) return;
         data::writeLog(QStringLiteral("Finished creating tempfiles"));
     }
 
-    ListChoice choice;
-    choice.schedulerMode = !Option5Value;
-    choice.singleList = option3_->isChecked();
-    choice.currentList = combo3_->currentIndex() + 1;
-    choice.scheduledList = scheduledRunList;
-    choice.downloadFlags = g.listDownloadFlags;
+    ListChoice choice = host_.listChoice();
+    choice.schedulerMode = schedulerMode_;
     data::writeLog(QStringLiteral("Collecting symbols"));
     std::vector<SymbolRow> rows;
-    if (!readRows(collectorQuery(pass, choice), run_->symbolReader, &rows)) return;
+    if (!readRows(data::clsData::collectorQuery(pass, choice), state_->symbolReader, &rows)) return;
     data::writeLog(QStringLiteral("Finished collecting symbols"));
+    rowsCollected_ += static_cast<qint64>(rows.size());
     if (rows.empty()) return;
 
-    setPanel(1, QStringLiteral("Setting up connection...."));
+    host_.setPanel(1, QStringLiteral("Setting up connection...."));
     const qint64 rowCount = static_cast<qint64>(rows.size());
-    progressBar1_->setMaximum(static_cast<int>(rowCount));
-    progressBar1_->setValue(1);
+    host_.setProgressMaximum(static_cast<int>(rowCount));
+    host_.setProgress(1);
     QStringList symbols(quotes::kBatchSlots), names(quotes::kBatchSlots);
     for (qint64 position = 0; position < rowCount; ++position) {
         // A row takes microseconds: the message loop and the progress bar get every 16th row
         // (and the last), which no one can tell from every row, at a fraction of the cost.
         if (position % 16 == 0 || position + 1 == rowCount) {
             platform::yieldEvents();
-            progressBar1_->setValue(static_cast<int>(position + 1));
+            host_.setProgress(static_cast<int>(position + 1));
         }
         // Rows already placed in an unfinished batch are never requested.
         if (runState_.stopDownload) break;
         const SymbolRow& row = rows[static_cast<size_t>(position)];
         symbols[batchCount] = data::symbolAlias2(row.symbol);
         names[batchCount] = row.name;
-        if (symbols[batchCount] != row.symbol) aliasFlags[static_cast<size_t>(batchCount)] = true;
+        if (symbols[batchCount] != row.symbol) aliasFlags_[static_cast<size_t>(batchCount)] = true;
         ++batchCount;
         if (batchCount + total != rowCount && batchCount != quotes::kBatchSlots) continue;
 
         total += batchCount;
-        symbolsQueued = total;
-        setPanel(1, QStringLiteral("Downloading %1 quotes....").arg(total));
+        symbolsQueued_ = total;
+        host_.setPanel(1, QStringLiteral("Downloading %1 quotes....").arg(total));
         platform::yieldEvents();
         int element = 0;
         if (total > quotes::kBatchSlots) {
@@ -203,10 +197,10 @@ void Autodownload::collectSymbols(Pass pass) {
         l.setBlAgain2(pass == Pass::Again2);
         (void)l.setTickers(symbols);  // never more than 120 slots
         l.setYahoonames(names);
-        elementAliasFlags_[static_cast<size_t>(element)] = aliasFlags;
-        aliasFlags.fill(false);
+        elementAliasFlags_[static_cast<size_t>(element)] = aliasFlags_;
+        aliasFlags_.fill(false);
         l.klaar = false;
-        emit batchHandedOver(static_cast<int>(pass), element, symbols.mid(0, batchCount));
+        host_.batchStarted(static_cast<int>(pass), element, symbols.mid(0, batchCount));
         startElement(element);
         platform::yieldEvents();
         std::fill(symbols.begin(), symbols.end(), QString());
@@ -214,7 +208,7 @@ void Autodownload::collectSymbols(Pass pass) {
         batchCount = 0;
     }
     waitForPool();
-    setPanel(2, QString());
+    host_.setPanel(2, QString());
     unloadElements();
 }
 

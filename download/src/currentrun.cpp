@@ -10,60 +10,6 @@
 
 namespace download {
 
-namespace {
-
-// The suffixes of the symbols the own quote server serves.
-const char* const kOwnServerSuffixes[] = {".fi", ".gr", ".as", ".br", ".ls", ".st", ".pa", ".ax"};
-
-// The last three characters, compared without case in the ASCII letters as LIKE '%.fi' would,
-// in one test per row in place of eight pattern matches. The engine's look-up in the list is slow
-// for a suffix that is not in it, which most symbols' are: a symbol whose third character from
-// the end is no "." is settled by the GLOB before it. A Null symbol is in neither pass.
-QString ownServerFilter(bool own) {
-    QStringList suffixes;
-    for (const char* suffix : kOwnServerSuffixes)
-        suffixes << QLatin1Char('\'') + QLatin1String(suffix) + QLatin1Char('\'');
-    const QString served = QStringLiteral(
-                               "codeyahoo GLOB '*.?" /* no trigraph */
-                               "?' AND substr(codeyahoo, -3) "
-                               "COLLATE NOCASE IN (") +
-                           suffixes.join(QStringLiteral(", ")) + QLatin1Char(')');
-    return own ? QStringLiteral(" AND ") + served
-               : QStringLiteral(" AND NOT (") + served + QLatin1Char(')');
-}
-
-QString listCondition(const ListChoice& choice) {
-    if (choice.schedulerMode)
-        return data::listColumn(choice.scheduledList) + QStringLiteral(" <> 0");
-    if (choice.singleList) return data::listColumn(choice.currentList) + QStringLiteral(" <> 0");
-    QStringList terms;
-    for (int n = 1; n <= data::kListCount; ++n)
-        if (choice.downloadFlags[static_cast<size_t>(n)])
-            terms << data::listColumn(n) + QStringLiteral(" <> 0");
-    // No ticked list reads no row.
-    if (terms.isEmpty()) return QStringLiteral("0");
-    return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-}
-
-}  // namespace
-
-QString collectorQuery(Pass pass, const ListChoice& choice) {
-    switch (pass) {
-        case Pass::Again:
-            return QStringLiteral("SELECT codeyahoo, naamyahoo FROM tbAgain");
-        case Pass::Again2:
-            return QStringLiteral("SELECT codeyahoo, naamyahoo FROM tbAgain2");
-        case Pass::OwnServer:
-        case Pass::Regional:
-            break;
-    }
-    QString condition = listCondition(choice);
-    // A list number out of range has no column: the pass reads nothing.
-    if (condition.startsWith(QLatin1Char(' '))) condition = QStringLiteral("0");
-    return QStringLiteral("SELECT codeyahoo, naamyahoo FROM fondsen WHERE ") + condition +
-           ownServerFilter(pass == Pass::OwnServer);
-}
-
 QString tickedListsText(const std::array<bool, data::kListCount + 1>& flags) {
     QStringList numbers;
     for (int n = 1; n <= data::kListCount; ++n)
@@ -163,53 +109,44 @@ bool CurrentRun::storeBookings(data::clsData& bookkeeping) {
 }
 
 bool CurrentRun::rememberEarlierNotFound(data::clsData& bookkeeping) {
-    platform::Database& db = bookkeeping.db;
     return data::runStep([&] {
-        platform::Status st;
-        const std::vector<platform::DbRow> rows =
-            db.query(QStringLiteral("SELECT codeyahoo FROM vervallen"), {}, &st);
-        if (!st.ok()) return st;
-        for (const platform::DbRow& row : rows)
-            if (!row.isNull(0)) earlierNotFound_.insert(key(row.text(0)), row.text(0));
+        QStringList symbols;
+        const platform::Status st =
+            bookkeeping.bookedSymbols(data::BookedTable::NotFound, &symbols);
+        for (const QString& symbol : symbols) earlierNotFound_.insert(key(symbol), symbol);
         return st;
     });
 }
 
 bool CurrentRun::reconcileReport(data::clsData& bookkeeping) {
-    platform::Database& db = bookkeeping.db;
-    BookingScope booking(db);
+    BookingScope booking(bookkeeping.db);
     // An Abort there drops the bookings left, as it ended a batch's handling: the report is
     // still put right.
     (void)storeBookings(bookkeeping);
-    const auto exec = [&db](const char* sql, const QString& symbol) {
-        return data::runStep([&] { return db.exec(QString::fromLatin1(sql), {symbol}); });
-    };
+    using data::BookedTable;
     // The symbols each table holds now: a written symbol is deleted only from a table that holds
     // it (the tables compare without case, as key() does), not with a statement per symbol.
     QSet<QString> listed[2];
-    const char* const tables[2] = {"vervallen", "verworpen"};
+    const BookedTable tables[2] = {BookedTable::NotFound, BookedTable::NotUpdated};
     for (int t = 0; t < 2; ++t) {
-        platform::Status st;
-        const std::vector<platform::DbRow> rows =
-            db.query(QStringLiteral("SELECT codeyahoo FROM ") + QLatin1String(tables[t]), {}, &st);
-        if (!st.ok()) {
+        QStringList symbols;
+        if (!bookkeeping.bookedSymbols(tables[t], &symbols).ok()) {
             // Unknown: every written symbol is deleted, as if each table held it.
             for (auto it = written_.cbegin(); it != written_.cend(); ++it)
                 listed[t].insert(it.key());
             continue;
         }
-        for (const platform::DbRow& row : rows)
-            if (!row.isNull(0)) listed[t].insert(key(row.text(0)));
+        for (const QString& symbol : symbols) listed[t].insert(key(symbol));
     }
     for (auto it = written_.cbegin(); it != written_.cend(); ++it) {
-        if (listed[0].contains(it.key()) && !exec("DELETE FROM vervallen WHERE codeyahoo = ?", *it))
+        if (listed[0].contains(it.key()) && !bookkeeping.unbook(BookedTable::NotFound, *it))
             return false;
-        if (listed[1].contains(it.key()) && !exec("DELETE FROM verworpen WHERE codeyahoo = ?", *it))
+        if (listed[1].contains(it.key()) && !bookkeeping.unbook(BookedTable::NotUpdated, *it))
             return false;
     }
     for (auto it = rejected_.cbegin(); it != rejected_.cend(); ++it) {
         if (written_.contains(it.key())) continue;
-        if (!exec("DELETE FROM vervallen WHERE codeyahoo = ?", *it)) return false;
+        if (!bookkeeping.unbook(BookedTable::NotFound, *it)) return false;
         if (!bookkeeping.voegverWorpentoe(*it)) return false;
     }
     const auto keepNotFound = [&](const QHash<QString, QString>& symbols) {
@@ -217,10 +154,7 @@ bool CurrentRun::reconcileReport(data::clsData& bookkeeping) {
             if (written_.contains(it.key()) || rejected_.contains(it.key()) ||
                 failed_.contains(it.key()))
                 continue;
-            if (!exec("INSERT INTO vervallen (codeyahoo) SELECT ?1 WHERE NOT EXISTS "
-                      "(SELECT 1 FROM vervallen WHERE codeyahoo = ?1)",
-                      *it))
-                return false;
+            if (!bookkeeping.keepNotFound(*it)) return false;
         }
         return true;
     };

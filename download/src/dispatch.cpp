@@ -8,7 +8,7 @@
 #include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/symbols.h"
-#include "download/autodownload.h"
+#include "download/quoterun.h"
 #include "download/writing.h"
 #include "export/excel.h"
 #include "platform/events.h"
@@ -37,15 +37,15 @@ QHash<QString, QString> storedNames(const quotes::QuoteBatch& batch) {
 
 }  // namespace
 
-void Autodownload::dispatchQuotes(int index) {
+void QuoteRun::dispatchQuotes(int index) {
     quotes::loader* element = loaders_[static_cast<size_t>(index)].get();
-    data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     // Every way out frees the element.
     struct Free {
         quotes::loader* l;
         ~Free() { l->klaar = true; }
     } freeOnExit{element};
-    if (runState_.stopDownload || !run_) return;
+    if (runState_.stopDownload || !state_) return;
 
     quotes::QuoteBatch batch = element->batch();
     const bool pass3 = element->blAgain();
@@ -57,13 +57,13 @@ void Autodownload::dispatchQuotes(int index) {
         if (row.symbol.isEmpty()) continue;
         const QString stored = names.value(row.symbol.toUpper());
         if (stored.isEmpty()) {
-            run_->bookName(row.symbol, row.name);
+            state_->bookName(row.symbol, row.name);
             continue;
         }
         // Mostly the stored name holds the service's name as it is, and then in capitals too:
         // the capitals are made only when it does not.
         if (stored == row.name || stored.contains(row.name)) continue;
-        if (!stored.toUpper().contains(row.name.toUpper())) run_->bookName(row.symbol, row.name);
+        if (!stored.toUpper().contains(row.name.toUpper())) state_->bookName(row.symbol, row.name);
     }
     // A requested alias goes back to the symbol of the symbol table.
     auto& flags = elementAliasFlags_[static_cast<size_t>(index)];
@@ -80,8 +80,8 @@ void Autodownload::dispatchQuotes(int index) {
         data::writeLog(QStringLiteral("Download failed"));
         for (const QString& symbol : batch.symbols) {
             if (symbol.isEmpty()) continue;
-            run_->bookFailed(symbol);
-            run_->noteFailed(symbol);
+            state_->bookFailed(symbol);
+            state_->noteFailed(symbol);
         }
         return;
     }
@@ -102,8 +102,8 @@ void Autodownload::dispatchQuotes(int index) {
             for (qsizetype i = 0; i < batch.notfound.size(); ++i) {
                 const QString& symbol = batch.notfound[i];
                 if (symbol.isEmpty() || isUncheckedMarket(symbol)) continue;
-                setPanel(1, QStringLiteral("Checking symbol"));
-                setPanel(2, symbol);
+                host_.setPanel(1, QStringLiteral("Checking symbol"));
+                host_.setPanel(2, symbol);
                 platform::yieldEvents();
                 if (runState_.stopDownload) return;
                 quotes::clsTickeronderzoek& checker = *checkers[static_cast<size_t>(i)];
@@ -114,11 +114,11 @@ void Autodownload::dispatchQuotes(int index) {
                     data::clsData bookkeeping;
                     if (!bookkeeping.changeticker(symbol, newSymbol))
                         data::writeLog(QStringLiteral("symbol table not changed for ") + symbol);
-                    renameExportFiles(symbol, newSymbol, runState_, run_->metaStock.get());
-                    run_->noteRenamed(symbol, newSymbol);
+                    renameExportFiles(symbol, newSymbol, runState_, state_->metaStock.get());
+                    state_->noteRenamed(symbol, newSymbol);
                     refetch << newSymbol;
                 } else {
-                    run_->bookNotFound(symbol, QString(), false);
+                    state_->bookNotFound(symbol, QString(), false);
                 }
             }
         }
@@ -134,33 +134,33 @@ void Autodownload::dispatchQuotes(int index) {
             const QString& symbol = batch.notfound[i];
             if (symbol.isEmpty()) continue;
             if (isUncheckedMarket(symbol)) {
-                run_->bookFailed(symbol);
+                state_->bookFailed(symbol);
                 continue;
             }
-            run_->noteNotFound(symbol);
-            run_->bookNotFound(symbol, batch.notfoundName.value(i), pass3);
+            state_->noteNotFound(symbol);
+            state_->bookNotFound(symbol, batch.notfoundName.value(i), pass3);
         }
         for (const QString& symbol : batch.SymbolsVerworpen) {
             if (symbol.isEmpty()) continue;
-            run_->noteRejected(symbol);
+            state_->noteRejected(symbol);
             if (pass4)
-                run_->bookRejected(symbol);
+                state_->bookRejected(symbol);
             else
-                run_->bookNotFound(symbol, QString(), false);
+                state_->bookNotFound(symbol, QString(), false);
         }
     }
 
     WriteContext context;
-    context.status = [this](const QString& text) { setPanel(2, text); };
-    context.symbolsQueued = symbolsQueued;
-    if (g.useExcel && static_cast<size_t>(index) < ewriters_.size())
+    context.status = [this](const QString& text) { host_.setPanel(2, text); };
+    context.symbolsQueued = symbolsQueued_;
+    if (prefs.useExcel && static_cast<size_t>(index) < ewriters_.size())
         context.excel = ewriters_[static_cast<size_t>(index)].get();
-    context.files = run_->files;
-    context.metaStock = run_->metaStock.get();
+    context.files = state_->files;
+    context.metaStock = state_->metaStock.get();
     context.run = &runState_;
     if (!writeCurrentQuotes(batch.rows, context)) return;
     for (const quotes::QuoteRow& row : batch.rows)
-        if (!row.symbol.isEmpty() && row.date != 0) run_->noteWritten(row.symbol);
+        if (!row.symbol.isEmpty() && row.date != 0) state_->noteWritten(row.symbol);
 }
 
 }  // namespace download

@@ -1,19 +1,17 @@
 #include "download/frmlistdownload.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "data/settings.h"
 #include "data/shellroutines.h"
-#include "platform/helpkey.h"
 #include "platform/screen.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
+#include "shell/toolwindow.h"
 
 namespace download {
 
@@ -33,25 +31,27 @@ frmListDownload::frmListDownload(QWidget* parent)
     setWindowTitle(QStringLiteral("Select Lists to download"));
     setModal(true);
     const data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     if (g.edition == data::kEditionVelkaron) setWindowIcon(shell::editionWindowIcon(1));
 
     auto* frame = new QGroupBox(QStringLiteral("Lists to download"), this);
     auto* column = new QVBoxLayout(frame);
     for (int n = 1; n <= data::kListCount; ++n) {
         auto* box =
-            new QCheckBox(listDownloadCaption(n, g.listNames[static_cast<size_t>(n)]), frame);
-        box->setChecked(g.listDownloadFlags[static_cast<size_t>(n)]);
+            new QCheckBox(listDownloadCaption(n, s.listNames[static_cast<size_t>(n)]), frame);
+        box->setChecked(s.listDownloadFlags[static_cast<size_t>(n)]);
         column->addWidget(box);
         boxes_[static_cast<size_t>(n)] = box;
     }
     okButton_ = new QPushButton(QStringLiteral("&Ok"), this);
     okButton_->setDefault(true);
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdhelp_ = new shell::cmdNews(this);
-    cmdhelp_->button()->setAutoDefault(false);
+    helpButton_ = new shell::cmdNews(this);
+    helpButton_->setObjectName(QStringLiteral("cmdhelp"));
+    helpButton_->button()->setAutoDefault(false);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(cmdhelp_, 0, 1, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(helpButton_, 0, 1, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(frame, 1, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -63,30 +63,22 @@ frmListDownload::frmListDownload(QWidget* parent)
 
     connect(okButton_, &QPushButton::clicked, this, &frmListDownload::okClicked);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdhelp_, &shell::cmdNews::Click, this, &frmListDownload::showHelp);
-    // F1 wherever the focus is: the dialog sees the keys before its controls.
-    qApp->installEventFilter(this);
+    connect(helpButton_, &shell::cmdNews::Click, this, &frmListDownload::showHelp);
+    shell::showHelpOnF1(this, [this] { showHelp(); });
 }
 
 void frmListDownload::okClicked() {
-    data::Globals& g = data::g();
+    data::Settings changed = data::settings();
     for (int n = 1; n <= data::kListCount; ++n) {
         const bool ticked = boxes_[static_cast<size_t>(n)]->isChecked();
-        g.listDownloadFlags[static_cast<size_t>(n)] = ticked;
+        changed.listDownloadFlags[static_cast<size_t>(n)] = ticked;
         data::saveSetting(QStringLiteral("DList") + QString::number(n),
                           ticked ? QStringLiteral("True") : QStringLiteral("False"));
     }
+    data::storeSettings(changed);
     accept();
 }
 
 void frmListDownload::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
-
-bool frmListDownload::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showHelp();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 }  // namespace download

@@ -17,19 +17,18 @@ namespace download {
 
 namespace {
 
-using data::Globals;
 using xport::QuoteFormat;
 
 // The per-symbol formats in the order their files are carried over.
 struct CarriedFormat {
-    bool Globals::*on;
+    bool data::Settings::*on;
     QuoteFormat format;
 };
 const CarriedFormat kCarriedFormats[] = {
-    {&Globals::useAscii, QuoteFormat::Ascii},
-    {&Globals::useStockguru, QuoteFormat::StockguruPrn},
-    {&Globals::useKbf, QuoteFormat::Kbf},
-    {&Globals::useAdvancedGet, QuoteFormat::AdvancedGet},
+    {&data::Settings::useAscii, QuoteFormat::Ascii},
+    {&data::Settings::useStockguru, QuoteFormat::StockguruPrn},
+    {&data::Settings::useKbf, QuoteFormat::Kbf},
+    {&data::Settings::useAdvancedGet, QuoteFormat::AdvancedGet},
 };
 
 void note(const QString& text) { data::writeLog(QStringLiteral("rename: ") + text); }
@@ -100,10 +99,9 @@ QByteArray renamedLines(QuoteFormat format, const QByteArray& bytes, const QStri
 // Carries one format's file of the old symbol over to the new symbol's file. The old file goes
 // only once the new one holds its days.
 void carryOver(QuoteFormat format, const QString& strOud, const QString& strNieuw) {
-    const Globals& g = data::g();
     const xport::QuoteFormatFiles& files = xport::formatFiles(format);
     // Named after the security's name, the file keeps its name when the symbol changes.
-    if (g.*files.longNames) return;
+    if (data::settings().*files.longNames) return;
     const QString oldBase = xport::safeBaseName(xport::symbolBaseName(strOud));
     const QString newBase = xport::safeBaseName(xport::symbolBaseName(strNieuw));
     const QString oldPath = xport::quoteFilePath(format, oldBase);
@@ -142,13 +140,13 @@ void carryOver(QuoteFormat format, const QString& strOud, const QString& strNieu
 void renameExportFiles(const QString& strOud, const QString& strNieuw, data::RunState& run,
                        xport::MetaStockRun* metaStock) {
     if (strOud.trimmed().isEmpty() || strNieuw.trimmed().isEmpty() || strOud == strNieuw) return;
-    const Globals& g = data::g();
-    if (g.useMetastock) {
+    const data::Settings& s = data::settings();
+    if (s.useMetastock) {
         xport::classzoekmetastock lookup(run, metaStock);
         lookup.changeticker(strOud, strNieuw);
     }
     for (const CarriedFormat& f : kCarriedFormats)
-        if (g.*f.on) carryOver(f.format, strOud, strNieuw);
+        if (s.*f.on) carryOver(f.format, strOud, strNieuw);
 }
 
 }  // namespace download

@@ -12,9 +12,7 @@
 #include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
-#include "data/programdb.h"
 #include "data/shellroutines.h"
-#include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/screen.h"
 #include "shell/cmdnews.h"
@@ -29,23 +27,6 @@ constexpr int kHelpTopic = 180;
 constexpr int kWidthTwips = 10860;
 constexpr int kHeightTwips = 8700;
 constexpr int kListTopTwips = 1800;  // the lists start at the same height in every frame
-
-// Reads one bookkeeping table under the error dialog; a failed read leaves no rows.
-[[nodiscard]] bool readTable(platform::Database& db, const QString& sql,
-                             std::vector<platform::DbRow>* rows) {
-    return data::runStep([&] {
-        platform::Status st;
-        *rows = db.query(sql, {}, &st);
-        if (!st.ok()) rows->clear();
-        return st;
-    });
-}
-
-QStringList firstColumn(const std::vector<platform::DbRow>& rows) {
-    QStringList out;
-    for (const platform::DbRow& row : rows) out << row.text(0);
-    return out;
-}
 
 // A list that asks for no more room than its designed width; the layout gives it the rest of
 // its frame.
@@ -82,23 +63,11 @@ void fill(QTreeWidget* list, const QStringList& rows) {
 
 }  // namespace
 
-bool readReportLists(platform::Database& db, ReportLists* lists) {
-    std::vector<platform::DbRow> rows;
-    if (!readTable(db,
-                   QStringLiteral("SELECT oldticker, newticker FROM newtickers ORDER BY oldticker"),
-                   &rows))
-        return false;
-    for (const platform::DbRow& row : rows) lists->changed.append({row.text(0), row.text(1)});
-    if (!readTable(db, QStringLiteral("SELECT codeyahoo FROM vervallen ORDER BY codeyahoo"), &rows))
-        return false;
-    lists->notFound = firstColumn(rows);
-    if (!readTable(db, QStringLiteral("SELECT ticker FROM nietgelukt ORDER BY ticker"), &rows))
-        return false;
-    lists->notDownloaded = firstColumn(rows);
-    if (!readTable(db, QStringLiteral("SELECT codeyahoo FROM verworpen ORDER BY codeyahoo"), &rows))
-        return false;
-    lists->notUpdated = firstColumn(rows);
-    return true;
+bool readReportLists(data::clsData& tables, ReportLists* lists) {
+    return tables.readRenamedSymbols(&lists->changed) &&
+           tables.readNotFoundSymbols(&lists->notFound) &&
+           tables.readNotDownloadedSymbols(&lists->notDownloaded) &&
+           tables.readNotUpdatedSymbols(&lists->notUpdated);
 }
 
 bool removeSymbolsFromDatabase(const QStringList& symbols) {
@@ -121,25 +90,28 @@ reportform::reportform(QWidget* parent)
 
 void reportform::buildControls() {
     const int dpi = logicalDpiY();
-    label3_ = makeLabel(this, QStringLiteral("These Symbols have not been downloaded.\n"
-                                             "Probably due to a bad connection with the server.\n"
-                                             "Try again later to download the quotes.\n"));
-    label4_ = makeLabel(this, QStringLiteral("These Symbols were not found.\n"
-                                             "The Symbols probably don't exist anymore.\n"
-                                             "Try again later or click on the remove Button.\n"));
-    label2_ = makeLabel(this, QStringLiteral("These Symbols have changed.\n"
-                                             "Changes have been made in the database.\n"));
-    label1_ = makeLabel(this, QStringLiteral("The following Quotes were not updated due to lack of "
-                                             "trade or since no volume was found"));
-    listView1_ = makeList(this, {QStringLiteral("Symbol")}, 1575, dpi);
-    listView2_ = makeList(this, {QStringLiteral("Symbol")}, 1575, dpi);
-    listView3_ =
+    notDownloadedLabel_ =
+        makeLabel(this, QStringLiteral("These Symbols have not been downloaded.\n"
+                                       "Probably due to a bad connection with the server.\n"
+                                       "Try again later to download the quotes.\n"));
+    notFoundLabel_ =
+        makeLabel(this, QStringLiteral("These Symbols were not found.\n"
+                                       "The Symbols probably don't exist anymore.\n"
+                                       "Try again later or click on the remove Button.\n"));
+    changedLabel_ = makeLabel(this, QStringLiteral("These Symbols have changed.\n"
+                                                   "Changes have been made in the database.\n"));
+    notUpdatedLabel_ =
+        makeLabel(this, QStringLiteral("The following Quotes were not updated due to lack of "
+                                       "trade or since no volume was found"));
+    notDownloadedList_ = makeList(this, {QStringLiteral("Symbol")}, 1575, dpi);
+    notFoundList_ = makeList(this, {QStringLiteral("Symbol")}, 1575, dpi);
+    changedList_ =
         makeList(this, {QStringLiteral("Old Symbol"), QStringLiteral("New Symbol")}, 2115, dpi);
-    listView4_ = makeList(this, {QStringLiteral("Symbol")}, 1575, dpi);
-    command1_ = new QPushButton(QStringLiteral("&Remove Symbols from Database"), this);
-    command1_->setAutoDefault(false);
-    cmdhelp_ = new shell::cmdNews(this);
-    cmdhelp_->button()->setAutoDefault(false);
+    notUpdatedList_ = makeList(this, {QStringLiteral("Symbol")}, 1575, dpi);
+    removeButton_ = new QPushButton(QStringLiteral("&Remove Symbols from Database"), this);
+    removeButton_->setAutoDefault(false);
+    helpButton_ = new shell::cmdNews(this);
+    helpButton_->button()->setAutoDefault(false);
 
     // Four frames side by side, each an explanation above its list; the lists begin at one
     // height, and the remove button sits between its frame's label and list.
@@ -168,12 +140,20 @@ void reportform::buildControls() {
             std::max(shell::twipsToPixels(widthTwips, dpi), column->minimumSize().width()));
         row->addWidget(box, widthTwips);
     };
-    frame(2295, label3_, listView1_, nullptr);
-    frame(3075, label4_, listView2_, command1_);
-    frame(2355, label2_, listView3_, nullptr);
-    frame(2235, label1_, listView4_, nullptr);
+    // The designer's names, by which the lists, explanations and frames are found.
+    const std::pair<QObject*, const char*> names[] = {
+        {notDownloadedList_, "ListView1"}, {notFoundList_, "ListView2"},
+        {changedList_, "ListView3"},       {notUpdatedList_, "ListView4"},
+        {notUpdatedLabel_, "Label1"},      {changedLabel_, "Label2"},
+        {notDownloadedLabel_, "Label3"},   {notFoundLabel_, "Label4"},
+        {removeButton_, "Command1"},       {helpButton_, "cmdhelp"}};
+    for (const auto& [control, name] : names) control->setObjectName(QLatin1String(name));
+    frame(2295, notDownloadedLabel_, notDownloadedList_, nullptr);
+    frame(3075, notFoundLabel_, notFoundList_, removeButton_);
+    frame(2355, changedLabel_, changedList_, nullptr);
+    frame(2235, notUpdatedLabel_, notUpdatedList_, nullptr);
     auto* helpColumn = new QVBoxLayout;
-    helpColumn->addWidget(cmdhelp_);
+    helpColumn->addWidget(helpButton_);
     helpColumn->addStretch();
     row->addLayout(helpColumn);
 
@@ -190,22 +170,21 @@ void reportform::buildControls() {
     for (QWidget* top : tops) top->setFixedHeight(topHeight);
     platform::centreOnScreen(this);
 
-    connect(command1_, &QPushButton::clicked, this, &reportform::removeNotFoundSymbols);
-    connect(cmdhelp_, &shell::cmdNews::Click, this, &reportform::showHelp);
+    connect(removeButton_, &QPushButton::clicked, this, &reportform::removeNotFoundSymbols);
+    connect(helpButton_, &shell::cmdNews::Click, this, &reportform::showHelp);
 }
 
 void reportform::loadReport() {
-    platform::Database db;
-    if (!data::runStep([&] { return data::openProgramDatabase(db); })) return;
-    if (!db.isOpen()) return;  // Ignore: the report shows empty
+    data::clsData tables;
+    if (!tables.db.isOpen()) return;  // Ignore or Abort: the report shows empty
     ReportLists lists;
     // An abort leaves the lists read so far: the window shows what it has.
-    (void)readReportLists(db, &lists);
-    fill(listView1_, lists.notDownloaded);
-    fill(listView2_, lists.notFound);
+    (void)readReportLists(tables, &lists);
+    fill(notDownloadedList_, lists.notDownloaded);
+    fill(notFoundList_, lists.notFound);
     for (const auto& [oldSymbol, newSymbol] : lists.changed)
-        new QTreeWidgetItem(listView3_, QStringList{oldSymbol, newSymbol});
-    fill(listView4_, lists.notUpdated);
+        new QTreeWidgetItem(changedList_, QStringList{oldSymbol, newSymbol});
+    fill(notUpdatedList_, lists.notUpdated);
     notFound_ = lists.notFound;
 }
 
@@ -216,7 +195,7 @@ void reportform::removeNotFoundSymbols() {
         return;
     if (!removeSymbolsFromDatabase(notFound_)) return;
     removed_ = true;
-    listView2_->clear();
+    notFoundList_->clear();
 }
 
 void reportform::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }

@@ -84,8 +84,8 @@ void Schedule::advance(int list, const QDate& today) {
     if (nextDownloadChanged) nextDownloadChanged(list);
 }
 
-void Schedule::loadFromGlobals() {
-    const data::Globals& s = data::g();
+void Schedule::loadFromSettings() {
+    const data::Settings& s = data::settings();
     for (int n = 1; n <= data::kListCount; ++n) {
         ScheduleRow& r = row(n);
         r.ticked = s.scheduledListFlags[n];
@@ -95,8 +95,8 @@ void Schedule::loadFromGlobals() {
     }
 }
 
-void Schedule::saveToGlobals() const {
-    data::Globals& s = data::g();
+void Schedule::saveToSettings() const {
+    data::Settings s = data::settings();
     const QDate zero = data::settingZeroDate();
     for (int n = 1; n <= data::kListCount; ++n) {
         const ScheduleRow& r = row(n);
@@ -110,6 +110,7 @@ void Schedule::saveToGlobals() const {
         data::saveSetting(QStringLiteral("EList") + num, data::settingTimeText(r.end));
         data::saveSetting(QStringLiteral("IList") + num, data::settingTimeText(r.interval));
     }
+    data::storeSettings(s);
 }
 
 }  // namespace download

@@ -82,16 +82,20 @@ SchedulePage::SchedulePage(QWidget* parent) : QWidget(parent) {
 
 void SchedulePage::buildControls() {
     const double dpi = logicalDpiX();
-    check5_ = new QCheckBox(QStringLiteral("Download only on weekdays"), this);
-    check4_ = new QCheckBox(QStringLiteral("Disconnect after each download"), this);
-    check2_ = new QCheckBox(QStringLiteral("Use Interval"), this);
+    weekdaysBox_ = new QCheckBox(QStringLiteral("Download only on weekdays"), this);
+    disconnectBox_ = new QCheckBox(QStringLiteral("Disconnect after each download"), this);
+    intervalBox_ = new QCheckBox(QStringLiteral("Use Interval"), this);
+    weekdaysBox_->setObjectName(QStringLiteral("Check5"));
+    disconnectBox_->setObjectName(QStringLiteral("Check4"));
+    intervalBox_->setObjectName(QStringLiteral("Check2"));
     // The boxes keep their designed places unless a larger font needs the room.
-    check5_->setMinimumWidth(shell::twipsToPixels(kDisconnectLeftTwips, dpi));
-    check4_->setMinimumWidth(shell::twipsToPixels(kIntervalLeftTwips - kDisconnectLeftTwips, dpi));
+    weekdaysBox_->setMinimumWidth(shell::twipsToPixels(kDisconnectLeftTwips, dpi));
+    disconnectBox_->setMinimumWidth(
+        shell::twipsToPixels(kIntervalLeftTwips - kDisconnectLeftTwips, dpi));
     auto* options = new QHBoxLayout;
-    options->addWidget(check5_);
-    options->addWidget(check4_);
-    options->addWidget(check2_);
+    options->addWidget(weekdaysBox_);
+    options->addWidget(disconnectBox_);
+    options->addWidget(intervalBox_);
     options->addStretch();
 
     buildGrid();
@@ -104,20 +108,20 @@ void SchedulePage::buildControls() {
     setMinimumSize(page->totalMinimumSize().expandedTo(QSize(
         shell::twipsToPixels(kPageWidthTwips, dpi), shell::twipsToPixels(kPageHeightTwips, dpi))));
 
-    connect(check2_, &QCheckBox::toggled, this, [this](bool on) {
+    connect(intervalBox_, &QCheckBox::toggled, this, [this](bool on) {
         schedule_.options.useInterval = on;
         showIntervalColumns();
     });
-    connect(check5_, &QCheckBox::toggled, this, [this](bool on) {
+    connect(weekdaysBox_, &QCheckBox::toggled, this, [this](bool on) {
         schedule_.options.weekdaysOnly = on;
         computeNextDownloads();
     });
-    connect(check4_, &QCheckBox::toggled, this,
+    connect(disconnectBox_, &QCheckBox::toggled, this,
             [this](bool on) { schedule_.options.disconnect = on; });
 
-    QWidget* previous = check2_;
-    setTabOrder(check5_, check4_);
-    setTabOrder(check4_, check2_);
+    QWidget* previous = intervalBox_;
+    setTabOrder(weekdaysBox_, disconnectBox_);
+    setTabOrder(disconnectBox_, intervalBox_);
     for (const RowControls& r : rows_) {
         for (QWidget* w : {static_cast<QWidget*>(r.tick), static_cast<QWidget*>(r.start),
                            static_cast<QWidget*>(r.end), static_cast<QWidget*>(r.interval)}) {
@@ -194,7 +198,7 @@ void SchedulePage::buildGrid() {
 }
 
 bool SchedulePage::load() {
-    schedule_.loadFromGlobals();
+    schedule_.loadFromSettings();
     for (int row = 0; row < data::kListCount; ++row) {
         const ScheduleRow& s = schedule_.row(row + 1);
         const RowControls& r = rows_[static_cast<size_t>(row)];
@@ -203,13 +207,13 @@ bool SchedulePage::load() {
         r.start->setTime(s.start);
         r.end->setTime(s.end);
         r.interval->setTime(s.interval);
-        grid_->item(row, kNameColumn)->setText(data::g().listNames[row + 1].trimmed());
+        grid_->item(row, kNameColumn)->setText(data::settings().listNames[row + 1].trimmed());
         showRow(row);
     }
     const std::array<std::pair<QString, QCheckBox*>, 3> boxes{{
-        {QStringLiteral("Interval"), check2_},
-        {QStringLiteral("disconnectschedule"), check4_},
-        {QStringLiteral("weekend"), check5_},
+        {QStringLiteral("Interval"), intervalBox_},
+        {QStringLiteral("disconnectschedule"), disconnectBox_},
+        {QStringLiteral("weekend"), weekdaysBox_},
     }};
     bool aborted = false;
     for (const auto& [key, box] : boxes) {
@@ -218,20 +222,21 @@ bool SchedulePage::load() {
         const QSignalBlocker blocker(box);
         box->setChecked(ticked);
     }
-    schedule_.options = {check2_->isChecked(), check5_->isChecked(), check4_->isChecked()};
+    schedule_.options = {intervalBox_->isChecked(), weekdaysBox_->isChecked(),
+                         disconnectBox_->isChecked()};
     computeNextDownloads();
     showIntervalColumns();
     return !aborted;
 }
 
 void SchedulePage::save() {
-    schedule_.saveToGlobals();
+    schedule_.saveToSettings();
     const auto number = [](const QCheckBox* box) {
         return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     };
-    data::saveSetting(QStringLiteral("disconnectschedule"), number(check4_));
-    data::saveSetting(QStringLiteral("weekend"), number(check5_));
-    data::saveSetting(QStringLiteral("Interval"), number(check2_));
+    data::saveSetting(QStringLiteral("disconnectschedule"), number(disconnectBox_));
+    data::saveSetting(QStringLiteral("weekend"), number(weekdaysBox_));
+    data::saveSetting(QStringLiteral("Interval"), number(intervalBox_));
 }
 
 void SchedulePage::computeNextDownloads() {
@@ -241,7 +246,7 @@ void SchedulePage::computeNextDownloads() {
 void SchedulePage::showRow(int row) {
     const RowControls& r = rows_[static_cast<size_t>(row)];
     const bool ticked = r.tick->isChecked();
-    const bool intervals = ticked && check2_->isChecked();
+    const bool intervals = ticked && intervalBox_->isChecked();
     r.start->setVisible(ticked);
     r.end->setVisible(intervals);
     r.interval->setVisible(intervals);
@@ -275,7 +280,7 @@ void SchedulePage::checkTimeRange(int row) {
 }
 
 void SchedulePage::showIntervalColumns() {
-    const bool on = check2_->isChecked();
+    const bool on = intervalBox_->isChecked();
     grid_->setColumnHidden(kEndColumn, !on);
     grid_->setColumnHidden(kIntervalColumn, !on);
     for (int row = 0; row < data::kListCount; ++row) showRow(row);

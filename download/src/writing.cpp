@@ -20,7 +20,7 @@ namespace download {
 
 namespace {
 
-using data::Globals;
+using data::Settings;
 using quotes::QuoteRow;
 
 bool hasSymbol(const QuoteRow& r) { return !r.symbol.isEmpty(); }
@@ -81,7 +81,7 @@ struct Block;
 using BlockWrite = bool (*)(QuoteRows&, const WriteContext&, const Block&, BulkQuotes&);
 
 struct Block {
-    bool (*on)(const Globals&);
+    bool (*on)(const Settings&);
     const char* logBefore;
     const char* target;  // of the status text "Writing n quotes to <target>"
     Progress progress;
@@ -287,24 +287,24 @@ bool writeVikingen(QuoteRows& rows, const WriteContext& c, const Block&, BulkQuo
 
 // The blocks in the order they run.
 const Block kBlocks[] = {
-    {[](const Globals& g) { return g.useExcel; }, "Writing to Excel", "Excel...", Progress::Once,
+    {[](const Settings& s) { return s.useExcel; }, "Writing to Excel", "Excel...", Progress::Once,
      "End writing to Excel", writeExcel},
-    {[](const Globals& g) { return g.usePrn || g.useAmibroker || g.useEasyCharts; },
+    {[](const Settings& s) { return s.usePrn || s.useAmibroker || s.useEasyCharts; },
      "Writing to PRN", ".prn...", Progress::Once, "End writing to PRN", writeBulk},
-    {[](const Globals& g) { return g.useMetastock; }, "Writing to Metastock", "Metastock...",
+    {[](const Settings& s) { return s.useMetastock; }, "Writing to Metastock", "Metastock...",
      Progress::PerRow, "End Writing to Metastock", writeMetaStock},
-    {[](const Globals& g) { return g.useStockguru; }, "Writing to Stockguru", "Stockguru...",
+    {[](const Settings& s) { return s.useStockguru; }, "Writing to Stockguru", "Stockguru...",
      Progress::PerRow, "End writing to Stockguru", writePerSymbol},
-    {[](const Globals& g) { return g.useAscii; }, "Writing to ASCII", "ASCII...", Progress::PerRow,
+    {[](const Settings& s) { return s.useAscii; }, "Writing to ASCII", "ASCII...", Progress::PerRow,
      "End Writing to ASCII", writePerSymbol, /*ascii=*/true},
-    {[](const Globals& g) { return g.useKbf; }, "Writing to KBF", "KBF...", Progress::PerRow,
+    {[](const Settings& s) { return s.useKbf; }, "Writing to KBF", "KBF...", Progress::PerRow,
      "End writing to KBF", writePerSymbol, /*ascii=*/false, /*kbf=*/true},
-    {[](const Globals& g) { return g.useAdvancedGet; }, "Writing to GET", "PRN...",
+    {[](const Settings& s) { return s.useAdvancedGet; }, "Writing to GET", "PRN...",
      Progress::PerRow, "End writing to GET", writePerSymbol, /*ascii=*/false, /*kbf=*/false,
      /*get=*/true},
-    {[](const Globals& g) { return g.useVision; }, "Writing to Vision2000", "Vision...",
+    {[](const Settings& s) { return s.useVision; }, "Writing to Vision2000", "Vision...",
      Progress::Once, "End writing to Vision2000", writeVision},
-    {[](const Globals& g) { return g.useVikingen; }, "Writing to Vikingen", "Vikingen...",
+    {[](const Settings& s) { return s.useVikingen; }, "Writing to Vikingen", "Vikingen...",
      Progress::Once, "End writing to Vikingen", writeVikingen},
 };
 
@@ -313,7 +313,7 @@ const Block kBlocks[] = {
 bool writeCurrentQuotes(QuoteRows& rows, const WriteContext& context) {
     BulkQuotes quotes;
     for (const Block& b : kBlocks) {
-        if (!b.on(data::g())) continue;
+        if (!b.on(data::settings())) continue;
         data::writeLog(QLatin1String(b.logBefore));
         if (b.progress == Progress::Once) showProgress(context, b, context.symbolsQueued);
         // Abort in the error dialog has closed every open file: the later blocks stay undone.

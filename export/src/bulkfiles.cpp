@@ -4,6 +4,9 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <string>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -30,7 +33,7 @@ using data::Globals;
 
 struct NumberedLayout {
     NumberedFile file;
-    QString Globals::*folder;
+    QString data::Settings::*folder;
     const char* currentPrefix;
     const char* historyPrefix;
     const char* datePattern;  // current runs only
@@ -38,12 +41,13 @@ struct NumberedLayout {
 };
 
 const NumberedLayout kNumberedLayouts[] = {
-    {NumberedFile::Vision2000, &Globals::folderVision, "quotes", "history", "yyyyMMdd", ".vsn"},
-    {NumberedFile::Vikingen, &Globals::folderVikingen, "C", "H", "MMdd", ".txt"},
-    {NumberedFile::PrnCopy, &Globals::folderPrn, "Quotes", "History", "yyyyMMdd", nullptr},
-    {NumberedFile::EasyChartsCopy, &Globals::folderEasyCharts, "EZYQuotes", "EZYHistory",
+    {NumberedFile::Vision2000, &data::Settings::folderVision, "quotes", "history", "yyyyMMdd",
+     ".vsn"},
+    {NumberedFile::Vikingen, &data::Settings::folderVikingen, "C", "H", "MMdd", ".txt"},
+    {NumberedFile::PrnCopy, &data::Settings::folderPrn, "Quotes", "History", "yyyyMMdd", nullptr},
+    {NumberedFile::EasyChartsCopy, &data::Settings::folderEasyCharts, "EZYQuotes", "EZYHistory",
      "yyyyMMdd", ".PRN"},
-    {NumberedFile::Excel, &Globals::folderExcel, "quotes", "history", "yyyyMMdd", ".xls"},
+    {NumberedFile::Excel, &data::Settings::folderExcel, "quotes", "history", "yyyyMMdd", ".xls"},
 };
 
 const NumberedLayout& layoutOf(NumberedFile file) {
@@ -55,15 +59,16 @@ const NumberedLayout& layoutOf(NumberedFile file) {
 // The name up to the number ("folder/prefix[date]-") and the extension.
 bool numberedParts(NumberedFile file, bool history, QString* stem, QString* extension) {
     const NumberedLayout& l = layoutOf(file);
-    const QString folder = (data::g().*l.folder).trimmed();
+    const QString folder = (data::settings().*l.folder).trimmed();
     if (folder.isEmpty()) return false;
     *stem = platform::withTrailingSeparator(folder) +
             QLatin1String(history ? l.historyPrefix : l.currentPrefix);
     if (!history) *stem += platform::today().toString(QLatin1String(l.datePattern));
     *stem += QLatin1Char('-');
     // The extension setting is typed by the user: it may not carry the name elsewhere.
-    *extension = l.extension ? QString::fromLatin1(l.extension)
-                             : QLatin1Char('.') + safeBaseName(data::g().prnExtension.trimmed());
+    *extension = l.extension
+                     ? QString::fromLatin1(l.extension)
+                     : QLatin1Char('.') + safeBaseName(data::settings().prnExtension.trimmed());
     return true;
 }
 
@@ -85,24 +90,25 @@ using detail::ByteBuffer;
 [[nodiscard]] bool appendBulkBytes(data::RunState& run, BulkFamily family, BulkFile file,
                                    const QString& path, const QByteArray& bytes);
 
-void putField(ByteBuffer& sink, QStringView text, char delimiter, Field kind) {
+// The field from `to` on, a byte at most per character; returns where it ends.
+char* putField(char* to, QStringView text, char delimiter, Field kind) {
     for (QChar qc : text) {
         char16_t c = qc.unicode();
         if (kind == Field::Value && c == u',') c = u'.';
         if (c < 0x20 || c == 0x7F || c == char16_t(delimiter)) {
-            if (kind == Field::Name) sink.put(' ');
+            if (kind == Field::Name) *to++ = ' ';
             continue;
         }
         if (c == u'"') continue;
-        sink.put(c < 0x80 ? static_cast<char>(c) : detail::cp1252Byte(qc));
+        *to++ = c < 0x80 ? static_cast<char>(c) : detail::cp1252Byte(qc);
     }
+    return to;
 }
 
 QByteArray field(QStringView text, char delimiter, Field kind) {
-    ByteBuffer out;
-    out.ensure(text.size());
-    putField(out, text, delimiter, kind);
-    return out.take();
+    QByteArray out(text.size(), Qt::Uninitialized);
+    out.truncate(putField(out.data(), text, delimiter, kind) - out.data());
+    return out;
 }
 
 // The first field of a line AmiBroker may read: no leading "$", which would make the line a
@@ -160,19 +166,6 @@ bool setPlainField(QByteArray& out, QStringView text, char delimiter, char16_t s
     return true;
 }
 
-// The pieces one after the other in `out`, in the room it has kept.
-void joinInto(QByteArray& out, std::initializer_list<QByteArrayView> pieces) {
-    qsizetype n = 0;
-    for (QByteArrayView piece : pieces) n += piece.size();
-    out.resize(n);
-    char* p = out.data();
-    for (QByteArrayView piece : pieces) {
-        if (piece.isEmpty()) continue;
-        std::memcpy(p, piece.data(), static_cast<size_t>(piece.size()));
-        p += piece.size();
-    }
-}
-
 // The leading characters of `out` that are in `set` removed.
 void dropLeading(QByteArray& out, const char* set) {
     qsizetype k = 0;
@@ -180,11 +173,237 @@ void dropLeading(QByteArray& out, const char* set) {
     if (k > 0) out.remove(0, k);
 }
 
+// ---- the lines ----
+
+// The bulk lines, in the order of the run's file buffers.
+enum class BulkLine : unsigned char { Ami1, Adv, Ami2, Vision, Vikingen };
+constexpr int kBulkLines = 5;
+
+// The fields of a quote that depend on its symbol and name alone, each cleaned for its line
+// (SymbolFields::prepare).
+enum class SymbolField : unsigned char {
+    Ami1Symbol,
+    AdvSymbol,
+    Ami2Symbol,
+    Ami2Name,
+    VisionGroup,
+    VisionSymbol,
+    VisionName,
+    VikingenSymbol,
+    VikingenName,
+};
+constexpr int kSymbolFields = 9;
+
+// A day's values, in the order a quote holds them.
+enum DayValue : unsigned char { Date, Open, High, Low, Close, Volume };
+
+// The forms of a day's yyyymmdd date in a line: as it is, its last six characters (yymmdd),
+// and mm/dd/yyyy.
+enum class DateForm : unsigned char { Yyyymmdd, Yymmdd, MonthDayYear };
+
+// Which writers a piece of a line is for.
+constexpr unsigned kCurrent = 1, kHistory = 2, kPackage = 4, kEvery = 7;
+constexpr unsigned writerBit(BulkWriter writer) { return 1u << static_cast<unsigned>(writer); }
+static_assert(writerBit(BulkWriter::CurrentQuotes) == kCurrent &&
+              writerBit(BulkWriter::History) == kHistory &&
+              writerBit(BulkWriter::PackageImport) == kPackage);
+
+// One piece of a line.
+enum class Step : unsigned char {
+    Text,          // fixed text
+    Field,         // a field of the symbol
+    Values,        // values first to last, each after the delimiter, which they may not hold
+    Prices,        // prices first to last, each after ",", with exactly four decimals
+    Date,          // the date in a form
+    Time,          // the quote's time
+    OpenInterest,  // ",0" when the open-interest setting is on
+};
+
+struct Piece {
+    Step step;
+    unsigned writers = kEvery;
+    const char* text = nullptr;
+    SymbolField field = SymbolField::Ami1Symbol;
+    DayValue first = Date, last = Date;
+    char delimiter = ',';
+    DateForm form = DateForm::Yyyymmdd;
+};
+
+constexpr Piece text(const char* text, unsigned writers = kEvery) {
+    return {.step = Step::Text, .writers = writers, .text = text};
+}
+constexpr Piece field(SymbolField field) { return {.step = Step::Field, .field = field}; }
+constexpr Piece values(DayValue first, DayValue last, char delimiter = ',',
+                       unsigned writers = kEvery) {
+    return {.step = Step::Values,
+            .writers = writers,
+            .first = first,
+            .last = last,
+            .delimiter = delimiter};
+}
+constexpr Piece prices(DayValue first, DayValue last, unsigned writers) {
+    return {.step = Step::Prices, .writers = writers, .first = first, .last = last};
+}
+constexpr Piece date(DateForm form, unsigned writers = kEvery) {
+    return {.step = Step::Date, .writers = writers, .form = form};
+}
+constexpr Piece time(unsigned writers) { return {.step = Step::Time, .writers = writers}; }
+constexpr Piece openInterest(unsigned writers) {
+    return {.step = Step::OpenInterest, .writers = writers};
+}
+
+// Each line, piece by piece: the general way (any texts, cleaned as they are written) and the
+// short way (plain values, copied as bytes) both put a line together from its recipe alone.
+using enum SymbolField;
+
+// "ami1.txt", one-file PRN: symbol,yyyymmdd,open,high,low,close,volume[,0]
+constexpr Piece kAmi1Line[] = {field(Ami1Symbol), values(Date, Volume), openInterest(kEvery)};
+
+// "adv.txt", EasyCharts: symbol without points,yymmdd (a history's yyyymmdd),open,high,low,
+// close with four decimals (the package import's as they are),volume
+constexpr Piece kAdvLine[] = {
+    field(AdvSymbol),
+    text(","),
+    date(DateForm::Yyyymmdd, kHistory),
+    date(DateForm::Yymmdd, kCurrent | kPackage),
+    prices(Open, Close, kCurrent | kHistory),
+    values(Open, Close, ',', kPackage),
+    values(Volume, Volume),
+};
+
+// "ami2.txt", AmiBroker import: "symbol","name",close,"mm/dd/yyyy","time",0.00,open,high,low,
+// volume[,0]; the time field is empty in a history and "0.00" in a package import, which both
+// know no time; a history's lines have no open interest.
+constexpr Piece kAmi2Line[] = {
+    text("\""),
+    field(Ami2Symbol),
+    text("\",\""),
+    field(Ami2Name),
+    text("\""),
+    values(Close, Close),
+    text(",\""),
+    date(DateForm::MonthDayYear),
+    text("\",\""),
+    time(kCurrent),
+    text("0.00", kPackage),
+    text("\",0.00"),
+    values(Open, Low),
+    values(Volume, Volume),
+    openInterest(kCurrent | kPackage),
+};
+
+// Vision 2000: 7|group|symbol|name||yyyymmdd|open|high|low|close|volume
+constexpr Piece kVisionLine[] = {
+    text("7|"), field(VisionGroup), text("|"), field(VisionSymbol),
+    text("|"),  field(VisionName),  text("|"), values(Date, Volume, '|'),
+};
+
+// Vikingen, three lines: +symbol,name / #yyyymmdd / symbol,high,low,close,volume,,open
+constexpr Piece kVikingenRecord[] = {
+    text("+"),           field(VikingenSymbol), text(","),
+    field(VikingenName), text("\r\n#"),         date(DateForm::Yyyymmdd),
+    text("\r\n"),        field(VikingenSymbol), values(High, Volume),
+    text(","),           values(Open, Open),
+};
+
+constexpr std::span<const Piece> recipeOf(BulkLine line) {
+    switch (line) {
+        case BulkLine::Ami1:
+            return kAmi1Line;
+        case BulkLine::Adv:
+            return kAdvLine;
+        case BulkLine::Ami2:
+            return kAmi2Line;
+        case BulkLine::Vision:
+            return kVisionLine;
+        case BulkLine::Vikingen:
+            return kVikingenRecord;
+    }
+    return {};
+}
+
+// How many pieces a line begins with that depend on the symbol alone: its head, the same for
+// every day of the symbol.
+constexpr size_t headOf(BulkLine line) {
+    const std::span<const Piece> r = recipeOf(line);
+    size_t n = 0;
+    while (n < r.size() && (r[n].step == Step::Text || r[n].step == Step::Field)) ++n;
+    return n;
+}
+
+// Whether a symbol field is used after the head of a line.
+constexpr bool usedAfterHead(SymbolField f) {
+    for (BulkLine line :
+         {BulkLine::Ami1, BulkLine::Adv, BulkLine::Ami2, BulkLine::Vision, BulkLine::Vikingen}) {
+        const std::span<const Piece> r = recipeOf(line);
+        for (size_t i = headOf(line); i < r.size(); ++i)
+            if (r[i].step == Step::Field && r[i].field == f) return true;
+    }
+    return false;
+}
+
+// Puts piece I of the line for the day from `e` on and returns where it ends. The piece is
+// known when compiling: a line costs what one written out by hand would. A day (TextDay,
+// PlainDay, HeadDay) says how its fields, values, date and time are put.
+template <BulkLine L, size_t I, typename Day>
+Q_ALWAYS_INLINE char* putPiece(const Day& day, char* e) {
+    constexpr Piece p = recipeOf(L)[I];
+    if constexpr (p.writers != kEvery) {
+        if ((p.writers & writerBit(day.writer())) == 0) return e;
+    }
+    if constexpr (p.step == Step::Text) {
+        constexpr size_t n = std::char_traits<char>::length(p.text);
+        std::memcpy(e, p.text, n);
+        return e + n;
+    } else if constexpr (p.step == Step::Field) {
+        return day.field(e, p.field);
+    } else if constexpr (p.step == Step::Values) {
+        return day.values(e, p.first, p.last, p.delimiter);
+    } else if constexpr (p.step == Step::Prices) {
+        return day.prices(e, p.first, p.last);
+    } else if constexpr (p.step == Step::Date) {
+        return day.date(e, p.form);
+    } else if constexpr (p.step == Step::Time) {
+        return day.time(e);
+    } else {
+        static_assert(p.step == Step::OpenInterest);
+        if (!day.openInterest()) return e;
+        std::memcpy(e, ",0", 2);
+        return e + 2;
+    }
+}
+
+// Pieces From to To (not included) of the line.
+template <BulkLine L, size_t From, size_t To, typename Day>
+Q_ALWAYS_INLINE char* putPieces(const Day& day, char* e) {
+    [&]<size_t... I>(std::index_sequence<I...>) { ((e = putPiece<L, From + I>(day, e)), ...); }
+    (std::make_index_sequence<To - From>());
+    return e;
+}
+
+// The line after its head.
+template <BulkLine L, typename Day>
+Q_ALWAYS_INLINE char* putDay(const Day& day, char* e) {
+    return putPieces<L, headOf(L), recipeOf(L).size()>(day, e);
+}
+
+// The whole line.
+template <BulkLine L, typename Day>
+Q_ALWAYS_INLINE char* putLine(const Day& day, char* e) {
+    return putPieces<L, 0, recipeOf(L).size()>(day, e);
+}
+
+char* putBytes(char* to, const QByteArray& bytes) {
+    if (bytes.isEmpty()) return to;
+    std::memcpy(to, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return to + bytes.size();
+}
+
 // The fields of a quote that depend on its symbol and name alone, worked out once for the
 // rows of one symbol, and only for the lines that are written. A current-quote batch has a new
 // symbol on every row: the fields are filled in the room of the ones before.
 struct SymbolFields {
-    // The lines whose fields are wanted.
+    // The lines whose fields are wanted, a bit per BulkLine.
     enum Lines : unsigned { Ami1 = 1, Adv = 2, Ami2 = 4, Vision = 8, Vikingen = 16, All = 31 };
 
     BulkWriter writer = BulkWriter::CurrentQuotes;
@@ -192,12 +411,11 @@ struct SymbolFields {
     unsigned made = 0;     // the lines whose fields are worked out for symbol and name
     unsigned changes = 0;  // counts the times the fields were worked out
     // Whether PRN and AmiBroker lines end in an open interest: read once for all the rows.
-    bool openInterest = data::g().prnOpenInterest != QLatin1String("0");
-    QByteArray ami1Symbol, advSymbol, ami2Symbol, ami2Name, visionSymbol, visionGroup, visionName,
-        vikingenSymbol, vikingenName;
-    // What the plain lines begin with: '"' symbol '","' name '"'; "7|" group "|" symbol "|" name
-    // "|"; "+" symbol "," name CR LF "#".
-    QByteArray ami2Head, visionHead, vikingenHead;
+    bool openInterest = data::settings().prnOpenInterest != QLatin1String("0");
+    QByteArray fields[kSymbolFields];
+
+    QByteArray& operator[](SymbolField f) { return fields[static_cast<int>(f)]; }
+    const QByteArray& operator[](SymbolField f) const { return fields[static_cast<int>(f)]; }
 
     void prepare(BulkWriter w, const BulkQuote& q, unsigned lines = All) {
         if (made != 0 && w == writer && q.symbol == symbol && q.name == name) {
@@ -208,60 +426,58 @@ struct SymbolFields {
             name = q.name;
             made = 0;
             // A line not wanted has no fields.
-            for (QByteArray* f : {&ami1Symbol, &advSymbol, &ami2Symbol, &ami2Name, &visionSymbol,
-                                  &visionGroup, &visionName, &vikingenSymbol, &vikingenName,
-                                  &ami2Head, &visionHead, &vikingenHead})
-                if (!f->isEmpty()) f->resize(0);
+            for (QByteArray& f : fields)
+                if (!f.isEmpty()) f.resize(0);
         }
         const unsigned missing = lines & ~made;
         made |= lines;
         ++changes;
+        SymbolFields& f = *this;
         if (missing & Ami1) {
-            if (setPlainField(ami1Symbol, symbol, ','))
-                dropLeading(ami1Symbol, "$");
+            if (setPlainField(f[Ami1Symbol], symbol, ','))
+                dropLeading(f[Ami1Symbol], "$");
             else
-                ami1Symbol = leadingSymbolField(symbol);
+                f[Ami1Symbol] = leadingSymbolField(symbol);
         }
         if (missing & Adv) {
-            if (setPlainField(advSymbol, symbol, ',', u'.')) {
-                dropLeading(advSymbol, "$");
+            if (setPlainField(f[AdvSymbol], symbol, ',', u'.')) {
+                dropLeading(f[AdvSymbol], "$");
             } else {
                 QString noDots = symbol;
                 noDots.remove(QLatin1Char('.'));
-                advSymbol = leadingSymbolField(noDots);
+                f[AdvSymbol] = leadingSymbolField(noDots);
             }
         }
         if (missing & Ami2) {
-            if (!setPlainField(ami2Symbol, symbol, ','))
-                ami2Symbol = field(symbol, ',', Field::Symbol);
-            if (!setPlainField(ami2Name, name, ',')) ami2Name = field(name, ',', Field::Name);
-            joinInto(ami2Head, {"\"", ami2Symbol, "\",\"", ami2Name, "\""});
+            if (!setPlainField(f[Ami2Symbol], symbol, ','))
+                f[Ami2Symbol] = field(symbol, ',', Field::Symbol);
+            if (!setPlainField(f[Ami2Name], name, ',')) f[Ami2Name] = field(name, ',', Field::Name);
         }
         if (missing & Vision) {
             // A plain symbol's field is the symbol's own characters.
-            const bool plain = setPlainField(visionSymbol, symbol, '|');
-            if (!plain) visionSymbol = field(symbol, '|', Field::Symbol);
+            const bool plain = setPlainField(f[VisionSymbol], symbol, '|');
+            if (!plain) f[VisionSymbol] = field(symbol, '|', Field::Symbol);
             const QString group =
-                data::amiBrokerGroup(plain ? symbol : platform::fromCp1252(visionSymbol));
-            if (!setPlainField(visionGroup, group, '\0')) visionGroup = platform::toCp1252(group);
-            if (!setPlainField(visionName, name, '|')) visionName = field(name, '|', Field::Name);
-            joinInto(visionHead, {"7|", visionGroup, "|", visionSymbol, "|", visionName, "|"});
+                data::amiBrokerGroup(plain ? symbol : platform::fromCp1252(f[VisionSymbol]));
+            if (!setPlainField(f[VisionGroup], group, '\0'))
+                f[VisionGroup] = platform::toCp1252(group);
+            if (!setPlainField(f[VisionName], name, '|'))
+                f[VisionName] = field(name, '|', Field::Name);
         }
         if (missing & Vikingen) {
             // A symbol of printable characters without blanks at its ends needs no trimming.
             const bool untrimmed =
                 w == BulkWriter::History || symbol.isEmpty() ||
                 (symbol.front() != QLatin1Char(' ') && symbol.back() != QLatin1Char(' '));
-            if (untrimmed && setPlainField(vikingenSymbol, symbol, ',', 0, u'.', '_')) {
-                dropLeading(vikingenSymbol, "+#%");
-                vikingenSymbol.truncate(11);
+            if (untrimmed && setPlainField(f[VikingenSymbol], symbol, ',', 0, u'.', '_')) {
+                dropLeading(f[VikingenSymbol], "+#%");
+                f[VikingenSymbol].truncate(11);
             } else {
-                vikingenSymbol = xport::vikingenSymbol(w, symbol);
+                f[VikingenSymbol] = xport::vikingenSymbol(w, symbol);
             }
-            if (!setPlainField(vikingenName, name, ','))
-                vikingenName = field(name, ',', Field::Name);
-            if (w != BulkWriter::PackageImport) vikingenName.truncate(30);
-            joinInto(vikingenHead, {"+", vikingenSymbol, ",", vikingenName, "\r\n#"});
+            if (!setPlainField(f[VikingenName], name, ','))
+                f[VikingenName] = field(name, ',', Field::Name);
+            if (w != BulkWriter::PackageImport) f[VikingenName].truncate(30);
         }
     }
 };
@@ -271,24 +487,27 @@ struct SymbolFields {
 qsizetype roomFor(const SymbolFields& f, const BulkQuote& q) {
     return 2 * (q.symbol.size() + q.name.size() + q.date.size() + q.open.size() + q.high.size() +
                 q.low.size() + q.close.size() + q.volume.size() + q.time.size()) +
-           f.ami2Symbol.size() + f.ami2Name.size() + f.visionGroup.size() + f.visionName.size() +
-           f.vikingenSymbol.size() * 2 + f.vikingenName.size() + 64;
+           f[Ami2Symbol].size() + f[Ami2Name].size() + f[VisionGroup].size() +
+           f[VisionName].size() + f[VikingenSymbol].size() * 2 + f[VikingenName].size() + 64;
 }
 
 // A value's text as putField writes it; digits and points, nearly every value, go straight
 // through.
-void putValueText(ByteBuffer& sink, QStringView text, char delimiter = ',') {
-    const qsizetype i = sink.putDigits(text);
-    if (i < text.size()) putField(sink, text.mid(i), delimiter, Field::Value);
-}
-
-void putValue(ByteBuffer& sink, QStringView text, char delimiter = ',') {
-    sink.put(delimiter);
-    putValueText(sink, text, delimiter);
+char* putValueText(char* e, QStringView text, char delimiter = ',') {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = s[i];
+        if (!((c >= u'0' && c <= u'9') || c == u'.')) break;
+        e[i] = static_cast<char>(c);
+    }
+    if (i == n) return e + n;
+    return putField(e + i, text.mid(i), delimiter, Field::Value);
 }
 
 // A price with exactly four decimals (data::priceText4), cut and padded straight into the line.
-void putPrice4(ByteBuffer& sink, const QString& text, QString& scratch) {
+char* putPrice4(char* e, const QString& text, QString& scratch) {
     const char16_t* p = QStringView(text).utf16();
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -299,90 +518,79 @@ void putPrice4(ByteBuffer& sink, const QString& text, QString& scratch) {
         value = scratch;
     }
     const data::PriceCut cut = data::priceText4Cut(value);
-    sink.put(',');
-    const QStringView kept = value.left(cut.kept);
-    if (const qsizetype digits = sink.putDigits(kept); digits < kept.size())
-        sink.put(kept.mid(digits));
-    if (cut.point) sink.put('.');
-    sink.put("0000", cut.zeros);
+    *e++ = ',';
+    for (QChar c : value.left(cut.kept))
+        *e++ = c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : detail::cp1252Byte(c);
+    if (cut.point) *e++ = '.';
+    std::memcpy(e, "0000", static_cast<size_t>(cut.zeros));
+    return e + cut.zeros;
 }
 
-void putOpenInterest(ByteBuffer& sink, const SymbolFields& f) {
-    if (f.openInterest) sink.put(",0", 2);
-}
+// A quote of any texts for the recipes: each field and value cleaned as it is written. The
+// line needs the room roomFor gives.
+struct TextDay {
+    const SymbolFields& f;
+    const BulkQuote& q;
+    BulkWriter w;
+    QString& scratch;  // a price that needed cleaning
 
-void appendAmi1(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q) {
-    sink.ensure(roomFor(f, q));
-    sink.put(f.ami1Symbol);
-    for (const QString* v : {&q.date, &q.open, &q.high, &q.low, &q.close, &q.volume})
-        putValue(sink, *v);
-    putOpenInterest(sink, f);
-}
-
-void appendAdv(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const BulkQuote& q,
-               QString& scratch) {
-    sink.ensure(roomFor(f, q));
-    sink.put(f.advSymbol);
-    putValue(sink,
-             writer == BulkWriter::History ? QStringView(q.date) : QStringView(q.date).right(6));
-    for (const QString* v : {&q.open, &q.high, &q.low, &q.close}) {
-        if (writer == BulkWriter::PackageImport)
-            putValue(sink, *v);
-        else
-            putPrice4(sink, *v, scratch);
+    BulkWriter writer() const { return w; }
+    bool openInterest() const { return f.openInterest; }
+    const QString& value(DayValue v) const {
+        const QString* texts[] = {&q.date, &q.open, &q.high, &q.low, &q.close, &q.volume};
+        return *texts[v];
     }
-    putValue(sink, q.volume);
-}
+    char* field(char* e, SymbolField s) const { return putBytes(e, f[s]); }
+    char* values(char* e, DayValue first, DayValue last, char delimiter) const {
+        for (int v = first; v <= last; ++v) {
+            *e++ = delimiter;
+            e = putValueText(e, value(static_cast<DayValue>(v)), delimiter);
+        }
+        return e;
+    }
+    char* prices(char* e, DayValue first, DayValue last) const {
+        for (int v = first; v <= last; ++v)
+            e = putPrice4(e, value(static_cast<DayValue>(v)), scratch);
+        return e;
+    }
+    char* date(char* e, DateForm form) const {
+        const QStringView d(q.date);
+        switch (form) {
+            case DateForm::Yyyymmdd:
+                return putValueText(e, d);
+            case DateForm::Yymmdd:
+                return putValueText(e, d.right(6));
+            case DateForm::MonthDayYear:
+                e = putValueText(e, d.mid(4, 2));
+                *e++ = '/';
+                e = putValueText(e, d.mid(6, 2));
+                *e++ = '/';
+                return putValueText(e, d.left(4));
+        }
+        return e;
+    }
+    char* time(char* e) const { return putField(e, q.time, ',', Field::Symbol); }
+};
 
-void appendAmi2(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const BulkQuote& q) {
-    sink.ensure(roomFor(f, q));
-    sink.put('"');
-    sink.put(f.ami2Symbol);
-    sink.put("\",\"", 3);
-    sink.put(f.ami2Name);
-    sink.put('"');
-    putValue(sink, q.close);
-    const QStringView d(q.date);
-    sink.put(",\"", 2);
-    putValueText(sink, d.mid(4, 2));
-    sink.put('/');
-    putValueText(sink, d.mid(6, 2));
-    sink.put('/');
-    putValueText(sink, d.left(4));
-    sink.put("\",\"", 3);
-    if (writer == BulkWriter::CurrentQuotes) putField(sink, q.time, ',', Field::Symbol);
-    if (writer == BulkWriter::PackageImport) sink.put("0.00", 4);
-    sink.put("\",0.00", 6);
-    for (const QString* v : {&q.open, &q.high, &q.low, &q.volume}) putValue(sink, *v);
-    if (writer != BulkWriter::History) putOpenInterest(sink, f);
-}
+// The symbol's side of a line: its head, made once for the days of the symbol.
+struct HeadDay {
+    const SymbolFields& f;
+    BulkWriter w;
 
-void appendVision(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q) {
-    sink.ensure(roomFor(f, q));
-    sink.put("7|", 2);
-    sink.put(f.visionGroup);
-    sink.put('|');
-    sink.put(f.visionSymbol);
-    sink.put('|');
-    sink.put(f.visionName);
-    sink.put('|');
-    for (const QString* v : {&q.date, &q.open, &q.high, &q.low, &q.close, &q.volume})
-        putValue(sink, *v, '|');
-}
+    BulkWriter writer() const { return w; }
+    char* field(char* e, SymbolField s) const { return putBytes(e, f[s]); }
+};
 
-void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const BulkQuote& q) {
-    sink.ensure(roomFor(f, q));
-    sink.put('+');
-    sink.put(f.vikingenSymbol);
-    sink.put(',');
-    sink.put(f.vikingenName);
-    sink.put("\r\n#", 3);
-    putValueText(sink, q.date);
-    sink.put("\r\n", 2);
-    sink.put(f.vikingenSymbol);
-    for (const QString* v : {&q.high, &q.low, &q.close, &q.volume}) putValue(sink, *v);
-    sink.put(',');
-    putValue(sink, q.open);
+template <BulkLine L>
+qsizetype headSize(const SymbolFields& f, BulkWriter w) {
+    qsizetype n = 0;
+    const std::span<const Piece> r = recipeOf(L);
+    for (size_t i = 0; i < headOf(L); ++i) {
+        if ((r[i].writers & writerBit(w)) == 0) continue;
+        n += r[i].step == Step::Text ? static_cast<qsizetype>(std::strlen(r[i].text))
+                                     : f[r[i].field].size();
+    }
+    return n;
 }
 
 // ---- quotes of plain values ----
@@ -409,20 +617,27 @@ char* putLiteral(char* to, const char (&text)[N]) {
     return to + (N - 1);
 }
 
-// A field of the symbol's lines with room for block copies after it; empty (not fitting) when
-// too long for that, and the lines go the general way.
-struct BlockField {
-    static constexpr qsizetype kLongest = 256;
-    char bytes[kLongest + kBlock];
-    qsizetype size = 0;
-    bool fits = true;
-
-    void set(const QByteArray& b) {
-        fits = b.size() <= kLongest;
-        size = fits ? b.size() : 0;
-        if (fits && size > 0) std::memcpy(bytes, b.constData(), static_cast<size_t>(size));
+// A head or field of the symbol's lines with room for block copies after it.
+class BlockField {
+  public:
+    // Room for `size` bytes, to be filled at the place returned.
+    char* room(qsizetype size) {
+        size_ = size;
+        if (bytes_.size() < size + kBlock) bytes_.resize(size + kBlock);
+        return bytes_.data();
     }
-    char* put(char* to) const { return size == 0 ? to : putBlocks(to, bytes, size); }
+    void set(const QByteArray& bytes) {
+        if (!bytes.isEmpty())
+            std::memcpy(room(bytes.size()), bytes.constData(), static_cast<size_t>(bytes.size()));
+        else
+            size_ = 0;
+    }
+    qsizetype size() const { return size_; }
+    char* put(char* to) const { return size_ == 0 ? to : putBlocks(to, bytes_.constData(), size_); }
+
+  private:
+    QByteArray bytes_;
+    qsizetype size_ = 0;
 };
 
 // The longest value the plain path takes; longer ones go the general way.
@@ -443,7 +658,6 @@ inline int bitsOf16(unsigned v) {
 #endif
 
 struct PlainQuote {
-    enum Value { Date, Open, High, Low, Close, Volume };
     // What a byte of a day's values may be.
     static constexpr unsigned char kComma = 1, kNotPlain = 2;
     static constexpr std::array<unsigned char, 256> kPlainKinds = [] {
@@ -557,91 +771,64 @@ struct PlainQuote {
             }
         }
     }
-    // Values first to last, each with its "," before it.
-    void put(ByteBuffer& sink, Value first, Value last) const {
-        sink.put(tail + at[first], at[last + 1] - at[first]);
-    }
-    // The value alone.
-    void putText(ByteBuffer& sink, Value v) const {
-        sink.put(tail + at[v] + 1, at[v + 1] - at[v] - 1);
-    }
-    qsizetype sizeOf(Value v) const { return at[v + 1] - at[v] - 1; }
+    qsizetype sizeOf(DayValue v) const { return at[v + 1] - at[v] - 1; }
 };
 
-// Room for any one line of a plain quote.
-qsizetype plainRoom(const SymbolFields& f, const PlainQuote& p, QStringView time) {
-    return f.ami1Symbol.size() + f.advSymbol.size() + f.ami2Symbol.size() + f.ami2Name.size() +
-           f.visionGroup.size() + f.visionSymbol.size() + f.visionName.size() +
-           2 * f.vikingenSymbol.size() + f.vikingenName.size() + 3 * p.at[6] + time.size() + 64;
-}
+// A plain quote for the recipes: its values copied as bytes, the symbol's fields from their
+// blocks. The line needs the room BulkAppend keeps for it, with a block to spare.
+struct PlainDay {
+    const PlainQuote& p;
+    const BlockField* fields;  // by SymbolField; those used after a head
+    BulkWriter w;
+    bool interest;
+    QStringView timeText;
 
-void appendAmi1(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p) {
-    sink.put(f.ami1Symbol);
-    p.put(sink, PlainQuote::Date, PlainQuote::Volume);
-    putOpenInterest(sink, f);
-}
-
-void appendAdv(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const PlainQuote& p) {
-    sink.put(f.advSymbol);
-    if (writer == BulkWriter::History) {
-        p.put(sink, PlainQuote::Date, PlainQuote::Date);
-    } else {
-        const qsizetype size = p.sizeOf(PlainQuote::Date), kept = std::min<qsizetype>(size, 6);
-        sink.put(',');
-        sink.put(p.tail + p.at[PlainQuote::Date] + 1 + size - kept, kept);
+    BulkWriter writer() const { return w; }
+    bool openInterest() const { return interest; }
+    char* field(char* e, SymbolField s) const { return fields[static_cast<int>(s)].put(e); }
+    char* values(char* e, DayValue first, DayValue last, char delimiter) const {
+        char* const from = e;
+        e = putBlocks(e, p.tail + p.at[first], p.at[last + 1] - p.at[first]);
+        // Each value has its "," before it: another delimiter takes its place.
+        if (delimiter != ',')
+            for (int v = first; v <= last; ++v) from[p.at[v] - p.at[first]] = delimiter;
+        return e;
     }
-    if (writer == BulkWriter::PackageImport) {
-        p.put(sink, PlainQuote::Open, PlainQuote::Close);
-    } else {
-        for (int v = PlainQuote::Open; v <= PlainQuote::Close; ++v) {
-            const auto value = static_cast<PlainQuote::Value>(v);
-            const data::PriceCut cut =
-                data::priceText4Cut(p.tail + p.at[value] + 1, p.sizeOf(value));
-            sink.put(p.tail + p.at[value], cut.kept + 1);
-            if (cut.point) sink.put('.');
-            sink.put("0000", cut.zeros);
+    char* prices(char* e, DayValue first, DayValue last) const {
+        for (int v = first; v <= last; ++v) {
+            const char* value = p.tail + p.at[v];  // its "," first
+            const data::PriceCut cut = data::priceText4Cut(value + 1, p.at[v + 1] - p.at[v] - 1);
+            e = putBlocks(e, value, cut.kept + 1);
+            if (cut.point) *e++ = '.';
+            std::memcpy(e, "0000", 4);
+            e += cut.zeros;
         }
+        return e;
     }
-    p.put(sink, PlainQuote::Volume, PlainQuote::Volume);
-}
-
-void appendAmi2(ByteBuffer& sink, BulkWriter writer, const SymbolFields& f, const PlainQuote& p,
-                QStringView date, QStringView time) {
-    sink.put(f.ami2Head);
-    p.put(sink, PlainQuote::Close, PlainQuote::Close);
-    sink.put(",\"", 2);
-    sink.putDigits(date.mid(4, 2));
-    sink.put('/');
-    sink.putDigits(date.mid(6, 2));
-    sink.put('/');
-    sink.putDigits(date.left(4));
-    sink.put("\",\"", 3);
-    if (writer == BulkWriter::CurrentQuotes) putField(sink, time, ',', Field::Symbol);
-    if (writer == BulkWriter::PackageImport) sink.put("0.00", 4);
-    sink.put("\",0.00", 6);
-    p.put(sink, PlainQuote::Open, PlainQuote::Low);
-    p.put(sink, PlainQuote::Volume, PlainQuote::Volume);
-    if (writer != BulkWriter::History) putOpenInterest(sink, f);
-}
-
-void appendVision(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p) {
-    sink.put(f.visionHead);
-    // The values with "|" in place of their commas.
-    char bar[PlainQuote::kRoom];
-    std::memcpy(bar, p.tail, static_cast<size_t>(p.at[6]));
-    for (int v = PlainQuote::Date; v <= PlainQuote::Volume; ++v) bar[p.at[v]] = '|';
-    sink.put(bar, p.at[6]);
-}
-
-void appendVikingen(ByteBuffer& sink, const SymbolFields& f, const PlainQuote& p) {
-    sink.put(f.vikingenHead);
-    p.putText(sink, PlainQuote::Date);
-    sink.put("\r\n", 2);
-    sink.put(f.vikingenSymbol);
-    p.put(sink, PlainQuote::High, PlainQuote::Volume);
-    sink.put(',');
-    p.put(sink, PlainQuote::Open, PlainQuote::Open);
-}
+    // Characters [from, from + n) of the date, as far as it has them.
+    char* datePart(char* e, qsizetype from, qsizetype n) const {
+        const qsizetype size = p.sizeOf(Date);
+        from = std::min(from, size);
+        return putBlocks(e, p.tail + p.at[Date] + 1 + from, std::min(n, size - from));
+    }
+    char* date(char* e, DateForm form) const {
+        const qsizetype size = p.sizeOf(Date);
+        switch (form) {
+            case DateForm::Yyyymmdd:
+                return datePart(e, 0, size);
+            case DateForm::Yymmdd:
+                return datePart(e, std::max<qsizetype>(size - 6, 0), 6);
+            case DateForm::MonthDayYear:
+                e = datePart(e, 4, 2);
+                *e++ = '/';
+                e = datePart(e, 6, 2);
+                *e++ = '/';
+                return datePart(e, 0, 4);
+        }
+        return e;
+    }
+    char* time(char* e) const { return putField(e, timeText, ',', Field::Symbol); }
+};
 
 // The file buffers of a history's bulk lines, kept from one symbol to the next: fresh buffers
 // of a few hundred KB per symbol would cost a page fault per 4 KB each time.
@@ -670,7 +857,7 @@ class BulkAppend {
         borrowed_ = writer == BulkWriter::History && !kept.inUse;
         if (borrowed_) kept.inUse = true;
         for (int i = 0; i < 5; ++i) outs_[i].bytes = borrowed_ ? &kept.bytes[i] : &outs_[i].own;
-        const Globals& g = data::g();
+        const data::Settings& g = data::settings();
         collect_ = choice.oneFile && (writer == BulkWriter::History
                                           ? (g.usePrn || g.useAmibroker)
                                           : (g.usePrn || g.useAmibroker || g.useEasyCharts));
@@ -698,15 +885,16 @@ class BulkAppend {
 
     [[nodiscard]] bool add(const BulkQuote& q) {
         f_.prepare(writer_, q, lines_);
-        if (plain_.read(q)) return addPlain(q.date, q.time);
+        if (plain_.read(q)) return addPlain(q.time);
+        const TextDay day{f_, q, writer_, scratch_};
+        const qsizetype room = roomFor(f_, q);
         if (collect_) {
-            viaLine(0, [&](ByteBuffer& b) { appendAmi1(b, f_, q); });
-            viaLine(2, [&](ByteBuffer& b) { appendAmi2(b, writer_, f_, q); });
+            putTextLine<BulkLine::Ami1>(day, room);
+            putTextLine<BulkLine::Ami2>(day, room);
         }
-        if (adv_ && writesAdvLine(writer_, q))
-            viaLine(1, [&](ByteBuffer& b) { appendAdv(b, writer_, f_, q, scratch_); });
-        if (vision_) viaLine(3, [&](ByteBuffer& b) { appendVision(b, f_, q); });
-        if (vikingen_) viaLine(4, [&](ByteBuffer& b) { appendVikingen(b, f_, q); });
+        if (adv_ && writesAdvLine(writer_, q)) putTextLine<BulkLine::Adv>(day, room);
+        if (vision_) putTextLine<BulkLine::Vision>(day, room);
+        if (vikingen_) putTextLine<BulkLine::Vikingen>(day, room);
         return flushAll(piece_);
     }
 
@@ -720,7 +908,7 @@ class BulkAppend {
     // A day whose values lie in a text (setSymbol first): a plain one is read straight from it.
     [[nodiscard]] bool add(QStringView text, const BulkSpan& d) {
         BulkQuote& q = spanQuote_;
-        if (plain_.read(text, d)) return addPlain(text.mid(d.key, d.open - 1 - d.key), {});
+        if (plain_.read(text, d)) return addPlain({});
         const QChar* base = reinterpret_cast<const QChar*>(text.utf16());
         auto view = [&](qint32 begin, qint32 end) {
             return QString::fromRawData(base + begin, end - begin);
@@ -776,125 +964,63 @@ class BulkAppend {
         ByteBuffer* bytes = nullptr;  // own, or one of the history's kept buffers
     };
 
-    // A line written by one of the appenders, and its CR LF, into file i's buffer.
-    template <typename Append>
-    void viaLine(int i, Append&& append) {
-        append(line_);
-        line_.putCrLf();
-        ByteBuffer& out = *outs_[i].bytes;
-        out.ensure(line_.size());
-        out.put(line_.data(), line_.size());
-        line_.clear();
+    // A line of any texts, and its CR LF, into its file's buffer.
+    template <BulkLine L>
+    void putTextLine(const TextDay& day, qsizetype room) {
+        ByteBuffer& out = *outs_[static_cast<int>(L)].bytes;
+        out.done(putLiteral(putLine<L>(day, out.room(room)), "\r\n"));
     }
 
-    [[nodiscard]] bool addPlain(QStringView date, QStringView time) {
-        if (f_.changes != blocksMade_) {
-            blocksMade_ = f_.changes;
-            blocks_[0].set(f_.ami1Symbol);
-            blocks_[1].set(f_.advSymbol);
-            blocks_[2].set(f_.ami2Head);
-            blocks_[3].set(f_.visionHead);
-            blocks_[4].set(f_.vikingenHead);
-            blocks_[5].set(f_.vikingenSymbol);
-            blocksFit_ = std::all_of(std::begin(blocks_), std::end(blocks_),
-                                     [](const BlockField& b) { return b.fits; });
-        }
-        if (blocksFit_ && time.isEmpty() && plain_.sizeOf(PlainQuote::Date) == 8) {
-            putStackLines();
-            return flushAll(piece_);
-        }
-        line_.ensure(plainRoom(f_, plain_, time));
+    // A line of a plain quote: its head and its values copied in blocks.
+    template <BulkLine L>
+    void putPlainLine(const PlainDay& day, qsizetype room) {
+        ByteBuffer& out = *outs_[static_cast<int>(L)].bytes;
+        char* const e = heads_[static_cast<int>(L)].put(out.room(room));
+        out.done(putLiteral(putDay<L>(day, e), "\r\n"));
+    }
+
+    template <BulkLine L>
+    void makeHead() {
+        BlockField& head = heads_[static_cast<int>(L)];
+        char* const e = head.room(headSize<L>(f_, writer_));
+        putPieces<L, 0, headOf(L)>(HeadDay{f_, writer_}, e);
+        headsRoom_ += head.size();
+    }
+
+    // The heads of the lines written and the fields used after them, for the symbol's days.
+    void makeBlocks() {
+        blocksMade_ = f_.changes;
+        headsRoom_ = 0;
         if (collect_) {
-            viaLine(0, [&](ByteBuffer& b) { appendAmi1(b, f_, plain_); });
-            viaLine(2, [&](ByteBuffer& b) { appendAmi2(b, writer_, f_, plain_, date, time); });
+            makeHead<BulkLine::Ami1>();
+            makeHead<BulkLine::Ami2>();
+        }
+        if (adv_) makeHead<BulkLine::Adv>();
+        if (vision_) makeHead<BulkLine::Vision>();
+        if (vikingen_) makeHead<BulkLine::Vikingen>();
+        for (int s = 0; s < kSymbolFields; ++s) {
+            if (!usedAfterHead(static_cast<SymbolField>(s))) continue;
+            fields_[s].set(f_.fields[s]);
+            headsRoom_ += fields_[s].size();
+        }
+    }
+
+    [[nodiscard]] bool addPlain(QStringView time) {
+        if (f_.changes != blocksMade_) makeBlocks();
+        // The longest line: a head, every value twice with the decimals a price may gain, the
+        // time, the fixed characters and a block to spare.
+        const qsizetype room = headsRoom_ + 2 * PlainQuote::kRoom + time.size() + 64 + kBlock;
+        const PlainDay day{plain_, fields_, writer_, f_.openInterest, time};
+        if (collect_) {
+            putPlainLine<BulkLine::Ami1>(day, room);
+            putPlainLine<BulkLine::Ami2>(day, room);
         }
         // A plain close is 0 exactly when it has no digit but zeros.
         if (adv_ && (writer_ == BulkWriter::PackageImport || plain_.closeNonZero))
-            viaLine(1, [&](ByteBuffer& b) { appendAdv(b, writer_, f_, plain_); });
-        if (vision_) viaLine(3, [&](ByteBuffer& b) { appendVision(b, f_, plain_); });
-        if (vikingen_) viaLine(4, [&](ByteBuffer& b) { appendVikingen(b, f_, plain_); });
+            putPlainLine<BulkLine::Adv>(day, room);
+        if (vision_) putPlainLine<BulkLine::Vision>(day, room);
+        if (vikingen_) putPlainLine<BulkLine::Vikingen>(day, room);
         return flushAll(piece_);
-    }
-
-    // The lines of a plain day with an eight-digit date and no time, each put together on the
-    // stack and copied once into its file's buffer; the same bytes as the appenders above.
-    void putStackLines() {
-        using V = PlainQuote::Value;
-        const char* t = plain_.tail;
-        const qsizetype* at = plain_.at;
-        // Values first to last, each with its "," before it.
-        auto values = [&](char* to, V first, V last) {
-            return putBlocks(to, t + at[first], at[last + 1] - at[first]);
-        };
-        const char* date = t + at[V::Date] + 1;  // yyyymmdd
-        // The longest line with room for block copies after it.
-        constexpr qsizetype kLineRoom = 4 * BlockField::kLongest + 4 * PlainQuote::kRoom;
-        auto line = [&](int i) { return outs_[i].bytes->room(kLineRoom); };
-        auto out = [&](int i, char* end) { outs_[i].bytes->done(putLiteral(end, "\r\n")); };
-        if (collect_) {
-            char* e = blocks_[0].put(line(0));
-            e = values(e, V::Date, V::Volume);
-            if (f_.openInterest) e = putLiteral(e, ",0");
-            out(0, e);
-
-            e = blocks_[2].put(line(2));
-            e = values(e, V::Close, V::Close);
-            e = putLiteral(e, ",\"");
-            e = putBlocks(e, date + 4, 2);
-            *e++ = '/';
-            e = putBlocks(e, date + 6, 2);
-            *e++ = '/';
-            e = putBlocks(e, date, 4);
-            e = putLiteral(e, "\",\"");
-            if (writer_ == BulkWriter::PackageImport) e = putLiteral(e, "0.00");
-            e = putLiteral(e, "\",0.00");
-            e = values(e, V::Open, V::Low);
-            e = values(e, V::Volume, V::Volume);
-            if (writer_ != BulkWriter::History && f_.openInterest) e = putLiteral(e, ",0");
-            out(2, e);
-        }
-        // A plain close is 0 exactly when it has no digit but zeros.
-        if (adv_ && (writer_ == BulkWriter::PackageImport || plain_.closeNonZero)) {
-            char* e = blocks_[1].put(line(1));
-            if (writer_ == BulkWriter::History) {
-                e = values(e, V::Date, V::Date);
-            } else {
-                *e++ = ',';
-                e = putBlocks(e, date + 2, 6);
-            }
-            if (writer_ == BulkWriter::PackageImport) {
-                e = values(e, V::Open, V::Close);
-            } else {
-                for (int v = V::Open; v <= V::Close; ++v) {
-                    const data::PriceCut cut =
-                        data::priceText4Cut(t + at[v] + 1, at[v + 1] - at[v] - 1);
-                    e = putBlocks(e, t + at[v], cut.kept + 1);
-                    if (cut.point) *e++ = '.';
-                    std::memcpy(e, "0000", 4);
-                    e += cut.zeros;
-                }
-            }
-            e = values(e, V::Volume, V::Volume);
-            out(1, e);
-        }
-        if (vision_) {
-            char* e = blocks_[3].put(line(3));
-            char* const bar = e;
-            e = values(e, V::Date, V::Volume);
-            // The values with "|" in place of their commas.
-            for (int v = V::Date; v <= V::Volume; ++v) bar[at[v]] = '|';
-            out(3, e);
-        }
-        if (vikingen_) {
-            char* e = blocks_[4].put(line(4));
-            e = putBlocks(e, date, 8);
-            e = putLiteral(e, "\r\n");
-            e = blocks_[5].put(e);
-            e = values(e, V::High, V::Volume);
-            *e++ = ',';
-            e = values(e, V::Open, V::Open);
-            out(4, e);
-        }
     }
 
     [[nodiscard]] bool flushAll(qsizetype atLeast) {
@@ -924,19 +1050,22 @@ class BulkAppend {
     SymbolFields f_;
     PlainQuote plain_;
     QString scratch_;
-    ByteBuffer line_;  // a line of the appenders on its way to its file's buffer
     BulkQuote spanQuote_;
-    // The symbol's fields for the stack lines: ami1 and adv symbols, ami2, Vision and Vikingen
-    // heads, Vikingen symbol.
-    BlockField blocks_[6];
+    // For the plain days of the symbol: each line's head, and the fields used after a head.
+    BlockField heads_[kBulkLines];
+    BlockField fields_[kSymbolFields];
+    qsizetype headsRoom_ = 0;
     unsigned blocksMade_ = 0;
-    bool blocksFit_ = false;
 };
 
-template <typename Append>
-QString lineOf(Append&& append) {
+// The writer's line of one quote, alone.
+template <BulkLine L>
+QString lineOf(BulkWriter writer, const BulkQuote& q) {
+    SymbolFields f;
+    f.prepare(writer, q);
+    QString scratch;
     ByteBuffer bytes;
-    append(bytes);
+    bytes.done(putLine<L>(TextDay{f, q, writer, scratch}, bytes.room(roomFor(f, q))));
     return platform::fromCp1252(bytes.take());
 }
 
@@ -1035,7 +1164,7 @@ QString bulkHeaderLine() {
 }
 
 QStringList amiBrokerPreamble() {
-    const Globals& g = data::g();
+    const data::Settings& g = data::settings();
     return {
         QStringLiteral("$FORMAT Ticker,FullName,Close,Date_MDY,Skip,Skip,Open,High,Low,Volume"),
         QStringLiteral("$SKIPLINES 0"),
@@ -1057,38 +1186,25 @@ QString visionHeaderLine() { return QStringLiteral("0|8|precq"); }
 QString vikingenHeaderLine() { return QStringLiteral("%I2"); }
 
 QString ami1Line(BulkWriter writer, const BulkQuote& q) {
-    SymbolFields f;
-    f.prepare(writer, q);
-    return lineOf([&](ByteBuffer& out) { appendAmi1(out, f, q); });
+    return lineOf<BulkLine::Ami1>(writer, q);
 }
 
 bool writesAdvLine(BulkWriter writer, const BulkQuote& q) {
     return writer == BulkWriter::PackageImport || data::leadingNumber(q.close) != 0.0;
 }
 
-QString advLine(BulkWriter writer, const BulkQuote& q) {
-    SymbolFields f;
-    f.prepare(writer, q);
-    QString scratch;
-    return lineOf([&](ByteBuffer& out) { appendAdv(out, writer, f, q, scratch); });
-}
+QString advLine(BulkWriter writer, const BulkQuote& q) { return lineOf<BulkLine::Adv>(writer, q); }
 
 QString ami2Line(BulkWriter writer, const BulkQuote& q) {
-    SymbolFields f;
-    f.prepare(writer, q);
-    return lineOf([&](ByteBuffer& out) { appendAmi2(out, writer, f, q); });
+    return lineOf<BulkLine::Ami2>(writer, q);
 }
 
 QString vision2000Line(const BulkQuote& q) {
-    SymbolFields f;
-    f.prepare(BulkWriter::CurrentQuotes, q);
-    return lineOf([&](ByteBuffer& out) { appendVision(out, f, q); });
+    return lineOf<BulkLine::Vision>(BulkWriter::CurrentQuotes, q);
 }
 
 QStringList vikingenRecord(BulkWriter writer, const BulkQuote& q) {
-    SymbolFields f;
-    f.prepare(writer, q);
-    return platform::splitLines(lineOf([&](ByteBuffer& out) { appendVikingen(out, f, q); }));
+    return platform::splitLines(lineOf<BulkLine::Vikingen>(writer, q));
 }
 
 bool startBulkFiles(data::RunState& run, BulkWriter writer) {
@@ -1174,6 +1290,12 @@ bool appendBulkDays(data::RunState& run, BulkWriter writer, const QString& symbo
     for (size_t i = 0; i < count; ++i)
         if (!append.add(text, days[i])) return false;
     return append.finish();
+}
+
+bool appendHistoryDays(data::RunState& run, const QString& symbol, const QString& name,
+                       QStringView text, const BulkSpan* days, size_t count,
+                       const RunFiles& files) {
+    return appendBulkDays(run, BulkWriter::History, symbol, name, text, days, count, files);
 }
 
 void closeBulkFiles(data::RunState& run, BulkFamily family) {

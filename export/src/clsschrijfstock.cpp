@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "bytetext.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/numbers.h"
@@ -39,7 +40,7 @@ void clsschrijfstock::go() {
     if (date_ == 0) return;
     const QuoteFormat fmt = currentFormat();
     ticker_ = symbolBaseName(ticker_);
-    const bool byName = data::g().*formatFiles(fmt).longNames;
+    const bool byName = data::settings().*formatFiles(fmt).longNames;
     const QString base = safeBaseName(byName ? data::alphanumericOnly(name_) : ticker_);
     const QString path = quoteFilePath(fmt, base);
     if (path.isEmpty()) {
@@ -76,6 +77,7 @@ namespace {
 struct FileTail {
     bool empty = true;
     bool finalBreak = true;
+    bool endsInCr = false;  // a CR without its LF
     QString lastLine;
 };
 
@@ -92,6 +94,7 @@ struct FileTail {
     QString text = platform::fromCp1252(f.read(size - from));
     tail->empty = false;
     tail->finalBreak = text.endsWith(QLatin1Char('\n'));
+    tail->endsInCr = text.endsWith(QLatin1Char('\r'));
     if (tail->finalBreak) text.chop(text.endsWith(QStringLiteral("\r\n")) ? 2 : 1);
     qsizetype cut = text.lastIndexOf(QLatin1Char('\n'));
     if (cut < 0 && from > 0) {  // a last line longer than the tail: read it all
@@ -102,6 +105,34 @@ struct FileTail {
     }
     tail->lastLine = text.mid(cut + 1);
     if (tail->lastLine.endsWith(QLatin1Char('\r'))) tail->lastLine.chop(1);
+    return true;
+}
+
+// A last line without its line break: cut off (it goes, with a log line naming the file) or
+// whole but for the LF of its CR LF (the break is completed). False when the file could not be
+// read or written; that is reported.
+[[nodiscard]] bool mendLastLine(const QString& path, const FileTail& tail) {
+    QByteArray bytes;
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            reportCorruptFile(path);
+            return false;
+        }
+        bytes = f.readAll();
+    }
+    if (tail.endsInCr) {
+        data::writeLog(QStringLiteral("line break completed at the end of ") + path);
+        bytes.append('\n');
+    } else {
+        data::writeLog(QStringLiteral("cut last line dropped from ") + path + QStringLiteral(": ") +
+                       data::logExcerpt(tail.lastLine));
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    }
+    if (platform::Status st = platform::replaceFile(path, bytes); !st.ok()) {
+        reportUnwritableFile(path, data::errorDialogText(st));
+        return false;
+    }
     return true;
 }
 
@@ -120,6 +151,16 @@ void clsschrijfstock::mergeText(const QString& path, const QString& line) {
     }
     const int year = platform::today().year();
     const QuoteFormat fmt = currentFormat();
+    if (!tail.empty && !tail.finalBreak &&
+        (tail.endsInCr ||
+         detail::isCutLine(fmt, tail.lastLine.utf16(), tail.lastLine.size(), year))) {
+        if (!mendLastLine(path, tail)) return;
+        tail = FileTail();
+        if (!readTail(path, &tail)) {
+            reportCorruptFile(path);
+            return;
+        }
+    }
 
     // Newer than the last day: append, the existing text stays as it is.
     if (tail.empty || lineDate(fmt, tail.lastLine, year) < date_) {

@@ -169,6 +169,14 @@ bool readOld(const QString& path, QuoteFormat fmt, OldFile* old, MergeOutcome* f
             ++dropped;
             return true;
         }
+        // The last line, ended by neither CR nor LF, cut off while it was written.
+        if (p + n == end && detail::isCutLine(fmt, p, n, year)) {
+            data::writeLog(QStringLiteral("cut last line dropped from ") + path +
+                           QStringLiteral(": ") +
+                           data::logExcerpt(platform::fromCp1252(QByteArray(p, n))));
+            ++dropped;
+            return true;
+        }
         const int date = detail::lineDateOf(fmt, p, n, year);
         if (date == 0) {
             badLine = lineNumber;
@@ -192,7 +200,7 @@ QByteArray mergeLines(const std::vector<Entry>& old, const std::vector<Entry>& f
                       qsizetype sizeHint) {
     detail::ByteBuffer merged;
     merged.ensure(sizeHint + 2 * static_cast<qsizetype>(fresh.size()));
-    const bool logging = data::g().logToFile != 0;
+    const bool logging = data::settings().logToFile != 0;
     auto put = [&](const Entry& e) {
         merged.put(e.text, e.size);
         merged.putCrLf();
@@ -230,7 +238,7 @@ void clsSortstock::geefTicker(const QString& path) {
 
     // Nothing stored to keep, and the new lines ascend one per date: the merged file is the
     // new lines as they came.
-    if (old.entries.empty() && data::g().logToFile == 0 && strictlyAscending(dates_) &&
+    if (old.entries.empty() && data::settings().logToFile == 0 && strictlyAscending(dates_) &&
         wholeLines(lines_, dates_.size())) {
         outcome_ = writeMerged(path, lines_);
         return;

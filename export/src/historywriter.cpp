@@ -131,11 +131,11 @@ RowFields fieldsOf(const TableRow& r, const HistoryTable* table) {
 
 template <typename Row>
 void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool linesAfter) {
-    const data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     const QuoteFormat format = target.format;
-    const bool byName =
-        g.*formatFiles(format).longNames && !(target.tname.isEmpty() && target.symbolWhenNoName);
-    const bool logging = g.logToFile != 0;
+    const bool byName = prefs.*formatFiles(format).longNames &&
+                        !(target.tname.isEmpty() && target.symbolWhenNoName);
+    const bool logging = prefs.logToFile != 0;
     const auto stopped = [&target] { return target.run && target.run->stopDownload; };
     std::unique_ptr<Scratch> scratch = std::move(spareScratch);
     if (!scratch) scratch = std::make_unique<Scratch>();

@@ -1,9 +1,5 @@
 #include "export/quotefiles.h"
 
-#include <charconv>
-#include <cmath>
-#include <string_view>
-
 #include "bytetext.h"
 #include "data/dates.h"
 #include "data/errorlog.h"
@@ -16,13 +12,14 @@ namespace xport {
 
 namespace {
 
-using data::Globals;
+using data::Settings;
 
 const QuoteFormatFiles kFormatFiles[] = {
-    {QuoteFormat::StockguruPrn, &Globals::stockguruLongNames, &Globals::folderStockguru, ".prn"},
-    {QuoteFormat::Ascii, &Globals::asciiLongNames, &Globals::folderAscii, ".asc"},
-    {QuoteFormat::AdvancedGet, &Globals::advancedGetLongNames, &Globals::folderAdvancedGet, ".prn"},
-    {QuoteFormat::Kbf, &Globals::kbfLongNames, &Globals::folderKbf, ".kbf"},
+    {QuoteFormat::StockguruPrn, &Settings::stockguruLongNames, &Settings::folderStockguru, ".prn"},
+    {QuoteFormat::Ascii, &Settings::asciiLongNames, &Settings::folderAscii, ".asc"},
+    {QuoteFormat::AdvancedGet, &Settings::advancedGetLongNames, &Settings::folderAdvancedGet,
+     ".prn"},
+    {QuoteFormat::Kbf, &Settings::kbfLongNames, &Settings::folderKbf, ".kbf"},
 };
 
 bool isControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
@@ -74,29 +71,9 @@ QString safeBaseName(const QString& name) {
 QString quoteFilePath(QuoteFormat format, const QString& baseName) {
     const QuoteFormatFiles& f = formatFiles(format);
     const QString base = safeBaseName(baseName);
-    const QString folder = (data::g().*f.folder).trimmed();
+    const QString folder = (data::settings().*f.folder).trimmed();
     if (base.isEmpty() || folder.isEmpty()) return QString();
     return platform::withTrailingSeparator(folder) + base + QLatin1String(f.extension);
-}
-
-QString decimalText(double value) {
-    if (!std::isfinite(value) || value == 0.0) return QStringLiteral("0");
-    // Every quote of a run passes here several times: the digits are made without the locale
-    // machinery, rounded exactly as a fixed ten-decimal text.
-    char digits[400];
-    std::to_chars_result made;
-    if (value == std::trunc(value) && std::fabs(value) < 1e15)
-        made = std::to_chars(digits, digits + sizeof digits, static_cast<qint64>(value));
-    else
-        made = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 10);
-    if (made.ec != std::errc()) return QString::number(value, 'f', 10);
-    std::string_view text(digits, static_cast<size_t>(made.ptr - digits));
-    if (text.find('.') != std::string_view::npos) {
-        while (text.back() == '0') text.remove_suffix(1);
-        if (text.back() == '.') text.remove_suffix(1);
-    }
-    if (text == "-0") return QStringLiteral("0");
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QString priceField(const QString& text) {

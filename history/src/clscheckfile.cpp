@@ -103,7 +103,7 @@ void clsCheckFile::startCheck() {
     yTicker = xport::symbolBaseName(yTicker);
     platform::yieldEvents();
 
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     const std::pair<bool, QuoteFormat> files[] = {
         {g.useAscii, QuoteFormat::Ascii},
         {g.useStockguru, QuoteFormat::StockguruPrn},
@@ -133,7 +133,7 @@ void clsCheckFile::startCheck() {
 
 bool clsCheckFile::examineFile(QuoteFormat format) {
     const xport::QuoteFormatFiles& files = xport::formatFiles(format);
-    const bool byName = data::g().*files.longNames;
+    const bool byName = data::settings().*files.longNames;
     const QString path =
         xport::quoteFilePath(format, byName ? data::alphanumericOnly(yName) : yTicker);
     if (path.isEmpty()) {

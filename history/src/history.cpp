@@ -1,17 +1,14 @@
 #include "history/history.h"
 
-#include <QScopeGuard>
 #include <utility>
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -42,7 +39,6 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
-#include "platform/helpkey.h"
 #include "quotes/loader.h"
 #include "shell/cmdnews.h"
 #include "shell/hoofdform.h"
@@ -111,7 +107,7 @@ class WindowRunHost : public RunHost {
     History& w_;
 };
 
-History::History(QWidget* parent) : QWidget(parent) {
+History::History(QWidget* parent) : ToolWindow(parent) {
     setWindowTitle(QStringLiteral("Historical Data Downloader"));
     setWindowIcon(shell::imlNormal(6));
     loader1_ = new quotes::loader(this);
@@ -119,76 +115,94 @@ History::History(QWidget* parent) : QWidget(parent) {
     runHost_ = std::make_unique<WindowRunHost>(*this);
     buildControls();
     setMouseTracking(true);
-    // F1 wherever the focus is: the window sees the keys before its controls.
-    qApp->installEventFilter(this);
 }
 
 History::~History() = default;
 
 void History::buildControls() {
-    command1_ = new QPushButton(QStringLiteral("&Go!"), this);
-    commandstoppen_ = new QPushButton(QStringLiteral("&Stop Downloading!"), this);
-    commandstoppen_->setVisible(false);
-    commandstoppen_->setCursor(Qt::ArrowCursor);
-    rapportknop_ = new QPushButton(QStringLiteral("View &Report"), this);
-    cmdhelp_ = new shell::cmdNews(this);
+    goButton_ = new QPushButton(QStringLiteral("&Go!"), this);
+    goButton_->setObjectName(QStringLiteral("Command1"));
+    stopButton_ = new QPushButton(QStringLiteral("&Stop Downloading!"), this);
+    stopButton_->setObjectName(QStringLiteral("commandstoppen"));
+    stopButton_->setVisible(false);
+    stopButton_->setCursor(Qt::ArrowCursor);
+    reportButton_ = new QPushButton(QStringLiteral("View &Report"), this);
+    reportButton_->setObjectName(QStringLiteral("rapportknop"));
+    helpButton_ = new shell::cmdNews(this);
+    helpButton_->setObjectName(QStringLiteral("cmdhelp"));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(command1_);
-    buttons->addWidget(commandstoppen_);
-    buttons->addWidget(rapportknop_);
+    buttons->addWidget(goButton_);
+    buttons->addWidget(stopButton_);
+    buttons->addWidget(reportButton_);
     buttons->addStretch();
-    buttons->addWidget(cmdhelp_);
+    buttons->addWidget(helpButton_);
 
-    option1_ = new QRadioButton(QStringLiteral("Download List:"), this);
-    option1_->setChecked(true);
-    combo3_ = new QComboBox(this);
-    option2_ = new QRadioButton(QStringLiteral("Download Lists: "), this);
-    label4_ = new QLabel(this);
-    QFont bold = label4_->font();
+    oneListOption_ = new QRadioButton(QStringLiteral("Download List:"), this);
+    oneListOption_->setObjectName(QStringLiteral("Option1"));
+    oneListOption_->setChecked(true);
+    listBox_ = new QComboBox(this);
+    listBox_->setObjectName(QStringLiteral("Combo3"));
+    listsOption_ = new QRadioButton(QStringLiteral("Download Lists: "), this);
+    listsOption_->setObjectName(QStringLiteral("Option2"));
+    listsLabel_ = new QLabel(this);
+    listsLabel_->setObjectName(QStringLiteral("Label4"));
+    QFont bold = listsLabel_->font();
     bold.setBold(true);
-    label4_->setFont(bold);
-    command3_ = new QPushButton(QStringLiteral("Select lists"), this);
+    listsLabel_->setFont(bold);
+    selectListsButton_ = new QPushButton(QStringLiteral("Select lists"), this);
+    selectListsButton_->setObjectName(QStringLiteral("Command3"));
     auto* lists = new QGridLayout;
-    lists->addWidget(option1_, 0, 0);
-    lists->addWidget(combo3_, 0, 1, 1, 2);
-    lists->addWidget(option2_, 1, 0);
-    lists->addWidget(label4_, 1, 1);
-    lists->addWidget(command3_, 1, 2);
+    lists->addWidget(oneListOption_, 0, 0);
+    lists->addWidget(listBox_, 0, 1, 1, 2);
+    lists->addWidget(listsOption_, 1, 0);
+    lists->addWidget(listsLabel_, 1, 1);
+    lists->addWidget(selectListsButton_, 1, 2);
     lists->setColumnStretch(1, 1);
 
-    check2_ = new QCheckBox(
+    examineBox_ = new QCheckBox(
         QStringLiteral("Examine existing data files and download from last date until today."),
         this);
-    check1_ = new QCheckBox(QStringLiteral("Download all data available"), this);
+    examineBox_->setObjectName(QStringLiteral("Check2"));
+    allDataBox_ = new QCheckBox(QStringLiteral("Download all data available"), this);
+    allDataBox_->setObjectName(QStringLiteral("Check1"));
 
-    frame2_ = new QGroupBox(QStringLiteral("Specify date"), this);
-    startdatum_ = new QDateEdit(frame2_);
-    einddatum_ = new QDateEdit(frame2_);
-    for (QDateEdit* picker : {startdatum_, einddatum_}) picker->setCalendarPopup(true);
-    auto* dates = new QGridLayout(frame2_);
-    dates->addWidget(new QLabel(QStringLiteral("Starting Date:"), frame2_), 0, 0);
-    dates->addWidget(startdatum_, 0, 1);
-    dates->addWidget(new QLabel(QStringLiteral("Ending Date:"), frame2_), 1, 0);
-    dates->addWidget(einddatum_, 1, 1);
+    dateFrame_ = new QGroupBox(QStringLiteral("Specify date"), this);
+    dateFrame_->setObjectName(QStringLiteral("Frame2"));
+    startDate_ = new QDateEdit(dateFrame_);
+    startDate_->setObjectName(QStringLiteral("startdatum"));
+    endDate_ = new QDateEdit(dateFrame_);
+    endDate_->setObjectName(QStringLiteral("einddatum"));
+    for (QDateEdit* picker : {startDate_, endDate_}) picker->setCalendarPopup(true);
+    auto* dates = new QGridLayout(dateFrame_);
+    dates->addWidget(new QLabel(QStringLiteral("Starting Date:"), dateFrame_), 0, 0);
+    dates->addWidget(startDate_, 0, 1);
+    dates->addWidget(new QLabel(QStringLiteral("Ending Date:"), dateFrame_), 1, 0);
+    dates->addWidget(endDate_, 1, 1);
     dates->setColumnStretch(2, 1);
 
-    frame3_ = new QGroupBox(this);
-    lbldatum_ = new QLabel(frame3_);
-    command4_ = new QPushButton(QStringLiteral("Set as starting date"), frame3_);
-    auto* last = new QHBoxLayout(frame3_);
-    last->addWidget(new QLabel(QStringLiteral("Last current download:"), frame3_));
-    last->addWidget(lbldatum_);
+    lastDownloadFrame_ = new QGroupBox(this);
+    lastDownloadFrame_->setObjectName(QStringLiteral("Frame3"));
+    lastDownloadLabel_ = new QLabel(lastDownloadFrame_);
+    lastDownloadLabel_->setObjectName(QStringLiteral("lbldatum"));
+    setStartButton_ = new QPushButton(QStringLiteral("Set as starting date"), lastDownloadFrame_);
+    setStartButton_->setObjectName(QStringLiteral("Command4"));
+    auto* last = new QHBoxLayout(lastDownloadFrame_);
+    last->addWidget(new QLabel(QStringLiteral("Last current download:"), lastDownloadFrame_));
+    last->addWidget(lastDownloadLabel_);
     last->addStretch();
-    last->addWidget(command4_);
+    last->addWidget(setStartButton_);
 
-    progressBar1_ = new QProgressBar(this);
-    progressBar1_->setTextVisible(false);
-    statusBar2_ = new QStatusBar(this);
-    statusBar2_->setSizeGripEnabled(false);
-    for (size_t i = 0; i < status2_.size(); ++i) status2_[i] = sunkenPanel(statusBar2_, 1);
-    statusBar1_ = new QStatusBar(this);
-    statusBar1_->setSizeGripEnabled(false);
-    for (size_t i = 0; i < status1_.size(); ++i) status1_[i] = sunkenPanel(statusBar1_, i ? 3 : 1);
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar_->setTextVisible(false);
+    rangeBar_ = new QStatusBar(this);
+    rangeBar_->setObjectName(QStringLiteral("StatusBar2"));
+    rangeBar_->setSizeGripEnabled(false);
+    for (size_t i = 0; i < status2_.size(); ++i) status2_[i] = sunkenPanel(rangeBar_, 1);
+    stepBar_ = new QStatusBar(this);
+    stepBar_->setObjectName(QStringLiteral("StatusBar1"));
+    stepBar_->setSizeGripEnabled(false);
+    for (size_t i = 0; i < status1_.size(); ++i) status1_[i] = sunkenPanel(stepBar_, i ? 3 : 1);
 
     // Scratch for the per-symbol download; never shown.
     stDatum_ = new QDateEdit(this);
@@ -197,33 +211,34 @@ void History::buildControls() {
     auto* column = new QVBoxLayout(this);
     column->addLayout(buttons);
     column->addLayout(lists);
-    column->addWidget(check2_);
-    column->addWidget(check1_);
-    column->addWidget(frame2_);
-    column->addWidget(frame3_);
+    column->addWidget(examineBox_);
+    column->addWidget(allDataBox_);
+    column->addWidget(dateFrame_);
+    column->addWidget(lastDownloadFrame_);
     column->addStretch();
-    column->addWidget(progressBar1_);
-    column->addWidget(statusBar2_);
-    column->addWidget(statusBar1_);
+    column->addWidget(progressBar_);
+    column->addWidget(rangeBar_);
+    column->addWidget(stepBar_);
     setFixedSize(sizeHint().expandedTo(QSize(560, 0)));
 
-    connect(command1_, &QPushButton::clicked, this, &History::Command1_Click);
-    connect(command4_, &QPushButton::clicked, this, &History::Command4_Click);
-    connect(commandstoppen_, &QPushButton::clicked, this, &History::stopRun);
-    connect(command3_, &QPushButton::clicked, this, &History::selectLists);
-    connect(rapportknop_, &QPushButton::clicked, this, &History::showReport);
-    connect(cmdhelp_, &shell::cmdNews::Click, this, &History::showHelp);
+    connect(goButton_, &QPushButton::clicked, this, &History::startRun);
+    connect(setStartButton_, &QPushButton::clicked, this, &History::setStartToLastDownload);
+    connect(stopButton_, &QPushButton::clicked, this, &History::stopRun);
+    connect(selectListsButton_, &QPushButton::clicked, this, &History::selectLists);
+    connect(reportButton_, &QPushButton::clicked, this, &History::showReport);
+    connect(helpButton_, &shell::cmdNews::Click, this, &History::showHelp);
     // Changed by code too: the examine box unticks "all data", which enables the pickers.
-    connect(check1_, &QCheckBox::toggled, this, &History::toggleAllData);
-    connect(check2_, &QCheckBox::toggled, this, &History::toggleExamineFiles);
-    connect(startdatum_, &QDateEdit::dateChanged, this, &History::startDateChanged);
+    connect(allDataBox_, &QCheckBox::toggled, this, &History::toggleAllData);
+    connect(examineBox_, &QCheckBox::toggled, this, &History::toggleExamineFiles);
+    connect(startDate_, &QDateEdit::dateChanged, this, &History::startDateChanged);
 }
 
 void History::initWindow() {
     data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     downloadCurrent = false;
     database_ = std::make_unique<data::clsData>();
-    timer1_.setInterval(g.requestDelayMs > 0 ? g.requestDelayMs : kDefaultDelayMs);
+    timer1_.setInterval(s.requestDelayMs > 0 ? s.requestDelayMs : kDefaultDelayMs);
 
     lastCurrentDownload_ = history::lastCurrentDownload(
         data::getSetting(QStringLiteral("datum"), QStringLiteral("01/01/1900")));
@@ -232,72 +247,77 @@ void History::initWindow() {
         openingDates(today, g.defaultHistoryDate, lastCurrentDownload_, resumeDownload);
     // Read once: a later opening in the same run starts from the remembered date.
     resumeDownload = false;
-    startdatum_->setMaximumDate(dates.startMaximum);
-    einddatum_->setMaximumDate(dates.endMaximum);
-    einddatum_->setDate(dates.end);
-    startdatum_->setDate(dates.start);
-    startDateChanged(startdatum_->date());
+    startDate_->setMaximumDate(dates.startMaximum);
+    endDate_->setMaximumDate(dates.endMaximum);
+    endDate_->setDate(dates.end);
+    startDate_->setDate(dates.start);
+    startDateChanged(startDate_->date());
 
-    combo3_->clear();
+    listBox_->clear();
     for (int n = 1; n <= data::kListCount; ++n)
-        combo3_->addItem(listEntryCaption(n, g.listNames[static_cast<size_t>(n)]));
-    connect(combo3_, &QComboBox::currentIndexChanged, this, &History::chooseList,
+        listBox_->addItem(listEntryCaption(n, s.listNames[static_cast<size_t>(n)]));
+    connect(listBox_, &QComboBox::currentIndexChanged, this, &History::chooseList,
             Qt::UniqueConnection);
     Form_Activate();
-    label4_->setText(selectedListsLabel(g.listDownloadFlags));
+    listsLabel_->setText(selectedListsLabel(s.listDownloadFlags));
 
-    frame3_->setVisible(dates.showLastDownload);
-    lbldatum_->setText(shortDate(lastCurrentDownload()));
+    lastDownloadFrame_->setVisible(dates.showLastDownload);
+    lastDownloadLabel_->setText(shortDate(lastCurrentDownload()));
 }
 
 void History::Form_Activate() {
-    const int list = data::g().currentList;
-    combo3_->setCurrentIndex(list >= 1 && list <= data::kListCount ? list - 1 : 0);
+    const int list = data::settings().currentList;
+    listBox_->setCurrentIndex(list >= 1 && list <= data::kListCount ? list - 1 : 0);
 }
 
 void History::chooseList(int index) {
     if (index < 0) return;
-    data::g().currentList = static_cast<short>(index + 1);
+    data::editSettings([&](data::Settings& s) { s.currentList = static_cast<short>(index + 1); });
     data::saveCurrentList();
 }
 
 void History::toggleAllData(bool ticked) {
-    startdatum_->setEnabled(!ticked);
-    einddatum_->setEnabled(!ticked);
+    startDate_->setEnabled(!ticked);
+    endDate_->setEnabled(!ticked);
 }
 
 void History::toggleExamineFiles(bool ticked) {
-    if (ticked && !canExamineFiles(data::g())) {
+    if (ticked && !canExamineFiles(data::settings())) {
         platform::msgBox(examineRefusedText(), platform::Buttons::Ok, platform::Icon::Critical,
                          data::g().appTitle);
-        check2_->setChecked(false);
+        examineBox_->setChecked(false);
         return;
     }
-    frame2_->setVisible(!ticked);
+    dateFrame_->setVisible(!ticked);
     // Without a stored download the frame would only offer 1900 as a starting date.
-    frame3_->setVisible(!ticked && lastCurrentDownload_.has_value());
-    check1_->setVisible(!ticked);
+    lastDownloadFrame_->setVisible(!ticked && lastCurrentDownload_.has_value());
+    allDataBox_->setVisible(!ticked);
     if (ticked) {
-        check1_->setChecked(false);
-        einddatum_->setDate(platform::today());
+        allDataBox_->setChecked(false);
+        endDate_->setDate(platform::today());
     }
 }
 
 void History::startDateChanged(const QDate& date) {
-    einddatum_->setMinimumDate(date);
+    endDate_->setMinimumDate(date);
     data::g().defaultHistoryDate = date;
 }
 
-void History::Command1_Click() {
+void History::startRun() {
     // The current quotes that follow a run are still coming in over the same files and flags.
     if (handingOver_) return;
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
+    // Offered before the run shows itself busy: an accepted update closes every window, this one
+    // too, and a busy window would refuse.
+    data::checkNewVersionOnce();
+    if (g.programEnding) return;  // the update's setup runs; the program ends
     platform::yieldEvents();
     setStatus1(2, QStringLiteral("Retrieving symbol information"));
     setStatus1(3, QStringLiteral("Please wait..."));
     setStatus1(2, QStringLiteral("Collecting symbols..."));
     setStatus1(3, QString());
-    if (option2_->isChecked() && label4_->text().trimmed().isEmpty()) {
+    if (listsOption_->isChecked() && listsLabel_->text().trimmed().isEmpty()) {
         activateWindow();
         platform::msgBox(QStringLiteral("First select one or more lists"), platform::Buttons::Ok,
                          platform::Icon::None, g.appTitle);
@@ -305,7 +325,7 @@ void History::Command1_Click() {
         setStatus1(3, QString());
         return;
     }
-    timer1_.setInterval(g.requestDelayMs);
+    timer1_.setInterval(prefs.requestDelayMs);
     timer1_.disable();
     data::closeAllFiles();
     if (!data::anyExportFormatSelected()) {
@@ -334,7 +354,7 @@ void History::Command1_Click() {
         bool retried = false;
         bool qualifies = !pass.stopped && pass.downloaded;
         if (hasFailedSymbols() && !pass.stopped) {
-            check2_->setChecked(false);
+            examineBox_->setChecked(false);
             const PassOutcome retry = runPass(true, true);
             if (retry.aborted) return;
             retried = true;
@@ -356,7 +376,7 @@ void History::Command1_Click() {
         }
         break;
     }
-    if (storeDatum && einddatum_->date() == platform::today())
+    if (storeDatum && endDate_->date() == platform::today())
         // In the settings' date form, as the current quotes store it: Resume and this window
         // read it back, whatever the system's date format.
         data::saveSetting(QStringLiteral("datum"), data::settingDateText(platform::today()));
@@ -369,25 +389,18 @@ void History::handOverToCurrentQuotes() {
     // stop flag.
     handingOver_ = true;
     setLocked(true);
-    commandstoppen_->setVisible(false);
+    stopButton_->setVisible(false);
     platform::msgBox(
         QStringLiteral("The current quotes must be downloaded now to set the dates correct"),
         platform::Buttons::Ok, platform::Icon::Information, data::g().appTitle);
-    if (currentQuoteRun_) currentQuoteRun_(option1_->isChecked());
+    if (currentQuoteRun_) currentQuoteRun_(oneListOption_->isChecked());
     handingOver_ = false;
     setLocked(false);
     closeWindow();
 }
 
-void History::closeWindow() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
-
 History::PassOutcome History::runPass(bool retry, bool autoRetry) {
-    data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     PassOutcome out;
     // The pass's run and its state: fresh, so nothing of an earlier pass reaches this one.
     HistoricalRun run(*runHost_);
@@ -403,9 +416,8 @@ History::PassOutcome History::runPass(bool retry, bool autoRetry) {
     });
     data::clearLog();
     state.autoPlaceNewSymbols = true;
-    state.askStartFolder = g.folderMetastock;
+    state.askStartFolder = prefs.folderMetastock;
     data::checkExportFolders();
-    data::checkNewVersionOnce();
     data::writeLog(QStringLiteral("Opening tempfiles"));
     if (!xport::startBulkFiles(state, xport::BulkWriter::History)) {
         out.aborted = true;
@@ -415,12 +427,13 @@ History::PassOutcome History::runPass(bool retry, bool autoRetry) {
     data::writeLog(QStringLiteral("closing tempfiles"));
     // Without its file (no folder, no free name, Abort on a failing step) the run would write
     // that format nowhere: Go ends as after an Abort.
-    const auto noFile = [&](bool used, QString& file, QString (*makeFile)(data::RunState&, bool)) {
+    const auto noFile = [&](bool used, QString& file,
+                            QString (*makeFile)(data::RunState&, bool)) {
         file = used ? makeFile(state, true) : QString();
         return used && file.isEmpty();
     };
-    if (noFile(g.useVision, visionFile, &xport::newVisionFile) ||
-        noFile(g.useVikingen, vikingenFile, &xport::newVikingenFile)) {
+    if (noFile(prefs.useVision, visionFile, &xport::newVisionFile) ||
+        noFile(prefs.useVikingen, vikingenFile, &xport::newVikingenFile)) {
         out.aborted = true;
         unlockDownloadUi();
         return out;
@@ -428,7 +441,7 @@ History::PassOutcome History::runPass(bool retry, bool autoRetry) {
     setCursor(Qt::WaitCursor);
     data::writeLog(QStringLiteral("Starting to read Metastock database"));
     bool folderTableRead = true;
-    if (g.useMetastock) {
+    if (prefs.useMetastock) {
         xport::MSDatabaseload::showModal(state, this);
         // Cancel left the folder table partly read: writing against it would add second
         // copies of securities.
@@ -440,22 +453,22 @@ History::PassOutcome History::runPass(bool retry, bool autoRetry) {
     out.found = true;
     if (folderTableRead) {
         std::optional<xport::MetaStockRun> metaStock;
-        if (g.useMetastock) metaStock.emplace();
+        if (prefs.useMetastock) metaStock.emplace();
         run.visionFile = visionFile;
         run.vikingenFile = vikingenFile;
         run.metaStock = metaStock ? &*metaStock : nullptr;
         out.found = run.runHistoricalDownload();
         out.stopped = state.stopDownload;
         // The last symbol's rows are still going into the workbook.
-        while (g.useExcel && ewriter1_->Busy()) platform::yieldEvents();
+        while (prefs.useExcel && ewriter1_->Busy()) platform::yieldEvents();
     } else {
         out.stopped = true;
     }
     out.downloaded = hasDownloadedRange();
     setStatus1(3, QString());
     unlockDownloadUi();
-    rapportknop_->setVisible(true);
-    progressBar1_->setValue(0);
+    reportButton_->setVisible(true);
+    progressBar_->setValue(0);
     unsetCursor();
     return out;
 }
@@ -467,16 +480,16 @@ void History::stopRun() {
     if (run_) run_->stop();
 }
 
-void History::Command4_Click() {
-    if (auto from = startFromLastDownload(lastCurrentDownload_, einddatum_->date(),
-                                          startdatum_->minimumDate(), startdatum_->maximumDate()))
-        startdatum_->setDate(*from);
+void History::setStartToLastDownload() {
+    if (auto from = startFromLastDownload(lastCurrentDownload_, endDate_->date(),
+                                          startDate_->minimumDate(), startDate_->maximumDate()))
+        startDate_->setDate(*from);
 }
 
 void History::selectLists() {
     // Cancel leaves the flags as they were; the label shows them either way.
     (void)download::showListDownload(this);
-    label4_->setText(selectedListsLabel(data::g().listDownloadFlags));
+    listsLabel_->setText(selectedListsLabel(data::settings().listDownloadFlags));
 }
 
 void History::showReport() {
@@ -485,29 +498,29 @@ void History::showReport() {
         report.exec();
         retryRequested_ = report.missingQuotesRequested();
     }
-    if (retryRequested_) Command1_Click();
+    if (retryRequested_) startRun();
 }
 
-void History::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
+std::optional<qint32> History::helpTopic() const { return kHelpTopic; }
 
 void History::setStartDateFromString(const QString& text) {
     const std::optional<QDate> date = dateOfYyyymmdd(text);
-    if (date && *date >= startdatum_->minimumDate() && *date <= startdatum_->maximumDate()) {
-        startdatum_->setDate(*date);
+    if (date && *date >= startDate_->minimumDate() && *date <= startDate_->maximumDate()) {
+        startDate_->setDate(*date);
         return;
     }
-    check1_->setChecked(true);
+    allDataBox_->setChecked(true);
 }
 
 void History::setLocked(bool locked) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{command1_, command3_, command4_, option1_, option2_,
-                                         combo3_, rapportknop_, check2_, check1_})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             goButton_, selectListsButton_, setStartButton_, oneListOption_, listsOption_, listBox_,
+             reportButton_, examineBox_, allDataBox_})
         w->setEnabled(!locked);
     // After a run the pickers follow "Download all data available" again.
-    startdatum_->setEnabled(!locked && !check1_->isChecked());
-    einddatum_->setEnabled(!locked && !check1_->isChecked());
-    commandstoppen_->setVisible(locked);
+    startDate_->setEnabled(!locked && !allDataBox_->isChecked());
+    endDate_->setEnabled(!locked && !allDataBox_->isChecked());
+    stopButton_->setVisible(locked);
 }
 
 void History::lockDownloadUi() {
@@ -551,27 +564,12 @@ QString History::status2(int panel) const {
     return status2_[static_cast<size_t>(panel - 1)]->text();
 }
 
-void History::closeEvent(QCloseEvent* event) {
-    if (busy() || handingOver_) {
-        data::g().closeRefused = true;
-        event->ignore();
-        setFocus();
-        platform::msgBox(QStringLiteral("Please first stop downloading"), platform::Buttons::Ok,
-                         platform::Icon::None, data::g().appTitle);
-        return;
-    }
-    // The main window's current-quote entries come back as the window goes.
-    database_.reset();
-    event->accept();
-}
+bool History::refusesClose() const { return busy() || handingOver_; }
 
-bool History::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showHelp();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
+void History::tellCloseRefused() { tellBusy(QStringLiteral("Please first stop downloading")); }
+
+// The main window's current-quote entries come back as the window goes.
+void History::windowClosing() { database_.reset(); }
 
 void History::mouseMoveEvent(QMouseEvent* event) {
     if (!status1(3).isEmpty()) setCursor(Qt::WaitCursor);
@@ -609,7 +607,7 @@ void runCurrentQuotesAfterHistory(shell::Hoofdform& hoofdform, bool oneList) {
             QStringLiteral("The current quotes could not start: the downloader is busy"));
         return;
     }
-    (oneList ? w->singleListOption() : w->listsOption())->setChecked(true);
+    w->chooseListMode(oneList);
     w->forced = true;
     w->Command1_Click();
     // The warning is this run's: a later run of the user's stops as any other.

@@ -1,26 +1,25 @@
 #include "history/historyreportform.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "data/shellroutines.h"
 #include "platform/database.h"
-#include "platform/helpkey.h"
 #include "platform/screen.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 #include "shell/shelllogic.h"
+#include "shell/toolwindow.h"
 
 namespace history {
 
@@ -37,20 +36,14 @@ QString dayText(const platform::DbRow& row, int column) {
     return day.isValid() ? QLocale().toString(day, QLocale::ShortFormat) : stored;
 }
 
-[[nodiscard]] bool readList(platform::Database& db, const char* flag,
+[[nodiscard]] bool readList(platform::Database& db, data::HistoryFlag flag,
                             std::vector<HistoryReportRow>* rows) {
-    // The flag names come from this file only; rows in the order the table holds them.
-    const QString sql = QStringLiteral(
-                            "SELECT ticker, naam, startdatum, einddatum FROM history "
-                            "WHERE %1 <> 0 ORDER BY rowid")
-                            .arg(QLatin1String(flag));
     return data::runStep([&] {
-        platform::Status st;
-        const std::vector<platform::DbRow> found = db.query(sql, {}, &st);
+        std::vector<platform::DbRow> found;
+        const platform::Status st = data::clsData::historyRanges(db, flag, &found);
         rows->clear();
-        if (st.ok())
-            for (const platform::DbRow& row : found)
-                rows->push_back({row.text(0), dayText(row, 2), dayText(row, 3)});
+        for (const platform::DbRow& row : found)
+            rows->push_back({row.text(0), dayText(row, 2), dayText(row, 3)});
         return st;
     });
 }
@@ -77,9 +70,9 @@ void fill(QTreeWidget* list, const std::vector<HistoryReportRow>& rows) {
 }  // namespace
 
 bool readHistoryReport(platform::Database& db, HistoryReport* report) {
-    return readList(db, "gelukt", &report->downloaded) &&
-           readList(db, "nietgelukt", &report->notDownloaded) &&
-           readList(db, "timeout", &report->timedOut);
+    return readList(db, data::HistoryFlag::Downloaded, &report->downloaded) &&
+           readList(db, data::HistoryFlag::Failed, &report->notDownloaded) &&
+           readList(db, data::HistoryFlag::TimedOut, &report->timedOut);
 }
 
 historyreportform::historyreportform(QWidget* parent)
@@ -90,39 +83,47 @@ historyreportform::historyreportform(QWidget* parent)
     setModal(true);
     buildControls();
     loadReport();
-    // F1 wherever the focus is: the window sees the keys before its controls.
-    qApp->installEventFilter(this);
+    shell::showHelpOnF1(this, [this] { showHelp(); });
 }
 
 void historyreportform::buildControls() {
     const int dpi = logicalDpiY();
-    command1_ = new QPushButton(QStringLiteral("Click to download the missing quotes"), this);
-    command1_->setAutoDefault(false);
-    cmdhelp_ = new shell::cmdNews(this);
-    cmdhelp_->button()->setAutoDefault(false);
+    requestButton_ = new QPushButton(QStringLiteral("Click to download the missing quotes"), this);
+    requestButton_->setObjectName(QStringLiteral("Command1"));
+    requestButton_->setAutoDefault(false);
+    helpButton_ = new shell::cmdNews(this);
+    helpButton_->setObjectName(QStringLiteral("cmdhelp"));
+    helpButton_->button()->setAutoDefault(false);
 
     const auto heading = [this](const QString& text) {
         auto* label = new QLabel(text, this);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         return label;
     };
-    label2_ = heading(QStringLiteral("Quotes downloaded: "));
-    label3_ =
+    downloadedLabel_ = heading(QStringLiteral("Quotes downloaded: "));
+    downloadedLabel_->setObjectName(QStringLiteral("Label2"));
+    notDownloadedLabel_ =
         heading(QStringLiteral("Quotes not downloaded: \nThe server misses the data or\n"
                                "There were no trades these dates.\n"));
-    label4_ =
+    notDownloadedLabel_->setObjectName(QStringLiteral("Label3"));
+    timedOutLabel_ =
         heading(QStringLiteral("These quotes were not found:\nA timeout occured on the "
                                "server.\nTry again later.\n"));
-    listView1_ = makeList(this, dpi);
-    listView2_ = makeList(this, dpi);
-    listView3_ = makeList(this, dpi);
+    timedOutLabel_->setObjectName(QStringLiteral("Label4"));
+    downloadedList_ = makeList(this, dpi);
+    downloadedList_->setObjectName(QStringLiteral("ListView1"));
+    notDownloadedList_ = makeList(this, dpi);
+    notDownloadedList_->setObjectName(QStringLiteral("ListView2"));
+    timedOutList_ = makeList(this, dpi);
+    timedOutList_->setObjectName(QStringLiteral("ListView3"));
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(command1_, 0, 1, Qt::AlignHCenter);
-    grid->addWidget(cmdhelp_, 0, 2, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(requestButton_, 0, 1, Qt::AlignHCenter);
+    grid->addWidget(helpButton_, 0, 2, Qt::AlignRight | Qt::AlignTop);
     int column = 0;
-    for (auto [label, list] : {std::pair{label2_, listView1_}, std::pair{label3_, listView2_},
-                               std::pair{label4_, listView3_}}) {
+    for (auto [label, list] : {std::pair{downloadedLabel_, downloadedList_},
+                               std::pair{notDownloadedLabel_, notDownloadedList_},
+                               std::pair{timedOutLabel_, timedOutList_}}) {
         auto* frame = new QFrame(this);
         frame->setFrameShape(QFrame::StyledPanel);
         auto* inner = new QVBoxLayout(frame);
@@ -133,14 +134,16 @@ void historyreportform::buildControls() {
         grid->addWidget(frame, 1, column++);
     }
     // The headings share one height, so the lists start level.
-    const int headingHeight = std::max(
-        {label2_->sizeHint().height(), label3_->sizeHint().height(), label4_->sizeHint().height()});
-    for (QLabel* label : {label2_, label3_, label4_}) label->setFixedHeight(headingHeight);
+    const int headingHeight =
+        std::max({downloadedLabel_->sizeHint().height(), notDownloadedLabel_->sizeHint().height(),
+                  timedOutLabel_->sizeHint().height()});
+    for (QLabel* label : {downloadedLabel_, notDownloadedLabel_, timedOutLabel_})
+        label->setFixedHeight(headingHeight);
     setFixedSize(sizeHint());
     platform::centreOnScreen(this);
 
-    connect(command1_, &QPushButton::clicked, this, &historyreportform::requestMissingQuotes);
-    connect(cmdhelp_, &shell::cmdNews::Click, this, &historyreportform::showHelp);
+    connect(requestButton_, &QPushButton::clicked, this, &historyreportform::requestMissingQuotes);
+    connect(helpButton_, &shell::cmdNews::Click, this, &historyreportform::showHelp);
 }
 
 void historyreportform::loadReport() {
@@ -150,10 +153,10 @@ void historyreportform::loadReport() {
         // An abort keeps the lists read so far: the window shows what it has.
         (void)readHistoryReport(db, &report);
     }
-    fill(listView1_, report.downloaded);
-    fill(listView2_, report.notDownloaded);
-    fill(listView3_, report.timedOut);
-    command1_->setVisible(report.missingRanges());
+    fill(downloadedList_, report.downloaded);
+    fill(notDownloadedList_, report.notDownloaded);
+    fill(timedOutList_, report.timedOut);
+    requestButton_->setVisible(report.missingRanges());
 }
 
 void historyreportform::requestMissingQuotes() {
@@ -162,13 +165,5 @@ void historyreportform::requestMissingQuotes() {
 }
 
 void historyreportform::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
-
-bool historyreportform::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showHelp();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 }  // namespace history

@@ -58,8 +58,8 @@ std::optional<QDate> startFromLastDownload(const std::optional<QDate>& lastDownl
     return lastDownload;
 }
 
-bool canExamineFiles(const data::Globals& g) {
-    return g.useMetastock || g.useStockguru || g.useAscii || g.useAdvancedGet;
+bool canExamineFiles(const data::Settings& s) {
+    return s.useMetastock || s.useStockguru || s.useAscii || s.useAdvancedGet;
 }
 
 QString examineRefusedText() {

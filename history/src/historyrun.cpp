@@ -37,20 +37,20 @@ QString number(double value) {
 
 // The per-symbol file formats after MetaStock, in the order they are written.
 struct FileFormat {
-    bool data::Globals::*use;
+    bool data::Settings::*use;
     bool ascii, kbf, get;
     const char* logBefore;
     const char* status;
     const char* logAfter;
 };
 constexpr FileFormat kFileFormats[] = {
-    {&data::Globals::useStockguru, false, false, false, "Writing to Stockguru",
+    {&data::Settings::useStockguru, false, false, false, "Writing to Stockguru",
      "Writing quotes to Stockguru....", "End writing to Stockguru"},
-    {&data::Globals::useAscii, true, false, false, "Writing to ASCII",
+    {&data::Settings::useAscii, true, false, false, "Writing to ASCII",
      "Writing quotes to ASCII....", "End writing to ASCII"},
-    {&data::Globals::useAdvancedGet, false, false, true, "Writing to GET",
+    {&data::Settings::useAdvancedGet, false, false, true, "Writing to GET",
      "Writing quotes to PRN....", "End writing to GET"},
-    {&data::Globals::useKbf, false, true, false, "Writing to KBF", "Writing quotes to KBF....",
+    {&data::Settings::useKbf, false, true, false, "Writing to KBF", "Writing quotes to KBF....",
      "End writing to KBF"},
 };
 
@@ -69,7 +69,7 @@ QString todaysQuoteLine(const QString& symbol, qint32 date, double open, double 
 }
 
 void HistoricalRun::appendTodaysQuote(const QString& symbol, qint32 lastDownloaded, QString& raw) {
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     if (g.noCurrentInHistory != 0) return;
     data::writeLog(QStringLiteral("Unchecked"));
     const QDate today = platform::today();
@@ -125,9 +125,9 @@ HistoricalRun::~HistoricalRun() = default;
 
 void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& name,
                                        const QString& raw) {
-    const data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     xport::ewriter* excel = host_.excel();
-    if (g.useExcel && excel != nullptr) {
+    if (prefs.useExcel && excel != nullptr) {
         // The previous symbol's rows are still going in: the writer takes one history at a time.
         do {
             data::writeLog(QStringLiteral("Writing to Excel"));
@@ -157,7 +157,7 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
         cut = true;
         return scratch->table;
     };
-    if (g.useMetastock) {
+    if (prefs.useMetastock) {
         data::writeLog(QStringLiteral("Writing to Metastock"));
         // The status shows from the writer's start: reading the raw text is its work too.
         host_.setStatus1(3, QStringLiteral("Writing quotes to Metastock...."));
@@ -174,7 +174,7 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
     xport::clsschrijfstock& writer = scratch->writer;
     writer.setRun(&state_);
     for (const FileFormat& f : kFileFormats) {
-        if (!(g.*f.use)) continue;
+        if (!(prefs.*f.use)) continue;
         data::writeLog(QString::fromLatin1(f.logBefore));
         host_.setStatus1(3, QString::fromLatin1(f.status));
         if (!writerReady) {
@@ -195,8 +195,8 @@ void HistoricalRun::finishHistoricalExports() {
     // Unbuffered: every line is on the disk already, closing cannot lose one.
     xport::closeBulkFile(
         xport::bulkFile(state_, xport::BulkFamily::History, xport::BulkFile::Ami2));
-    const data::Globals& g = data::g();
-    if (g.useAmibroker) {
+    const data::Settings& s = data::settings();
+    if (s.useAmibroker) {
         data::writeLog(QStringLiteral("Writing to Amibroker"));
         host_.setStatus1(3, QStringLiteral("Exporting to Amibroker..."));
         xport::amiBrokerImport();
@@ -204,13 +204,13 @@ void HistoricalRun::finishHistoricalExports() {
         data::writeLog(QStringLiteral("End writing to Amibroker"));
     }
     if (state_.stopDownload) return;
-    if (g.usePrn) {
+    if (s.usePrn) {
         data::writeLog(QStringLiteral("Writing to PRN"));
         host_.setStatus1(3, QStringLiteral("Exporting to PRN..."));
         xport::saveBulkExportFile(state_, true, false);
         host_.setStatus1(3, QString());
     }
-    if (g.useEasyCharts) {
+    if (s.useEasyCharts) {
         data::writeLog(QStringLiteral("Writing to EZI"));
         host_.setStatus1(3, QStringLiteral("Exporting to PRN..."));
         xport::saveBulkExportFile(state_, true, true);
@@ -218,20 +218,9 @@ void HistoricalRun::finishHistoricalExports() {
     }
 }
 
-namespace {
-bool historyHolds(const QString& condition) {
-    platform::Database db;
-    if (!data::openProgramDatabase(db).ok()) return false;
-    platform::Status st;
-    const std::vector<platform::DbRow> rows =
-        db.query(QStringLiteral("SELECT COUNT(*) FROM history WHERE ") + condition, {}, &st);
-    return st.ok() && !rows.empty() && rows.front().integer(0) > 0;
-}
-}  // namespace
+bool hasFailedSymbols() { return data::clsData::historyHoldsFailed(); }
 
-bool hasFailedSymbols() { return historyHolds(QStringLiteral("nietgelukt <> 0 OR timeout <> 0")); }
-
-bool hasDownloadedRange() { return historyHolds(QStringLiteral("gelukt <> 0")); }
+bool hasDownloadedRange() { return data::clsData::historyHoldsDownloaded(); }
 
 StartChoice startRule(const QString& symbol, bool allData, bool firstDateMissing) {
     const QString s = symbol.toUpper();
@@ -273,15 +262,7 @@ Chunks historyChunks(const QString& symbol, const QDate& start, const QDate& end
 }
 
 QString listSourceQuery(bool oneList, int listNumber) {
-    const QString select = QStringLiteral("SELECT codeyahoo, naamyahoo FROM fondsen WHERE ");
-    if (oneList) return select + data::listColumn(listNumber) + QStringLiteral(" <> 0");
-    QStringList terms;
-    const auto& flags = data::g().listDownloadFlags;
-    for (int n = 1; n <= data::kListCount; ++n)
-        if (flags[static_cast<size_t>(n)]) terms << data::listColumn(n) + QStringLiteral(" <> 0");
-    // No ticked list reads no row (the window refuses to start so).
-    if (terms.isEmpty()) return select + QStringLiteral("0");
-    return select + terms.join(QStringLiteral(" OR "));
+    return data::clsData::listSymbolsQuery(oneList, listNumber, data::settings().listDownloadFlags);
 }
 
 bool HistoricalRun::readSource(bool retry, std::vector<SourceRow>* rows) {
@@ -290,9 +271,7 @@ bool HistoricalRun::readSource(bool retry, std::vector<SourceRow>* rows) {
         platform::Database db;
         platform::Status st = data::openProgramDatabase(db);
         if (!st.ok()) return st;
-        const QString sql = retry ? QStringLiteral(
-                                        "SELECT ticker, naam, startdatum, einddatum FROM history "
-                                        "WHERE gelukt = 0 ORDER BY rowid")
+        const QString sql = retry ? data::clsData::failedRangesQuery()
                                   : listSourceQuery(host_.oneList(), state_.downloadListNumber);
         const std::vector<platform::DbRow> found = db.query(sql, {}, &st);
         if (!st.ok()) return st;
@@ -332,10 +311,7 @@ void HistoricalRun::markNotDownloaded(const QString& symbol, const QString& name
     // What the engine recorded as downloaded reached no writer; a range it left unrecorded
     // (stopped inside it) is listed too.
     const platform::Status st =
-        db->db.exec(QStringLiteral("DELETE FROM history WHERE ticker = ? AND gelukt <> 0 AND "
-                                   "startdatum >= ? AND einddatum <= ?"),
-                    {symbol, chunks.starts.front().toString(Qt::ISODate),
-                     chunks.ends.back().toString(Qt::ISODate)});
+        db->dropDownloadedRanges(symbol, chunks.starts.front(), chunks.ends.back());
     if (!st.ok()) data::writeLog(QStringLiteral("could not mark the ranges of ") + symbol);
     recordFailed(symbol, name, chunks.starts.front(), chunks.ends.back());
 }
@@ -362,8 +338,9 @@ bool HistoricalRun::lookUpFirstDate(const SourceRow& row) {
 
 bool HistoricalRun::runHistoricalDownload() {
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     host_.setStatus1(2, QStringLiteral("Setting up connection...."));
-    if (g.useExcel) {
+    if (prefs.useExcel) {
         workbook = xport::newExcelFile(state_, true);
         if (workbook.isEmpty()) state_.stopDownload = true;  // ends at the first stop test
     }
@@ -380,13 +357,14 @@ bool HistoricalRun::runHistoricalDownload() {
         return false;
     }
     // The retry's rows are held above, whole, before the table is emptied.
-    if (host_.database() != nullptr && !host_.database()->leeghistory(state_.autoRetryRunning)) state_.stopDownload = true;
+    if (host_.database() != nullptr && !host_.database()->leeghistory(state_.autoRetryRunning))
+        state_.stopDownload = true;
     // The ranges go into the table together when the run returns, whichever way it ends.
     const data::HistoryBatch ranges(host_.database());
     const int count = static_cast<int>(rows.size());
     host_.setProgress(0, count);
     state_.autoPlaceNewSymbols = true;
-    state_.askStartFolder = g.folderMetastock;
+    state_.askStartFolder = prefs.folderMetastock;
 
     // Each symbol starts from the window's dates as the run found them: one symbol's fixed
     // start or failed lookup does not carry over to the next.
@@ -434,7 +412,7 @@ bool HistoricalRun::runHistoricalDownload() {
         if (!retry && host_.examine()) {
             examineMode = true;
             host_.setAllData(false);
-            if (!canExamineFiles(g)) {
+            if (!canExamineFiles(data::settings())) {
                 platform::msgBox(examineRefusedText(), platform::Buttons::Ok,
                                  platform::Icon::Critical, g.appTitle);
                 host_.setExamine(false);
@@ -486,6 +464,7 @@ bool HistoricalRun::runHistoricalDownload() {
         const Chunks chunks = historyChunks(row.symbol, start, end);
         engine.geefVisionBestandsnaam(visionFile);
         engine.geefVikingenBestandsnaam(vikingenFile);
+        engine.setBulkWriter(xport::historyDaysWriter(state_));
         engine.startDate(chunks.starts);
         engine.enddate(chunks.ends);
         engine.dataklasse = host_.database();

@@ -3,6 +3,7 @@
 #include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/programdb.h"
+#include "data/symboltable.h"
 #include "platform/events.h"
 
 namespace lists {
@@ -34,21 +35,18 @@ QString clslijst::downloaden(const QString& ticker, bool wel, int lijst) {
     platform::BusyCursor busy;
     Status st;
     // Symbols compare without letter case; only the first row found changes.
-    const auto rows = db_.query(QStringLiteral("SELECT rowid, naamyahoo FROM fondsen "
-                                               "WHERE codeyahoo = ? ORDER BY rowid LIMIT 1"),
-                                {ticker}, &st);
+    const std::optional<data::SymbolRowId> row = data::firstRowOfSymbol(db_, ticker, &st);
     if (!st.ok()) {
         logFailure(QStringLiteral("list flag of ") + ticker + QStringLiteral(" not read"), st);
         return {};
     }
-    if (rows.empty()) return {};
-    st = db_.exec(QStringLiteral("UPDATE fondsen SET %1 = ? WHERE rowid = ?").arg(column),
-                  {wel, rows.front().integer(0)});
+    if (!row) return {};
+    st = data::setListOfRow(db_, lijst, row->rowId, wel);
     if (!st.ok()) {
         logFailure(QStringLiteral("list flag of ") + ticker + QStringLiteral(" not set"), st);
         return {};
     }
-    return rows.front().text(1);
+    return row->name;
 }
 
 void clslijst::addtodatabase1(const QString& ticker, const QString& fondsnaam,
@@ -62,20 +60,16 @@ void clslijst::addtodatabase1(const QString& ticker, const QString& fondsnaam,
     }
     const QString type =
         isIndexSymbol(ticker) ? QStringLiteral("Indices") : QStringLiteral("Stock");
-    const Status st = db_.exec(QStringLiteral("INSERT INTO fondsen (codeyahoo, naamyahoo, marktid, "
-                                              "typeyahoo) VALUES (?, ?, ?, ?)"),
-                               {ticker, fondsnaam, market, type});
+    const Status st = data::insertSymbol(db_, ticker, fondsnaam, market, type);
     if (!st.ok()) logFailure(QStringLiteral("symbol ") + ticker + QStringLiteral(" not added"), st);
 }
 
 void clslijst::leegLijsten(int nummer) {
-    const QString column = data::listColumn(nummer);
-    if (column.isEmpty()) {
+    if (data::listColumn(nummer).isEmpty()) {
         data::writeLog(QStringLiteral("list %1 does not exist: nothing emptied").arg(nummer));
         return;
     }
-    const Status st =
-        db_.exec(QStringLiteral("UPDATE fondsen SET %1 = 0 WHERE %1 <> 0").arg(column));
+    const Status st = data::emptyList(db_, nummer);
     if (!st.ok()) logFailure(QStringLiteral("list %1 not emptied").arg(nummer), st);
 }
 

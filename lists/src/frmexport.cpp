@@ -52,49 +52,59 @@ frmExport::frmExport(QWidget* parent) : QWidget(parent) {
 }
 
 void frmExport::buildControls() {
-    combo1_ = new QComboBox(this);
-    combo1_->setEditable(false);
-    fillListChoice(combo1_);
-    list1_ = new QListWidget(this);
-    list2_ = new QListWidget(this);
-    for (QListWidget* box : {list1_, list2_}) {
+    listChoice_ = new QComboBox(this);
+    listChoice_->setEditable(false);
+    fillListChoice(listChoice_);
+    availableBox_ = new QListWidget(this);
+    chosenBox_ = new QListWidget(this);
+    listChoice_->setObjectName(QStringLiteral("Combo1"));
+    availableBox_->setObjectName(QStringLiteral("List1"));
+    chosenBox_->setObjectName(QStringLiteral("List2"));
+    for (QListWidget* box : {availableBox_, chosenBox_}) {
         box->setSelectionMode(QAbstractItemView::SingleSelection);
         box->setMinimumHeight(box->fontMetrics().height() * 6);
         // Narrower than a list view's default: the window's top row sets its width.
         box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("Market")) * 3);
         box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     }
-    cmdAdd_ = new QPushButton(QStringLiteral("Add >"), this);
-    cmdRemove_ = new QPushButton(QStringLiteral("< Remove"), this);
-    cmdAddAll_ = new QPushButton(QStringLiteral("Add All >>"), this);
-    cmdRemoveAll_ = new QPushButton(QStringLiteral("<< Remove All"), this);
-    cmdExport_ = new QPushButton(QStringLiteral("&Export"), this);
-    cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdhelp_ = new shell::cmdNews(this);
+    addButton_ = new QPushButton(QStringLiteral("Add >"), this);
+    removeButton_ = new QPushButton(QStringLiteral("< Remove"), this);
+    addAllButton_ = new QPushButton(QStringLiteral("Add All >>"), this);
+    removeAllButton_ = new QPushButton(QStringLiteral("<< Remove All"), this);
+    exportButton_ = new QPushButton(QStringLiteral("&Export"), this);
+    cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    addButton_->setObjectName(QStringLiteral("cmdAdd"));
+    removeButton_->setObjectName(QStringLiteral("cmdRemove"));
+    addAllButton_->setObjectName(QStringLiteral("cmdAddAll"));
+    removeAllButton_->setObjectName(QStringLiteral("cmdRemoveAll"));
+    exportButton_->setObjectName(QStringLiteral("cmdExport"));
+    cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
+    helpButton_ = new shell::cmdNews(this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Choose List to export:"), this));
-    top->addWidget(combo1_, 1);
-    top->addWidget(cmdhelp_);
+    top->addWidget(listChoice_, 1);
+    top->addWidget(helpButton_);
 
     auto* moves = new QVBoxLayout;
     moves->addStretch();
-    for (QPushButton* b : {cmdAdd_, cmdRemove_, cmdAddAll_, cmdRemoveAll_}) moves->addWidget(b);
+    for (QPushButton* b : {addButton_, removeButton_, addAllButton_, removeAllButton_})
+        moves->addWidget(b);
     moves->addStretch();
     auto* boxes = new QHBoxLayout;
-    boxes->addWidget(list1_, 1);
+    boxes->addWidget(availableBox_, 1);
     boxes->addLayout(moves);
-    boxes->addWidget(list2_, 1);
+    boxes->addWidget(chosenBox_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cmdExport_);
-    buttons->addWidget(cmdCancel_);
+    buttons->addWidget(exportButton_);
+    buttons->addWidget(cancelButton_);
 
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    panel_ = new QLabel(QStringLiteral("Progress:"), status);
-    status->addWidget(panel_, 1);
+    statusPanel_ = new QLabel(QStringLiteral("Progress:"), status);
+    status->addWidget(statusPanel_, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -103,34 +113,37 @@ void frmExport::buildControls() {
     layout->addWidget(status);
     setFixedSize(sizeHint());
 
-    connect(cmdAdd_, &QPushButton::clicked, this, [this] { moveColumns(ColumnMove::Add); });
-    connect(cmdRemove_, &QPushButton::clicked, this, [this] { moveColumns(ColumnMove::Remove); });
-    connect(cmdAddAll_, &QPushButton::clicked, this, [this] { moveColumns(ColumnMove::AddAll); });
-    connect(cmdRemoveAll_, &QPushButton::clicked, this,
-            [this] { moveColumns(ColumnMove::RemoveAll); });
-    connect(list1_, &QListWidget::itemDoubleClicked, this,
-            [this] { moveColumns(ColumnMove::Add); });
-    connect(list2_, &QListWidget::itemDoubleClicked, this,
+    connect(addButton_, &QPushButton::clicked, this, [this] { moveColumns(ColumnMove::Add); });
+    connect(removeButton_, &QPushButton::clicked, this,
             [this] { moveColumns(ColumnMove::Remove); });
-    connect(cmdExport_, &QPushButton::clicked, this, &frmExport::exportClicked);
-    connect(cmdCancel_, &QPushButton::clicked, this, &frmExport::cancelClicked);
-    connect(cmdhelp_, &shell::cmdNews::Click, this, &frmExport::showHelp);
+    connect(addAllButton_, &QPushButton::clicked, this,
+            [this] { moveColumns(ColumnMove::AddAll); });
+    connect(removeAllButton_, &QPushButton::clicked, this,
+            [this] { moveColumns(ColumnMove::RemoveAll); });
+    connect(availableBox_, &QListWidget::itemDoubleClicked, this,
+            [this] { moveColumns(ColumnMove::Add); });
+    connect(chosenBox_, &QListWidget::itemDoubleClicked, this,
+            [this] { moveColumns(ColumnMove::Remove); });
+    connect(exportButton_, &QPushButton::clicked, this, &frmExport::exportClicked);
+    connect(cancelButton_, &QPushButton::clicked, this, &frmExport::cancelClicked);
+    connect(helpButton_, &shell::cmdNews::Click, this, &frmExport::showHelp);
     qApp->installEventFilter(this);
 }
 
 ColumnBoxes frmExport::columns() const {
     ColumnBoxes boxes;
-    for (int i = 0; i < list1_->count(); ++i) boxes.available << list1_->item(i)->text();
-    for (int i = 0; i < list2_->count(); ++i) boxes.chosen << list2_->item(i)->text();
-    boxes.availableSelected = selectedRow(list1_);
-    boxes.chosenSelected = selectedRow(list2_);
+    for (int i = 0; i < availableBox_->count(); ++i)
+        boxes.available << availableBox_->item(i)->text();
+    for (int i = 0; i < chosenBox_->count(); ++i) boxes.chosen << chosenBox_->item(i)->text();
+    boxes.availableSelected = selectedRow(availableBox_);
+    boxes.chosenSelected = selectedRow(chosenBox_);
     return boxes;
 }
 
 void frmExport::showColumns(const ColumnBoxes& boxes) {
-    showBox(list1_, boxes.available, boxes.availableSelected);
-    showBox(list2_, boxes.chosen, boxes.chosenSelected);
-    cmdExport_->setEnabled(exportEnabled(boxes));
+    showBox(availableBox_, boxes.available, boxes.availableSelected);
+    showBox(chosenBox_, boxes.chosen, boxes.chosenSelected);
+    exportButton_->setEnabled(exportEnabled(boxes));
 }
 
 void frmExport::moveColumns(ColumnMove move) {
@@ -139,15 +152,16 @@ void frmExport::moveColumns(ColumnMove move) {
 }
 
 void frmExport::setIdle(bool idle) {
-    for (QWidget* w : std::initializer_list<QWidget*>{list1_, list2_, combo1_, cmdAdd_, cmdRemove_,
-                                                      cmdAddAll_, cmdRemoveAll_, cmdCancel_})
+    for (QWidget* w : std::initializer_list<QWidget*>{availableBox_, chosenBox_, listChoice_,
+                                                      addButton_, removeButton_, addAllButton_,
+                                                      removeAllButton_, cancelButton_})
         w->setEnabled(idle);
-    cmdExport_->setEnabled(idle && list2_->count() > 0);
+    exportButton_->setEnabled(idle && chosenBox_->count() > 0);
     busy_ = !idle;
 }
 
 void frmExport::exportClicked() {
-    if (busy_ || list2_->count() == 0) return;
+    if (busy_ || chosenBox_->count() == 0) return;
     const QString file = platform::dialogs().saveFile(
         QStringLiteral("Save As"), QStringLiteral("Text Files (*.txt)"), QStringLiteral("txt"));
     if (file.isEmpty()) return;
@@ -157,9 +171,9 @@ void frmExport::exportClicked() {
     {
         platform::BusyCursor hourglass;
         QStringList columns;
-        for (int i = 0; i < list2_->count(); ++i) {
-            list2_->setCurrentRow(i);
-            columns << list2_->item(i)->text();
+        for (int i = 0; i < chosenBox_->count(); ++i) {
+            chosenBox_->setCurrentRow(i);
+            columns << chosenBox_->item(i)->text();
         }
         // Thousands of progress texts a second are more than anyone reads, and painting each
         // would take longer than the export: the panel takes one every few hundredths of a
@@ -171,11 +185,11 @@ void frmExport::exportClicked() {
             const bool progress = text.startsWith(QStringLiteral("Exporting "));
             if (progress && clock.elapsed() - shownAt < kPanelIntervalMs) return;
             shownAt = clock.elapsed();
-            panel_->setText(text);
+            statusPanel_->setText(text);
         };
         data::clsData cls;
         if (cls.db.isOpen())
-            st = cls.Export(file, combo1_->currentIndex() + 1, columns, showProgress);
+            st = cls.Export(file, listChoice_->currentIndex() + 1, columns, showProgress);
         else
             st = platform::Status::error(platform::err::kDatabase,
                                          QStringLiteral("The database could not be opened"));
@@ -208,9 +222,11 @@ bool frmExport::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool frmExport::refusesToClose() { return busy_; }
+
 void frmExport::closeEvent(QCloseEvent* event) {
     // While an export runs the window stays, and so does the main window that asked.
-    if (busy_) {
+    if (refusesToClose()) {
         data::g().closeRefused = true;
         event->ignore();
         return;

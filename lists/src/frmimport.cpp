@@ -43,78 +43,94 @@ frmImport::frmImport(QWidget* parent) : QWidget(parent) {
 
 void frmImport::buildControls() {
     auto* frame = new QGroupBox(this);
-    combo1_ = new QComboBox(frame);
-    combo1_->setEditable(false);
-    fillListChoice(combo1_);
+    listChoice_ = new QComboBox(frame);
+    listChoice_->setEditable(false);
+    fillListChoice(listChoice_);
     auto* f = new QVBoxLayout(frame);
     f->addWidget(new QLabel(QStringLiteral("Only ASCII and TXT files may be imported."), frame));
     f->addWidget(new QLabel(QStringLiteral("Each Symbol on a new line"), frame));
     f->addWidget(new QLabel(QStringLiteral("Choose List to import to:"), frame));
-    f->addWidget(combo1_);
+    f->addWidget(listChoice_);
 
-    list1_ = new QListWidget(this);
+    preview_ = new QListWidget(this);
+    listChoice_->setObjectName(QStringLiteral("Combo1"));
+    preview_->setObjectName(QStringLiteral("List1"));
     // Entries of one line each: a preview of many thousands lays out without measuring each.
-    list1_->setUniformItemSizes(true);
-    cmdBrowse_ = new QPushButton(QStringLiteral("&Browse"), this);
-    cmdImport_ = new QPushButton(QStringLiteral("&Import"), this);
-    cmdCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdhelp_ = new shell::cmdNews(this);
+    preview_->setUniformItemSizes(true);
+    browseButton_ = new QPushButton(QStringLiteral("&Browse"), this);
+    importButton_ = new QPushButton(QStringLiteral("&Import"), this);
+    cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    browseButton_->setObjectName(QStringLiteral("cmdBrowse"));
+    importButton_->setObjectName(QStringLiteral("cmdImport"));
+    cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
+    helpButton_ = new shell::cmdNews(this);
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(cmdhelp_);
+    buttons->addWidget(helpButton_);
     buttons->addStretch();
-    buttons->addWidget(cmdBrowse_);
-    buttons->addWidget(cmdImport_);
-    buttons->addWidget(cmdCancel_);
+    buttons->addWidget(browseButton_);
+    buttons->addWidget(importButton_);
+    buttons->addWidget(cancelButton_);
 
     auto* left = new QVBoxLayout;
     left->addWidget(frame);
     left->addWidget(new QLabel(QStringLiteral("Preview:"), this));
-    left->addWidget(list1_, 1);
+    left->addWidget(preview_, 1);
     auto* top = new QHBoxLayout;
     top->addLayout(left, 1);
     top->addLayout(buttons);
 
-    progress_ = new QProgressBar(this);
-    progress_->setTextVisible(false);
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setTextVisible(false);
     auto* status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
-    panel_ = new QLabel(QStringLiteral("Progress:"), status);
-    status->addWidget(panel_, 1);
+    statusPanel_ = new QLabel(QStringLiteral("Progress:"), status);
+    status->addWidget(statusPanel_, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
-    layout->addWidget(progress_);
+    layout->addWidget(progressBar_);
     layout->addWidget(status);
-    list1_->setMinimumHeight(list1_->fontMetrics().height() * 12);
+    preview_->setMinimumHeight(preview_->fontMetrics().height() * 12);
     setFixedSize(sizeHint());
 
-    connect(cmdBrowse_, &QPushButton::clicked, this, &frmImport::browseClicked);
-    connect(cmdImport_, &QPushButton::clicked, this, &frmImport::importClicked);
-    connect(cmdCancel_, &QPushButton::clicked, this, &frmImport::cancelClicked);
-    connect(cmdhelp_, &shell::cmdNews::Click, this, &frmImport::showHelp);
+    connect(browseButton_, &QPushButton::clicked, this, &frmImport::browseClicked);
+    connect(importButton_, &QPushButton::clicked, this, &frmImport::importClicked);
+    connect(cancelButton_, &QPushButton::clicked, this, &frmImport::cancelClicked);
+    connect(helpButton_, &shell::cmdNews::Click, this, &frmImport::showHelp);
     qApp->installEventFilter(this);
 }
 
-void frmImport::open() { cmdImport_->setEnabled(false); }
+void frmImport::open() { importButton_->setEnabled(false); }
+
+namespace {
+
+QString refusedText(qsizetype refused) {
+    return refused == 1
+               ? QStringLiteral("1 line refused: it holds characters that are not printable")
+               : QString::number(refused) +
+                     QStringLiteral(" lines refused: they hold characters that are not printable");
+}
+
+}  // namespace
 
 void frmImport::showPreview(const QStringList& entries) {
-    list1_->hide();  // filled out of sight: one repaint instead of one per entry
-    list1_->clear();
-    list1_->addItems(entries);
-    list1_->show();
-    cmdImport_->setEnabled(list1_->count() > 0);
+    preview_->hide();  // filled out of sight: one repaint instead of one per entry
+    preview_->clear();
+    preview_->addItems(entries);
+    preview_->show();
+    importButton_->setEnabled(preview_->count() > 0);
 }
 
 void frmImport::browseClicked() {
     if (busy_) return;
     const QString file = platform::dialogs().openFile(QStringLiteral("Open"), kFilter);
     if (file.isEmpty()) return;
-    list1_->clear();
+    preview_->clear();
     QStringList entries;
     ImportRead read;
     {
         platform::BusyCursor hourglass;
-        read = readImportFile(file, &entries);
+        read = readImportFile(file, &entries, &refused_);
     }
     // "&Import" follows the preview also after a refusal: it never offers an empty one.
     showPreview(entries);
@@ -125,41 +141,44 @@ void frmImport::browseClicked() {
     else if (read == ImportRead::Failed)
         platform::msgBox(QStringLiteral("Opening file failed"), platform::Buttons::Ok,
                          platform::Icon::Critical, title);
+    else if (entries.isEmpty() && refused_ > 0)  // no import follows that would say it
+        platform::msgBox(refusedText(refused_), platform::Buttons::Ok, platform::Icon::Exclamation,
+                         title);
 }
 
 void frmImport::setIdle(bool idle) {
-    combo1_->setEnabled(idle);
-    cmdCancel_->setEnabled(idle);
-    cmdBrowse_->setEnabled(idle);
-    cmdImport_->setEnabled(idle && list1_->count() > 0);
-    list1_->setVisible(idle);
+    listChoice_->setEnabled(idle);
+    cancelButton_->setEnabled(idle);
+    browseButton_->setEnabled(idle);
+    importButton_->setEnabled(idle && preview_->count() > 0);
+    preview_->setVisible(idle);
     busy_ = !idle;
 }
 
 void frmImport::importClicked() {
     // One run at a time, and only of a preview that holds entries.
-    if (busy_ || list1_->count() == 0) return;
+    if (busy_ || preview_->count() == 0) return;
     QStringList entries;
-    entries.reserve(list1_->count());
-    for (int i = 0; i < list1_->count(); ++i) entries << list1_->item(i)->text();
+    entries.reserve(preview_->count());
+    for (int i = 0; i < preview_->count(); ++i) entries << preview_->item(i)->text();
     // The list is fixed for the run, whatever other windows choose meanwhile.
-    const int list = combo1_->currentIndex() + 1;
+    const int list = listChoice_->currentIndex() + 1;
 
     setIdle(false);
     ImportResult result;
     qsizetype reached = -1;
     {
         platform::BusyCursor hourglass;
-        progress_->setMaximum(static_cast<int>(entries.size()));
+        progressBar_->setMaximum(static_cast<int>(entries.size()));
         result = importSymbols(entries, list, [this, &reached](qsizetype j, bool stored) {
             reached = j;
-            if (stored) progress_->setValue(static_cast<int>(j));
+            if (stored) progressBar_->setValue(static_cast<int>(j));
         });
-        progress_->setValue(0);
+        progressBar_->setValue(0);
     }
     // The preview is out of sight during the run: it shows the entry the run came to when it
     // comes back, rather than being moved along entry by entry unseen.
-    if (reached >= 0) list1_->setCurrentRow(static_cast<int>(reached));
+    if (reached >= 0) preview_->setCurrentRow(static_cast<int>(reached));
     setIdle(true);
 
     const QString& title = data::g().appTitle;
@@ -167,9 +186,10 @@ void frmImport::importClicked() {
         data::writeLog(QStringLiteral("import failed: ") + result.status.toString());
         platform::msgBox(QStringLiteral("Importing failed"), platform::Buttons::Ok,
                          platform::Icon::Critical, title);
-    } else if (result.imported > 0) {
-        platform::msgBox(QString::number(result.imported) + QStringLiteral(" Symbols Imported"),
-                         platform::Buttons::Ok, platform::Icon::Information, title);
+    } else if (result.imported > 0 || refused_ > 0) {
+        QString text = QString::number(result.imported) + QStringLiteral(" Symbols Imported");
+        if (refused_ > 0) text += QStringLiteral("\r\n") + refusedText(refused_);
+        platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Information, title);
     }
 }
 
@@ -190,9 +210,11 @@ bool frmImport::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool frmImport::refusesToClose() { return busy_; }
+
 void frmImport::closeEvent(QCloseEvent* event) {
     // While an import runs the window stays, and so does the main window that asked.
-    if (busy_) {
+    if (refusesToClose()) {
         data::g().closeRefused = true;
         event->ignore();
         return;

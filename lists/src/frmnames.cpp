@@ -35,7 +35,7 @@ void closeWindowOf(QWidget* w) {
 frmNames::frmNames(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("List Names"));
     setWindowIcon(shell::imlNormal(1));
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
 
     auto* frame = new QGroupBox(QStringLiteral("List Names"), this);
     auto* rows = new QGridLayout(frame);
@@ -48,10 +48,10 @@ frmNames::frmNames(QWidget* parent) : QWidget(parent) {
     okButton_ = new QPushButton(QStringLiteral("&Ok"), this);
     okButton_->setDefault(true);
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    cmdhelp_ = new shell::cmdNews(this);
+    helpButton_ = new shell::cmdNews(this);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(cmdhelp_, 0, 1, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(helpButton_, 0, 1, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(frame, 1, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -62,19 +62,20 @@ frmNames::frmNames(QWidget* parent) : QWidget(parent) {
 
     connect(okButton_, &QPushButton::clicked, this, &frmNames::okClicked);
     connect(cancelButton_, &QPushButton::clicked, this, &frmNames::cancelClicked);
-    connect(cmdhelp_, &shell::cmdNews::Click, this, &frmNames::showHelp);
+    connect(helpButton_, &shell::cmdNews::Click, this, &frmNames::showHelp);
     // F1, Enter and Esc wherever the focus is: the window sees the keys before its controls.
     qApp->installEventFilter(this);
 }
 
 void frmNames::okClicked() {
-    data::Globals& g = data::g();
+    data::Settings changed = data::settings();
     for (int n = 1; n <= data::kListCount; ++n) {
         // Exactly as typed: blanks and empty names are the user's choice.
         const QString name = boxes_[static_cast<size_t>(n)]->text();
         data::saveSetting(QStringLiteral("list") + QString::number(n), name);
-        g.listNames[static_cast<size_t>(n)] = name;
+        changed.listNames[static_cast<size_t>(n)] = name;
     }
+    data::storeSettings(changed);
     closeWindowOf(this);
 }
 
@@ -93,7 +94,7 @@ bool frmNames::eventFilter(QObject* watched, QEvent* event) {
                 case Qt::Key_Return:
                 case Qt::Key_Enter:
                     // The Help and Cancel buttons answer Enter themselves when they hold the focus.
-                    if (w == cancelButton_ || w == cmdhelp_->button()) break;
+                    if (w == cancelButton_ || w == helpButton_->button()) break;
                     okClicked();
                     return true;
                 case Qt::Key_Escape:

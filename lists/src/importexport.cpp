@@ -17,7 +17,8 @@ namespace lists {
 QStringList listChoiceEntries() {
     QStringList entries;
     for (int n = 1; n <= data::kListCount; ++n)
-        entries << QStringLiteral("List %1: ").arg(n) + data::g().listNames[static_cast<size_t>(n)];
+        entries << QStringLiteral("List %1: ").arg(n) +
+                       data::settings().listNames[static_cast<size_t>(n)];
     return entries;
 }
 
@@ -29,11 +30,13 @@ void fillListChoice(QComboBox* combo) {
     {
         const QSignalBlocker quiet(combo);
         combo->addItems(listChoiceEntries());
-        const int current = data::g().currentList;
+        const int current = data::settings().currentList;
         combo->setCurrentIndex(current >= 1 && current <= data::kListCount ? current - 1 : 0);
     }
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [](int i) {
-        if (i >= 0) data::g().currentList = static_cast<short>(i + 1);
+        if (i >= 0)
+            data::editSettings(
+                [&](data::Settings& s) { s.currentList = static_cast<short>(i + 1); });
     });
 }
 

@@ -22,18 +22,37 @@ QString previewEntry(const QString& line) {
     return entry.toUpper().trimmed();
 }
 
-QStringList previewEntries(const QString& text) {
+namespace {
+
+// A symbol holds printable characters only: a NUL would cut it where it is stored, and control
+// characters make names no one can type or see.
+bool printable(const QString& entry) {
+    return std::all_of(entry.begin(), entry.end(), [](QChar c) { return c.isPrint(); });
+}
+
+}  // namespace
+
+QStringList previewEntries(const QString& text, qsizetype* refused) {
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList entries;
-    for (const QString& line : t.split(QLatin1Char('\n')))
-        if (!line.isEmpty()) entries << previewEntry(line);
+    qsizetype bad = 0;
+    for (const QString& line : t.split(QLatin1Char('\n'))) {
+        if (line.isEmpty()) continue;
+        QString entry = previewEntry(line);
+        if (printable(entry))
+            entries << std::move(entry);
+        else
+            ++bad;
+    }
+    if (refused) *refused = bad;
     return entries;
 }
 
-ImportRead readImportFile(const QString& path, QStringList* entries) {
+ImportRead readImportFile(const QString& path, QStringList* entries, qsizetype* refused) {
     entries->clear();
+    if (refused) *refused = 0;
     // The size is asked before anything is read, so a big file is never loaded.
     if (QFileInfo(path).size() > kImportSizeLimit) return ImportRead::TooBig;
     QFile file(path);
@@ -43,7 +62,7 @@ ImportRead readImportFile(const QString& path, QStringList* entries) {
     // measured is refused as well, rather than read in part.
     if (file.error() != QFileDevice::NoError || bytes.isEmpty()) return ImportRead::Failed;
     if (bytes.size() > kImportSizeLimit) return ImportRead::TooBig;
-    *entries = previewEntries(platform::fromCp1252(bytes));
+    *entries = previewEntries(platform::fromCp1252(bytes), refused);
     return ImportRead::Read;
 }
 

@@ -11,6 +11,7 @@
 #include "data/globals.h"
 #include "data/lijstinvoeg.h"
 #include "data/programdb.h"
+#include "data/symboltable.h"
 #include "lists/marketform.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -39,35 +40,36 @@ std::vector<ViewRow> rowsOf(const QTreeWidget* view, int symbolColumn) {
 }
 
 // Runs one statement of a command on a connection of its own; false when the user aborted.
-bool runOwnStatement(const QString& sql, const platform::DbParams& params) {
+template <typename Statement>
+bool runOwnStatement(const Statement& statement) {
     platform::Database db;
     return data::runStep([&] {
         platform::Status st = db.isOpen() ? platform::Status() : data::openProgramDatabase(db);
         if (!st.ok()) return st;
-        return db.exec(sql, params);
+        return statement(db);
     });
 }
 
 }  // namespace
 
-void marketform::Command1_Click(int index) {
+void marketform::runListCommand(int index) {
     if (isBusy() || index < 0 || index > 4) return;
     commandBody(index);
 }
 
-void marketform::Command1_MouseMove(int index) {
+void marketform::showCommandTip(int index) {
     const std::optional<QString> tip = commandToolTip(
-        index, data::g().currentList, combobox1_->currentIndex() >= 0, lblsymbollist_->text());
+        index, data::settings().currentList, marketCombo_->currentIndex() >= 0, listCount_->text());
     if (tip) command(index)->setToolTip(*tip);
 }
 
 void marketform::addSelected() {
-    if (listView1_->topLevelItemCount() == 0) return;
+    if (marketView_->topLevelItemCount() == 0) return;
     data::Lijstinvoeg lijst;
     // The column is the one of the list current at the click, whatever happens meanwhile.
     const QString column = listColumn_;
-    for (int i = 0; i < listView1_->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = listView1_->topLevelItem(i);
+    for (int i = 0; i < marketView_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = marketView_->topLevelItem(i);
         if (row->isSelected() && !lijst.downloaden(row->text(0), true, column).ok()) return;
         if (!yieldOnce()) return;
     }
@@ -78,46 +80,46 @@ void marketform::addSelected() {
 void marketform::addMarketToList(qint64 marketId) {
     platform::BusyCursor hourglass;
     if (listColumn_.isEmpty()) return;
-    if (!runOwnStatement(
-            QStringLiteral("UPDATE fondsen SET %1 = ? WHERE marktid = ?").arg(listColumn_),
-            {true, static_cast<long long>(marketId)}))
+    const int list = data::listNumberOfColumn(listColumn_);
+    if (!runOwnStatement([&](platform::Database& db) {
+            return data::setListOfMarket(db, list, marketId, true);
+        }))
         return;
     if (!settle(kSettleAfterWrite) || !settle(kSettleAfterAdd)) return;
     lijstenvullen();
 }
 
 void marketform::clearCurrentList() {
-    if (!askYes(removeAllQuestion(data::g().currentList))) return;
+    if (!askYes(removeAllQuestion(data::settings().currentList))) return;
     platform::BusyCursor hourglass;
     if (listColumn_.isEmpty()) return;
-    if (!runOwnStatement(QStringLiteral("UPDATE fondsen SET %1 = ? WHERE %1 <> 0").arg(listColumn_),
-                         {false}))
-        return;
+    const int list = data::listNumberOfColumn(listColumn_);
+    if (!runOwnStatement([&](platform::Database& db) { return data::emptyList(db, list); })) return;
     if (!settle(kSettleAfterWrite)) return;
-    listView2_->clear();
-    lblsymbollist_->setText(QString::number(listView2_->topLevelItemCount()));
+    listView_->clear();
+    listCount_->setText(QString::number(listView_->topLevelItemCount()));
 }
 
 void marketform::removeSelected() {
     data::Lijstinvoeg lijst;
     const QString column = listColumn_;
-    const int count = listView2_->topLevelItemCount();
-    for (int p = 0; p < count && p < listView2_->topLevelItemCount(); ++p) {
-        QTreeWidgetItem* row = listView2_->topLevelItem(p);
+    const int count = listView_->topLevelItemCount();
+    for (int p = 0; p < count && p < listView_->topLevelItemCount(); ++p) {
+        QTreeWidgetItem* row = listView_->topLevelItem(p);
         if (!row->isSelected()) continue;
         if (!lijst.downloaden(row->text(1), false, column).ok()) break;
         if (!yieldOnce()) return;
-        delete listView2_->takeTopLevelItem(p);
+        delete listView_->takeTopLevelItem(p);
         --p;  // the row that moved up into place p is looked at next
     }
-    lblsymbollist_->setText(QString::number(listView2_->topLevelItemCount()));
+    listCount_->setText(QString::number(listView_->topLevelItemCount()));
 }
 
 void marketform::removeFromDatabase() {
     if (!askYes(removeFromDatabaseButtonQuestion())) return;
     data::Lijstinvoeg lijst;
-    for (int i = 0; i < listView1_->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = listView1_->topLevelItem(i);
+    for (int i = 0; i < marketView_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = marketView_->topLevelItem(i);
         if (row->isSelected()) lijst.remove(row->text(0));
     }
     if (!settle(kSettleAfterWrite)) return;
@@ -134,16 +136,16 @@ void marketform::commandBody(int index) {
             addSelected();
             break;
         case 1:
-            if (listView1_->topLevelItemCount() > 0) addMarketToList(chosenMarketId());
+            if (marketView_->topLevelItemCount() > 0) addMarketToList(chosenMarketId());
             break;
         case 2:
-            if (listView2_->topLevelItemCount() > 0) clearCurrentList();
+            if (listView_->topLevelItemCount() > 0) clearCurrentList();
             break;
         case 3:
-            if (listView2_->topLevelItemCount() > 0) removeSelected();
+            if (listView_->topLevelItemCount() > 0) removeSelected();
             break;
         case 4:
-            if (listView1_->topLevelItemCount() > 0) removeFromDatabase();
+            if (marketView_->topLevelItemCount() > 0) removeFromDatabase();
             break;
         default:
             break;
@@ -154,11 +156,11 @@ void marketform::kopieernaarlijst(int nummer, bool alles, bool verwijder) {
     if (isBusy()) return;
     BusyScope busy(*this);
     platform::BusyCursor hourglass;
-    if (listView2_->topLevelItemCount() == 0) return;
+    if (listView_->topLevelItemCount() == 0) return;
     {
         data::Lijstinvoeg lijst;
-        for (const FlagWrite& w :
-             copyMoveWrites(rowsOf(listView2_, 1), nummer, alles, verwijder, data::g().currentList))
+        for (const FlagWrite& w : copyMoveWrites(rowsOf(listView_, 1), nummer, alles, verwijder,
+                                                 data::settings().currentList))
             if (!lijst.downloaden(w.symbol, w.value, w.column).ok()) return;
     }
     if (!verwijder) return;
@@ -168,15 +170,15 @@ void marketform::kopieernaarlijst(int nummer, bool alles, bool verwijder) {
 
 void marketform::verwijdervandatabase() {
     if (isBusy()) return;
-    const QTreeWidgetItem* one = listView1_->oneSelected();
+    const QTreeWidgetItem* one = marketView_->oneSelected();
     if (!askYes(
             removeFromDatabaseQuestion(one ? std::optional<QString>(one->text(0)) : std::nullopt)))
         return;
     BusyScope busy(*this);
     platform::BusyCursor hourglass;
     data::clsData db;
-    for (int i = 0; i < listView1_->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = listView1_->topLevelItem(i);
+    for (int i = 0; i < marketView_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = marketView_->topLevelItem(i);
         // The symbol as stored: trimmed, " ABC" would delete "ABC" instead.
         if (row->isSelected()) db.removeticker(row->text(0));
         if (!yieldOnce()) return;

@@ -43,7 +43,7 @@ void ListPopups::buildMarketMenu() {
     popmenu1_ = new QMenu(owner_);
     popmenu1_->setObjectName(QStringLiteral("popmenu1"));
     const auto command = [this](int index) {
-        return [this, index] { onForm([index](marketform& f) { f.Command1_Click(index); }); };
+        return [this, index] { onForm([index](marketform& f) { f.runListCommand(index); }); };
     };
     connect(addItem(popmenu1_, QStringLiteral("menuaddselected"),
                     QStringLiteral("Add selected to list")),
@@ -58,7 +58,7 @@ void ListPopups::buildMarketMenu() {
     connect(addItem(popmenu1_, QStringLiteral("menuviewcomponents"),
                     QStringLiteral("&View components"), false),
             &QAction::triggered, this,
-            [this] { onForm([](marketform& f) { f.commandview_Click(); }); });
+            [this] { onForm([](marketform& f) { f.viewSelectedIndex(); }); });
     struct Page {
         const char* name;
         const char* caption;
@@ -104,10 +104,10 @@ void ListPopups::buildListMenu() {
     connect(addItem(popmenu2_, QStringLiteral("menuRemoveselected"),
                     QStringLiteral("Remove selected from list")),
             &QAction::triggered, this,
-            [this] { onForm([](marketform& f) { f.Command1_Click(3); }); });
+            [this] { onForm([](marketform& f) { f.runListCommand(3); }); });
     connect(
         addItem(popmenu2_, QStringLiteral("menuRemoveall"), QStringLiteral("Remove all from list")),
-        &QAction::triggered, this, [this] { onForm([](marketform& f) { f.Command1_Click(2); }); });
+        &QAction::triggered, this, [this] { onForm([](marketform& f) { f.runListCommand(2); }); });
     addSeparator(popmenu2_, QStringLiteral("asdas"), true);
     struct Page {
         const char* name;

@@ -20,6 +20,7 @@
 #include "data/programdb.h"
 #include "data/settings.h"
 #include "data/shellroutines.h"
+#include "data/symboltable.h"
 #include "lists/listpopups.h"
 #include "platform/events.h"
 #include "platform/helpkey.h"
@@ -142,7 +143,7 @@ marketform::marketform(bool viewComponents, ListPopups* popups, QWidget* parent)
 marketform::~marketform() {
     qApp->removeEventFilter(this);
     // The name box loses the focus while the controls go: that is no rename.
-    text1_->disconnect(this);
+    listNameBox_->disconnect(this);
 }
 
 Qt::WindowFlags marketform::subWindowFlags() {
@@ -157,24 +158,25 @@ void marketform::buildControls() {
     grid->setHorizontalSpacing(10);
 
     // Market side.
-    label2_ = makeLabel(QStringLiteral("Choose market:"), Qt::AlignRight, this);
-    combobox1_ = new QComboBox(this);
-    combobox1_->setObjectName(QStringLiteral("Combobox1"));
-    combobox1_->setMinimumWidth(kMarketComboWidth);
+    marketLabel_ = makeLabel(QStringLiteral("Choose market:"), Qt::AlignRight, this);
+    marketLabel_->setObjectName(QStringLiteral("Label2"));
+    marketCombo_ = new QComboBox(this);
+    marketCombo_->setObjectName(QStringLiteral("Combobox1"));
+    marketCombo_->setMinimumWidth(kMarketComboWidth);
     auto* marketRow = new QHBoxLayout;
-    marketRow->addWidget(label2_);
-    marketRow->addWidget(combobox1_, 1);
+    marketRow->addWidget(marketLabel_);
+    marketRow->addWidget(marketCombo_, 1);
     grid->addLayout(marketRow, 0, 0);
-    listView1_ = new SymbolView(
+    marketView_ = new SymbolView(
         {QStringLiteral("Symbol"), QStringLiteral("Name"), QStringLiteral("Type")}, this);
-    listView1_->setObjectName(QStringLiteral("ListView1"));
-    listView1_->setMinimumWidth(kViewWidth);
-    listView1_->setFixedHeight(kViewHeight);
-    listView1_->setColumnWidth(0, 80);
-    listView1_->setColumnWidth(1, 120);
-    listView1_->sort = {1, true, true};
-    listView1_->applySort();
-    grid->addWidget(listView1_, 2, 0);
+    marketView_->setObjectName(QStringLiteral("ListView1"));
+    marketView_->setMinimumWidth(kViewWidth);
+    marketView_->setFixedHeight(kViewHeight);
+    marketView_->setColumnWidth(0, 80);
+    marketView_->setColumnWidth(1, 120);
+    marketView_->sort = {1, true, true};
+    marketView_->applySort();
+    grid->addWidget(marketView_, 2, 0);
 
     // The middle column.
     auto* middle = new QVBoxLayout;
@@ -183,25 +185,30 @@ void marketform::buildControls() {
     const char* const captions[] = {"Add >", "Add All >>", "<< Remove All", "< Remove",
                                     "Remove from Database"};
     for (int i = 0; i < 5; ++i) {
-        command1_[static_cast<size_t>(i)] = new QPushButton(QString::fromLatin1(captions[i]), this);
-        command1_[static_cast<size_t>(i)]->setObjectName(QStringLiteral("Command1_%1").arg(i));
-        command1_[static_cast<size_t>(i)]->installEventFilter(this);
-        connect(command1_[static_cast<size_t>(i)], &QPushButton::clicked, this,
-                [this, i] { Command1_Click(i); });
+        commandButtons_[static_cast<size_t>(i)] =
+            new QPushButton(QString::fromLatin1(captions[i]), this);
+        commandButtons_[static_cast<size_t>(i)]->setObjectName(
+            QStringLiteral("Command1_%1").arg(i));
+        commandButtons_[static_cast<size_t>(i)]->installEventFilter(this);
+        connect(commandButtons_[static_cast<size_t>(i)], &QPushButton::clicked, this,
+                [this, i] { runListCommand(i); });
     }
-    command1_[4]->setToolTip(QStringLiteral("Remove from database"));
-    command1_[4]->setMinimumHeight(33);
+    commandButtons_[4]->setToolTip(QStringLiteral("Remove from database"));
+    commandButtons_[4]->setMinimumHeight(33);
     // Top to bottom: Add >, < Remove, Add All >>, << Remove All, Remove from Database.
-    for (int i : {0, 3, 1, 2, 4}) middle->addWidget(command1_[static_cast<size_t>(i)]);
+    for (int i : {0, 3, 1, 2, 4}) middle->addWidget(commandButtons_[static_cast<size_t>(i)]);
     middle->addSpacing(12);
-    label3_ = makeLabel(QStringLiteral("Symbols in market:"), Qt::AlignHCenter, this);
-    lblSymbolmarket_ = makeCount(this);
-    lblSymbolmarket_->setObjectName(QStringLiteral("lblSymbolmarket"));
-    label4_ = makeLabel(QStringLiteral("Symbols in list:"), Qt::AlignHCenter, this);
-    lblsymbollist_ = makeCount(this);
-    lblsymbollist_->setObjectName(QStringLiteral("lblsymbollist"));
-    for (QWidget* w : {static_cast<QWidget*>(label3_), static_cast<QWidget*>(lblSymbolmarket_),
-                       static_cast<QWidget*>(label4_), static_cast<QWidget*>(lblsymbollist_)})
+    marketCountLabel_ = makeLabel(QStringLiteral("Symbols in market:"), Qt::AlignHCenter, this);
+    marketCountLabel_->setObjectName(QStringLiteral("Label3"));
+    marketCount_ = makeCount(this);
+    marketCount_->setObjectName(QStringLiteral("lblSymbolmarket"));
+    listCountLabel_ = makeLabel(QStringLiteral("Symbols in list:"), Qt::AlignHCenter, this);
+    listCountLabel_->setObjectName(QStringLiteral("Label4"));
+    listCount_ = makeCount(this);
+    listCount_->setObjectName(QStringLiteral("lblsymbollist"));
+    for (QWidget* w :
+         {static_cast<QWidget*>(marketCountLabel_), static_cast<QWidget*>(marketCount_),
+          static_cast<QWidget*>(listCountLabel_), static_cast<QWidget*>(listCount_)})
         middle->addWidget(w);
     middle->addSpacing(8);
     const auto pageButton = [this, middle](const char* name, const char* caption) {
@@ -211,82 +218,85 @@ void marketform::buildControls() {
         middle->addWidget(b);
         return b;
     };
-    commandview_ = pageButton("commandview", "&View Components");
-    cmdProfile_ = pageButton("cmdProfile", "&Profile");
-    cmdResearch_ = pageButton("cmdResearch", "&Research");
-    cmdNews_ = pageButton("cmdNews", "&News");
-    cmdOptions_ = pageButton("cmdOptions", "&Options");
+    viewButton_ = pageButton("commandview", "&View Components");
+    profileButton_ = pageButton("cmdProfile", "&Profile");
+    researchButton_ = pageButton("cmdResearch", "&Research");
+    newsButton_ = pageButton("cmdNews", "&News");
+    optionsButton_ = pageButton("cmdOptions", "&Options");
     middle->addStretch(1);
     grid->addLayout(middle, 2, 1);
-    connect(commandview_, &QPushButton::clicked, this, &marketform::commandview_Click);
-    connect(cmdProfile_, &QPushButton::clicked, this, &marketform::sProfile);
-    connect(cmdResearch_, &QPushButton::clicked, this, &marketform::sResearch);
-    connect(cmdNews_, &QPushButton::clicked, this, &marketform::sNews);
-    connect(cmdOptions_, &QPushButton::clicked, this, &marketform::sOptions);
+    connect(viewButton_, &QPushButton::clicked, this, &marketform::viewSelectedIndex);
+    connect(profileButton_, &QPushButton::clicked, this, &marketform::sProfile);
+    connect(researchButton_, &QPushButton::clicked, this, &marketform::sResearch);
+    connect(newsButton_, &QPushButton::clicked, this, &marketform::sNews);
+    connect(optionsButton_, &QPushButton::clicked, this, &marketform::sOptions);
 
     // List side.
-    label1_ = makeLabel(QStringLiteral("Choose list:"), Qt::AlignRight, this);
-    combobox2_ = new QComboBox(this);
-    combobox2_->setObjectName(QStringLiteral("Combobox2"));
-    combobox2_->setMinimumWidth(kListComboWidth);
-    cmdhelp_ = new shell::cmdNews(this);
-    cmdhelp_->setObjectName(QStringLiteral("cmdhelp"));
+    listLabel_ = makeLabel(QStringLiteral("Choose list:"), Qt::AlignRight, this);
+    listLabel_->setObjectName(QStringLiteral("Label1"));
+    listCombo_ = new QComboBox(this);
+    listCombo_->setObjectName(QStringLiteral("Combobox2"));
+    listCombo_->setMinimumWidth(kListComboWidth);
+    helpButton_ = new shell::cmdNews(this);
+    helpButton_->setObjectName(QStringLiteral("cmdhelp"));
     auto* listRow = new QHBoxLayout;
-    listRow->addWidget(label1_);
-    listRow->addWidget(combobox2_, 1);
-    listRow->addWidget(cmdhelp_);
+    listRow->addWidget(listLabel_);
+    listRow->addWidget(listCombo_, 1);
+    listRow->addWidget(helpButton_);
     grid->addLayout(listRow, 0, 2);
-    label5_ = makeLabel(QStringLiteral("List name:"), Qt::AlignRight, this);
-    label5_->setFixedWidth(label1_->sizeHint().width());
-    text1_ = new QLineEdit(this);
-    text1_->setObjectName(QStringLiteral("Text1"));
+    listNameLabel_ = makeLabel(QStringLiteral("List name:"), Qt::AlignRight, this);
+    listNameLabel_->setObjectName(QStringLiteral("Label5"));
+    listNameLabel_->setFixedWidth(listLabel_->sizeHint().width());
+    listNameBox_ = new QLineEdit(this);
+    listNameBox_->setObjectName(QStringLiteral("Text1"));
     auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(label5_);
-    nameRow->addWidget(text1_, 1);
+    nameRow->addWidget(listNameLabel_);
+    nameRow->addWidget(listNameBox_, 1);
     grid->addLayout(nameRow, 1, 2);
-    listView2_ = new SymbolView({QStringLiteral("Market"), QStringLiteral("Symbol"),
-                                 QStringLiteral("Name"), QStringLiteral("Type")},
-                                this);
-    listView2_->setObjectName(QStringLiteral("ListView2"));
-    listView2_->setMinimumWidth(kListViewWidth);
-    listView2_->setFixedHeight(kViewHeight);
-    listView2_->setColumnWidth(0, 70);
-    listView2_->setColumnWidth(1, 75);
-    listView2_->setColumnWidth(2, 130);
-    listView2_->sort = {2, true, true};
-    listView2_->applySort();
-    grid->addWidget(listView2_, 2, 2);
+    listView_ = new SymbolView({QStringLiteral("Market"), QStringLiteral("Symbol"),
+                                QStringLiteral("Name"), QStringLiteral("Type")},
+                               this);
+    listView_->setObjectName(QStringLiteral("ListView2"));
+    listView_->setMinimumWidth(kListViewWidth);
+    listView_->setFixedHeight(kViewHeight);
+    listView_->setColumnWidth(0, 70);
+    listView_->setColumnWidth(1, 75);
+    listView_->setColumnWidth(2, 130);
+    listView_->sort = {2, true, true};
+    listView_->applySort();
+    grid->addWidget(listView_, 2, 2);
 
-    connect(combobox1_, &QComboBox::activated, this, [this] { Combobox1_Click(); });
-    connect(combobox2_, &QComboBox::activated, this, [this] { Combobox2_Click(); });
-    connect(text1_, &QLineEdit::editingFinished, this, &marketform::Text1_Validate);
-    connect(cmdhelp_, &shell::cmdNews::Click, this, &marketform::showListHelp);
-    for (SymbolView* view : {listView1_, listView2_}) {
+    connect(marketCombo_, &QComboBox::activated, this, [this] { marketPicked(); });
+    connect(listCombo_, &QComboBox::activated, this, [this] { listPicked(); });
+    connect(listNameBox_, &QLineEdit::editingFinished, this, &marketform::storeListName);
+    connect(helpButton_, &shell::cmdNews::Click, this, &marketform::showListHelp);
+    for (SymbolView* view : {marketView_, listView_}) {
         connect(view, &SymbolView::keyDown, this,
-                [this, view](int key, Qt::KeyboardModifiers m) { ListView_KeyDown(view, key, m); });
+                [this, view](int key, Qt::KeyboardModifiers m) { viewKeyDown(view, key, m); });
         connect(view->header(), &QHeaderView::sectionClicked, this,
-                [this, view](int column) { ListView_ColumnClick(view, column); });
+                [this, view](int column) { sortView(view, column); });
     }
-    connect(listView1_, &QTreeWidget::itemClicked, this, &marketform::ListView1_ItemClick);
-    connect(listView2_, &QTreeWidget::itemClicked, this, &marketform::ListView2_ItemClick);
-    connect(listView1_, &SymbolView::mouseDown, this, &marketform::ListView1_MouseDown);
-    connect(listView2_, &SymbolView::mouseDown, this, &marketform::ListView2_MouseDown);
+    connect(marketView_, &QTreeWidget::itemClicked, this, &marketform::marketRowClicked);
+    connect(listView_, &QTreeWidget::itemClicked, this, &marketform::listRowClicked);
+    connect(marketView_, &SymbolView::mouseDown, this, &marketform::marketViewMouseDown);
+    connect(listView_, &SymbolView::mouseDown, this, &marketform::listViewMouseDown);
 }
 
 void marketform::hideForViewComponents() {
     // Only the market view and the buttons of components and pages stay; the name box and the
     // Help button lie beyond the narrowed window (F1 still opens help).
     for (QWidget* w : std::initializer_list<QWidget*>{
-             combobox1_, combobox2_, command1_[0], command1_[1], command1_[2], command1_[3],
-             command1_[4], label1_, label2_, label3_, label4_, lblsymbollist_, lblSymbolmarket_,
-             listView2_, label5_, text1_, cmdhelp_})
+             marketCombo_, listCombo_, commandButtons_[0], commandButtons_[1], commandButtons_[2],
+             commandButtons_[3], commandButtons_[4], listLabel_, marketLabel_, marketCountLabel_,
+             listCountLabel_, listCount_, marketCount_, listView_, listNameLabel_, listNameBox_,
+             helpButton_})
         w->hide();
 }
 
 void marketform::load() {
     BusyScope busy(*this);
     setWindowIcon(shell::imlNormal(viewComponents_ ? 4 : 1));
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
 
     // The markets in name order; the combo keeps its own order by text.
     platform::Database db;
@@ -295,33 +305,34 @@ void marketform::load() {
         platform::Status st = data::openProgramDatabase(db);
         if (!st.ok()) return st;
         markets.clear();
-        for (const platform::DbRow& row :
-             db.query(QStringLiteral("SELECT id, Market FROM markt ORDER BY Market"), {}, &st))
-            markets.push_back({row.text(QStringLiteral("Market")), row.integer(0)});
+        for (const data::MarketName& m : data::marketsByName(db, &st))
+            markets.push_back({m.name, m.id});
         return st;
     });
     qint64 lastAdded = -1;
     if (goOn) {
         for (const MarketEntry& e : marketEntries(markets, viewComponents_)) {
             int at = 0;
-            while (at < combobox1_->count() && !marketEntryBefore(e.text, combobox1_->itemText(at)))
+            while (at < marketCombo_->count() &&
+                   !marketEntryBefore(e.text, marketCombo_->itemText(at)))
                 ++at;
-            combobox1_->insertItem(at, e.text, e.id);
+            marketCombo_->insertItem(at, e.text, e.id);
             lastAdded = e.id;
         }
     }
-    combobox1_->setCurrentIndex(-1);
+    marketCombo_->setCurrentIndex(-1);
 
-    g.currentList = static_cast<short>(validList(g.currentList));
+    data::editSettings(
+        [](data::Settings& s) { s.currentList = static_cast<short>(validList(s.currentList)); });
     for (int i = 1; i <= data::kListCount; ++i)
-        combobox2_->addItem(listEntry(i, g.listNames.at(static_cast<size_t>(i))));
+        listCombo_->addItem(listEntry(i, g.listNames.at(static_cast<size_t>(i))));
     chooseList(g.currentList - 1);
-    text1_->setText(g.listNames.at(static_cast<size_t>(g.currentList)));
+    listNameBox_->setText(g.listNames.at(static_cast<size_t>(g.currentList)));
 
     if (!viewComponents_) {
         lijstenvullen();
     } else {
-        const int entry = combobox1_->findData(lastAdded);
+        const int entry = marketCombo_->findData(lastAdded);
         if (entry >= 0) chooseMarket(entry);
     }
     loaded_ = true;
@@ -330,21 +341,22 @@ void marketform::load() {
 // ---- choices -----------------------------------------------------------------------------------
 
 qint64 marketform::chosenMarketId() const {
-    return combobox1_->currentIndex() < 0 ? -1 : combobox1_->currentData().toLongLong();
+    return marketCombo_->currentIndex() < 0 ? -1 : marketCombo_->currentData().toLongLong();
 }
 
 void marketform::disablePageControls() {
-    for (QPushButton* b : {commandview_, cmdNews_, cmdResearch_, cmdOptions_, cmdProfile_})
+    for (QPushButton* b :
+         {viewButton_, newsButton_, researchButton_, optionsButton_, profileButton_})
         b->setEnabled(false);
     if (popups_) popups_->hideMarketPageItems();
 }
 
 void marketform::chooseMarket(int entry) {
-    combobox1_->setCurrentIndex(entry);
+    marketCombo_->setCurrentIndex(entry);
     marketChosen();
 }
 
-void marketform::Combobox1_Click() {
+void marketform::marketPicked() {
     if (!isBusy()) marketChosen();
 }
 
@@ -353,30 +365,30 @@ void marketform::marketChosen() {
     disablePageControls();
     const qint64 id = chosenMarketId();
     if (id < 0) return;
-    marketSql_ = marketQuery();
+    marketChosenOnce_ = true;
     fillMarketView();
 }
 
 void marketform::chooseList(int entry) {
-    combobox2_->setCurrentIndex(entry);
+    listCombo_->setCurrentIndex(entry);
     listChosen();
 }
 
-void marketform::Combobox2_Click() {
+void marketform::listPicked() {
     if (!isBusy()) listChosen();
 }
 
 void marketform::listChosen() {
     if (viewComponents_) return;
-    const int entry = combobox2_->currentIndex();
+    const int entry = listCombo_->currentIndex();
     if (entry < 0) return;
     platform::BusyCursor hourglass;
     disablePageControls();
-    data::Globals& g = data::g();
-    g.currentList = static_cast<short>(entry + 1);
+    data::editSettings([&](data::Settings& s) { s.currentList = static_cast<short>(entry + 1); });
+    const data::Settings& g = data::settings();
     listColumn_ = data::listColumn(g.currentList);
-    listSql_ = listQuery(g.currentList);
-    text1_->setText(g.listNames.at(static_cast<size_t>(g.currentList)));
+    listOfView_ = g.currentList;
+    listNameBox_->setText(g.listNames.at(static_cast<size_t>(g.currentList)));
     if (loaded_) lijstenvullen();
     data::saveCurrentList();
 }
@@ -384,10 +396,10 @@ void marketform::listChosen() {
 void marketform::windowActivated() {
     if (viewComponents_ || isBusy()) return;
     // Only when another window changed the current list: a refill would lose the selection.
-    const int shown = combobox2_->currentIndex() + 1;
-    if (data::g().currentList != shown && data::g().currentList >= 1 &&
-        data::g().currentList <= data::kListCount)
-        chooseList(data::g().currentList - 1);
+    const int shown = listCombo_->currentIndex() + 1;
+    if (data::settings().currentList != shown && data::settings().currentList >= 1 &&
+        data::settings().currentList <= data::kListCount)
+        chooseList(data::settings().currentList - 1);
 }
 
 // ---- fills -------------------------------------------------------------------------------------
@@ -403,8 +415,7 @@ bool marketform::settle(int times) {
     return true;
 }
 
-void marketform::fillView(SymbolView* view, QLabel* count, const QString& sql,
-                          const platform::DbParams& params, bool withMarket) {
+void marketform::fillView(SymbolView* view, QLabel* count, const ViewRows& read, bool withMarket) {
     BusyScope busy(*this);
     view->clear();
     count->setText(QStringLiteral("0"));
@@ -412,9 +423,9 @@ void marketform::fillView(SymbolView* view, QLabel* count, const QString& sql,
     platform::Database db;
     if (!data::openProgramDatabase(db).ok()) return;
     if (!yieldOnce()) return;
-    if (sql.isEmpty()) return;
+    if (!read) return;
     std::vector<QStringList> rows;
-    for (const platform::DbRow& r : db.query(sql, params)) {
+    for (const data::StoredSymbol& r : read(db)) {
         const std::optional<SymbolRow> row = symbolRow(r);
         if (!row) continue;
         if (withMarket)
@@ -427,13 +438,35 @@ void marketform::fillView(SymbolView* view, QLabel* count, const QString& sql,
 }
 
 void marketform::fillMarketView() {
-    if (combobox1_->currentIndex() < 0) return;
-    fillView(listView1_, lblSymbolmarket_, marketSql_, {chosenMarketId()}, false);
+    if (marketCombo_->currentIndex() < 0) return;
+    if (!marketChosenOnce_) {
+        fillView(marketView_, marketCount_, {}, false);
+        return;
+    }
+    const qint64 market = chosenMarketId();
+    fillView(
+        marketView_, marketCount_,
+        [market](platform::Database& db) {
+            platform::Status ignored;  // a view that cannot be read stays empty
+            return data::symbolsOfMarket(db, market, &ignored);
+        },
+        false);
 }
 
 void marketform::lijstenvullen() {
     platform::BusyCursor hourglass;
-    fillView(listView2_, lblsymbollist_, listSql_, {}, true);
+    if (listOfView_ == 0) {
+        fillView(listView_, listCount_, {}, true);
+        return;
+    }
+    const int list = listOfView_;
+    fillView(
+        listView_, listCount_,
+        [list](platform::Database& db) {
+            platform::Status ignored;  // a view that cannot be read stays empty
+            return data::symbolsOfList(db, list, &ignored);
+        },
+        true);
 }
 
 // ---- row clicks, keys, sorting -----------------------------------------------------------------
@@ -441,12 +474,12 @@ void marketform::lijstenvullen() {
 void marketform::applyRowClick(const RowClickStates& s) {
     const SearchLinks& links = searchLinks();
     const bool pages = links.pagesAvailable();
-    cmdProfile_->setEnabled(pages && s.profile);
-    cmdResearch_->setEnabled(pages && s.research);
-    cmdNews_->setEnabled(pages && s.news);
-    cmdOptions_->setEnabled(pages && s.options);
+    profileButton_->setEnabled(pages && s.profile);
+    researchButton_->setEnabled(pages && s.research);
+    newsButton_->setEnabled(pages && s.news);
+    optionsButton_->setEnabled(pages && s.options);
     const bool components = links.componentsAvailable();
-    if (s.commandview) commandview_->setEnabled(components && *s.commandview);
+    if (s.commandview) viewButton_->setEnabled(components && *s.commandview);
     if (popups_) {
         std::optional<bool> enabled = s.viewItemEnabled;
         if (enabled) enabled = components && *enabled;
@@ -454,71 +487,71 @@ void marketform::applyRowClick(const RowClickStates& s) {
     }
 }
 
-void marketform::ListView1_ItemClick() {
+void marketform::marketRowClicked() {
     lastSel = true;
-    const QTreeWidgetItem* one = listView1_->oneSelected();
-    applyRowClick(marketRowClick(listView1_->topLevelItemCount(), listView1_->selectedCount(),
-                                 combobox1_->currentText(), one ? one->text(0) : QString()));
+    const QTreeWidgetItem* one = marketView_->oneSelected();
+    applyRowClick(marketRowClick(marketView_->topLevelItemCount(), marketView_->selectedCount(),
+                                 marketCombo_->currentText(), one ? one->text(0) : QString()));
 }
 
-void marketform::ListView2_ItemClick() {
+void marketform::listRowClicked() {
     lastSel = false;
-    const QTreeWidgetItem* one = listView2_->oneSelected();
-    applyRowClick(listRowClick(listView2_->topLevelItemCount(), listView2_->selectedCount(),
+    const QTreeWidgetItem* one = listView_->oneSelected();
+    applyRowClick(listRowClick(listView_->topLevelItemCount(), listView_->selectedCount(),
                                one ? one->text(1) : QString()));
 }
 
-void marketform::ListView1_MouseDown(Qt::MouseButton button, const QPoint& globalPos) {
+void marketform::marketViewMouseDown(Qt::MouseButton button, const QPoint& globalPos) {
     if (!popups_ || isBusy()) return;
     MarketMenuInput in;
-    in.marketChosen = combobox1_->currentIndex() >= 0;
+    in.marketChosen = marketCombo_->currentIndex() >= 0;
     in.rightButton = button == Qt::RightButton;
-    in.rowCount = listView1_->topLevelItemCount();
-    in.selectedCount = listView1_->selectedCount();
-    if (const QTreeWidgetItem* one = listView1_->oneSelected()) in.selectedText = one->text(0);
-    in.currentList = data::g().currentList;
+    in.rowCount = marketView_->topLevelItemCount();
+    in.selectedCount = marketView_->selectedCount();
+    if (const QTreeWidgetItem* one = marketView_->oneSelected()) in.selectedText = one->text(0);
+    in.currentList = data::settings().currentList;
     in.pagesAvailable = searchLinks().pagesAvailable();
     const MenuOpening opening = marketMenuOpening(in);
     popups_->apply(opening);
     if (opening.show) popups_->show(popups_->popmenu1(), globalPos);
 }
 
-void marketform::ListView2_MouseDown(Qt::MouseButton button, const QPoint& globalPos) {
+void marketform::listViewMouseDown(Qt::MouseButton button, const QPoint& globalPos) {
     if (!popups_ || isBusy() || viewComponents_) return;
     ListMenuInput in;
     in.rightButton = button == Qt::RightButton;
-    in.rowCount = listView2_->topLevelItemCount();
-    in.selectedCount = listView2_->selectedCount();
-    if (const QTreeWidgetItem* one = listView2_->oneSelected()) in.selectedSymbol = one->text(1);
-    in.currentList = data::g().currentList;
+    in.rowCount = listView_->topLevelItemCount();
+    in.selectedCount = listView_->selectedCount();
+    if (const QTreeWidgetItem* one = listView_->oneSelected()) in.selectedSymbol = one->text(1);
+    in.currentList = data::settings().currentList;
     in.pagesAvailable = searchLinks().pagesAvailable();
     const MenuOpening opening = listMenuOpening(in);
     popups_->apply(opening);
     if (opening.show) popups_->show(popups_->popmenu2(), globalPos);
 }
 
-void marketform::ListView_KeyDown(SymbolView* view, int key, Qt::KeyboardModifiers modifiers) {
+void marketform::viewKeyDown(SymbolView* view, int key, Qt::KeyboardModifiers modifiers) {
     if (isSelectAll(key, modifiers)) view->selectAll();
 }
 
-void marketform::ListView_ColumnClick(SymbolView* view, int column) {
+void marketform::sortView(SymbolView* view, int column) {
     view->sort = sortAfterHeaderClick(view->sort, column);
     view->applySort();
 }
 
 // ---- renaming and help -------------------------------------------------------------------------
 
-void marketform::Text1_Validate() {
+void marketform::storeListName() {
     if (viewComponents_ || isBusy() || closing_) return;
-    const int n = combobox2_->currentIndex() + 1;
+    const int n = listCombo_->currentIndex() + 1;
     if (n < 1) return;
-    const QString name = text1_->text();
+    const QString name = listNameBox_->text();
     data::saveSetting(QStringLiteral("list") + QString::number(n), name);
-    data::Globals& g = data::g();
-    g.listNames.at(static_cast<size_t>(n)) = name;
-    combobox2_->clear();
+    data::editSettings([&](data::Settings& s) { s.listNames.at(static_cast<size_t>(n)) = name; });
+    const data::Settings& g = data::settings();
+    listCombo_->clear();
     for (int i = 1; i <= data::kListCount; ++i)
-        combobox2_->addItem(listEntry(i, g.listNames.at(static_cast<size_t>(i))));
+        listCombo_->addItem(listEntry(i, g.listNames.at(static_cast<size_t>(i))));
     chooseList(n - 1);
 }
 
@@ -536,16 +569,16 @@ bool marketform::eventFilter(QObject* watched, QEvent* event) {
     }
     if (type == QEvent::Enter || type == QEvent::ToolTip || type == QEvent::MouseMove) {
         for (int i = 0; i < 5; ++i)
-            if (watched == command1_[static_cast<size_t>(i)]) Command1_MouseMove(i);
+            if (watched == commandButtons_[static_cast<size_t>(i)]) showCommandTip(i);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 // ---- View Components and the pages -------------------------------------------------------------
 
-void marketform::commandview_Click() {
+void marketform::viewSelectedIndex() {
     if (isBusy()) return;
-    const QTreeWidgetItem* row = lastSel ? listView1_->selectedRow() : listView2_->selectedRow();
+    const QTreeWidgetItem* row = lastSel ? marketView_->selectedRow() : listView_->selectedRow();
     if (!row) return;
     const QString symbol = lastSel ? row->text(0) : row->text(1);
     // Earlier component lists (captioned after their index) and the search window go first.
@@ -565,7 +598,7 @@ void marketform::commandview_Click() {
 }
 
 std::optional<QString> marketform::pageSymbol() const {
-    const QTreeWidgetItem* row = lastSel ? listView1_->selectedRow() : listView2_->selectedRow();
+    const QTreeWidgetItem* row = lastSel ? marketView_->selectedRow() : listView_->selectedRow();
     // Without a selected row no page opens, Profile and Research included.
     if (!row) return std::nullopt;
     // The market view's symbol is trimmed; the list view's is taken as it is.

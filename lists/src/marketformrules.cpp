@@ -4,17 +4,13 @@
 
 #include "data/clsdata.h"
 #include "data/globals.h"
-#include "platform/database.h"
+#include "data/symboltable.h"
 
 namespace lists {
 
 using data::Region;
 
 namespace {
-
-const QString kSymbolsOfMarkets = QStringLiteral(
-    "SELECT markt.Market, markt.id, fondsen.TypeYahoo, fondsen.CodeYahoo, fondsen.NaamYahoo "
-    "FROM markt LEFT JOIN fondsen ON markt.id = fondsen.Marktid WHERE ");
 
 QString num(int n) { return QString::number(n); }
 
@@ -67,30 +63,21 @@ bool isIndexSymbol(const QString& symbol) {
 
 }  // namespace
 
-// ---- captions and queries ----------------------------------------------------------------------
-
-QString marketQuery() { return kSymbolsOfMarkets + QStringLiteral("markt.id = ?"); }
-
-QString listQuery(int list) {
-    const QString column = data::listColumn(list);
-    if (column.isEmpty()) return {};
-    // Booleans are stored as -1/0: a member is any value but 0.
-    return kSymbolsOfMarkets + QStringLiteral("fondsen.") + column + QStringLiteral(" <> 0");
-}
+// ---- captions and rows
+// ----------------------------------------------------------------------------
 
 QString displayName(const QString& symbol, const QString& storedName) {
     const QString index = data::indexName(symbol);
     return index.isEmpty() ? storedName : index.toUpper();
 }
 
-std::optional<SymbolRow> symbolRow(const platform::DbRow& row) {
-    if (row.isNull(QStringLiteral("CodeYahoo"))) return std::nullopt;
+std::optional<SymbolRow> symbolRow(const data::StoredSymbol& stored) {
+    if (stored.symbol.isEmpty()) return std::nullopt;
     SymbolRow r;
-    r.symbol = row.text(QStringLiteral("CodeYahoo"));
-    if (r.symbol.isEmpty()) return std::nullopt;
-    r.market = row.text(QStringLiteral("Market"));
-    r.name = displayName(r.symbol, row.text(QStringLiteral("NaamYahoo")));
-    r.type = row.text(QStringLiteral("TypeYahoo"));
+    r.symbol = stored.symbol;
+    r.market = stored.market;
+    r.name = displayName(r.symbol, stored.name);
+    r.type = stored.type;
     return r;
 }
 

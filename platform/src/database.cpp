@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -206,6 +207,11 @@ Status Database::open(const QString& path, const Options& options) {
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         Status st = sqliteError(db, path);
+        // The engine's "unable to open database file" says nothing of why: the system's reason
+        // (permission denied, no such folder) goes with it.
+        if (const int error = db ? sqlite3_system_errno(db) : 0; error != 0)
+            st = Status::error(st.number(), st.description() + QStringLiteral(": ") +
+                                                QString::fromLocal8Bit(std::strerror(error)));
         sqlite3_close(db);
         return st;
     }

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "platform/question.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -33,6 +34,16 @@ DialogService& dialogs() { return services().dialogs.get(); }
 
 Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title) {
     return dialogs().message(ShownMessage{text, title, buttons, icon});
+}
+
+Answer askNoByDefault(const QString& text, const QString& title) {
+    const ShownMessage msg{text, title, Buttons::YesNo, Icon::Question};
+    if (!dynamic_cast<QtDialogService*>(&dialogs())) return dialogs().message(msg);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 Answer QtDialogService::message(const ShownMessage& msg) {

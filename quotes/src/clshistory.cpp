@@ -62,17 +62,26 @@ struct HistoryEndpoint {
 
 const HistoryEndpoint kEndpoints[] = {
     {[](const QString&) { return true; }, data::Host::QuoteHistory,
-     [](const QString& s) { return QStringLiteral("/table.csv?s=") + data::symbolAlias(s); }, true},
+     [](const QString& s) {
+         return QStringLiteral("/table.csv?s=") + data::queryValue(data::symbolAlias(s));
+     },
+     true},
     {[](const QString& s) { return s.toUpper().endsWith(QLatin1String("=X")); },
      data::Host::OwnQuoteServer,
-     [](const QString& s) { return QStringLiteral("/x7715b/ownhist.asp?s=") + s; }, true},
+     [](const QString& s) {
+         return QStringLiteral("/x7715b/ownhist.asp?s=") + data::queryValue(s);
+     },
+     true},
     {[](const QString& s) { return data::isOwnServerSymbol(s); }, data::Host::OwnQuoteServer,
-     [](const QString& s) { return QStringLiteral("/x7715b/ownhist.asp?s=") + s; }, true},
+     [](const QString& s) {
+         return QStringLiteral("/x7715b/ownhist.asp?s=") + data::queryValue(s);
+     },
+     true},
     {[](const QString& s) { return s == QLatin1String("^AEX"); }, data::Host::OwnQuoteServer,
      [](const QString&) { return QStringLiteral("/x7715b/ownhist.asp?s=AEX.AS"); }, true},
     // The HTML price page: the last row, for "^DJ" indices only.
     {[](const QString& s) { return isDowJonesIndex(s); }, data::Host::QuotePages,
-     [](const QString& s) { return QStringLiteral("/q/hp?s=") + s; }, false},
+     [](const QString& s) { return QStringLiteral("/q/hp?s=") + data::queryValue(s); }, false},
 };
 
 QString dateKeys(const QDate& start, const QDate& end) {
@@ -126,7 +135,7 @@ HistoryUrls historyUrls(const QString& symbol, const QDate& start, const QDate& 
 
 QString startHistoryAhead(platform::TransferControl& inet, const QString& symbol,
                           const std::vector<QDate>& starts, const std::vector<QDate>& ends) {
-    if (data::g().useRequestDelay) return {};
+    if (data::settings().useRequestDelay) return {};
     const size_t count = std::min(starts.size(), ends.size());
     for (size_t i = 0; i < count; ++i) {
         QDate start = starts[i], end = ends[i];
@@ -164,10 +173,10 @@ void clsHistory::record(const QDate& start, const QDate& end, Outcome outcome) {
 }
 
 QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool acceptHtml) {
-    data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     requestTimedOut_ = false;
     answerComplete_ = false;
-    if (g.useRequestDelay) {
+    if (s.useRequestDelay) {
         do {
             platform::yieldEvents();
             if (run_->stopDownload) return {};
@@ -177,7 +186,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
     if (url.isEmpty()) return {};  // no host set: logged already, nothing to ask
 
     platform::TransferControl& control = inet();
-    const int attemptsAllowed = std::max<int>(g.requestRetries, 1);
+    const int attemptsAllowed = std::max<int>(s.requestRetries, 1);
     QString answer;
     for (int attempts = 0;;) {
         platform::yieldEvents();
@@ -260,8 +269,8 @@ void clsHistory::go() {
 }
 
 bool clsHistory::appendBulkLines(const DecodedHistory& days) {
-    if (days.spans.empty() || !historytext::bulkLinesWanted()) return true;
-    const data::Globals& g = data::g();
+    if (days.spans.empty() || !bulkWriter_ || !historytext::bulkLinesWanted()) return true;
+    const data::Settings& g = data::settings();
     const bool vikingen = g.useVikingen && !files_.vikingen.isEmpty();
     const bool vision = g.useVision && !files_.vision.isEmpty();
     if (vikingen) data::writeLog(QStringLiteral("Writing to Vikingen"));
@@ -269,15 +278,14 @@ bool clsHistory::appendBulkLines(const DecodedHistory& days) {
     // The range's days in one append: its lines go out in large writes, through buffers the
     // bulk files keep from one symbol to the next.
     const bool written =
-        xport::appendBulkDays(*run_, xport::BulkWriter::History, ticker_, name_, days.decoded,
-                              days.spans.data(), days.spans.size(), files_);
+        bulkWriter_(ticker_, name_, days.decoded, days.spans.data(), days.spans.size(), files_);
     if (vikingen) data::writeLog(QStringLiteral("End writing to Vikingen"));
     if (vision) data::writeLog(QStringLiteral("End writing to Vision2000"));
     return written;
 }
 
 bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate) {
-    data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     data::writeLog(QStringLiteral("downloading ") + ticker_ + QLatin1Char(' ') + logDate(start) +
                    QLatin1Char(' ') + logDate(end));
     if (window_.statusBar2) window_.statusBar2(start, end);
@@ -290,7 +298,7 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
     const bool page = isDowJonesIndex(ticker_);
     const QString answer =
         fetchHistory(urls.requested, data::symbolAlias(ticker_) != ticker_, page);
-    if (g.logToFile != 0)
+    if (prefs.logToFile != 0)
         data::writeLog(QStringLiteral("Response from Yahoo :") + historytext::loggedText(answer));
     if (run_->stopDownload) return false;
     status1(2, QStringLiteral("Decoding data...."));

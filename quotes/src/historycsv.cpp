@@ -10,7 +10,6 @@
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/numbers.h"
-#include "export/quotefiles.h"
 #include "historytext.h"
 #include "pagetext.h"
 #include "platform/clock.h"
@@ -334,10 +333,10 @@ class CsvDecoder {
           last_(last),
           currentYear_(platform::today().year()),
           dateLimits_(args.from, args.to),
-          adjustSplits_(data::g().adjustSplits != 0),
-          rejectZeroVolume_(data::g().rejectZeroVolume),
+          adjustSplits_(data::settings().adjustSplits != 0),
+          rejectZeroVolume_(data::settings().rejectZeroVolume),
           keepsZeroVolume_(ht::keepsZeroVolume(args.symbol)),
-          logging_(data::g().logToFile != 0),
+          logging_(data::settings().logToFile != 0),
           required_(std::max({5, args.hasVolume ? 6 : 5, args.headerFields})),
           allowed_(args.headerFields > 0 ? std::max(args.headerFields, required_) : 7) {}
 
@@ -616,8 +615,8 @@ void adjustForSplit(QString& open, QString& high, QString& low, QString& close, 
     const double ratio = data::leadingNumber(close) / adjusted;
     if (ratio == 0.0 || !std::isfinite(ratio)) return;
     for (QString* price : {&open, &high, &low, &close})
-        *price = xport::decimalText(cutToFourDecimals(data::leadingNumber(*price) / ratio));
-    volume = xport::decimalText(std::floor(data::leadingNumber(volume) * ratio + 1e-6));
+        *price = data::decimalText(cutToFourDecimals(data::leadingNumber(*price) / ratio));
+    volume = data::decimalText(std::floor(data::leadingNumber(volume) * ratio + 1e-6));
 }
 
 DecodedHistory decodeHistoryCsv(QStringView answer, const HistoryDecodeArgs& args, QDate& firstDate,
@@ -626,7 +625,7 @@ DecodedHistory decodeHistoryCsv(QStringView answer, const HistoryDecodeArgs& arg
 }
 
 void DecodedHistory::bulkDays(size_t from, size_t count, const QString& symbol, const QString& name,
-                              std::vector<xport::BulkQuote>* out) const {
+                              std::vector<data::BulkQuote>* out) const {
     out->clear();
     const QChar* base = decoded.constData();
     auto view = [&](qint32 begin, qint32 end) {
@@ -641,9 +640,9 @@ void DecodedHistory::bulkDays(size_t from, size_t count, const QString& symbol, 
     }
 }
 
-std::vector<xport::BulkQuote> DecodedHistory::bulkDays(const QString& symbol,
-                                                       const QString& name) const {
-    std::vector<xport::BulkQuote> out;
+std::vector<data::BulkQuote> DecodedHistory::bulkDays(const QString& symbol,
+                                                      const QString& name) const {
+    std::vector<data::BulkQuote> out;
     bulkDays(0, spans.size(), symbol, name, &out);
     return out;
 }

@@ -8,7 +8,6 @@
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/numbers.h"
-#include "export/quotefiles.h"
 #include "platform/clock.h"
 
 namespace quotes::historytext {
@@ -94,7 +93,7 @@ const char* dateRefusal(qint32 date, const QDate& from, const QDate& to) {
 QString loggedText(QStringView text) { return data::logExcerpt(text); }
 
 bool bulkLinesWanted() {
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     return g.usePrn || g.useAmibroker || g.useEasyCharts || g.useVision || g.useVikingen;
 }
 

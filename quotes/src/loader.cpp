@@ -48,7 +48,7 @@ void loader::go() {
     // Without a pacing wait nothing has to come before the request: it goes out now, and its
     // answer travels while earlier batches are parsed and written. startnu takes it up. A host
     // without a value is left to startnu, which logs it.
-    if (!historyD && !data::g().useRequestDelay && !data::baseUrlOf(endpoint()).isEmpty())
+    if (!historyD && !data::settings().useRequestDelay && !data::baseUrlOf(endpoint()).isEmpty())
         fetchQuotesAhead(Inet1, batchUrl(), {pacing_, historyD, false, run_});
     Timer1.setInterval(1);
     Timer1.start();
@@ -77,7 +77,7 @@ qint32 loader::cvdatum(const QString& text, const QString& delimiter) {
 
 data::Host loader::endpoint() const {
     if (ownDatabase) return data::Host::OwnQuoteServer;
-    const QString region = data::g().quoteRegion;
+    const QString region = data::settings().quoteRegion;
     if (blAgain2_)
         return region == QLatin1String("EU") ? data::Host::QuotesUS : data::Host::QuotesIT;
     if (blAgain_) return data::Host::QuotesHK;
@@ -95,7 +95,7 @@ QString loader::batchUrl() const {
     url.reserve(url.size() + 16 * kBatchSlots + 32);
     for (const QString& s : batch_.symbols)
         if (!s.isEmpty() && !isIndexPage(s)) {
-            url += s;
+            url += data::queryValue(s);
             url += QLatin1Char('+');
         }
     return url + QStringLiteral("&f=sd1t1ohgl1vxn&e=.csv");
@@ -106,7 +106,8 @@ QString loader::fetchQuotes(QString& url) {
 }
 
 QString loader::scrapeGoogleQuote(const QString& symbol) {
-    QString url = data::hostUrl(data::Host::GoogleFinance, QStringLiteral("/finance?q=") + symbol);
+    QString url = data::hostUrl(data::Host::GoogleFinance,
+                                QStringLiteral("/finance?q=") + data::queryValue(symbol));
     bool timedOut = false;
     const QString page = quotes::fetchQuotes(Inet1, url, {pacing_, historyD, true, run_}, &timedOut);
     return googleQuoteLine(symbol, page, platform::today());
@@ -116,7 +117,7 @@ void loader::startnu() {
     if (historyD) Timer1.stop();
     QString url = batchUrl();
     QString answer;
-    const int retries = data::g().requestRetries;
+    const int retries = data::settings().requestRetries;
     for (int attempt = 1;; ++attempt) {
         data::writeLog(QStringLiteral("get : ") + url);
         answer = fetchQuotes(url);
@@ -141,7 +142,7 @@ void loader::startnu() {
     ReplyOptions o;
     o.historyMode = historyD;
     o.ownServer = ownDatabase;
-    o.rejectZeroVolume = data::g().rejectZeroVolume;
+    o.rejectZeroVolume = data::settings().rejectZeroVolume;
     o.today = platform::today();
     parseQuoteAnswer(answer, batch_, o);
 }

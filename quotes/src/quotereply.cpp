@@ -19,7 +19,7 @@ constexpr int kMaxNameLength = 100;
 constexpr int kMaxTimeLength = 20;
 constexpr int kSkippedLinesLogged = 5;
 
-bool logging() { return data::g().logToFile != 0; }
+bool logging() { return data::settings().logToFile != 0; }
 
 // Answer fields are a few characters long: a plain loop beats the library's vectorised search,
 // whose setup costs more than such a field takes to scan.

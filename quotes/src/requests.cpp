@@ -52,7 +52,7 @@ void watchdog(platform::TransferControl& inet) {
     }
 }
 
-int attemptsAllowed() { return std::max<int>(data::g().requestRetries, 1); }
+int attemptsAllowed() { return std::max<int>(data::settings().requestRetries, 1); }
 
 }  // namespace
 
@@ -63,9 +63,8 @@ PacingTimer::PacingTimer(int intervalMs) {
 }
 
 int requestTimeoutOf(Engine engine) {
-    const data::Globals& s = data::g();
-    const short own = s.*(ruleOf(engine).value);
-    return own > 0 ? own : s.requestTimeout;
+    const short own = data::g().*(ruleOf(engine).value);
+    return own > 0 ? own : data::settings().requestTimeout;
 }
 
 void lengthenRequestTimeout(Engine engine) {
@@ -76,7 +75,7 @@ void lengthenRequestTimeout(Engine engine) {
 
 void fetchQuotesAhead(platform::TransferControl& inet, QString url,
                       const QuoteFetchOptions& options) {
-    if (options.historyMode || data::g().useRequestDelay || url.isEmpty()) return;
+    if (options.historyMode || data::settings().useRequestDelay || url.isEmpty()) return;
     url.replace(QStringLiteral("^AEX"), QStringLiteral("AEX.AS"));
     inet.setRequestTimeout(requestTimeoutOf(Engine::CurrentQuotes));
     inet.startAhead(url);
@@ -85,7 +84,7 @@ void fetchQuotesAhead(platform::TransferControl& inet, QString url,
 QString fetchQuotes(platform::TransferControl& inet, QString& url, const QuoteFetchOptions& options,
                     bool* timedOut) {
     *timedOut = false;
-    if (!options.historyMode && data::g().useRequestDelay && !pacingWait(options.pacing, options.run))
+    if (!options.historyMode && data::settings().useRequestDelay && !pacingWait(options.pacing, options.run))
         return {};
     if (url.isEmpty()) return {};  // no host: the failure is logged already
     url.replace(QStringLiteral("^AEX"), QStringLiteral("AEX.AS"));

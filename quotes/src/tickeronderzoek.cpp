@@ -116,7 +116,7 @@ QString clsTickeronderzoek::fetchPage(const QString& url) {
 namespace {
 
 QString quotePagePath(const QString& symbol) {
-    return QStringLiteral("/q?s=") + symbol + QStringLiteral("&d=v1");
+    return QStringLiteral("/q?s=") + data::queryValue(symbol) + QStringLiteral("&d=v1");
 }
 
 }  // namespace
@@ -144,8 +144,9 @@ bool clsTickeronderzoek::examine() {
 }
 
 bool clsTickeronderzoek::examineOwnServer() {
-    const QString url = data::hostUrl(data::Host::OwnQuoteServer,
-                                      QStringLiteral("/x7715b/mindate.asp?s=") + ticker_);
+    const QString url =
+        data::hostUrl(data::Host::OwnQuoteServer,
+                      QStringLiteral("/x7715b/mindate.asp?s=") + data::queryValue(ticker_));
     std::optional<QDate> d;
     for (int attempt = 0; attempt < 2 && !d; ++attempt)
         d = ownServerStartDate(fetchPage(url).trimmed(), platform::today());
@@ -166,7 +167,7 @@ bool clsTickeronderzoek::readStartDate(const QString& page) {
 }
 
 bool clsTickeronderzoek::examineQuoteService() {
-    const QString path = QStringLiteral("/q/hp?s=") + ticker_;
+    const QString path = QStringLiteral("/q/hp?s=") + data::queryValue(ticker_);
     const QString main = data::hostUrl(data::Host::QuotePages, path);
     QString page;
     bool tryMain = true;

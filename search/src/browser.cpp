@@ -26,6 +26,7 @@
 #include "data/programdb.h"
 #include "data/shellroutines.h"
 #include "data/symbols.h"
+#include "data/symboltable.h"
 #include "lists/marketform.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -80,46 +81,45 @@ browser::browser(QWidget* parent) : QWidget(parent) {
     resize(shell::twipsToPixels(10065, dpi), shell::twipsToPixels(8160, dpi));
     internetResultsCaption_ = QStringLiteral("Results");
     localResultsCaption_ = QStringLiteral("Results");
-    for (const MarketEntry& m : kMarkets) combo4_->addItem(QString::fromLatin1(m.caption));
-    combo4_->setCurrentIndex(0);
-    back_ = std::make_unique<SearchyahooClass>();
-    clsData_ = std::make_unique<data::clsData>();
+    for (const MarketEntry& m : kMarkets) marketCombo_->addItem(QString::fromLatin1(m.caption));
+    marketCombo_->setCurrentIndex(0);
+    run_ = std::make_unique<SearchRun>(static_cast<SearchHost&>(*this));
     if (tag_.isEmpty()) disableResultButtons();
     // A database that cannot be opened is reported; the window still opens for the internet.
     (void)data::runStep([this] { return data::openProgramDatabase(db_); });
-    for (const TypeEntry& t : kTypes) combo1_->addItem(QString::fromLatin1(t.caption));
-    combo1_->setCurrentIndex(0);
-    combo1_->setVisible(true);
+    for (const TypeEntry& t : kTypes) typeCombo_->addItem(QString::fromLatin1(t.caption));
+    typeCombo_->setCurrentIndex(0);
+    typeCombo_->setVisible(true);
     openedForComponents_ = data::g().componentsView;
     if (data::g().componentsView) {
-        frame1_->hide();
-        frame3_->hide();
-        combo1_->hide();
+        inputFrame_->hide();
+        sourceFrame_->hide();
+        typeCombo_->hide();
     }
 
-    connect(combo1_, &QComboBox::currentIndexChanged, this, [this] { Combo1_Click(); });
-    connect(combo4_, &QComboBox::currentIndexChanged, this, [this] { Combo4_Click(); });
-    connect(option3_, &QRadioButton::clicked, this, [this] { Option3_Click(); });
-    connect(option4_, &QRadioButton::clicked, this, [this] { Option4_Click(); });
-    connect(command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(previous_, &QPushButton::clicked, this, [this] { CommandPrevious50_Click(); });
-    connect(next_, &QPushButton::clicked, this, [this] { CommandNext50_Click(); });
-    connect(addSelected_, &QPushButton::clicked, this, [this] { Commandaddselected_Click(); });
-    connect(addAll_, &QPushButton::clicked, this, [this] { CommandAddAll_Click(); });
-    connect(command2_, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(command3_, &QPushButton::clicked, this, [this] { Command3_Click(); });
-    connect(command6_, &QPushButton::clicked, this, [this] { Command6_Click(); });
-    connect(command4_, &QPushButton::clicked, this, [this] { Command4_Click(); });
-    connect(cmdProfile_, &QPushButton::clicked, this, [this] { cmdProfile_Click(); });
-    connect(cmdResearch_, &QPushButton::clicked, this, [this] { cmdResearch_Click(); });
-    connect(cmdNews_, &QPushButton::clicked, this, [this] { cmdNews_Click(); });
-    connect(cmdOptions_, &QPushButton::clicked, this, [this] { cmdOptions_Click(); });
-    connect(cmdNews1_, &shell::cmdNews::Click, this, &browser::showSearchHelp);
-    connect(listView1_, &QTreeWidget::itemClicked, this, [this] { ListView1_ItemClick(); });
-    connect(listView1_->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { ListView1_ColumnClick(column); });
-    connect(listView1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        ListView1_MouseDown(Qt::RightButton, listView1_->viewport()->mapToGlobal(pos));
+    connect(typeCombo_, &QComboBox::currentIndexChanged, this, [this] { typeChosen(); });
+    connect(marketCombo_, &QComboBox::currentIndexChanged, this, [this] { marketChosen(); });
+    connect(internetOption_, &QRadioButton::clicked, this, [this] { internetChosen(); });
+    connect(localOption_, &QRadioButton::clicked, this, [this] { localChosen(); });
+    connect(searchButton_, &QPushButton::clicked, this, [this] { startSearch(); });
+    connect(previousButton_, &QPushButton::clicked, this, [this] { showPreviousPage(); });
+    connect(nextButton_, &QPushButton::clicked, this, [this] { showNextPage(); });
+    connect(addSelectedButton_, &QPushButton::clicked, this, [this] { addSelectedToDatabase(); });
+    connect(addAllButton_, &QPushButton::clicked, this, [this] { addAllToDatabase(); });
+    connect(searchAllButton_, &QPushButton::clicked, this, [this] { searchAllPages(); });
+    connect(pairsButton_, &QPushButton::clicked, this, [this] { searchEachLetterPair(); });
+    connect(lettersButton_, &QPushButton::clicked, this, [this] { searchEachLetter(); });
+    connect(checkList12Button_, &QPushButton::clicked, this, [this] { searchList12(); });
+    connect(profileButton_, &QPushButton::clicked, this, [this] { sProfile(); });
+    connect(researchButton_, &QPushButton::clicked, this, [this] { sResearch(); });
+    connect(newsButton_, &QPushButton::clicked, this, [this] { sNews(); });
+    connect(optionsButton_, &QPushButton::clicked, this, [this] { sOptions(); });
+    connect(helpButton_, &shell::cmdNews::Click, this, &browser::showSearchHelp);
+    connect(resultList_, &QTreeWidget::itemClicked, this, [this] { rowClicked(); });
+    connect(resultList_->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { sortByColumn(column); });
+    connect(resultList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        openPopupMenu(Qt::RightButton, resultList_->viewport()->mapToGlobal(pos));
     });
     // The window sees the keys before its controls (F1, Ctrl+P, Enter, Ctrl+A).
     qApp->installEventFilter(this);
@@ -128,81 +128,112 @@ browser::browser(QWidget* parent) : QWidget(parent) {
 browser::~browser() = default;
 
 void browser::createControls() {
-    frame3_ = new QGroupBox(this);
-    option3_ = new QRadioButton(QStringLiteral("Search the internet"), frame3_);
-    option3_->setChecked(true);
-    option4_ = new QRadioButton(QStringLiteral("Search local Database"), frame3_);
-    combo1_ = new QComboBox(frame3_);
-    cmdProfile_ = new QPushButton(QStringLiteral("&Profile"), this);
-    cmdResearch_ = new QPushButton(QStringLiteral("&Research"), this);
-    cmdNews_ = new QPushButton(QStringLiteral("&News"), this);
-    cmdOptions_ = new QPushButton(QStringLiteral("&Options"), this);
-    cmdNews1_ = new shell::cmdNews(this);
+    sourceFrame_ = new QGroupBox(this);
+    internetOption_ = new QRadioButton(QStringLiteral("Search the internet"), sourceFrame_);
+    internetOption_->setChecked(true);
+    localOption_ = new QRadioButton(QStringLiteral("Search local Database"), sourceFrame_);
+    typeCombo_ = new QComboBox(sourceFrame_);
+    profileButton_ = new QPushButton(QStringLiteral("&Profile"), this);
+    researchButton_ = new QPushButton(QStringLiteral("&Research"), this);
+    newsButton_ = new QPushButton(QStringLiteral("&News"), this);
+    optionsButton_ = new QPushButton(QStringLiteral("&Options"), this);
+    helpButton_ = new shell::cmdNews(this);
 
-    frame1_ = new QGroupBox(this);
-    label1_ = new QLabel(QStringLiteral("Name or Symbol:"), frame1_);
-    text1_ = new QPlainTextEdit(frame1_);
-    text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    text1_->setTabChangesFocus(true);
-    combo4_ = new QComboBox(frame1_);
-    check1_ = new QCheckBox(QStringLiteral("Exact symbol"), frame1_);
-    command1_ = new QPushButton(QStringLiteral("&Search"), frame1_);
+    inputFrame_ = new QGroupBox(this);
+    textLabel_ = new QLabel(QStringLiteral("Name or Symbol:"), inputFrame_);
+    searchText_ = new QPlainTextEdit(inputFrame_);
+    searchText_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    searchText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    searchText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    searchText_->setTabChangesFocus(true);
+    marketCombo_ = new QComboBox(inputFrame_);
+    exactBox_ = new QCheckBox(QStringLiteral("Exact symbol"), inputFrame_);
+    searchButton_ = new QPushButton(QStringLiteral("&Search"), inputFrame_);
 
-    frame2_ = new QGroupBox(QStringLiteral("Results"), this);
-    previous_ = new QPushButton(QStringLiteral("&Previous Page"), frame2_);
-    next_ = new QPushButton(QStringLiteral("&Next Page"), frame2_);
-    command2_ = new QPushButton(QStringLiteral("Search All"), frame2_);
-    command3_ = new QPushButton(QStringLiteral("AA-ZZ"), frame2_);
-    command6_ = new QPushButton(QStringLiteral("A-Z"), frame2_);
-    command4_ = new QPushButton(QStringLiteral("Check List 12"), frame2_);
-    for (QPushButton* tool : {command2_, command3_, command6_, command4_}) tool->hide();
-    addSelected_ = new QPushButton(QStringLiteral("Add S&elected to Database"), frame2_);
-    addAll_ = new QPushButton(QStringLiteral("&Add All to Database"), frame2_);
+    resultsFrame_ = new QGroupBox(QStringLiteral("Results"), this);
+    previousButton_ = new QPushButton(QStringLiteral("&Previous Page"), resultsFrame_);
+    nextButton_ = new QPushButton(QStringLiteral("&Next Page"), resultsFrame_);
+    searchAllButton_ = new QPushButton(QStringLiteral("Search All"), resultsFrame_);
+    pairsButton_ = new QPushButton(QStringLiteral("AA-ZZ"), resultsFrame_);
+    lettersButton_ = new QPushButton(QStringLiteral("A-Z"), resultsFrame_);
+    checkList12Button_ = new QPushButton(QStringLiteral("Check List 12"), resultsFrame_);
+    for (QPushButton* tool : {searchAllButton_, pairsButton_, lettersButton_, checkList12Button_})
+        tool->hide();
+    addSelectedButton_ =
+        new QPushButton(QStringLiteral("Add S&elected to Database"), resultsFrame_);
+    addAllButton_ = new QPushButton(QStringLiteral("&Add All to Database"), resultsFrame_);
 
-    listView1_ = new QTreeWidget(frame2_);
-    listView1_->setColumnCount(5);
-    listView1_->setHeaderLabels({QStringLiteral("Symbol"), QStringLiteral("Name"),
-                                 QStringLiteral("Market"), QStringLiteral("Type"),
-                                 QStringLiteral("In DataBase")});
-    listView1_->setRootIsDecorated(false);
-    listView1_->setUniformRowHeights(true);
-    listView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listView1_->setContextMenuPolicy(Qt::CustomContextMenu);
-    listView1_->header()->setSectionsClickable(true);
-    listView1_->header()->setStretchLastSection(false);
+    resultList_ = new QTreeWidget(resultsFrame_);
+    // The designer names, by which the help text and the tests know the controls.
+    const std::pair<QObject*, const char*> designerNames[] = {
+        {sourceFrame_, "Frame3"},
+        {internetOption_, "Option3"},
+        {localOption_, "Option4"},
+        {typeCombo_, "Combo1"},
+        {profileButton_, "cmdProfile"},
+        {researchButton_, "cmdResearch"},
+        {newsButton_, "cmdNews"},
+        {optionsButton_, "cmdOptions"},
+        {helpButton_, "cmdNews1"},
+        {inputFrame_, "Frame1"},
+        {textLabel_, "Label1"},
+        {searchText_, "Text1"},
+        {marketCombo_, "Combo4"},
+        {exactBox_, "Check1"},
+        {searchButton_, "Command1"},
+        {resultsFrame_, "Frame2"},
+        {previousButton_, "CommandPrevious50"},
+        {nextButton_, "CommandNext50"},
+        {searchAllButton_, "Command2"},
+        {pairsButton_, "Command3"},
+        {lettersButton_, "Command6"},
+        {checkList12Button_, "Command4"},
+        {addSelectedButton_, "Commandaddselected"},
+        {addAllButton_, "CommandAddAll"},
+        {resultList_, "ListView1"},
+    };
+    for (const auto& [control, name] : designerNames) control->setObjectName(QLatin1String(name));
+    resultList_->setColumnCount(5);
+    resultList_->setHeaderLabels({QStringLiteral("Symbol"), QStringLiteral("Name"),
+                                  QStringLiteral("Market"), QStringLiteral("Type"),
+                                  QStringLiteral("In DataBase")});
+    resultList_->setRootIsDecorated(false);
+    resultList_->setUniformRowHeights(true);
+    resultList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    resultList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    resultList_->header()->setSectionsClickable(true);
+    resultList_->header()->setStretchLastSection(false);
     setColumnWidths({1200, 2000, 1500, 2000, 1440});
 }
 
 void browser::createPopupMenu() {
-    popmenu4_ = new QMenu(this);
-    popmenu4_->setObjectName(QStringLiteral("popmenu4"));
-    menuaddselectedto_ = popmenu4_->addMenu(QStringLiteral("&Add Selected to"));
-    menuaddselectedto_->setObjectName(QStringLiteral("menuaddselectedto"));
+    popupMenu_ = new QMenu(this);
+    popupMenu_->setObjectName(QStringLiteral("popupMenu"));
+    addSubmenu_ = popupMenu_->addMenu(QStringLiteral("&Add Selected to"));
+    addSubmenu_->setObjectName(QStringLiteral("addSubmenu"));
     const auto item = [](QMenu* menu, const char* name, const QString& caption) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    connect(item(menuaddselectedto_, "menuBrowseraddselected", QStringLiteral("Database")),
-            &QAction::triggered, this, [this] { menuBrowseraddselected_Click(); });
+    connect(item(addSubmenu_, "menuBrowseraddselected", QStringLiteral("Database")),
+            &QAction::triggered, this, [this] { addSelectedFromPopup(); });
     for (int n = 1; n <= data::kListCount; ++n) {
-        QAction* a = menuaddselectedto_->addAction(QStringLiteral("List ") + QString::number(n));
+        QAction* a = addSubmenu_->addAction(QStringLiteral("List ") + QString::number(n));
         a->setObjectName(QStringLiteral("menuList") + QString::number(n));
-        connect(a, &QAction::triggered, this, [this, n] { menuList_Click(n); });
+        connect(a, &QAction::triggered, this, [this, n] { addSelectedToList(n); });
     }
-    popmenu4_->addSeparator();
-    connect(item(popmenu4_, "popProfile", QStringLiteral("&Profile")), &QAction::triggered, this,
-            [this] { cmdProfile_Click(); });
-    connect(item(popmenu4_, "popResearch", QStringLiteral("&Research")), &QAction::triggered, this,
-            [this] { cmdResearch_Click(); });
-    connect(item(popmenu4_, "popNews", QStringLiteral("&News")), &QAction::triggered, this,
-            [this] { cmdNews_Click(); });
-    connect(item(popmenu4_, "popOptions", QStringLiteral("&Options")), &QAction::triggered, this,
-            [this] { cmdOptions_Click(); });
-    popmenu4_->addSeparator()->setObjectName(QStringLiteral("popSep1"));
-    connect(item(popmenu4_, "menu4Help", QStringLiteral("&Help")), &QAction::triggered, this,
+    popupMenu_->addSeparator();
+    connect(item(popupMenu_, "popProfile", QStringLiteral("&Profile")), &QAction::triggered, this,
+            [this] { sProfile(); });
+    connect(item(popupMenu_, "popResearch", QStringLiteral("&Research")), &QAction::triggered, this,
+            [this] { sResearch(); });
+    connect(item(popupMenu_, "popNews", QStringLiteral("&News")), &QAction::triggered, this,
+            [this] { sNews(); });
+    connect(item(popupMenu_, "popOptions", QStringLiteral("&Options")), &QAction::triggered, this,
+            [this] { sOptions(); });
+    popupMenu_->addSeparator()->setObjectName(QStringLiteral("popSep1"));
+    connect(item(popupMenu_, "menu4Help", QStringLiteral("&Help")), &QAction::triggered, this,
             [this] { data::Showhelp(QString(), window(), kPopupHelpTopic); });
     for (const char* name : kWebItems) popupItem(QString::fromLatin1(name))->setVisible(false);
 }
@@ -210,61 +241,62 @@ void browser::createPopupMenu() {
 void browser::layoutControls() {
     const double dpi = logicalDpiX();
     const auto twips = [dpi](int t) { return shell::twipsToPixels(t, dpi); };
-    auto* place = new QHBoxLayout(frame3_);
+    auto* place = new QHBoxLayout(sourceFrame_);
     place->setContentsMargins(twips(120), twips(60), twips(120), twips(60));
-    place->addWidget(option3_);
-    place->addWidget(option4_);
-    place->addWidget(combo1_);
-    combo1_->setMinimumWidth(twips(1395));
+    place->addWidget(internetOption_);
+    place->addWidget(localOption_);
+    place->addWidget(typeCombo_);
+    typeCombo_->setMinimumWidth(twips(1395));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(frame3_);
-    for (QPushButton* b : {cmdProfile_, cmdResearch_, cmdNews_, cmdOptions_}) {
+    top->addWidget(sourceFrame_);
+    for (QPushButton* b : {profileButton_, researchButton_, newsButton_, optionsButton_}) {
         b->setMinimumSize(twips(915), twips(375));
         top->addWidget(b, 0, Qt::AlignVCenter);
     }
     top->addStretch();
-    top->addWidget(cmdNews1_, 0, Qt::AlignVCenter);
+    top->addWidget(helpButton_, 0, Qt::AlignVCenter);
 
-    auto* inputs = new QHBoxLayout(frame1_);
+    auto* inputs = new QHBoxLayout(inputFrame_);
     inputs->setContentsMargins(twips(60), twips(60), twips(60), twips(60));
-    inputs->addWidget(label1_);
-    inputs->addWidget(text1_, 2);
-    const int lineHeight = text1_->fontMetrics().height() + 2 * text1_->frameWidth() +
-                           2 * static_cast<int>(text1_->document()->documentMargin());
-    text1_->setFixedHeight(std::max(twips(315), lineHeight));
-    text1_->setMinimumWidth(twips(2055));
-    inputs->addWidget(combo4_, 3);
-    inputs->addWidget(check1_);
-    inputs->addWidget(command1_);
-    command1_->setMinimumWidth(twips(1215));
+    inputs->addWidget(textLabel_);
+    inputs->addWidget(searchText_, 2);
+    const int lineHeight = searchText_->fontMetrics().height() + 2 * searchText_->frameWidth() +
+                           2 * static_cast<int>(searchText_->document()->documentMargin());
+    searchText_->setFixedHeight(std::max(twips(315), lineHeight));
+    searchText_->setMinimumWidth(twips(2055));
+    inputs->addWidget(marketCombo_, 3);
+    inputs->addWidget(exactBox_);
+    inputs->addWidget(searchButton_);
+    searchButton_->setMinimumWidth(twips(1215));
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {previous_, next_}) {
+    for (QPushButton* b : {previousButton_, nextButton_}) {
         b->setMinimumSize(twips(1185), twips(375));
         buttons->addWidget(b);
     }
     buttons->addSpacing(twips(120));
-    for (QPushButton* b : {command2_, command3_, command6_, command4_}) buttons->addWidget(b);
+    for (QPushButton* b : {searchAllButton_, pairsButton_, lettersButton_, checkList12Button_})
+        buttons->addWidget(b);
     buttons->addStretch();
-    addSelected_->setMinimumSize(twips(2115), twips(375));
-    addAll_->setMinimumSize(twips(1575), twips(375));
-    buttons->addWidget(addSelected_);
-    buttons->addWidget(addAll_);
+    addSelectedButton_->setMinimumSize(twips(2115), twips(375));
+    addAllButton_->setMinimumSize(twips(1575), twips(375));
+    buttons->addWidget(addSelectedButton_);
+    buttons->addWidget(addAllButton_);
 
-    auto* results = new QVBoxLayout(frame2_);
+    auto* results = new QVBoxLayout(resultsFrame_);
     results->addLayout(buttons);
-    results->addWidget(listView1_, 1);
+    results->addWidget(resultList_, 1);
 
     auto* all = new QVBoxLayout(this);
     all->setContentsMargins(twips(60), twips(60), twips(60), twips(60));
     all->addLayout(top);
-    all->addWidget(frame1_);
-    all->addWidget(frame2_, 1);
+    all->addWidget(inputFrame_);
+    all->addWidget(resultsFrame_, 1);
 }
 
 QAction* browser::popupItem(const QString& name) const {
-    return popmenu4_->findChild<QAction*>(name);
+    return popupMenu_->findChild<QAction*>(name);
 }
 
 // ---- enabled states
@@ -272,20 +304,20 @@ QAction* browser::popupItem(const QString& name) const {
 
 void browser::updateEnables() {
     const bool idle = !busy();
-    previous_->setEnabled(idle && result_.previous);
-    next_->setEnabled(idle && result_.next);
-    addSelected_->setEnabled(idle && result_.addSelected);
-    addAll_->setEnabled(idle && result_.addAll);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{command1_, text1_, combo1_, combo4_, option3_, option4_,
-                                         check1_, command2_, command3_, command6_, command4_})
+    previousButton_->setEnabled(idle && result_.previous);
+    nextButton_->setEnabled(idle && result_.next);
+    addSelectedButton_->setEnabled(idle && result_.addSelected);
+    addAllButton_->setEnabled(idle && result_.addAll);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             searchButton_, searchText_, typeCombo_, marketCombo_, internetOption_, localOption_,
+             exactBox_, searchAllButton_, pairsButton_, lettersButton_, checkList12Button_})
         w->setEnabled(idle);
     // The pages come with their opener; until then their buttons stay off.
     const WebButtons web = pages_ ? web_ : WebButtons{};
-    cmdProfile_->setEnabled(web.profile);
-    cmdResearch_->setEnabled(web.research);
-    cmdNews_->setEnabled(web.news);
-    cmdOptions_->setEnabled(web.options);
+    profileButton_->setEnabled(web.profile);
+    researchButton_->setEnabled(web.research);
+    newsButton_->setEnabled(web.news);
+    optionsButton_->setEnabled(web.options);
 }
 
 void browser::disableResultButtons() {
@@ -303,19 +335,19 @@ void browser::enableAddAll(bool flag) {
 }
 
 void browser::showSearchOptions() {
-    if (combo1_->currentIndex() >= 0) {
-        frame1_->show();
-        option3_->show();
-        option4_->show();
-        label1_->setText(QStringLiteral("Name or Symbol:"));
-        const bool internet = option3_->isChecked();
-        combo4_->setVisible(internet);
-        combo1_->setVisible(internet);
+    if (typeCombo_->currentIndex() >= 0) {
+        inputFrame_->show();
+        internetOption_->show();
+        localOption_->show();
+        textLabel_->setText(QStringLiteral("Name or Symbol:"));
+        const bool internet = internetOption_->isChecked();
+        marketCombo_->setVisible(internet);
+        typeCombo_->setVisible(internet);
     }
     if (data::g().componentsView) {
-        frame1_->hide();
-        frame3_->hide();
-        combo1_->hide();
+        inputFrame_->hide();
+        sourceFrame_->hide();
+        typeCombo_->hide();
     }
     disableResultButtons();
 }
@@ -338,23 +370,23 @@ void browser::refreshMarketLists() {
 
 void browser::showSearchHelp() { data::Showhelp(QString(), this, kSearchHelpTopic); }
 
-QString browser::resultsCaption() const { return frame2_->title(); }
+QString browser::resultsCaption() const { return resultsFrame_->title(); }
 
-void browser::setResultsCaption(const QString& caption) { frame2_->setTitle(caption); }
+void browser::setResultsCaption(const QString& caption) { resultsFrame_->setTitle(caption); }
 
 void browser::setColumnWidths(const std::array<int, 5>& twips) {
     const double dpi = logicalDpiX();
     for (int c = 0; c < 5; ++c) {
         const int width = twips[static_cast<size_t>(c)];
-        listView1_->setColumnHidden(c, width == 0);
-        if (width != 0) listView1_->setColumnWidth(c, shell::twipsToPixels(width, dpi));
+        resultList_->setColumnHidden(c, width == 0);
+        if (width != 0) resultList_->setColumnWidth(c, shell::twipsToPixels(width, dpi));
     }
 }
 
 std::vector<QTreeWidgetItem*> browser::rows() const {
     std::vector<QTreeWidgetItem*> out;
-    for (int i = 0; i < listView1_->topLevelItemCount(); ++i)
-        out.push_back(listView1_->topLevelItem(i));
+    for (int i = 0; i < resultList_->topLevelItemCount(); ++i)
+        out.push_back(resultList_->topLevelItem(i));
     return out;
 }
 
@@ -367,21 +399,21 @@ QTreeWidgetItem* browser::selectedRow() const {
 // ---- the choices
 // ---------------------------------------------------------------------------------
 
-void browser::Combo1_Click() {
-    if (combo1_->currentIndex() != 0) combo4_->setCurrentIndex(0);
+void browser::typeChosen() {
+    if (typeCombo_->currentIndex() != 0) marketCombo_->setCurrentIndex(0);
     showSearchOptions();
 }
 
-void browser::Combo4_Click() {
-    if (combo4_->currentIndex() != 0) combo1_->setCurrentIndex(0);
+void browser::marketChosen() {
+    if (marketCombo_->currentIndex() != 0) typeCombo_->setCurrentIndex(0);
 }
 
-void browser::Option3_Click() {
+void browser::internetChosen() {
     showSearchOptions();
     setResultsCaption(internetResultsCaption_);
 }
 
-void browser::Option4_Click() {
+void browser::localChosen() {
     showSearchOptions();
     setResultsCaption(localResultsCaption_);
 }
@@ -389,7 +421,7 @@ void browser::Option4_Click() {
 // ---- the Search command
 // --------------------------------------------------------------------------
 
-void browser::Command1_Click() {
+void browser::startSearch() {
     if (busy()) return;
     BusyScope scope(*this);
     (void)runSearchCommand();
@@ -398,24 +430,25 @@ void browser::Command1_Click() {
 browser::SearchOutcome browser::runSearchCommand() {
     web_ = {};
     updateEnables();
-    if (searchNeedsText(combo4_->currentIndex(), combo1_->currentIndex(), text1_->toPlainText())) {
+    if (searchNeedsText(marketCombo_->currentIndex(), typeCombo_->currentIndex(),
+                        searchText_->toPlainText())) {
         message(kEnterNameOrSymbol);
         return SearchOutcome::Refused;
     }
     data::setBusyCursor();
     disableResultButtons();
-    if (option3_->isChecked()) {
-        if (const auto word = typeWord(combo1_->currentIndex())) searchTypeWord_ = *word;
+    if (internetOption_->isChecked()) {
+        if (const auto word = typeWord(typeCombo_->currentIndex())) searchTypeWord_ = *word;
         internetsearch(false);
         if (closing()) return SearchOutcome::Ran;
         internetResultsCaption_ = resultsCaption();
         popupItem(QStringLiteral("menuBrowseraddselected"))->setVisible(true);
-        const bool any = listView1_->topLevelItemCount() > 0;
+        const bool any = resultList_->topLevelItemCount() > 0;
         result_.addSelected = any;
         result_.addAll = any;
         if (any) {
-            QTreeWidgetItem* first = listView1_->topLevelItem(0);
-            listView1_->setCurrentItem(first);
+            QTreeWidgetItem* first = resultList_->topLevelItem(0);
+            resultList_->setCurrentItem(first);
             first->setSelected(true);
         }
         updateEnables();
@@ -429,151 +462,75 @@ browser::SearchOutcome browser::runSearchCommand() {
 }
 
 void browser::internetsearch(bool notClearListview) {
+    if (closing()) return;
     BusyScope scope(*this);
-    SearchyahooClass& back = *back_;
-    int listed = 0;
-    bool newSymbol = false;
-    if (!notClearListview) listView1_->clear();
+    if (!notClearListview) resultList_->clear();
     setColumnWidths({1200, 3420, 1500, 1400, 3105});
 
-    const int market = combo4_->currentIndex();
-    const bool exact = check1_->isChecked();
-    const bool components = !tag_.isEmpty();
-    const QString text = text1_->toPlainText();
-    if (!components) {
-        back.setSearchstring(text);
-        back.setUS(market == kMarketUsa);
-        back.setAlleensymbol(exact);
-    } else {
-        setWindowTitle(tag_ + QStringLiteral(" - Components"));
-        back.setGetcomponents(tag_);
-        back.setVanafwaarzoeken(pageStart_);
-    }
+    SearchRequest request;
+    request.market = marketCombo_->currentIndex();
+    request.exactSymbol = exactBox_->isChecked();
+    request.index = tag_;
+    request.text = searchText_->toPlainText();
+    request.pageStart = pageStart_;
+    if (!tag_.isEmpty()) setWindowTitle(tag_ + QStringLiteral(" - Components"));
     if (searchTypeWord_.isEmpty()) searchTypeWord_ = QStringLiteral("Stocks");
-    back.setGeefZoekNaar(searchTypeWord_);
-    const HandOver h = handOver(market, exact);
-    ownNameSearch_ = h.ownName;
-    ownSymbolSearch_ = h.ownSymbol;
-    back.owndatabaseName = h.ownName;
-    back.owndatabaseSymbol = h.ownSymbol;
-    back.m = h.m;
-    back.isAlfabet = h.isAlfabet;
-    back.go();
-    if (closing()) return;
-    if (back.NoMatch()) {
-        setResultsCaption(noResultsCaption(text));
-        disableResultButtons();
-        data::setNormalCursor();
-        back.setFirstticker(0);
-        return;
-    }
+    request.typeWord = searchTypeWord_;
 
-    // The hits are copied whole: the back end is the next search's.
-    const QStringList symbols = back.yahooticker();
-    const QStringList names = back.yahooname();
-    const QStringList markets = back.yahoomarket();
-    const QStringList types = back.yahootype();
-    back.setFirstticker(0);
-    if (!clsData_->leegtijdelijk()) {
-        data::setNormalCursor();
-        return;
+    const SearchResult result = run_->run(request);
+    switch (result.end) {
+        case SearchEnd::Stopped:
+        case SearchEnd::NotChecked:
+            return;
+        case SearchEnd::NoMatch:
+        case SearchEnd::NoneListed:
+            setResultsCaption(result.caption);
+            disableResultButtons();
+            return;
+        case SearchEnd::Listed:
+            break;
     }
-    const PageCounts counts{back.Tickerfrom(), back.Tickerto(), back.results()};
-
-    if (pageStart_ == 1 && symbols.size() >= 2) firstHitOfFirstPage_ = symbols.at(1).trimmed();
-    const bool listThisRun =
-        !components || listsComponentsPage(tag_, pageStart_, symbols, firstHitOfFirstPage_);
-    if (listThisRun) {
-        const HitContext context{market, exact, components, ownNameSearch_};
-        data::clsData& check = *clsData_;
-        for (qsizetype i = 0; i < symbols.size(); ++i) {
-            setResultsCaption(fetchingCaption(static_cast<int>(i)));
-            platform::yieldEvents();
-            if (closing()) return;
-            const QString& symbol = symbols.at(i);
-            if (market == kMarketOtherWorld && data::isOwnServerSymbol(symbol)) continue;
-            if (symbol.isEmpty()) continue;
-            const QString name = names.value(i);
-            const QString hitType = types.value(i);
-            check.tickercode = symbol;
-            check.fondsnaam = name;
-            check.MarktNaam = markets.value(i);
-            const TypeCheck type = typeForCheck(context, symbol, hitType);
-            check.fondstype = type.type;
-            check.geentype = type.compare;
-            const platform::Status st = check.go();
-            CheckMarks marks;
-            qint32 marketId = 0;
-            QString storedType;
-            if (st.ok()) {
-                marks = {check.notfound(), check.namechanged(), check.marketchanged(),
-                         check.typechanged()};
-                if (!name.isEmpty()) marketId = check.marketid();
-                if (!check.notfound()) storedType = check.fondstypedatabase();
-            } else {
-                // The hit is still listed, as not stored and without a market to add it to.
-                data::writeLog(QStringLiteral("search: check of ") + symbol +
-                               QStringLiteral(" failed: ") + st.toString());
-            }
-            if (!listsHit(components, symbol)) continue;
-            ++listed;
-            auto* item = new QTreeWidgetItem(listView1_);
-            item->setText(kSymbol, symbol);
-            item->setText(kName, name.toUpper());
-            item->setText(kMarket, markets.value(i));
-            item->setText(kType, rowType(context, symbol, hitType, storedType));
-            item->setText(kInDatabase, inDatabaseText(marks, components));
-            item->setData(kSymbol, Qt::UserRole, QString::number(marketId));
-            if (marks.notfound) newSymbol = true;
-        }
-    }
-
-    data::setNormalCursor();
-    if (components) {
-        const PagedCaption page = componentsPage(pageStart_, listed);
-        setResultsCaption(page.caption);
+    setResultsCaption(result.caption);
+    result_.previous = result.paging.previous;
+    result_.next = result.paging.next;
+    if (!tag_.isEmpty()) {
         result_.addSelected = true;
         result_.addAll = true;
-        result_.next = page.paging.next;
-        result_.previous = page.paging.previous;
-        updateEnables();
-        applySort();
-        return;
     }
-    if (listed == 0) {
-        disableResultButtons();
-        setResultsCaption(noResultsCaption(text));
-        return;
-    }
-    const PagedCaption page =
-        exact ? exactSymbolPage()
-              : namePage(counts, listView1_->topLevelItemCount(),
-                         ownNameSearch_ || ownSymbolSearch_, market == kMarketOtherWorld);
-    setResultsCaption(page.caption);
-    result_.previous = page.paging.previous;
-    result_.next = page.paging.next;
     updateEnables();
-    back.setFirstticker(0);
-    if (counts.results > 0) newSymbol = true;
-    enableAddAll(newSymbol);
+    if (tag_.isEmpty()) enableAddAll(result.newSymbol);
     applySort();
 }
+
+void browser::addRow(const SearchRow& row) {
+    auto* item = new QTreeWidgetItem(resultList_);
+    item->setText(kSymbol, row.symbol);
+    item->setText(kName, row.name);
+    item->setText(kMarket, row.market);
+    item->setText(kType, row.type);
+    item->setText(kInDatabase, row.inDatabase);
+    item->setData(kSymbol, Qt::UserRole, QString::number(row.marketId));
+}
+
+int browser::rowCount() const { return resultList_->topLevelItemCount(); }
+
+void browser::yield() { platform::yieldEvents(); }
 
 // ---- paging
 // --------------------------------------------------------------------------------------
 
-void browser::CommandNext50_Click() {
+void browser::showNextPage() {
     if (busy()) return;
     BusyScope scope(*this);
     nextPage();
 }
 
-void browser::CommandPrevious50_Click() {
+void browser::showPreviousPage() {
     if (busy()) return;
     BusyScope scope(*this);
     if (tag_.isEmpty()) {
-        if (back_->Tickerto() < 20) return;
-        back_->setFirstticker(back_->Tickerfrom() - 20);
+        if (backEnd().Tickerto() < 20) return;
+        backEnd().setFirstticker(backEnd().Tickerfrom() - 20);
         (void)runSearchCommand();
     } else {
         pageStart_ = std::max<qint32>(pageStart_ - 20, 1);
@@ -583,7 +540,7 @@ void browser::CommandPrevious50_Click() {
 
 browser::SearchOutcome browser::nextPage() {
     if (tag_.isEmpty()) {
-        back_->setFirstticker(back_->Tickerfrom() + 20);
+        backEnd().setFirstticker(backEnd().Tickerfrom() + 20);
         return runSearchCommand();
     }
     pageStart_ += 20;
@@ -595,26 +552,17 @@ browser::SearchOutcome browser::nextPage() {
 // ----------------------------------------------------------------------------
 
 void browser::searchLocalDatabase() {
-    listView1_->clear();
+    resultList_->clear();
     setColumnWidths({1769, 3284, 2940, 1665, 0});
-    const QString text = text1_->toPlainText();
-    const QString select = QStringLiteral(
-        "SELECT markt.Market, fondsen.CodeYahoo, fondsen.NaamYahoo, fondsen.TypeYahoo "
-        "FROM markt LEFT JOIN fondsen ON markt.id = fondsen.Marktid ");
-    QString sql;
-    platform::DbParams params;
-    if (check1_->isChecked()) {
-        // The symbol as typed, without regard to letter case (the column compares so).
-        sql = select + QStringLiteral("WHERE fondsen.CodeYahoo = ? ORDER BY markt.id");
-        params = {text};
-    } else {
-        sql = select + QStringLiteral(
-                           "WHERE fondsen.NaamYahoo LIKE ? ESCAPE '\\' "
-                           "ORDER BY markt.Market");
-        params = {QStringLiteral("%") + toLikePattern(text) + QStringLiteral("%")};
-    }
+    const QString text = searchText_->toPlainText();
     platform::Status st;
-    const std::vector<platform::DbRow> found = db_.query(sql, params, &st);
+    // The symbol as typed, without regard to letter case (the column compares so); else the
+    // name as a pattern.
+    const std::vector<data::StoredSymbol> found =
+        exactBox_->isChecked()
+            ? data::symbolsWithCode(db_, text, &st)
+            : data::symbolsNamedLike(
+                  db_, QStringLiteral("%") + toLikePattern(text) + QStringLiteral("%"), &st);
     if (!st.ok()) {
         setResultsCaption(noResultsCaption(text));
         message(QStringLiteral("The local database could not be searched: ") + st.description());
@@ -622,19 +570,14 @@ void browser::searchLocalDatabase() {
     }
     setResultsCaption(localCaption(text, static_cast<int>(found.size())));
     QStringList unrepaired;
-    for (const platform::DbRow& row : found) {
-        auto* item = new QTreeWidgetItem(listView1_);
-        const QString symbol = row.text(1);
-        item->setText(kSymbol, symbol);
-        item->setText(kName, row.text(2));
-        item->setText(kMarket, row.text(0));
+    for (const data::StoredSymbol& row : found) {
+        auto* item = new QTreeWidgetItem(resultList_);
+        item->setText(kSymbol, row.symbol);
+        item->setText(kName, row.name);
+        item->setText(kMarket, row.market);
         // A symbol without a type is given the empty type, as it is shown.
-        if (row.isNull(3) && !db_.exec(QStringLiteral("UPDATE fondsen SET TypeYahoo = '' "
-                                                      "WHERE CodeYahoo = ? AND TypeYahoo IS NULL"),
-                                       {symbol})
-                                  .ok())
-            unrepaired << symbol;
-        item->setText(kType, row.text(3));
+        if (row.typeMissing && !data::giveEmptyType(db_, row.symbol).ok()) unrepaired << row.symbol;
+        item->setText(kType, row.type);
     }
     applySort();
     if (!unrepaired.isEmpty())
@@ -645,14 +588,14 @@ void browser::searchLocalDatabase() {
 // ---- adding
 // --------------------------------------------------------------------------------------
 
-void browser::CommandAddAll_Click() {
+void browser::addAllToDatabase() {
     if (busy()) return;
     BusyScope scope(*this);
     addAll();
 }
 
 void browser::addAll() {
-    if (!frame1_->isHidden() && !result_.addAll) return;
+    if (!inputFrame_->isHidden() && !result_.addAll) return;
     int count = 0;
     {
         data::clsData d;
@@ -676,7 +619,7 @@ int browser::addRows(data::clsData& d, bool selectedOnly) {
     return count;
 }
 
-void browser::Commandaddselected_Click() {
+void browser::addSelectedToDatabase() {
     if (busy()) return;
     BusyScope scope(*this);
     addSelected();
@@ -707,10 +650,7 @@ void browser::lijsttoevoegen2(int nummer) {
             const QString symbol = item->text(kSymbol);
             if (!item->isSelected() || symbol.isEmpty()) continue;
             // Only a stored symbol can join a list: the others are named, not counted.
-            const auto stored = clsData_->db.scalar(
-                QStringLiteral("SELECT count(*) FROM fondsen WHERE codeyahoo = ?"), {symbol});
-            if (!stored || std::get_if<std::int64_t>(&*stored) == nullptr ||
-                std::get<std::int64_t>(*stored) == 0) {
+            if (!data::isStoredSymbol(run_->database().db, symbol).value_or(false)) {
                 missing << symbol;
                 continue;
             }
@@ -722,13 +662,13 @@ void browser::lijsttoevoegen2(int nummer) {
     message(listAddMessage(addedForListCount_, joined, nummer, missing));
 }
 
-void browser::menuBrowseraddselected_Click() {
+void browser::addSelectedFromPopup() {
     if (busy()) return;
     BusyScope scope(*this);
     addSelected();
 }
 
-void browser::menuList_Click(int list) {
+void browser::addSelectedToList(int list) {
     if (busy()) return;
     BusyScope scope(*this);
     addSelectedTag_ = QStringLiteral("1");
@@ -743,21 +683,21 @@ void browser::menuList_Click(int list) {
 // ---------------------------------------------------------------------------
 
 bool browser::prepareMarketUpdate(const QString& marketEntry) {
-    const int entry = combo4_->findText(marketEntry, Qt::MatchExactly);
+    const int entry = marketCombo_->findText(marketEntry, Qt::MatchExactly);
     if (entry < 0) return false;
     // Earlier inputs of an open window would turn the update into another search.
-    text1_->clear();
-    check1_->setChecked(false);
+    searchText_->clear();
+    exactBox_->setChecked(false);
     tag_.clear();
     setWindowTitle(QStringLiteral("Search Symbol"));  // a components window's caption goes too
     pageStart_ = 1;
-    option3_->setChecked(true);
-    combo1_->setCurrentIndex(kTypeStocks);
+    internetOption_->setChecked(true);
+    typeCombo_->setCurrentIndex(kTypeStocks);
     if (const auto word = typeWord(kTypeStocks)) searchTypeWord_ = *word;
-    combo4_->setCurrentIndex(entry);
-    frame1_->hide();
-    frame3_->hide();
-    combo1_->hide();
+    marketCombo_->setCurrentIndex(entry);
+    inputFrame_->hide();
+    sourceFrame_->hide();
+    typeCombo_->hide();
     return true;
 }
 
@@ -782,7 +722,7 @@ void browser::restoreInDatabaseMarks(const QStringList& marks) {
 // ---- the hidden tools
 // ----------------------------------------------------------------------------
 
-void browser::Command2_Click() {
+void browser::searchAllPages() {
     if (busy()) return;
     BusyScope scope(*this);
     searchAll();
@@ -792,8 +732,8 @@ void browser::searchAll() {
     data::setBusyCursor();
     bulkAddMode_ = true;
     if (runSearchCommand() == SearchOutcome::Ran && !closing()) {
-        const qint32 firstTotal = back_->results();
-        qint32 from = back_->Tickerfrom();
+        const qint32 firstTotal = backEnd().results();
+        qint32 from = backEnd().Tickerfrom();
         while (true) {
             platform::yieldEvents();
             if (closing()) break;
@@ -803,8 +743,8 @@ void browser::searchAll() {
             platform::yieldEvents();
             if (closing()) break;
             // A source that keeps offering Next without a later page ends the run here.
-            if (!isLaterPage(from, back_->Tickerfrom(), firstTotal)) break;
-            from = back_->Tickerfrom();
+            if (!isLaterPage(from, backEnd().Tickerfrom(), firstTotal)) break;
+            from = backEnd().Tickerfrom();
             if (!result_.next) break;
         }
         if (!closing() && result_.addAll) addAll();
@@ -813,43 +753,42 @@ void browser::searchAll() {
     data::setNormalCursor();
 }
 
-void browser::Command6_Click() {
+void browser::searchEachLetter() {
     if (busy()) return;
     BusyScope scope(*this);
     for (char c = 'A'; c <= 'Z' && !closing(); ++c) {
-        text1_->setPlainText(QString(QLatin1Char(c)));
+        searchText_->setPlainText(QString(QLatin1Char(c)));
         searchAll();
     }
 }
 
-void browser::Command3_Click() {
+void browser::searchEachLetterPair() {
     if (busy()) return;
     BusyScope scope(*this);
-    const QString typed = text1_->toPlainText().toUpper();
+    const QString typed = searchText_->toPlainText().toUpper();
     const int a = typed.isEmpty() ? 'A' : typed.front().unicode();
     int b = typed.isEmpty() ? 'A' : typed.back().unicode();
     for (int i = a; i <= 'Z' && !closing(); ++i) {
         for (int j = b; j <= 'Z' && !closing(); ++j) {
-            text1_->setPlainText(QString(QChar(i)) + QChar(j));
+            searchText_->setPlainText(QString(QChar(i)) + QChar(j));
             searchAll();
         }
         b = 'A';
     }
 }
 
-void browser::Command4_Click() {
+void browser::searchList12() {
     if (busy()) return;
     BusyScope scope(*this);
     platform::Status st;
-    const std::vector<platform::DbRow> list12 =
-        db_.query(QStringLiteral("SELECT codeyahoo FROM fondsen WHERE list12 <> 0"), {}, &st);
+    const QStringList list12 = data::listSymbols(db_, 12, &st);
     if (!st.ok()) {
         message(QStringLiteral("The local database could not be searched: ") + st.description());
         return;
     }
-    for (const platform::DbRow& row : list12) {
+    for (const QString& symbol : list12) {
         if (closing()) break;
-        text1_->setPlainText(row.text(0));
+        searchText_->setPlainText(symbol);
         (void)runSearchCommand();
         if (closing()) break;
         bulkAddMode_ = true;
@@ -868,7 +807,7 @@ void browser::openPage(Page page) {
     pages_(page, pageSymbol(page, row->text(kSymbol)));
 }
 
-void browser::ListView1_ItemClick() {
+void browser::rowClicked() {
     web_ = {};
     if (singleSelection())
         if (QTreeWidgetItem* row = selectedRow())
@@ -876,21 +815,21 @@ void browser::ListView1_ItemClick() {
     updateEnables();
 }
 
-void browser::ListView1_ColumnClick(int column) {
+void browser::sortByColumn(int column) {
     sort_ = afterHeaderClick(sort_, column);
     applySort();
 }
 
 void browser::applySort() {
     if (!sort_.on) return;
-    listView1_->header()->setSortIndicatorShown(true);
-    listView1_->header()->setSortIndicator(sort_.column, sort_.order);
-    listView1_->sortItems(sort_.column, sort_.order);
+    resultList_->header()->setSortIndicatorShown(true);
+    resultList_->header()->setSortIndicator(sort_.column, sort_.order);
+    resultList_->sortItems(sort_.column, sort_.order);
 }
 
-bool browser::ListView1_MouseDown(Qt::MouseButton button, const QPoint& globalPos) {
+bool browser::openPopupMenu(Qt::MouseButton button, const QPoint& globalPos) {
     for (const char* name : kWebItems) popupItem(QString::fromLatin1(name))->setVisible(false);
-    if (listView1_->topLevelItemCount() == 0) return false;
+    if (resultList_->topLevelItemCount() == 0) return false;
     if (button != Qt::RightButton) return false;
     if (busy()) return false;  // the add items wait for the run
     const bool single = singleSelection();
@@ -904,8 +843,8 @@ bool browser::ListView1_MouseDown(Qt::MouseButton button, const QPoint& globalPo
             popupItem(QStringLiteral("popOptions"))->setVisible(web.options);
         }
     }
-    menuaddselectedto_->setTitle(addSubmenuCaption(single, symbol));
-    popmenu4_->popup(globalPos);
+    addSubmenu_->setTitle(addSubmenuCaption(single, symbol));
+    popupMenu_->popup(globalPos);
     return true;
 }
 
@@ -920,9 +859,9 @@ bool browser::eventFilter(QObject* watched, QEvent* event) {
     if (!w || (w != this && !isAncestorOf(w))) return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (watched == text1_ && enter) {
+    if (watched == searchText_ && enter) {
         // The search text stays one line: Enter searches when it is let go.
-        if (type == QEvent::KeyRelease) text1KeyUp();
+        if (type == QEvent::KeyRelease) searchOnEnter();
         return true;
     }
     if (type != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
@@ -933,39 +872,41 @@ bool browser::eventFilter(QObject* watched, QEvent* event) {
     const Qt::KeyboardModifiers mods =
         key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     if (key->key() == Qt::Key_P && mods == Qt::ControlModifier) {
-        for (QPushButton* tool : {command2_, command3_, command6_, command4_}) tool->show();
+        for (QPushButton* tool :
+             {searchAllButton_, pairsButton_, lettersButton_, checkList12Button_})
+            tool->show();
         return true;
     }
-    if (watched == listView1_ && key->key() == Qt::Key_A && (mods & Qt::ControlModifier)) {
-        if (mods == Qt::ControlModifier) listView1_->selectAll();
+    if (watched == resultList_ && key->key() == Qt::Key_A && (mods & Qt::ControlModifier)) {
+        if (mods == Qt::ControlModifier) resultList_->selectAll();
         return true;  // with Shift or Alt held nothing happens
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void browser::text1KeyUp() {
+void browser::searchOnEnter() {
     if (busy()) return;
-    QString text = text1_->toPlainText();
+    QString text = searchText_->toPlainText();
     if (text.isEmpty()) return;
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));
     text.remove(QChar::ParagraphSeparator);
-    if (text != text1_->toPlainText()) text1_->setPlainText(text);
+    if (text != searchText_->toPlainText()) searchText_->setPlainText(text);
     if (text.isEmpty()) return;
-    text1_->moveCursor(QTextCursor::End);
+    searchText_->moveCursor(QTextCursor::End);
     QPointer<browser> self(this);
     platform::yieldEvents();
     if (!self || closing() || released_) return;
-    command1_->setFocus();
-    Command1_Click();
-    if (self && !closing()) text1_->setFocus();
+    searchButton_->setFocus();
+    startSearch();
+    if (self && !closing()) searchText_->setFocus();
 }
 
 void browser::closeEvent(QCloseEvent* event) {
     if (busy()) {
         // The run under way ends at its next yield; the window goes once it has.
         closePending_ = true;
-        back_->stop();
+        run_->stop();
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
             deleteSubWindowLater_ = sub->testAttribute(Qt::WA_DeleteOnClose);
             sub->setAttribute(Qt::WA_DeleteOnClose, false);

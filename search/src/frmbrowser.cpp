@@ -73,42 +73,45 @@ frmBrowser::~frmBrowser() = default;
 void frmBrowser::createControls() {
     const double dpi = logicalDpiY();
     // The address strip exists and stays hidden: nothing the user does reaches it.
-    picture1_ = new QWidget(this);
-    picture1_->setFixedHeight(shell::twipsToPixels(kAddressStripTwips, dpi));
-    label1_ = new QLabel(QStringLiteral("&Address:"), picture1_);
-    combo1_ = new QComboBox(picture1_);
-    combo1_->setEditable(true);
-    label1_->setBuddy(combo1_);
-    auto* strip = new QHBoxLayout(picture1_);
+    addressStrip_ = new QWidget(this);
+    addressStrip_->setFixedHeight(shell::twipsToPixels(kAddressStripTwips, dpi));
+    addressLabel_ = new QLabel(QStringLiteral("&Address:"), addressStrip_);
+    addressBox_ = new QComboBox(addressStrip_);
+    addressStrip_->setObjectName(QStringLiteral("Picture1"));
+    addressLabel_->setObjectName(QStringLiteral("Label1"));
+    addressBox_->setObjectName(QStringLiteral("Combo1"));
+    addressBox_->setEditable(true);
+    addressLabel_->setBuddy(addressBox_);
+    auto* strip = new QHBoxLayout(addressStrip_);
     strip->setContentsMargins(0, 0, 0, 0);
-    strip->addWidget(label1_);
-    strip->addWidget(combo1_, 1);
-    picture1_->hide();
+    strip->addWidget(addressLabel_);
+    strip->addWidget(addressBox_, 1);
+    addressStrip_->hide();
 
     webBrowser1_ = new QWebEngineView(this);
     webBrowser1_->move(0, 0);
     connect(webBrowser1_, &QWebEngineView::loadStarted, this, [this] {
         loading_ = true;
-        timer1_->start();
+        busyTimer_->start();
     });
     connect(webBrowser1_, &QWebEngineView::loadFinished, this, [this] {
         loading_ = false;
-        timer1_->start();
+        busyTimer_->start();
     });
 
-    timer1_ = new QTimer(this);
-    timer1_->setInterval(kBusyTickMs);
-    connect(timer1_, &QTimer::timeout, this, &frmBrowser::timer1Tick);
+    busyTimer_ = new QTimer(this);
+    busyTimer_->setInterval(kBusyTickMs);
+    connect(busyTimer_, &QTimer::timeout, this, &frmBrowser::timer1Tick);
 }
 
 void frmBrowser::setStartingaddress(const QString& address) {
     startingaddress_ = address;
     if (address.isEmpty()) return;
-    combo1_->setEditText(address);
-    combo1_->addItem(address);
+    addressBox_->setEditText(address);
+    addressBox_->addItem(address);
     // Busy from here: the engine reports the start of the load a little later.
     loading_ = true;
-    timer1_->start();
+    busyTimer_->start();
     webBrowser1_->setUrl(QUrl(address));
 }
 
@@ -117,7 +120,7 @@ void frmBrowser::timer1Tick() {
         setWindowTitle(kWorking);
         return;
     }
-    timer1_->stop();
+    busyTimer_->stop();
     setWindowTitle(webBrowser1_->title());
 }
 
@@ -134,7 +137,7 @@ void frmBrowser::resizeEvent(QResizeEvent* event) {
 }
 
 void frmBrowser::closeEvent(QCloseEvent* event) {
-    timer1_->stop();
+    busyTimer_->stop();
     QWidget::closeEvent(event);
 }
 

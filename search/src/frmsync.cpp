@@ -13,9 +13,11 @@
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/shellroutines.h"
+#include "data/symboltable.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/question.h"
 #include "platform/screen.h"
 #include "search/browser.h"
 #include "search/browserlogic.h"
@@ -48,7 +50,7 @@ QSet<QString> marketSymbols(const QStringList& symbols, const QString& suffix) {
 
 QStringList listedSymbols(const browser& window) {
     QStringList out;
-    const QTreeWidget* list = window.listView1();
+    const QTreeWidget* list = window.resultList();
     for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
     return out;
 }
@@ -73,6 +75,34 @@ SyncVerdict judgeAnswer(bool whole, const QStringList& symbols, const QString& s
     for (const QString& s : symbols)
         if (hasSuffix(s, suffix)) return SyncVerdict::Replace;
     return SyncVerdict::NoSymbols;
+}
+
+SyncPlan planReplacement(const QStringList& stored, const QStringList& listed,
+                         const QStringList& answer, const QString& suffix) {
+    const QSet<QString> now = marketSymbols(stored, suffix);
+    const QSet<QString> onLists = marketSymbols(listed, suffix);
+    const QSet<QString> next = marketSymbols(answer, suffix);
+    SyncPlan plan;
+    plan.stored = static_cast<int>(now.size());
+    for (const QString& s : now)
+        if (!next.contains(s)) {
+            ++plan.removed;
+            if (onLists.contains(s)) ++plan.listedRemoved;
+        }
+    for (const QString& s : next)
+        if (!now.contains(s)) ++plan.added;
+    plan.ask = plan.removed * 2 > plan.stored || plan.listedRemoved > 0;
+    return plan;
+}
+
+QString planText(const QString& market, const SyncPlan& plan) {
+    QString text = QString::number(plan.removed) + QStringLiteral(" of the ") +
+                   QString::number(plan.stored) + QStringLiteral(" symbols of ") + market +
+                   QStringLiteral(" will be removed");
+    if (plan.listedRemoved > 0)
+        text += QStringLiteral(" (") + QString::number(plan.listedRemoved) +
+                QStringLiteral(" of them on your lists)");
+    return text + QStringLiteral(" and ") + QString::number(plan.added) + QStringLiteral(" added.");
 }
 
 SyncButtons syncButtons(SyncState state) {
@@ -106,8 +136,8 @@ frmSync::frmSync(shell::Hoofdform& hoofdform)
     setModal(true);
     buildControls();
     setState(SyncState::Ready);
-    connect(command2_, &QPushButton::clicked, this, [this] { Command2_Click(); });
-    connect(command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(updateButton_, &QPushButton::clicked, this, [this] { startUpdate(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel(); });
 }
 
 frmSync::~frmSync() = default;
@@ -151,17 +181,19 @@ void frmSync::buildControls() {
         note->setWordWrap(true);
         note->setMinimumWidth(twips(4200));
     }
-    command2_ = new QPushButton(QStringLiteral("&Update Market now"), this);
-    command1_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    for (QPushButton* b : {command2_, command1_}) {
+    updateButton_ = new QPushButton(QStringLiteral("&Update Market now"), this);
+    cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    updateButton_->setObjectName(QStringLiteral("Command2"));
+    cancelButton_->setObjectName(QStringLiteral("Command1"));
+    for (QPushButton* b : {updateButton_, cancelButton_}) {
         b->setAutoDefault(false);
         b->setMinimumSize(twips(1695), twips(375));
     }
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(command2_);
-    buttons->addWidget(command1_);
+    buttons->addWidget(updateButton_);
+    buttons->addWidget(cancelButton_);
     auto* right = new QVBoxLayout;
     right->setContentsMargins(twips(240), twips(240), twips(240), twips(240));
     right->setSpacing(twips(180));
@@ -187,12 +219,12 @@ void frmSync::setMarket(const QString& market) {
 void frmSync::setState(SyncState state) {
     state_ = state;
     const SyncButtons b = syncButtons(state);
-    command2_->setEnabled(b.update);
-    command1_->setEnabled(b.cancel);
-    command1_->setText(QString::fromLatin1(b.cancelCaption));
+    updateButton_->setEnabled(b.update);
+    cancelButton_->setEnabled(b.cancel);
+    cancelButton_->setText(QString::fromLatin1(b.cancelCaption));
 }
 
-void frmSync::Command2_Click() {
+void frmSync::startUpdate() {
     if (state_ != SyncState::Ready) return;
     setState(SyncState::Updating);
     try {
@@ -251,6 +283,33 @@ SyncState frmSync::updateMarket() {
             break;
     }
 
+    // What the replacement would do is shown before it is done; a short answer that would take
+    // more than half of the market or a listed symbol is asked about, with No as the default.
+    platform::Status read;
+    SyncPlan plan;
+    {
+        data::clsData d;
+        const QStringList stored = data::symbolsEndingWith(d.db, suffix, &read);
+        const QStringList listed =
+            read.ok() ? data::listedSymbolsEndingWith(d.db, suffix, &read) : QStringList();
+        plan = planReplacement(stored, listed, listedSymbols(*window), suffix);
+    }
+    if (!read.ok()) {
+        message(procedureErrorMessage(read, kUpdateProcedure) + QStringLiteral("\r\n") +
+                keptNote(market_));
+        return SyncState::Failed;
+    }
+    note1_->setText(planText(market_, plan));
+    if (plan.ask && platform::askNoByDefault(planText(market_, plan) +
+                                                 QStringLiteral("\r\nReplace the symbols of ") +
+                                                 market_ + QStringLiteral("?"),
+                                             data::g().appTitle) != platform::Answer::Yes) {
+        data::writeLog(QStringLiteral("update market ") + market_ +
+                       QStringLiteral(": not replaced, the user kept the symbols"));
+        note1_->setText(keptNote(market_));
+        return SyncState::Failed;
+    }
+
     int added = 0;
     const platform::Status st = replaceSymbols(*window, suffix, &added);
     if (!st.ok()) {
@@ -273,9 +332,7 @@ platform::Status frmSync::replaceSymbols(browser& window, const QString& suffix,
                                        QStringLiteral("the database could not be opened"));
     platform::Transaction t(d.db);
     if (!t.status().ok()) return t.status();
-    // The suffix comes from the market table only; the pattern is bound, and LIKE ignores case.
-    platform::Status st =
-        d.db.exec(QStringLiteral("DELETE FROM fondsen WHERE codeyahoo LIKE '%' || ?"), {suffix});
+    platform::Status st = data::deleteSymbolsEndingWith(d.db, suffix);
     if (!st.ok()) return st;
 
     const QStringList marks = window.inDatabaseMarks();
@@ -283,12 +340,10 @@ platform::Status frmSync::replaceSymbols(browser& window, const QString& suffix,
     *added = window.addAllRows(d);
 
     // Every symbol of the answer must be stored, or the old ones come back.
-    const std::vector<platform::DbRow> stored =
-        d.db.query(QStringLiteral("SELECT codeyahoo FROM fondsen WHERE codeyahoo LIKE '%' || ?"),
-                   {suffix}, &st);
+    const QStringList stored = data::symbolsEndingWith(d.db, suffix, &st);
     if (st.ok()) {
         QSet<QString> have;
-        for (const platform::DbRow& r : stored) have.insert(r.text(0).toUpper());
+        for (const QString& s : stored) have.insert(s.toUpper());
         if (have != marketSymbols(listedSymbols(window), suffix))
             st = platform::Status::error(platform::err::kDatabase,
                                          QStringLiteral("not every symbol could be stored"));
@@ -301,8 +356,8 @@ platform::Status frmSync::replaceSymbols(browser& window, const QString& suffix,
     return st;
 }
 
-void frmSync::Command1_Click() {
-    if (!command1_->isEnabled()) return;
+void frmSync::cancel() {
+    if (!cancelButton_->isEnabled()) return;
     if (state_ == SyncState::Done) {
         done(QDialog::Accepted);
         return;
@@ -313,7 +368,7 @@ void frmSync::Command1_Click() {
     if (a != platform::Answer::No) done(QDialog::Rejected);
 }
 
-void frmSync::reject() { Command1_Click(); }
+void frmSync::reject() { cancel(); }
 
 void frmSync::done(int result) {
     if (state_ == SyncState::Updating) return;

@@ -175,7 +175,7 @@ QString vraagyahoo::queryUrl() const {
     if (index.isEmpty() && !owndatabaseName && !owndatabaseSymbol) {
         data::Host host = data::Host::QuotesUS;
         for (const RegionHost& r : kCsvHosts)
-            if (!future && data::g().quoteRegion == QLatin1String(r.region)) host = r.host;
+            if (!future && data::settings().quoteRegion == QLatin1String(r.region)) host = r.host;
         QString path = QStringLiteral("/d/quotes.csv?s=");
         for (const QString& t : tickers_)
             if (!t.isEmpty()) path += encoded(t) + QLatin1Char('+');

@@ -1,6 +1,6 @@
 #include "shell/exportmenu.h"
 
-#include "data/globals.h"
+#include "data/settings.h"
 #include "shell/locationrules.h"
 
 namespace shell {
@@ -34,12 +34,12 @@ QString ExportMenu::caption(const QString& name) const {
 }
 
 void ExportMenu::markSwitchedOn() {
-    const data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     for (const ExportFormat& f : exportFormats()) {
         const int i = exportMenuIndex(f.code);
         if (i < 0 || !f.useSwitch) continue;
         ExportMenuItem& it = item(i);
-        if (g.*f.useSwitch)
+        if (s.*f.useSwitch)
             it.caption.replace(kOff, kOn);
         else
             it.checked = false;

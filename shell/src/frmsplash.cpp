@@ -83,15 +83,16 @@ frmSplash::frmSplash(QWidget* parent)
     lblVersion_->setFont(versionFont);
     setTextColour(lblVersion_, palette().color(QPalette::Highlight));
 
-    label3_ = linkLabel(QStringLiteral("Label3"), QString(), this);
-    label4_ = linkLabel(QStringLiteral("Label4"), QString(), this);
-    label5_ = linkLabel(QStringLiteral("Label5"),
-                        QStringLiteral("Click here to see what's new in this version"), this);
-    auto* label7 = captionLabel(
-        QStringLiteral("Windows 95, 98, ME, NT 4.0, Windows 2000/2003, XP, Vista, 7"), this);
+    siteLink_ = linkLabel(QStringLiteral("Label3"), QString(), this);
+    supportLink_ = linkLabel(QStringLiteral("Label4"), QString(), this);
+    whatsNewLink_ = linkLabel(QStringLiteral("Label5"),
+                              QStringLiteral("Click here to see what's new in this version"), this);
+    // The systems this build runs on, not those of the Windows program it stands in for.
+    auto* label7 = captionLabel(QStringLiteral("Linux, with Qt %1").arg(QT_VERSION_MAJOR), this);
+    label7->setObjectName(QStringLiteral("Label7"));
     label7->setAlignment(Qt::AlignCenter);
-    command1_ = new QPushButton(QStringLiteral("&Close"), this);
-    command1_->setObjectName(QStringLiteral("Command1"));
+    closeButton_ = new QPushButton(QStringLiteral("&Close"), this);
+    closeButton_->setObjectName(QStringLiteral("Command1"));
 
     auto* brand = new QHBoxLayout;
     brand->addWidget(imgLogo_);
@@ -103,16 +104,16 @@ frmSplash::frmSplash(QWidget* parent)
     auto* links = new QGridLayout;
     links->setHorizontalSpacing(12);
     links->addWidget(captionLabel(QStringLiteral("For more information visit:"), this), 0, 0);
-    links->addWidget(label3_, 0, 1);
+    links->addWidget(siteLink_, 0, 1);
     links->addWidget(captionLabel(QStringLiteral("Technical Support:"), this), 1, 0);
-    links->addWidget(label4_, 1, 1);
+    links->addWidget(supportLink_, 1, 1);
     links->addWidget(captionLabel(QStringLiteral("What's new:"), this), 2, 0);
-    links->addWidget(label5_, 2, 1);
+    links->addWidget(whatsNewLink_, 2, 1);
     links->setColumnStretch(1, 1);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
-    bottom->addWidget(command1_);
+    bottom->addWidget(closeButton_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 12);
@@ -124,10 +125,10 @@ frmSplash::frmSplash(QWidget* parent)
     layout->addSpacing(6);
     layout->addLayout(bottom);
 
-    connect(label3_, &LinkLabel::clicked, this, &frmSplash::openSite);
-    connect(label4_, &LinkLabel::clicked, this, &frmSplash::openSupport);
-    connect(label5_, &LinkLabel::clicked, this, &frmSplash::openWhatsNew);
-    connect(command1_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(siteLink_, &LinkLabel::clicked, this, &frmSplash::openSite);
+    connect(supportLink_, &LinkLabel::clicked, this, &frmSplash::openSupport);
+    connect(whatsNewLink_, &LinkLabel::clicked, this, &frmSplash::openWhatsNew);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     load();
 }
 
@@ -137,8 +138,8 @@ void frmSplash::load() {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
-    label3_->setText(data::hostOf(data::Host::ProductSite));
-    label4_->setText(QStringLiteral("Click here to acces the support pages"));
+    siteLink_->setText(data::hostOf(data::Host::ProductSite));
+    supportLink_->setText(QStringLiteral("Click here to acces the support pages"));
     if (data::g().edition == data::kEditionVelkaron) {
         setWindowIcon(editionWindowIcon(1));
         imgLogo_->hide();

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -50,7 +51,7 @@ QColor frmTip::hoverColour() { return {128, 128, 255}; }  // &H00FF8080&
 QColor frmTip::chosenColour() { return kRed; }
 QColor frmTip::buttonTextColour() const { return palette().color(QPalette::ButtonText); }
 
-frmTip::frmTip(Hoofdform* main) : QWidget(nullptr), main_(main) {
+frmTip::frmTip(Hoofdform* main) : ToolWindow(nullptr), main_(main) {
     setObjectName(QStringLiteral("frmTip"));
     setWindowTitle(QStringLiteral("Getting started"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -72,16 +73,16 @@ frmTip::frmTip(Hoofdform* main) : QWidget(nullptr), main_(main) {
     imgVK_->setObjectName(QStringLiteral("imgVK"));
     imgVK_->setPixmap(productPicture(bannerHeight * 2 / 3));
     imgVK_->move(16, bannerHeight / 6);
-    label1_ = new QLabel(banner_);
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setAttribute(Qt::WA_TranslucentBackground);
+    titleLabel_ = new QLabel(banner_);
+    titleLabel_->setObjectName(QStringLiteral("Label1"));
+    titleLabel_->setAttribute(Qt::WA_TranslucentBackground);
     QFont title = font();
     title.setBold(true);
     title.setPointSize(24);
-    label1_->setFont(title);
-    label1_->setAlignment(Qt::AlignCenter);
-    label1_->setGeometry(0, 0, width(), bannerHeight);
-    setTextColour(label1_, kRed);
+    titleLabel_->setFont(title);
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    titleLabel_->setGeometry(0, 0, width(), bannerHeight);
+    setTextColour(titleLabel_, kRed);
     imgVK_->raise();
 
     auto* frame1 =
@@ -202,7 +203,9 @@ QWidget* frmTip::bulleted(LinkLabel* link) {
 }
 
 void frmTip::CenterChild(Hoofdform* parent, QWidget* child) {
+    const QPointer<QWidget> alive(child);
     platform::yieldEvents();
+    if (!alive) return;  // closed while the events ran
     const QToolBar* toolbar = parent->toolbar2();
     const QPoint pos = centerChildPosition(parent->width(), child->width(), toolbar->y(),
                                            toolbar->height(), parent->logicalDpiY());
@@ -213,14 +216,17 @@ void frmTip::CenterChild(Hoofdform* parent, QWidget* child) {
 }
 
 bool frmTip::load() {
-    QWidget* window = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QWidget* window = subWindow();
     if (!window) window = this;
     window->resize(size());
+    const QPointer<frmTip> alive(this);
     CenterChild(main_, window);
-    label1_->setText(data::g().appTitle);
+    // Centring yields: a close of the main window meanwhile may have deleted this window.
+    if (!alive) return false;
+    titleLabel_->setText(data::g().appTitle);
     if (data::g().edition != data::kEditionVelkaron) {
         imgVK_->hide();
-        setTextColour(label1_, Qt::white);
+        setTextColour(titleLabel_, Qt::white);
     }
     const int scherm =
         data::settingInt(data::getSetting(QStringLiteral("scherm"), QStringLiteral("0")))
@@ -241,9 +247,9 @@ void frmTip::activate() {
 
 void frmTip::markChosenFormats() {
     links_.value(QStringLiteral("Label10"))
-        ->setColour(data::g().useMetastock ? chosenColour() : buttonTextColour());
+        ->setColour(data::settings().useMetastock ? chosenColour() : buttonTextColour());
     links_.value(QStringLiteral("Label12"))
-        ->setColour(data::g().useAdvancedGet ? chosenColour() : buttonTextColour());
+        ->setColour(data::settings().useAdvancedGet ? chosenColour() : buttonTextColour());
 }
 
 void frmTip::resetLinkColours() {
@@ -254,13 +260,12 @@ void frmTip::resetLinkColours() {
 }
 
 void frmTip::updateLinkStates(const MenuStates& states) {
-    const std::pair<const char*, const char*> steps[] = {{"Label2", "menustocklistopen"},
-                                                         {"Label4", "menuhistory"},
-                                                         {"Label5", "menudownloadnow"},
-                                                         {"Label13", "mnuEasy"}};
+    const std::pair<const char*, Command> steps[] = {{"Label2", Command::ListManagement},
+                                                     {"Label4", Command::HistoricalQuotes},
+                                                     {"Label5", Command::CurrentQuotes},
+                                                     {"Label13", Command::EasyConfiguration}};
     for (const auto& [link, command] : steps)
-        links_.value(QString::fromLatin1(link))
-            ->setEnabled(states.enabled(QString::fromLatin1(command)));
+        links_.value(QString::fromLatin1(link))->setEnabled(states.enabled(command));
 }
 
 void frmTip::label3Click() {
@@ -285,13 +290,6 @@ void frmTip::label12Click() {
 }
 
 void frmTip::label14Click() { data::Showhelp(QString(), this, kHelpTopic); }
-
-void frmTip::closeWindow() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
 
 bool frmTip::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove &&

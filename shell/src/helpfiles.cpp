@@ -139,7 +139,7 @@ HelpFilesUpdate::Result HelpFilesUpdate::run() {
             [&] { return platform::readTextFile(folder.filePath(kVersionFile), &helpText); }))
         return {Outcome::Aborted, {}, 0};
     const qint32 version = helpVersionOf(helpText);
-    data::g().helpVersion = version;
+    data::editSettings([&](data::Settings& s) { s.helpVersion = version; });
     data::saveSetting(QStringLiteral("helpversion"), QString::number(version));
     return {Outcome::Updated, {}, version};
 }
@@ -149,41 +149,48 @@ helpfiles::helpfiles(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(data::g().appTitle + QStringLiteral(" system message"));
     setModal(true);
-    label1_ = platform::boldCentredLabel(QStringLiteral("New help files are available."), this);
-    label2_ = platform::boldCentredLabel(QStringLiteral("Download New help files now?"), this);
-    command1_ = new QPushButton(QStringLiteral("&Yes"), this);
-    command2_ = new QPushButton(QStringLiteral("&No"), this);
-    command1_->setAutoDefault(false);
-    command2_->setAutoDefault(false);
-    statusBar1_ = new QStatusBar(this);
-    statusBar1_->setSizeGripEnabled(false);
-    panel1_ = sunkenPanel(statusBar1_);
-    panel2_ = sunkenPanel(statusBar1_);
+    noticeLabel_ =
+        platform::boldCentredLabel(QStringLiteral("New help files are available."), this);
+    noticeLabel_->setObjectName(QStringLiteral("Label1"));
+    questionLabel_ =
+        platform::boldCentredLabel(QStringLiteral("Download New help files now?"), this);
+    questionLabel_->setObjectName(QStringLiteral("Label2"));
+    yesButton_ = new QPushButton(QStringLiteral("&Yes"), this);
+    yesButton_->setObjectName(QStringLiteral("Command1"));
+    noButton_ = new QPushButton(QStringLiteral("&No"), this);
+    noButton_->setObjectName(QStringLiteral("Command2"));
+    yesButton_->setAutoDefault(false);
+    noButton_->setAutoDefault(false);
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->setSizeGripEnabled(false);
+    panel1_ = sunkenPanel(statusBar_);
+    panel2_ = sunkenPanel(statusBar_);
     panel1_->setMinimumWidth(
         panel1_->fontMetrics().horizontalAdvance(QStringLiteral("Downloading")) + 8);
-    statusBar1_->addWidget(panel1_);
-    statusBar1_->addWidget(panel2_, 1);
+    statusBar_->addWidget(panel1_);
+    statusBar_->addWidget(panel2_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(command1_);
-    buttons->addWidget(command2_);
+    buttons->addWidget(yesButton_);
+    buttons->addWidget(noButton_);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
-    layout->addWidget(label1_);
-    layout->addWidget(label2_);
+    layout->addWidget(noticeLabel_);
+    layout->addWidget(questionLabel_);
     layout->addLayout(buttons);
-    layout->addWidget(statusBar1_);
+    layout->addWidget(statusBar_);
     resize(358, 100);  // 5370 x 1500 twips
 
-    connect(command1_, &QPushButton::clicked, this, &helpfiles::Command1_Click);
-    connect(command2_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(yesButton_, &QPushButton::clicked, this, &helpfiles::updateHelpFiles);
+    connect(noButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void helpfiles::Command1_Click() {
-    command1_->setEnabled(false);
-    command2_->setEnabled(false);
+void helpfiles::updateHelpFiles() {
+    yesButton_->setEnabled(false);
+    noButton_->setEnabled(false);
     HelpFilesUpdate update;
     update.onDownloading = [this](const QString& path) {
         panel1_->setText(QStringLiteral("Downloading"));
@@ -209,8 +216,8 @@ void helpfiles::Command1_Click() {
 void helpfiles::reportDownloadFailure(const QString& name) {
     platform::msgBox(downloadFailedText(name), platform::Buttons::Ok, platform::Icon::None,
                      data::g().appTitle);
-    command1_->setEnabled(true);
-    command2_->setEnabled(true);
+    yesButton_->setEnabled(true);
+    noButton_->setEnabled(true);
 }
 
 int showHelpFilesUpdate(QWidget* parent) {

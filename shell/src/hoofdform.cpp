@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <exception>
 
+#include "data/closequery.h"
 #include "data/compact.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -47,96 +48,117 @@ platform::Status guarded(const std::function<void()>& step) {
     }
 }
 
-// The menu bar as designed: a top-level menu, its items, separators ("-") and one submenu.
+// The menu bar as designed: a top-level menu, its items, separators ("-") and two submenus.
 enum class Row { Menu, Item, Separator, SubMenu, EndSubMenu, ExportItems, MarketItems };
 struct MenuRow {
     Row kind;
-    const char* name;
-    const char* caption;
+    const char* name = "";  // a menu's or separator's; an item is named by its command
+    const char* caption = "";
     bool visible = true;
+    Command command = Command::Exit;  // an item's
 };
+constexpr MenuRow menu(const char* name, const char* caption, bool visible = true) {
+    return {Row::Menu, name, caption, visible};
+}
+constexpr MenuRow subMenu(const char* name, const char* caption) {
+    return {Row::SubMenu, name, caption};
+}
+constexpr MenuRow item(Command command, const char* caption, bool visible = true) {
+    return {Row::Item, "", caption, visible, command};
+}
+constexpr MenuRow separator(const char* name, bool visible = true) {
+    return {Row::Separator, name, "-", visible};
+}
 
 const MenuRow kMenuBar[] = {
-    {Row::Menu, "menufile", "&File"},
-    {Row::Item, "menuExport", "{img:18}&Export Symbols"},
-    {Row::Item, "menuImport", "{img:19}&Import Symbols"},
-    {Row::Separator, "zom4", "-"},
-    {Row::Item, "menuexit", "&Exit"},
-    {Row::Menu, "mnuView", "&View"},
-    {Row::Item, "mnuSmallIcons", "&Small Icons"},
-    {Row::Item, "mnuLargeIcons", "&Large Icons"},
-    {Row::Separator, "mnuiioollpp", "-"},
-    {Row::Item, "mnuGetstart", "&Getting started window"},
-    {Row::Menu, "mnuTools", "&Tools"},
-    {Row::Item, "mnuEasy", "{img:20}&Easy Configuration"},
-    {Row::Item, "menuOptions", "{img:21}&General Preferences"},
-    {Row::Separator, "zz1", "-"},
-    {Row::Item, "menuCompact", "{img:16}&Compact/Repair Database"},
-    {Row::Separator, "zz88", "-"},
-    {Row::Item, "menuTickersearch", "{img:2}&Search Symbol"},
-    {Row::Separator, "ww23", "-", false},
-    {Row::Item, "mnuSync", "S&ynchronize symbols of markets on line with local database", false},
-    {Row::SubMenu, "mnuS", "&Update Market"},
-    {Row::MarketItems, "", ""},
-    {Row::EndSubMenu, "", ""},
-    {Row::Menu, "menudownload", "&Download"},
-    {Row::Item, "menudownloadnow", "{img:5}Download &Current Quotes"},
-    {Row::Item, "menuhistory", "{img:6}Download &Historical Quotes"},
-    {Row::Separator, "zom99", "-"},
-    {Row::Item, "mnuResume", "&Resume from last Download"},
-    {Row::Separator, "mnuDelDownload", "-"},
-    {Row::Item, "Daily", "{img:7}&Schedule Downloads"},
-    {Row::Separator, "onzin", "-", false},
-    {Row::Item, "mnuForex", "&Forex tickdata", false},
-    {Row::Menu, "mnuPortfolio", "&Portfolio"},
-    {Row::Item, "menustocklistopen", "{img:1}&List management"},
-    {Row::Item, "menuNames", "List &names"},
-    {Row::Separator, "menuYY", "-"},
-    {Row::Item, "menuView", "{img:4}&View components of index"},
-    {Row::Menu, "menuexportformat", "&Export format"},
-    {Row::ExportItems, "", ""},
-    {Row::Menu, "mnuFundamental", "&Fundamental", false},
-    {Row::Item, "mnuResearch", "&Research"},
-    {Row::Item, "mnuNews", "&News"},
-    {Row::Item, "mnuOptions", "&Options"},
-    {Row::Menu, "menuhelp", "&Help"},
-    {Row::Item, "menuhelpcontents", "{img:11}&Contents"},
-    {Row::Separator, "zom2", "-", false},
-    {Row::Item, "menuhelpfaq", "&Community", false},
-    {Row::Item, "menuhelpsupport", "{img:10}&Technical Support"},
-    {Row::Separator, "zom", "-"},
-    {Row::SubMenu, "menuhelpweb", "&Mirandex on the Web"},
-    {Row::Item, "menuvelkaronhomepage", "{img:14}&Mirandex online"},
-    {Row::EndSubMenu, "", ""},
-    {Row::Separator, "zom3", "-"},
-    {Row::Item, "menucheck", "{img:8}!&Check for Mirandex Update"},
-    {Row::Item, "mnuHelpfiles", "!Check for &Help files Update"},
-    {Row::Separator, "zom44", "-"},
-    {Row::Item, "menuhelpabout", "{img:15}&About Mirandex..."},
+    menu("menufile", "&File"),
+    item(Command::ExportSymbols, "{img:18}&Export Symbols"),
+    item(Command::ImportSymbols, "{img:19}&Import Symbols"),
+    separator("zom4"),
+    item(Command::Exit, "&Exit"),
+    menu("mnuView", "&View"),
+    item(Command::SmallIcons, "&Small Icons"),
+    item(Command::LargeIcons, "&Large Icons"),
+    separator("mnuiioollpp"),
+    item(Command::GettingStarted, "&Getting started window"),
+    menu("mnuTools", "&Tools"),
+    item(Command::EasyConfiguration, "{img:20}&Easy Configuration"),
+    item(Command::Preferences, "{img:21}&General Preferences"),
+    separator("zz1"),
+    item(Command::CompactDatabase, "{img:16}&Compact/Repair Database"),
+    separator("zz88"),
+    item(Command::SearchSymbol, "{img:2}&Search Symbol"),
+    separator("ww23", false),
+    item(Command::SynchroniseMarkets, "S&ynchronize symbols of markets on line with local database",
+         false),
+    subMenu("mnuS", "&Update Market"),
+    {Row::MarketItems},
+    {Row::EndSubMenu},
+    menu("menudownload", "&Download"),
+    item(Command::CurrentQuotes, "{img:5}Download &Current Quotes"),
+    item(Command::HistoricalQuotes, "{img:6}Download &Historical Quotes"),
+    separator("zom99"),
+    item(Command::ResumeDownload, "&Resume from last Download"),
+    separator("mnuDelDownload"),
+    item(Command::ScheduleDownloads, "{img:7}&Schedule Downloads"),
+    separator("onzin", false),
+    item(Command::ForexTickData, "&Forex tickdata", false),
+    menu("mnuPortfolio", "&Portfolio"),
+    item(Command::ListManagement, "{img:1}&List management"),
+    item(Command::ListNames, "List &names"),
+    separator("menuYY"),
+    item(Command::ViewComponents, "{img:4}&View components of index"),
+    menu("menuexportformat", "&Export format"),
+    {Row::ExportItems},
+    menu("mnuFundamental", "&Fundamental", false),
+    item(Command::FundamentalResearch, "&Research"),
+    item(Command::FundamentalNews, "&News"),
+    item(Command::FundamentalOptions, "&Options"),
+    menu("menuhelp", "&Help"),
+    item(Command::HelpContents, "{img:11}&Contents"),
+    separator("zom2", false),
+    item(Command::Community, "&Community", false),
+    item(Command::TechnicalSupport, "{img:10}&Technical Support"),
+    separator("zom"),
+    subMenu("menuhelpweb", "&Mirandex on the Web"),
+    item(Command::HomePage, "{img:14}&Mirandex online"),
+    {Row::EndSubMenu},
+    separator("zom3"),
+    item(Command::CheckProgramUpdate, "{img:8}!&Check for Mirandex Update"),
+    item(Command::CheckHelpFilesUpdate, "!Check for &Help files Update"),
+    separator("zom44"),
+    item(Command::About, "{img:15}&About Mirandex..."),
 };
 
 // The Export format items in menu order with their format codes.
 struct FormatItem {
-    const char* name;
+    Command command;
     const char* code;
 };
 const FormatItem kFormatItems[] = {
-    {"menuamibroker", "A"}, {"menumetastock", "M"}, {"menustockguru", "S"}, {"MenuPRN", "P"},
-    {"menuascii", "C"},     {"menukbf", "K"},       {"menuexcel", "E"},     {"menuVision", "V"},
-    {"menuVikingen", "I"},  {"menuADV", "G"},       {"menuGet", "D"},
+    {Command::FormatAmiBroker, "A"},   {Command::FormatMetaStock, "M"},
+    {Command::FormatStockGuru, "S"},   {Command::FormatPrn, "P"},
+    {Command::FormatAscii, "C"},       {Command::FormatKbf, "K"},
+    {Command::FormatExcel, "E"},       {Command::FormatVision, "V"},
+    {Command::FormatVikingen, "I"},    {Command::FormatEasyCharts, "G"},
+    {Command::FormatAdvancedGet, "D"},
 };
 
 // The Update Market items: caption and the market handed to the window.
 struct MarketItem {
-    const char* name;
+    Command command;
     const char* caption;
     const char* market;
 };
 const MarketItem kMarketItems[] = {
-    {"mnuAmsterdam", "Amsterdam", "Amsterdam"}, {"mnuAthens", "Athens", "Athens"},
-    {"mnuBrussels", "Brussels", "Brussels"},    {"mnuHelsinki", "Helsinki", "Helsinki"},
-    {"mnuLisbon", "Lisbon", "Lisbon"},          {"mnuParis", "Paris", "Paris"},
-    {"mnuStockholm", "Stockholm", "Stockholm"}, {"mnuAustralia", "ASX Australia", "ASX"},
+    {Command::UpdateAmsterdam, "Amsterdam", "Amsterdam"},
+    {Command::UpdateAthens, "Athens", "Athens"},
+    {Command::UpdateBrussels, "Brussels", "Brussels"},
+    {Command::UpdateHelsinki, "Helsinki", "Helsinki"},
+    {Command::UpdateLisbon, "Lisbon", "Lisbon"},
+    {Command::UpdateParis, "Paris", "Paris"},
+    {Command::UpdateStockholm, "Stockholm", "Stockholm"},
+    {Command::UpdateAustralia, "ASX Australia", "ASX"},
 };
 
 // Toolbar buttons: tooltip and image by position; 5, 9 and 12 are separators.
@@ -193,7 +215,6 @@ Hoofdform::Hoofdform(QWidget* parent) : QMainWindow(parent) {
     timer1_->setTimerType(Qt::PreciseTimer);  // never before its time
     connect(timer1_, &QTimer::timeout, this, &Hoofdform::continueStartup);
 
-    createActions();
     createMenus();
     createToolBar();
     updateMenus();
@@ -208,12 +229,14 @@ Hoofdform::~Hoofdform() {
     }
 }
 
-QAction* Hoofdform::addItem(QMenu* menu, const QString& name, const QString& caption) {
+QAction* Hoofdform::addItem(QMenu* menu, Command command, const QString& caption) {
     QAction* act = menu->addAction(QString());
+    const QString name = commandName(command);
     act->setObjectName(name);
     actions_.insert(name, act);
+    commands_.insert(act, command);
     setCaption(name, caption);
-    connect(act, &QAction::triggered, this, [this, name] { runCommand(name); });
+    connect(act, &QAction::triggered, this, [this, command] { runCommand(command); });
     return act;
 }
 
@@ -229,81 +252,132 @@ void Hoofdform::setCaption(const QString& name, const QString& caption) {
     }
 }
 
-void Hoofdform::createActions() {
-    // The handlers by item name; the toolbar runs the same ones.
-    handlers_.insert(QStringLiteral("menuExport"), [this] { open(request(Window::ExportWindow)); });
-    handlers_.insert(QStringLiteral("menuImport"), [this] { open(request(Window::ImportWindow)); });
-    handlers_.insert(QStringLiteral("menuexit"), [this] { close(); });
-    handlers_.insert(QStringLiteral("mnuSmallIcons"), [this] {
-        data::saveSetting(QStringLiteral("toolbar"), QStringLiteral("False"));
-        QString mode;
-        setToolbarCaptions(mode);
-    });
-    handlers_.insert(QStringLiteral("mnuLargeIcons"), [this] {
-        data::saveSetting(QStringLiteral("toolbar"), QStringLiteral("True"));
-        QString mode;
-        setToolbarCaptions(mode);
-    });
-    handlers_.insert(QStringLiteral("mnuGetstart"), [this] {
-        data::saveSetting(QStringLiteral("scherm"), QStringLiteral("0"));
-        showGettingStarted();
-    });
-    handlers_.insert(QStringLiteral("mnuEasy"), [this] { mnuEasy_Click(); });
-    handlers_.insert(QStringLiteral("menuOptions"), [this] {
-        if (open(request(Window::Preferences))) maximise();
-    });
-    handlers_.insert(QStringLiteral("menuCompact"), [this] { menuCompact_Click(); });
-    const auto search = [this] {
-        if (open(request(Window::Search))) maximise();
-    };
-    for (const char* name : {"menuTickersearch", "mnuResearch", "mnuNews", "mnuOptions"})
-        handlers_.insert(QString::fromLatin1(name), search);
-    handlers_.insert(QStringLiteral("mnuSync"), [this] { open(request(Window::Synchroniser)); });
-    for (const MarketItem& item : kMarketItems) {
-        const QString market = QString::fromLatin1(item.market);
-        handlers_.insert(QString::fromLatin1(item.name), [this, market] {
-            OpenRequest update = request(Window::UpdateMarket);
-            update.market = market;
-            open(update);
-        });
+void Hoofdform::execute(Command command) {
+    // One case a command, and no default: a command without its handler does not build.
+    switch (command) {
+        case Command::ExportSymbols:
+            open(request(Window::ExportWindow));
+            break;
+        case Command::ImportSymbols:
+            open(request(Window::ImportWindow));
+            break;
+        case Command::Exit:
+            close();
+            break;
+        case Command::SmallIcons:
+            setToolbarSetting(QStringLiteral("False"));
+            break;
+        case Command::LargeIcons:
+            setToolbarSetting(QStringLiteral("True"));
+            break;
+        case Command::GettingStarted:
+            data::saveSetting(QStringLiteral("scherm"), QStringLiteral("0"));
+            showGettingStarted();
+            break;
+        case Command::EasyConfiguration:
+            mnuEasy_Click();
+            break;
+        case Command::Preferences:
+            if (open(request(Window::Preferences))) maximise();
+            break;
+        case Command::CompactDatabase:
+            compactDatabase();
+            break;
+        case Command::SearchSymbol:
+        case Command::FundamentalResearch:
+        case Command::FundamentalNews:
+        case Command::FundamentalOptions:
+            if (open(request(Window::Search))) maximise();
+            break;
+        case Command::SynchroniseMarkets:
+            open(request(Window::Synchroniser));
+            break;
+        case Command::UpdateAmsterdam:
+        case Command::UpdateAthens:
+        case Command::UpdateBrussels:
+        case Command::UpdateHelsinki:
+        case Command::UpdateLisbon:
+        case Command::UpdateParis:
+        case Command::UpdateStockholm:
+        case Command::UpdateAustralia:
+            openUpdateMarket(command);
+            break;
+        case Command::CurrentQuotes:
+            menudownloadnow_Click();
+            break;
+        case Command::HistoricalQuotes:
+            menuhistory_Click();
+            break;
+        case Command::ResumeDownload:
+            resumeLastDownload();
+            break;
+        case Command::ScheduleDownloads: {
+            maximise();
+            OpenRequest scheduler = request(Window::CurrentDownloader);
+            scheduler.schedulerMode = true;
+            open(scheduler);
+            break;
+        }
+        case Command::ForexTickData:
+            open(request(Window::Forex));
+            break;
+        case Command::ListManagement:
+            menustocklistopen_Click();
+            break;
+        case Command::ListNames:
+            if (open(request(Window::ListNames))) maximise();
+            break;
+        case Command::ViewComponents:
+            openListWindow(true);
+            break;
+        case Command::FormatAmiBroker:
+        case Command::FormatMetaStock:
+        case Command::FormatStockGuru:
+        case Command::FormatPrn:
+        case Command::FormatAscii:
+        case Command::FormatKbf:
+        case Command::FormatExcel:
+        case Command::FormatVision:
+        case Command::FormatVikingen:
+        case Command::FormatEasyCharts:
+        case Command::FormatAdvancedGet:
+            openExportFormat(command);
+            break;
+        case Command::HelpContents:
+            data::Showhelp(QString(), this, kHelpTopic);
+            break;
+        case Command::Community: {
+            // The forum opens in the browser; no command line is ever built from the address.
+            const QString url = data::baseUrlOf(data::Host::Forum);
+            if (!url.isEmpty()) (void)platform::shell().openUrl(url);
+            break;
+        }
+        case Command::TechnicalSupport: {
+            const QString url = supportPageUrl();
+            if (!url.isEmpty()) data::shellOpen(url);
+            break;
+        }
+        case Command::HomePage: {
+            const QString url = editionHomeUrl(data::g().edition);
+            if (!url.isEmpty()) data::shellOpen(url);
+            break;
+        }
+        case Command::CheckProgramUpdate:
+            checkProgramUpdate();
+            break;
+        case Command::CheckHelpFilesUpdate:
+            checkHelpFilesUpdate();
+            break;
+        case Command::About:
+            showAbout();
+            break;
     }
-    handlers_.insert(QStringLiteral("menudownloadnow"), [this] { menudownloadnow_Click(); });
-    handlers_.insert(QStringLiteral("menuhistory"), [this] { menuhistory_Click(); });
-    handlers_.insert(QStringLiteral("mnuResume"), [this] { mnuResume_Click(); });
-    handlers_.insert(QStringLiteral("Daily"), [this] {
-        maximise();
-        OpenRequest scheduler = request(Window::CurrentDownloader);
-        scheduler.schedulerMode = true;
-        open(scheduler);
-    });
-    handlers_.insert(QStringLiteral("mnuForex"), [this] { open(request(Window::Forex)); });
-    handlers_.insert(QStringLiteral("menustocklistopen"), [this] { menustocklistopen_Click(); });
-    handlers_.insert(QStringLiteral("menuNames"), [this] {
-        if (open(request(Window::ListNames))) maximise();
-    });
-    handlers_.insert(QStringLiteral("menuView"), [this] { openListWindow(true); });
-    for (const FormatItem& item : kFormatItems) {
-        const QString code = QString::fromLatin1(item.code);
-        handlers_.insert(QString::fromLatin1(item.name), [this, code] { openExportFormat(code); });
-    }
-    handlers_.insert(QStringLiteral("menuhelpcontents"),
-                     [this] { data::Showhelp(QString(), this, kHelpTopic); });
-    handlers_.insert(QStringLiteral("menuhelpfaq"), [] {
-        // The forum opens in the browser; no command line is ever built from the address.
-        const QString url = data::baseUrlOf(data::Host::Forum);
-        if (!url.isEmpty()) platform::shell().openUrl(url);
-    });
-    handlers_.insert(QStringLiteral("menuhelpsupport"), [] {
-        const QString url = supportPageUrl();
-        if (!url.isEmpty()) data::shellOpen(url);
-    });
-    handlers_.insert(QStringLiteral("menuvelkaronhomepage"), [] {
-        const QString url = editionHomeUrl(data::g().edition);
-        if (!url.isEmpty()) data::shellOpen(url);
-    });
-    handlers_.insert(QStringLiteral("menucheck"), [this] { menucheck_Click(); });
-    handlers_.insert(QStringLiteral("mnuHelpfiles"), [this] { mnuHelpfiles_Click(); });
-    handlers_.insert(QStringLiteral("menuhelpabout"), [this] { menuhelpabout_Click(); });
+}
+
+void Hoofdform::setToolbarSetting(const QString& value) {
+    data::saveSetting(QStringLiteral("toolbar"), value);
+    QString mode;
+    setToolbarCaptions(mode);
 }
 
 void Hoofdform::createMenus() {
@@ -343,18 +417,15 @@ void Hoofdform::createMenus() {
                 break;
             }
             case Row::Item:
-                addItem(current, name, caption)->setVisible(row.visible);
+                addItem(current, row.command, caption)->setVisible(row.visible);
                 break;
             case Row::ExportItems:
-                for (const FormatItem& item : kFormatItems) {
-                    const QString itemName = QString::fromLatin1(item.name);
-                    addItem(current, itemName, exportMenu_.caption(itemName));
-                }
+                for (const FormatItem& item : kFormatItems)
+                    addItem(current, item.command, exportMenu_.caption(commandName(item.command)));
                 break;
             case Row::MarketItems:
                 for (const MarketItem& item : kMarketItems)
-                    addItem(current, QString::fromLatin1(item.name),
-                            QString::fromLatin1(item.caption));
+                    addItem(current, item.command, QString::fromLatin1(item.caption));
                 break;
         }
     }
@@ -411,8 +482,11 @@ MenuStates Hoofdform::menuStates() const {
 
 void Hoofdform::updateMenus() {
     const MenuStates states = menuStates();
-    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it)
-        if (!it.value()->isSeparator()) it.value()->setEnabled(states.enabled(it.key()));
+    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
+        if (it.value()->isSeparator()) continue;
+        const std::optional<Command> command = commandOf(it.value());
+        it.value()->setEnabled(command ? states.enabled(*command) : states.enabled(it.key()));
+    }
     for (const auto& [position, act] : toolbarActions_)
         if (!act->isSeparator()) act->setEnabled(states.toolbarEnabled(position));
     if (frmTip* tip = gettingStarted()) tip->updateLinkStates(states);
@@ -420,7 +494,7 @@ void Hoofdform::updateMenus() {
 
 void Hoofdform::refreshExportCaptions() {
     for (const FormatItem& item : kFormatItems) {
-        const QString name = QString::fromLatin1(item.name);
+        const QString name = commandName(item.command);
         setCaption(name, exportMenu_.caption(name));
         // The items never carry a check mark.
         if (QAction* act = action(name)) act->setChecked(false);
@@ -435,28 +509,32 @@ void Hoofdform::setWindowOpener(Window window, WindowOpener opener) {
     updateMenus();
 }
 
-void Hoofdform::runCommand(const QString& name) {
+std::optional<Command> Hoofdform::commandOf(const QAction* item) const {
+    const auto it = commands_.constFind(item);
+    if (it == commands_.cend()) return std::nullopt;
+    return *it;
+}
+
+void Hoofdform::runCommand(Command command) {
     // Asked of the states rather than the action: a hidden item counts as disabled in Qt.
-    if (!menuStates().enabled(name)) return;
-    const auto handler = handlers_.value(name);
-    if (!handler) return;
+    if (!menuStates().enabled(command)) return;
     // A failing command goes through the error dialog: Retry runs it again, Ignore and Abort
     // leave it.
-    (void)data::runStep([&] { return guarded(handler); });
+    (void)data::runStep([&] { return guarded([&] { execute(command); }); });
 }
 
 // ---- toolbar -----------------------------------------------------------------------------------
 
 void Hoofdform::Toolbar2_ButtonClick(int position) {
-    const QString command = toolbarCommand(position);
-    if (command.isEmpty()) return;
+    const std::optional<Command> command = toolbarCommand(position);
+    if (!command) return;
     if (!menuStates().toolbarEnabled(position)) return;
     if (position == 11) {
         // The Support button ignores every failure.
-        (void)guarded(handlers_.value(command));
+        (void)guarded([&] { execute(*command); });
         return;
     }
-    runCommand(command);
+    runCommand(*command);
 }
 
 void Hoofdform::setToolbarCaptions(QString& mode) {
@@ -524,7 +602,8 @@ void Hoofdform::startUp(const StartupOptions& options) {
     // sequence, and the window is shown all the same.
     bool aborted = false;
     const auto step = [&](int number, const std::function<void()>& body) {
-        if (aborted) return false;
+        // A step may yield; a window closed meanwhile is never worked on or shown again.
+        if (aborted || closed_) return false;
         aborted = !data::runStep([&] {
             if (options.beforeStep) {
                 const platform::Status st = options.beforeStep(number);
@@ -582,6 +661,7 @@ void Hoofdform::startUp(const StartupOptions& options) {
             action(QStringLiteral("mnuDelDownload"))->setVisible(false);
         }
     });
+    if (closed_) return;
     if (aborted) showMaximized();
     updateMenus();
 }
@@ -594,13 +674,18 @@ void Hoofdform::fetchLabel(const QString& path, const QString& key) {
 }
 
 void Hoofdform::continueStartup() {
-    if (startupContinued_) return;
+    if (startupContinued_ || closed_) return;
+    if (closing_) {
+        // The close may still be refused: the continuation waits for its next turn.
+        timer1_->start();
+        return;
+    }
     startupContinued_ = true;
     // From here on a failing step is skipped.
     timer1_->stop();
     if (splash_) splash_->reject();
     (void)guarded([this] { showMaximized(); });
-    (void)guarded([this] { showGettingStarted(); });
+    if (!closed_) (void)guarded([this] { showGettingStarted(); });
 }
 
 // ---- sub-windows and the close protocol --------------------------------------------------------
@@ -646,20 +731,41 @@ bool Hoofdform::closeAllWindows() {
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop) continue;
         others.emplace_back(w);
     }
+    // Every window that can be asked is asked before any closes: a refusal closes none.
+    for (const QPointer<QWidget>& w : others) {
+        QWidget* inner = w ? w.data() : nullptr;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(inner)) inner = sub->widget();
+        if (auto* query = dynamic_cast<data::CloseQuery*>(inner); query && query->refusesToClose())
+            ++refused;
+    }
+    if (refused > 0) {
+        data::g().closeRefused = true;
+        return false;
+    }
     for (const QPointer<QWidget>& w : others)
         if (w && !w->close()) ++refused;
     return closeGoesAhead(data::g().closeRefused, refused);
 }
 
 void Hoofdform::closeEvent(QCloseEvent* event) {
-    if (!closeAllWindows()) {
+    if (closed_) return event->accept();
+    closing_ = true;
+    const bool agreed = closeAllWindows();
+    closing_ = false;
+    if (!agreed) {
         event->ignore();
         return;
     }
+    // The start-up may still be under way (its splash open, its continuation due): it ends
+    // here, and what is left of it never runs.
+    closed_ = true;
+    timer1_->stop();
+    if (splash_) splash_->reject();
     // Unload: the alias tables go.
     data::g().symbolAliases2.clear();
     data::g().symbolAliases.clear();
     event->accept();
+    emit closed();
 }
 
 // ---- commands ----------------------------------------------------------------------------------
@@ -677,7 +783,7 @@ void Hoofdform::maximise() { setWindowState(windowState() | Qt::WindowMaximized)
 void Hoofdform::menustocklistopen_Click() { openListWindow(false); }
 
 void Hoofdform::openListWindow(bool viewComponents) {
-    if (!menuStates().enabled(QStringLiteral("menustocklistopen"))) return;
+    if (!menuStates().enabled(Command::ListManagement)) return;
     // At most one list window: the other mode's window closes first.
     for (QMdiSubWindow* sub : childWindows(Window::ListWindow)) sub->close();
     OpenRequest list = request(Window::ListWindow);
@@ -686,23 +792,23 @@ void Hoofdform::openListWindow(bool viewComponents) {
 }
 
 void Hoofdform::menuhistory_Click() {
-    if (!menuStates().enabled(QStringLiteral("menuhistory"))) return;
+    if (!menuStates().enabled(Command::HistoricalQuotes)) return;
     maximise();
     open(request(Window::HistoryDownloader));
 }
 
 void Hoofdform::menudownloadnow_Click() {
-    if (!menuStates().enabled(QStringLiteral("menudownloadnow"))) return;
+    if (!menuStates().enabled(Command::CurrentQuotes)) return;
     maximise();
     open(request(Window::CurrentDownloader));
 }
 
 void Hoofdform::mnuEasy_Click() {
-    if (!menuStates().enabled(QStringLiteral("mnuEasy"))) return;
+    if (!menuStates().enabled(Command::EasyConfiguration)) return;
     open(request(Window::Wizard));
 }
 
-void Hoofdform::mnuResume_Click() {
+void Hoofdform::resumeLastDownload() {
     const ResumeDecision decision = decideResume(
         data::getSetting(QStringLiteral("datum"), QString::fromLatin1(kNoDownloadDate)),
         platform::today());
@@ -715,15 +821,25 @@ void Hoofdform::mnuResume_Click() {
     open(history);
 }
 
-void Hoofdform::openExportFormat(const QString& code) {
+void Hoofdform::openUpdateMarket(Command market) {
+    for (const MarketItem& item : kMarketItems) {
+        if (item.command != market) continue;
+        OpenRequest update = request(Window::UpdateMarket);
+        update.market = QString::fromLatin1(item.market);
+        open(update);
+    }
+}
+
+void Hoofdform::openExportFormat(Command format) {
     OpenRequest location = request(Window::ExportLocation);
-    location.exportFormat = code.at(0);
+    for (const FormatItem& item : kFormatItems)
+        if (item.command == format) location.exportFormat = QChar::fromLatin1(item.code[0]);
     open(location);
     refreshExportCaptions();
     if (frmTip* tip = gettingStarted()) tip->markChosenFormats();
 }
 
-void Hoofdform::menuCompact_Click() {
+void Hoofdform::compactDatabase() {
     // Compacting replaces the database file: while a window refused to close (a busy download
     // writing to the database), it does not start.
     if (!closeAllWindows()) {
@@ -736,13 +852,13 @@ void Hoofdform::menuCompact_Click() {
     compact->show();
 }
 
-void Hoofdform::menucheck_Click() {
+void Hoofdform::checkProgramUpdate() {
     if (!data::checkNewVersion())
         platform::msgBox(QStringLiteral("No Updates available yet"), platform::Buttons::Ok,
                          platform::Icon::Information, data::g().appTitle);
 }
 
-void Hoofdform::mnuHelpfiles_Click() {
+void Hoofdform::checkHelpFilesUpdate() {
     if (data::checkHelpVersion() != 0) {
         OpenRequest helpfiles = request(Window::HelpFilesUpdate);
         helpfiles.helpVersion = 0;  // helpfiles.versieH
@@ -753,7 +869,7 @@ void Hoofdform::mnuHelpfiles_Click() {
     }
 }
 
-void Hoofdform::menuhelpabout_Click() {
+void Hoofdform::showAbout() {
     frmSplash about(this);
     about.exec();
 }
@@ -775,7 +891,14 @@ void Hoofdform::showGettingStarted() {
     sub->setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
     tipWindow_ = sub;
     tipKey_ = sub;
-    if (!tip->load()) {
+    const QPointer<frmTip> alive(tip);
+    const bool wanted = tip->load();
+    // Loading yields: the main window may have closed meanwhile, taking the tip with it.
+    if (!alive || closed_) {
+        if (alive) sub->close();
+        return;
+    }
+    if (!wanted) {
         // "scherm" says no: the window goes before it is ever seen.
         tipWindow_ = nullptr;
         tipKey_ = nullptr;

@@ -26,11 +26,11 @@
 #include "export/folderprompt.h"
 #include "platform/events.h"
 #include "platform/folders.h"
-#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/locationrules.h"
 #include "shell/maakfolder.h"
 #include "shell/shelllogic.h"
+#include "shell/toolwindow.h"
 
 namespace shell {
 
@@ -85,120 +85,145 @@ location::location(QChar code, QWidget* parent, ExportMenu* menu, data::RunState
 QRadioButton* location::limitOption(int limit) const {
     switch (limit) {
         case 255:
-            return option6_;
+            return limit255Option_;
         case 2000:
-            return option3_;
+            return limit2000Option_;
         case 6000:
-            return option4_;
+            return limit6000Option_;
         default:
-            return option5_;
+            return unlimitedOption_;
     }
 }
 
 QGroupBox* location::frame(int n) const {
-    const std::array<QGroupBox*, 5> frames{frame1_, frame2_, frame3_, frame4_, frame5_};
+    const std::array<QGroupBox*, 5> frames{switchFrame_, folderFrame_, limitFrame_, prnFrame_,
+                                           amiFrame_};
     return n >= 1 && n <= 5 ? frames[static_cast<size_t>(n - 1)] : nullptr;
 }
 
 void location::buildControls() {
-    check1_ = new QCheckBox(QStringLiteral("Don't ask again"), this);
+    longNamesBox_ = new QCheckBox(QStringLiteral("Don't ask again"), this);
+    longNamesBox_->setObjectName(QStringLiteral("Check1"));
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
     okButton_ = new QPushButton(QStringLiteral("&OK"), this);
     okButton_->setAutoDefault(false);
     cancelButton_->setAutoDefault(false);
-    cmdhelp_ = new cmdNews(this);
+    helpButton_ = new cmdNews(this);
+    helpButton_->setObjectName(QStringLiteral("cmdhelp"));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(check1_);
+    top->addWidget(longNamesBox_);
     top->addStretch();
     top->addWidget(cancelButton_);
     top->addWidget(okButton_);
-    top->addWidget(cmdhelp_);
+    top->addWidget(helpButton_);
 
     // The switch strip.
-    frame1_ = new QGroupBox(this);
-    label1_ = new QLabel(QStringLiteral("Export to Metastock-format"), frame1_);
-    QFont bold = label1_->font();
+    switchFrame_ = new QGroupBox(this);
+    switchFrame_->setObjectName(QStringLiteral("Frame1"));
+    formatLabel_ = new QLabel(QStringLiteral("Export to Metastock-format"), switchFrame_);
+    formatLabel_->setObjectName(QStringLiteral("Label1"));
+    QFont bold = formatLabel_->font();
     bold.setBold(true);
-    label1_->setFont(bold);
-    option1_ = radio(QStringLiteral("&Yes "), frame1_);
-    option2_ = radio(QStringLiteral("&No "), frame1_);
-    auto* f1 = new QHBoxLayout(frame1_);
-    f1->addWidget(label1_, 1);
-    f1->addWidget(option1_);
-    f1->addWidget(option2_);
+    formatLabel_->setFont(bold);
+    yesOption_ = radio(QStringLiteral("&Yes "), switchFrame_);
+    yesOption_->setObjectName(QStringLiteral("Option1"));
+    noOption_ = radio(QStringLiteral("&No "), switchFrame_);
+    noOption_->setObjectName(QStringLiteral("Option2"));
+    auto* f1 = new QHBoxLayout(switchFrame_);
+    f1->addWidget(formatLabel_, 1);
+    f1->addWidget(yesOption_);
+    f1->addWidget(noOption_);
 
     // Symbols per folder.
-    frame3_ = new QGroupBox(QStringLiteral("Maximum number of symbols in a folder:"), this);
-    option6_ = radio(QStringLiteral("255   (Metastock 5.X or 6.X)"), frame3_);
-    option3_ = radio(QStringLiteral("2000 (Metastock 7.X)"), frame3_);
-    option4_ = radio(QStringLiteral("6000 (Metastock 8.X or higher)"), frame3_);
-    option5_ = radio(QStringLiteral("Unlimited"), frame3_);
-    auto* f3 = new QGridLayout(frame3_);
-    f3->addWidget(option6_, 0, 0);
-    f3->addWidget(option3_, 0, 1);
-    f3->addWidget(option4_, 1, 0);
-    f3->addWidget(option5_, 1, 1);
+    limitFrame_ = new QGroupBox(QStringLiteral("Maximum number of symbols in a folder:"), this);
+    limitFrame_->setObjectName(QStringLiteral("Frame3"));
+    limit255Option_ = radio(QStringLiteral("255   (Metastock 5.X or 6.X)"), limitFrame_);
+    limit255Option_->setObjectName(QStringLiteral("Option6"));
+    limit2000Option_ = radio(QStringLiteral("2000 (Metastock 7.X)"), limitFrame_);
+    limit2000Option_->setObjectName(QStringLiteral("Option3"));
+    limit6000Option_ = radio(QStringLiteral("6000 (Metastock 8.X or higher)"), limitFrame_);
+    limit6000Option_->setObjectName(QStringLiteral("Option4"));
+    unlimitedOption_ = radio(QStringLiteral("Unlimited"), limitFrame_);
+    unlimitedOption_->setObjectName(QStringLiteral("Option5"));
+    auto* f3 = new QGridLayout(limitFrame_);
+    f3->addWidget(limit255Option_, 0, 0);
+    f3->addWidget(limit2000Option_, 0, 1);
+    f3->addWidget(limit6000Option_, 1, 0);
+    f3->addWidget(unlimitedOption_, 1, 1);
 
     // One-file PRN options.
-    frame4_ = new QGroupBox(this);
-    option8_ = radio(QStringLiteral("&Yes "), frame4_);
-    option7_ = radio(QStringLiteral("&No "), frame4_);
-    option7_->setChecked(true);
-    combo2_ = new QComboBox(frame4_);
-    auto* f4 = new QGridLayout(frame4_);
-    f4->addWidget(new QLabel(QStringLiteral("Write Open Interest to last column"), frame4_), 0, 0);
+    prnFrame_ = new QGroupBox(this);
+    prnFrame_->setObjectName(QStringLiteral("Frame4"));
+    openInterestYes_ = radio(QStringLiteral("&Yes "), prnFrame_);
+    openInterestYes_->setObjectName(QStringLiteral("Option8"));
+    openInterestNo_ = radio(QStringLiteral("&No "), prnFrame_);
+    openInterestNo_->setObjectName(QStringLiteral("Option7"));
+    openInterestNo_->setChecked(true);
+    extensionList_ = new QComboBox(prnFrame_);
+    extensionList_->setObjectName(QStringLiteral("Combo2"));
+    auto* f4 = new QGridLayout(prnFrame_);
+    f4->addWidget(new QLabel(QStringLiteral("Write Open Interest to last column"), prnFrame_), 0,
+                  0);
     auto* pair = new QHBoxLayout;
-    pair->addWidget(option8_);
-    pair->addWidget(option7_);
+    pair->addWidget(openInterestYes_);
+    pair->addWidget(openInterestNo_);
     f4->addLayout(pair, 0, 1);
-    f4->addWidget(new QLabel(QStringLiteral("File extension"), frame4_), 1, 0);
-    f4->addWidget(combo2_, 1, 1);
+    f4->addWidget(new QLabel(QStringLiteral("File extension"), prnFrame_), 1, 0);
+    f4->addWidget(extensionList_, 1, 1);
 
     // AmiBroker ids.
-    frame5_ = new QGroupBox(this);
-    combo1_ = new QComboBox(frame5_);
-    combo3_ = new QComboBox(frame5_);
-    auto* f5 = new QGridLayout(frame5_);
-    f5->addWidget(new QLabel(QStringLiteral("Assign new stocks to Group ID:"), frame5_), 0, 0);
-    f5->addWidget(combo1_, 0, 1);
-    f5->addWidget(new QLabel(QStringLiteral("Assign new stocks to Market ID:"), frame5_), 1, 0);
-    f5->addWidget(combo3_, 1, 1);
+    amiFrame_ = new QGroupBox(this);
+    amiFrame_->setObjectName(QStringLiteral("Frame5"));
+    amiGroupList_ = new QComboBox(amiFrame_);
+    amiGroupList_->setObjectName(QStringLiteral("Combo1"));
+    amiMarketList_ = new QComboBox(amiFrame_);
+    amiMarketList_->setObjectName(QStringLiteral("Combo3"));
+    auto* f5 = new QGridLayout(amiFrame_);
+    f5->addWidget(new QLabel(QStringLiteral("Assign new stocks to Group ID:"), amiFrame_), 0, 0);
+    f5->addWidget(amiGroupList_, 0, 1);
+    f5->addWidget(new QLabel(QStringLiteral("Assign new stocks to Market ID:"), amiFrame_), 1, 0);
+    f5->addWidget(amiMarketList_, 1, 1);
 
     // The folder chooser.
-    frame2_ = new QGroupBox(this);
-    label2_ = new QLabel(QStringLiteral("Choose location of Metastock-files:"), frame2_);
-    label2_->setFont(bold);
-    label2_->setWordWrap(true);
-    command1_ = new QPushButton(QStringLiteral("&New"), frame2_);
-    command1_->setAutoDefault(false);
-    drive1_ = new QComboBox(frame2_);
+    folderFrame_ = new QGroupBox(this);
+    folderFrame_->setObjectName(QStringLiteral("Frame2"));
+    folderLabel_ = new QLabel(QStringLiteral("Choose location of Metastock-files:"), folderFrame_);
+    folderLabel_->setObjectName(QStringLiteral("Label2"));
+    folderLabel_->setFont(bold);
+    folderLabel_->setWordWrap(true);
+    newButton_ = new QPushButton(QStringLiteral("&New"), folderFrame_);
+    newButton_->setObjectName(QStringLiteral("Command1"));
+    newButton_->setAutoDefault(false);
+    driveList_ = new QComboBox(folderFrame_);
+    driveList_->setObjectName(QStringLiteral("Drive1"));
     model_ = new QFileSystemModel(this);
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setRootPath(QDir::rootPath());
-    dir1_ = new QTreeView(frame2_);
-    dir1_->setModel(model_);
-    for (int c = 1; c < model_->columnCount(); ++c) dir1_->hideColumn(c);
-    dir1_->setHeaderHidden(true);
-    dir1_->setMinimumHeight(120);
-    auto* f2 = new QGridLayout(frame2_);
-    f2->addWidget(label2_, 0, 0);
-    f2->addWidget(command1_, 0, 1);
-    f2->addWidget(drive1_, 1, 0, 1, 2);
-    f2->addWidget(dir1_, 2, 0, 1, 2);
+    folderList_ = new QTreeView(folderFrame_);
+    folderList_->setObjectName(QStringLiteral("Dir1"));
+    folderList_->setModel(model_);
+    for (int c = 1; c < model_->columnCount(); ++c) folderList_->hideColumn(c);
+    folderList_->setHeaderHidden(true);
+    folderList_->setMinimumHeight(120);
+    auto* f2 = new QGridLayout(folderFrame_);
+    f2->addWidget(folderLabel_, 0, 0);
+    f2->addWidget(newButton_, 0, 1);
+    f2->addWidget(driveList_, 1, 0, 1, 2);
+    f2->addWidget(folderList_, 2, 0, 1, 2);
     f2->setRowStretch(2, 1);
     f2->setColumnStretch(0, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(frame1_);
-    layout->addWidget(frame3_);
-    layout->addWidget(frame4_);
-    layout->addWidget(frame5_);
-    layout->addWidget(frame2_, 1);
+    layout->addWidget(switchFrame_);
+    layout->addWidget(limitFrame_);
+    layout->addWidget(prnFrame_);
+    layout->addWidget(amiFrame_);
+    layout->addWidget(folderFrame_, 1);
 
-    connect(option1_, &QRadioButton::toggled, this, [this](bool on) { switchYes(on); });
-    connect(option2_, &QRadioButton::toggled, this, [this](bool on) {
+    connect(yesOption_, &QRadioButton::toggled, this, [this](bool on) { switchYes(on); });
+    connect(noOption_, &QRadioButton::toggled, this, [this](bool on) {
         if (on) arrangeFrames();
     });
     for (int limit : {255, 2000, 6000, kUnlimitedFolderLimit})
@@ -206,15 +231,32 @@ void location::buildControls() {
                 [this, limit](bool on) { limitChosen(limit, on); });
     connect(okButton_, &QPushButton::clicked, this, &location::okClicked);
     connect(cancelButton_, &QPushButton::clicked, this, &location::cancelClicked);
-    connect(command1_, &QPushButton::clicked, this, &location::newClicked);
-    connect(cmdhelp_, &cmdNews::Click, this, &location::showExportHelp);
-    connect(drive1_, &QComboBox::activated, this, &location::driveChosen);
-    connect(dir1_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(newButton_, &QPushButton::clicked, this, &location::newClicked);
+    connect(helpButton_, &cmdNews::Click, this, &location::showExportHelp);
+    connect(driveList_, &QComboBox::activated, this, &location::driveChosen);
+    connect(folderList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid()) folderPath_ = listPath(model_->filePath(current));
+                if (!current.isValid()) return;
+                folderPath_ = listPath(model_->filePath(current));
+                if (!showingFolder_) revealing_ = false;  // the user has chosen
             });
-    // F1 wherever the focus is: the dialog sees the keys before its controls.
-    qApp->installEventFilter(this);
+    // The model reads the levels above the folder in the background and sorts the rows each
+    // brings in afterwards, which pushes the folder out of view: until its own level is in and
+    // sorted, the folder is shown again as each level comes in and after each sort.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (!revealing_) return;
+        const QString level = listPath(loaded);
+        const QString below = level.endsWith(QLatin1Char('/')) ? level : level + QLatin1Char('/');
+        if (folderPath_ != level && !folderPath_.startsWith(below)) return;
+        if (QFileInfo(folderPath_).absolutePath() == level) lastLevelIn_ = true;
+        showFolder();
+    });
+    connect(model_, &QFileSystemModel::layoutChanged, this, [this] {
+        if (!revealing_) return;
+        showFolder();
+        if (lastLevelIn_) revealing_ = false;
+    });
+    showHelpOnF1(this, [this] { showExportHelp(); });
     fillDrives();
 }
 
@@ -226,26 +268,27 @@ void location::fillDrives() {
     roots << home;
     roots.removeDuplicates();
     std::sort(roots.begin(), roots.end());
-    for (const QString& r : roots) drive1_->addItem(r, r);
+    for (const QString& r : roots) driveList_->addItem(r, r);
 }
 
 void location::load() {
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     platform::yieldEvents();
-    check1_->hide();
+    longNamesBox_->hide();
     const LocationLoad l = loadLocation(code_, run_);
     const ExportFormat* f = exportFormat(code_);
 
     if (code_ == QLatin1Char('A')) {
         for (int id = 0; id < kAmiIdCount; ++id) {
-            combo1_->addItem(amiGroupEntry(id));
-            combo3_->addItem(amiMarketEntry(id));
+            amiGroupList_->addItem(amiGroupEntry(id));
+            amiMarketList_->addItem(amiMarketEntry(id));
         }
-        combo1_->setCurrentIndex(-1);
-        combo3_->setCurrentIndex(-1);
+        amiGroupList_->setCurrentIndex(-1);
+        amiMarketList_->setCurrentIndex(-1);
         // An id its list does not hold is reported as the failed selection it is; the list
         // then shows no entry, and "&OK" keeps the stored id.
-        for (auto [list, index] : {std::pair{combo1_, l.amiGroup}, {combo3_, l.amiMarket}}) {
+        for (auto [list, index] :
+             {std::pair{amiGroupList_, l.amiGroup}, {amiMarketList_, l.amiMarket}}) {
             if (index < 0)
                 (void)data::runStep([] {
                     return platform::Status::error(380, QStringLiteral("Invalid property value"));
@@ -254,44 +297,46 @@ void location::load() {
         }
     }
     if (code_ == QLatin1Char('P')) {
-        combo2_->addItems(prnExtensionEntries());
-        combo2_->setCurrentIndex(-1);  // only a known extension selects an entry
+        extensionList_->addItems(prnExtensionEntries());
+        extensionList_->setCurrentIndex(-1);  // only a known extension selects an entry
     }
 
     if (code_ == QLatin1Char('T')) {
-        label1_->hide();
-        option1_->setChecked(true);
-        option1_->hide();
-        option2_->hide();
-        label2_->setText(l.label2);
+        formatLabel_->hide();
+        yesOption_->setChecked(true);
+        yesOption_->hide();
+        noOption_->hide();
+        folderLabel_->setText(l.label2);
         setWindowTitle(l.caption);
     } else {
-        label1_->setText(l.caption);
-        label2_->setText(l.label2);
-        check1_->setText(QStringLiteral("Export long names"));
-        check1_->setChecked(l.longNames);
-        check1_->setVisible(f && f->box == LongNamesBox::Shown);
-        option1_->setChecked(l.switchOn);  // Yes runs its checks
+        formatLabel_->setText(l.caption);
+        folderLabel_->setText(l.label2);
+        longNamesBox_->setText(QStringLiteral("Export long names"));
+        longNamesBox_->setChecked(l.longNames);
+        longNamesBox_->setVisible(f && f->box == LongNamesBox::Shown);
+        yesOption_->setChecked(l.switchOn);  // Yes runs its checks
         setWindowTitle(l.caption);
     }
-    if (!option1_->isChecked()) option2_->setChecked(true);
+    if (!yesOption_->isChecked()) noOption_->setChecked(true);
     setFolderPath(l.folder);
     arrangeFrames();
     limitOption(folderLimitChoice(g.metastockFolderLimit))->setChecked(true);
 }
 
 void location::arrangeFrames() {
-    const FrameLayout l = shell::arrangeFrames(code_, option1_->isChecked());
-    frame1_->setVisible(l.frame1);
-    frame2_->setVisible(l.frame2);
-    frame3_->setVisible(l.frame3);
-    frame4_->setVisible(l.frame4);
-    frame5_->setVisible(l.frame5);
+    const FrameLayout l = shell::arrangeFrames(code_, yesOption_->isChecked());
+    switchFrame_->setVisible(l.frame1);
+    folderFrame_->setVisible(l.frame2);
+    limitFrame_->setVisible(l.frame3);
+    prnFrame_->setVisible(l.frame4);
+    amiFrame_->setVisible(l.frame5);
     heightTwips_ = l.heightTwips;
     if (code_ == QLatin1Char('P')) {
-        const data::Globals& g = data::g();
-        if (const int i = prnExtensionIndex(g.prnExtension); i >= 0) combo2_->setCurrentIndex(i);
-        (g.prnOpenInterest == QLatin1String("0") ? option7_ : option8_)->setChecked(true);
+        const data::Settings& g = data::settings();
+        if (const int i = prnExtensionIndex(g.prnExtension); i >= 0)
+            extensionList_->setCurrentIndex(i);
+        (g.prnOpenInterest == QLatin1String("0") ? openInterestNo_ : openInterestYes_)
+            ->setChecked(true);
     }
     // The design's size, but never smaller than the controls need.
     layout()->invalidate();
@@ -305,7 +350,7 @@ void location::arrangeFrames() {
 void location::switchYes(bool on) {
     if (!on) return;
     if (!confirmSwitchOn(code_)) {
-        option2_->setChecked(true);  // runs the No handler
+        noOption_->setChecked(true);  // runs the No handler
         return;
     }
     arrangeFrames();
@@ -318,22 +363,30 @@ void location::limitChosen(int limit, bool on) {
 void location::setFolderPath(const QString& path) {
     const QString p = listPath(path);
     const QModelIndex index = model_->index(p);
-    if (index.isValid()) {
-        dir1_->setCurrentIndex(index);
-        dir1_->expand(index);
-        dir1_->scrollTo(index);
-    }
+    if (index.isValid()) folderList_->expand(index);
     folderPath_ = p;
+    revealing_ = true;
+    lastLevelIn_ = false;
+    showFolder();
     const QString volume = listPath(QStorageInfo(p).rootPath());
     const QString home = listPath(platform::Folders::rootFolder());
-    const QSignalBlocker block(drive1_);
-    int i = p == home || p.startsWith(home + QLatin1Char('/')) ? drive1_->findData(home) : -1;
-    if (i < 0) i = drive1_->findData(volume);
-    drive1_->setCurrentIndex(i);
+    const QSignalBlocker block(driveList_);
+    int i = p == home || p.startsWith(home + QLatin1Char('/')) ? driveList_->findData(home) : -1;
+    if (i < 0) i = driveList_->findData(volume);
+    driveList_->setCurrentIndex(i);
+}
+
+void location::showFolder() {
+    const QModelIndex index = model_->index(folderPath_);
+    if (!index.isValid()) return;
+    showingFolder_ = true;
+    folderList_->setCurrentIndex(index);
+    showingFolder_ = false;
+    folderList_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void location::driveChosen(int index) {
-    const QString root = drive1_->itemData(index).toString();
+    const QString root = driveList_->itemData(index).toString();
     if (QFileInfo(root).isDir()) {
         setFolderPath(root);
         return;
@@ -351,18 +404,19 @@ void location::okClicked() {
             closing_ = true;
             accept();
         } else if (!xport::isInMetaStockRoot(folderPath_)) {
-            setFolderPath(data::g().folderMetastock);
+            setFolderPath(data::settings().folderMetastock);
         }
         return;
     }
     LocationChoice c;
-    c.switchOn = option1_->isChecked();
+    c.switchOn = yesOption_->isChecked();
     c.folder = folderPath_;
-    c.longNames = check1_->isChecked();
-    c.amiGroup = combo1_->currentIndex();
-    c.amiMarket = combo3_->currentIndex();
-    c.prnExtension = combo2_->currentIndex() >= 0 ? combo2_->currentText() : QString();
-    c.openInterestNo = option7_->isChecked();
+    c.longNames = longNamesBox_->isChecked();
+    c.amiGroup = amiGroupList_->currentIndex();
+    c.amiMarket = amiMarketList_->currentIndex();
+    c.prnExtension =
+        extensionList_->currentIndex() >= 0 ? extensionList_->currentText() : QString();
+    c.openInterestNo = openInterestNo_->isChecked();
     if (storeExportSettings(code_, c, menu_) == StoreResult::Closes) {
         closing_ = true;
         accept();
@@ -381,14 +435,6 @@ void location::newClicked() {
 }
 
 void location::showExportHelp() { data::Showhelp(QString(), this, kHelpTopic); }
-
-bool location::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showExportHelp();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 void location::mouseMoveEvent(QMouseEvent* event) {
     // An hourglass left by the download that opened the prompt is not this dialog's state.

@@ -20,43 +20,44 @@
 namespace shell {
 
 using data::Globals;
+using data::Settings;
 
 namespace {
 
 // clang-format off
 const ExportFormat kFormats[] = {
-    {QLatin1Char('A'), "AmiBroker", "menuamibroker", &Globals::useAmibroker, "selectamibroker",
+    {QLatin1Char('A'), "AmiBroker", "menuamibroker", &Settings::useAmibroker, "selectamibroker",
      nullptr, "", nullptr, "", LongNamesBox::None,
      "Export to Amibroker-format", ""},
-    {QLatin1Char('M'), "MetaStock", "menumetastock", &Globals::useMetastock, "selectmetastock",
-     &Globals::folderMetastock, "metastock", nullptr, "", LongNamesBox::None,
+    {QLatin1Char('M'), "MetaStock", "menumetastock", &Settings::useMetastock, "selectmetastock",
+     &Settings::folderMetastock, "metastock", nullptr, "", LongNamesBox::None,
      "Export to Metastock-format", "Choose location of Metastock files"},
-    {QLatin1Char('S'), "StockGuru", "menustockguru", &Globals::useStockguru, "selectstockguru",
-     &Globals::folderStockguru, "stockguru", &Globals::stockguruLongNames, "select3",
+    {QLatin1Char('S'), "StockGuru", "menustockguru", &Settings::useStockguru, "selectstockguru",
+     &Settings::folderStockguru, "stockguru", &Settings::stockguruLongNames, "select3",
      LongNamesBox::Shown, "One PRN-file per Symbol", "Choose location of PRN-files"},
-    {QLatin1Char('P'), "PRN", "MenuPRN", &Globals::usePrn, "selectprn",
-     &Globals::folderPrn, "prn", &Globals::prnLongNames, "select4", LongNamesBox::Hidden,
+    {QLatin1Char('P'), "PRN", "MenuPRN", &Settings::usePrn, "selectprn",
+     &Settings::folderPrn, "prn", &Settings::prnLongNames, "select4", LongNamesBox::Hidden,
      "One PRN-file for all Symbols", "Choose location of PRN-file"},
-    {QLatin1Char('C'), "ASCII", "menuascii", &Globals::useAscii, "select1",
-     &Globals::folderAscii, "h1", &Globals::asciiLongNames, "select5", LongNamesBox::Shown,
+    {QLatin1Char('C'), "ASCII", "menuascii", &Settings::useAscii, "select1",
+     &Settings::folderAscii, "h1", &Settings::asciiLongNames, "select5", LongNamesBox::Shown,
      "Export to ASCII-format", "Choose location of ASCII-files"},
-    {QLatin1Char('K'), "KBF", "menukbf", &Globals::useKbf, "select2",
-     &Globals::folderKbf, "h2", &Globals::kbfLongNames, "select6", LongNamesBox::Shown,
+    {QLatin1Char('K'), "KBF", "menukbf", &Settings::useKbf, "select2",
+     &Settings::folderKbf, "h2", &Settings::kbfLongNames, "select6", LongNamesBox::Shown,
      "Export to KBF-format", "Choose location of KBF-files"},
-    {QLatin1Char('E'), "Excel", "menuexcel", &Globals::useExcel, "selectexcel",
-     &Globals::folderExcel, "excel", nullptr, "", LongNamesBox::None,
+    {QLatin1Char('E'), "Excel", "menuexcel", &Settings::useExcel, "selectexcel",
+     &Settings::folderExcel, "excel", nullptr, "", LongNamesBox::None,
      "Export to Excel-format", "Choose location of Excel-XLS files"},
-    {QLatin1Char('V'), "Vision 2000", "menuVision", &Globals::useVision, "select7",
-     &Globals::folderVision, "h3", nullptr, "", LongNamesBox::None,
+    {QLatin1Char('V'), "Vision 2000", "menuVision", &Settings::useVision, "select7",
+     &Settings::folderVision, "h3", nullptr, "", LongNamesBox::None,
      "Export to Vision2000-format", "Choose location of VSN-files"},
-    {QLatin1Char('I'), "Vikingen", "menuVikingen", &Globals::useVikingen, "select8",
-     &Globals::folderVikingen, "h5", &Globals::vikingenLongNames, "select9", LongNamesBox::Hidden,
+    {QLatin1Char('I'), "Vikingen", "menuVikingen", &Settings::useVikingen, "select8",
+     &Settings::folderVikingen, "h5", &Settings::vikingenLongNames, "select9", LongNamesBox::Hidden,
      "One TXT-file for all Symbols", "Choose location of TXT-file"},
-    {QLatin1Char('G'), "EasyCharts", "menuADV", &Globals::useEasyCharts, "select10",
-     &Globals::folderEasyCharts, "h7", &Globals::easyChartsLongNames, "select11",
+    {QLatin1Char('G'), "EasyCharts", "menuADV", &Settings::useEasyCharts, "select10",
+     &Settings::folderEasyCharts, "h7", &Settings::easyChartsLongNames, "select11",
      LongNamesBox::Hidden, "One PRN-file for all Symbols", "Choose location of PRN-files"},
-    {QLatin1Char('D'), "Advanced GET", "menuGet", &Globals::useAdvancedGet, "select12",
-     &Globals::folderAdvancedGet, "h8", &Globals::advancedGetLongNames, "select13",
+    {QLatin1Char('D'), "Advanced GET", "menuGet", &Settings::useAdvancedGet, "select12",
+     &Settings::folderAdvancedGet, "h8", &Settings::advancedGetLongNames, "select13",
      LongNamesBox::Shown, "One PRN-file per Symbol", "Choose location of PRN-files"},
     {QLatin1Char('T'), "MetaStock folder prompt", "", nullptr, "",
      nullptr, "", nullptr, "", LongNamesBox::None, "", ""},
@@ -65,14 +66,14 @@ const ExportFormat kFormats[] = {
 // The ten folder columns as the load writes them back, in its order.
 struct FolderColumn {
     const char* column;
-    QString Globals::*variable;
+    QString Settings::*variable;
 };
 const FolderColumn kFolderColumns[] = {
-    {"excel", &Globals::folderExcel},       {"metastock", &Globals::folderMetastock},
-    {"prn", &Globals::folderPrn},           {"stockguru", &Globals::folderStockguru},
-    {"h2", &Globals::folderKbf},            {"h1", &Globals::folderAscii},
-    {"h3", &Globals::folderVision},         {"h5", &Globals::folderVikingen},
-    {"h7", &Globals::folderEasyCharts},     {"h8", &Globals::folderAdvancedGet},
+    {"excel", &Settings::folderExcel},       {"metastock", &Settings::folderMetastock},
+    {"prn", &Settings::folderPrn},           {"stockguru", &Settings::folderStockguru},
+    {"h2", &Settings::folderKbf},            {"h1", &Settings::folderAscii},
+    {"h3", &Settings::folderVision},         {"h5", &Settings::folderVikingen},
+    {"h7", &Settings::folderEasyCharts},     {"h8", &Settings::folderAdvancedGet},
 };
 // clang-format on
 
@@ -143,7 +144,7 @@ int folderLimitChoice(qint32 limit) {
 
 void storeFolderLimit(int limit) {
     data::saveSetting(QStringLiteral("metaversion"), QString::number(limit));
-    data::g().metastockFolderLimit = limit;
+    data::editSettings([&](Settings& s) { s.metastockFolderLimit = limit; });
 }
 
 QString amiGroupEntry(int id) { return QStringLiteral("Group ") + QString::number(id); }
@@ -169,24 +170,26 @@ bool writeFolderColumns() {
     platform::DbParams values;
     for (const FolderColumn& f : kFolderColumns) {
         columns << col(f.column);
-        values.emplace_back(data::g().*f.variable);
+        values.emplace_back(data::settings().*f.variable);
     }
     return updateSettingsRow(columns, values);
 }
 
 LocationLoad loadLocation(QChar code, const data::RunState* run) {
-    Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     LocationLoad r;
     const ExportFormat* f = exportFormat(code);
     if (code == QLatin1Char('T')) {
-        const data::RunState asking = run ? *run : data::RunState();
+        const data::RunState none;
+        const data::RunState& asking = run ? *run : none;
         r.switchOn = true;
         r.caption = r.label2 = QStringLiteral("Choose folder of ") + asking.askName;
-        r.folder = asking.askStartFolder.isEmpty() ? g.folderMetastock : asking.askStartFolder;
+        r.folder =
+            asking.askStartFolder.isEmpty() ? prefs.folderMetastock : asking.askStartFolder;
     } else if (f) {
-        r.switchOn = g.*f->useSwitch;
-        if (f->longNames) r.longNames = g.*f->longNames;
-        if (f->folder) r.folder = g.*f->folder;
+        r.switchOn = prefs.*f->useSwitch;
+        if (f->longNames) r.longNames = prefs.*f->longNames;
+        if (f->folder) r.folder = prefs.*f->folder;
         r.caption = col(f->label1);
         r.label2 = col(f->label2);
     }
@@ -230,6 +233,9 @@ bool isRefusedMetaStockRoot(const QString& folder) {
 
 StoreResult storeExportSettings(QChar code, const LocationChoice& choice, ExportMenu* menu) {
     Globals& g = data::g();
+    // Stored back before the step that may end the store early: what was changed up to there
+    // stays changed, as the dialog always left it.
+    Settings prefs = data::settings();
     const ExportFormat* f = exportFormat(code);
     if (!f || !f->useSwitch) return StoreResult::Closes;
     const QString folder = platform::withTrailingSeparator(choice.folder);
@@ -242,7 +248,7 @@ StoreResult storeExportSettings(QChar code, const LocationChoice& choice, Export
     }
 
     // The switch and the mark of the format's menu item.
-    g.*f->useSwitch = choice.switchOn;
+    prefs.*f->useSwitch = choice.switchOn;
     if (menu) menu->setSwitched(code, choice.switchOn);
 
     QStringList columns;
@@ -257,26 +263,27 @@ StoreResult storeExportSettings(QChar code, const LocationChoice& choice, Export
     // The box of one-file PRN and Vikingen is hidden: their flag is stored as it was.
     if (f->longNames && f->box != LongNamesBox::None) {
         if (code != QLatin1Char('P') && code != QLatin1Char('I'))
-            g.*f->longNames = choice.longNames;
+            prefs.*f->longNames = choice.longNames;
         columns << col(f->longNamesColumn);
-        values.emplace_back(g.*f->longNames);
+        values.emplace_back(prefs.*f->longNames);
     }
 
     switch (code.unicode()) {
         case 'A':
             // A list without a chosen entry keeps the stored id: "-1" is no AmiBroker group.
             if (choice.amiGroup >= 0) {
-                g.amiGroupId = QString::number(choice.amiGroup);
-                data::saveSetting(QStringLiteral("amigroup"), g.amiGroupId);
+                prefs.amiGroupId = QString::number(choice.amiGroup);
+                data::saveSetting(QStringLiteral("amigroup"), prefs.amiGroupId);
             }
             if (choice.amiMarket >= 0) {
-                g.amiMarketId = QString::number(choice.amiMarket);
-                data::saveSetting(QStringLiteral("amimarket"), g.amiMarketId);
+                prefs.amiMarketId = QString::number(choice.amiMarket);
+                data::saveSetting(QStringLiteral("amimarket"), prefs.amiMarketId);
             }
             break;
         case 'M':
             // Exact text: another letter case names another folder here anyway.
-            if (folder != g.folderMetastock) {
+            if (folder != prefs.folderMetastock) {
+                data::storeSettings(prefs);
                 data::clsData cache;
                 if (!cache.leegmetastock()) return StoreResult::Stays;
             }
@@ -285,18 +292,20 @@ StoreResult storeExportSettings(QChar code, const LocationChoice& choice, Export
             // No chosen entry keeps the extension: an empty one would name the copies "Quotes…-1.".
             QString ext = choice.prnExtension;
             ext.remove(QLatin1Char('.'));
-            if (!ext.isEmpty()) g.prnExtension = ext;
-            g.prnOpenInterest = choice.openInterestNo ? QStringLiteral("0") : QStringLiteral("1");
+            if (!ext.isEmpty()) prefs.prnExtension = ext;
+            prefs.prnOpenInterest =
+                choice.openInterestNo ? QStringLiteral("0") : QStringLiteral("1");
             columns << QStringLiteral("h12") << QStringLiteral("h11");
-            values.emplace_back(g.prnExtension);
-            values.emplace_back(g.prnOpenInterest);
+            values.emplace_back(prefs.prnExtension);
+            values.emplace_back(prefs.prnOpenInterest);
             break;
         }
         default:
             break;
     }
 
-    if (f->folder) g.*f->folder = folder;
+    if (f->folder) prefs.*f->folder = folder;
+    data::storeSettings(prefs);
     return updateSettingsRow(columns, values) ? StoreResult::Closes : StoreResult::Stays;
 }
 

@@ -56,15 +56,18 @@ Maakfolder::Maakfolder(const QString& parentFolder, QWidget* parent)
     okButton_ = new QPushButton(QStringLiteral("&OK"), this);
     okButton_->setDefault(true);
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    label1_ = new QLabel(QStringLiteral("Enter Foldername to create:"), this);
-    label1_->setAlignment(Qt::AlignCenter);
-    text1_ = new QLineEdit(this);
+    nameLabel_ = new QLabel(QStringLiteral("Enter Foldername to create:"), this);
+    nameLabel_->setObjectName(QStringLiteral("Label1"));
+    nameLabel_->setAlignment(Qt::AlignCenter);
+    nameBox_ = new QLineEdit(this);
+    nameBox_->setObjectName(QStringLiteral("Text1"));
     auto* layout = new QGridLayout(this);
     layout->addWidget(okButton_, 0, 0);
     layout->setColumnStretch(1, 1);
     layout->addWidget(cancelButton_, 0, 2);
-    layout->addWidget(label1_, 1, 0, 1, 3);
-    layout->addWidget(text1_, 2, 0, 1, 3);
+    layout->addWidget(nameLabel_, 1, 0, 1, 3);
+    layout->addWidget(nameBox_, 2, 0, 1, 3);
+    nameBox_->setFocus();  // the user opened this to type a name; OK comes first in the tab order
     const int dpi = logicalDpiY();
     resize(std::max(sizeHint().width(), twipsToPixels(4035, dpi)), sizeHint().height());
     connect(okButton_, &QPushButton::clicked, this, &Maakfolder::okClicked);
@@ -72,7 +75,7 @@ Maakfolder::Maakfolder(const QString& parentFolder, QWidget* parent)
 }
 
 void Maakfolder::okClicked() {
-    const QString name = text1_->text();
+    const QString name = nameBox_->text();
     if (name.isEmpty()) {
         critical(QStringLiteral("Please enter a foldername"));
         return;

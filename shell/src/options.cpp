@@ -1,15 +1,11 @@
 #include "shell/options.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -18,7 +14,6 @@
 #include "data/settings.h"
 #include "data/shellroutines.h"
 #include "platform/dialogs.h"
-#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 #include "shell/optionsrules.h"
@@ -41,7 +36,7 @@ short tick(bool on) { return on ? 1 : 0; }
 
 }  // namespace
 
-frmOptions::frmOptions(QWidget* parent) : QWidget(parent) {
+frmOptions::frmOptions(QWidget* parent) : ToolWindow(parent) {
     setWindowTitle(QStringLiteral("General Preferences"));
     setWindowIcon(imlNormal(21));  // the picture of its menu item
     buildControls();
@@ -59,55 +54,68 @@ frmOptions::~frmOptions() {
 }
 
 void frmOptions::buildControls() {
-    command1_ = new QPushButton(QStringLiteral("&Ok"), this);
-    command2_ = new QPushButton(QStringLiteral("&Default"), this);
-    cmdhelp_ = new cmdNews(this);
+    okButton_ = new QPushButton(QStringLiteral("&Ok"), this);
+    okButton_->setObjectName(QStringLiteral("Command1"));
+    defaultButton_ = new QPushButton(QStringLiteral("&Default"), this);
+    defaultButton_->setObjectName(QStringLiteral("Command2"));
+    helpButton_ = new cmdNews(this);
+    helpButton_->setObjectName(QStringLiteral("cmdhelp"));
     auto* top = new QHBoxLayout;
     top->addStretch();
-    top->addWidget(command2_);
-    top->addWidget(command1_);
-    top->addWidget(cmdhelp_);
+    top->addWidget(defaultButton_);
+    top->addWidget(okButton_);
+    top->addWidget(helpButton_);
 
     auto* general = new QGroupBox(QStringLiteral("General"), this);
-    combo1_ = new QComboBox(general);
-    combo2_ = new QComboBox(general);
-    check4_ = new QCheckBox(QStringLiteral("Adjust quotes for dividends and splits"), general);
-    check1_ = new QCheckBox(QStringLiteral("Write download-actions to log file"), general);
-    check2_ = new QCheckBox(
+    timeoutList_ = new QComboBox(general);
+    timeoutList_->setObjectName(QStringLiteral("Combo1"));
+    retriesList_ = new QComboBox(general);
+    retriesList_->setObjectName(QStringLiteral("Combo2"));
+    splitsBox_ = new QCheckBox(QStringLiteral("Adjust quotes for dividends and splits"), general);
+    splitsBox_->setObjectName(QStringLiteral("Check4"));
+    logBox_ = new QCheckBox(QStringLiteral("Write download-actions to log file"), general);
+    logBox_->setObjectName(QStringLiteral("Check1"));
+    metastockNamesBox_ = new QCheckBox(
         QStringLiteral("Do not change the name in the metastock database during downloading"),
         general);
-    check5_ = new QCheckBox(
+    metastockNamesBox_->setObjectName(QStringLiteral("Check2"));
+    noCurrentBox_ = new QCheckBox(
         QStringLiteral("Do not download current quotes during historical download"), general);
-    check6_ = new QCheckBox(
+    noCurrentBox_->setObjectName(QStringLiteral("Check5"));
+    zeroVolumeBox_ = new QCheckBox(
         QStringLiteral("Reject quotes with no volume (except for currencies and indices)"),
         general);
+    zeroVolumeBox_->setObjectName(QStringLiteral("Check6"));
 
     auto* delay = new QGroupBox(QStringLiteral("Delay"), general);
-    check3_ = new QCheckBox(QStringLiteral("Use delay between Download requests"), delay);
+    delayBox_ = new QCheckBox(QStringLiteral("Use delay between Download requests"), delay);
+    delayBox_->setObjectName(QStringLiteral("Check3"));
     delayLabel_ = new QLabel(QStringLiteral("Delay in Milliseconds"), delay);
-    combo3_ = new QComboBox(delay);
+    delayList_ = new QComboBox(delay);
+    delayList_->setObjectName(QStringLiteral("Combo3"));
     auto* d = new QGridLayout(delay);
-    d->addWidget(check3_, 0, 0, 1, 2);
+    d->addWidget(delayBox_, 0, 0, 1, 2);
     d->addWidget(delayLabel_, 1, 0);
-    d->addWidget(combo3_, 1, 1);
+    d->addWidget(delayList_, 1, 1);
     d->setColumnStretch(0, 1);
 
     auto* server = new QGroupBox(QStringLiteral("Server"), general);
-    combo4_ = new QComboBox(server);
-    combo4_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    regionList_ = new QComboBox(server);
+    regionList_->setObjectName(QStringLiteral("Combo4"));
+    regionList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* s = new QHBoxLayout(server);
     s->addWidget(new QLabel(QStringLiteral("Download current quotes from:"), server), 1);
-    s->addWidget(combo4_);
+    s->addWidget(regionList_);
 
     auto* g = new QGridLayout(general);
     g->addWidget(new QLabel(QStringLiteral("Time-out in seconds per request:"), general), 0, 0);
-    g->addWidget(combo1_, 0, 1);
+    g->addWidget(timeoutList_, 0, 1);
     g->addWidget(
         new QLabel(QStringLiteral("Number of retries for every request to the server:"), general),
         1, 0);
-    g->addWidget(combo2_, 1, 1);
+    g->addWidget(retriesList_, 1, 1);
     int row = 2;
-    for (QCheckBox* box : {check4_, check1_, check2_, check5_, check6_})
+    for (QCheckBox* box : {splitsBox_, logBox_, metastockNamesBox_, noCurrentBox_, zeroVolumeBox_})
         g->addWidget(box, row++, 0, 1, 2);
     g->addWidget(delay, row++, 0, 1, 2);
     g->addWidget(server, row++, 0, 1, 2);
@@ -122,91 +130,101 @@ void frmOptions::buildControls() {
     setFixedSize(std::max(sizeHint().width(), twipsToPixels(kWidthTwips, dpi)),
                  std::max(sizeHint().height(), twipsToPixels(kHeightTwips, dpi)));
 
-    connect(combo1_, &QComboBox::currentIndexChanged, this, [](int i) {
-        if (i >= 0) data::g().requestTimeout = static_cast<short>(options::timeoutValue(i));
+    // Each choice applies at once, as it always did; OK stores them.
+    using data::editSettings;
+    using data::Settings;
+    connect(timeoutList_, &QComboBox::currentIndexChanged, this, [](int i) {
+        if (i < 0) return;
+        editSettings(
+            [&](Settings& c) { c.requestTimeout = static_cast<short>(options::timeoutValue(i)); });
     });
-    connect(combo2_, &QComboBox::currentIndexChanged, this, [](int i) {
-        if (i >= 0) data::g().requestRetries = static_cast<short>(options::retriesValue(i));
+    connect(retriesList_, &QComboBox::currentIndexChanged, this, [](int i) {
+        if (i < 0) return;
+        editSettings(
+            [&](Settings& c) { c.requestRetries = static_cast<short>(options::retriesValue(i)); });
     });
-    connect(combo3_, &QComboBox::currentIndexChanged, this, [](int i) {
-        if (i >= 0) data::g().requestDelayMs = options::delayValue(i);
+    connect(delayList_, &QComboBox::currentIndexChanged, this, [](int i) {
+        if (i >= 0) editSettings([&](Settings& c) { c.requestDelayMs = options::delayValue(i); });
     });
-    connect(check4_, &QCheckBox::toggled, this, [](bool on) { data::g().adjustSplits = tick(on); });
-    connect(check1_, &QCheckBox::toggled, this, [](bool on) { data::g().logToFile = tick(on); });
-    connect(check2_, &QCheckBox::toggled, this, [](bool on) { data::g().keepMetastockNames = on; });
-    connect(check5_, &QCheckBox::toggled, this,
-            [](bool on) { data::g().noCurrentInHistory = tick(on); });
-    connect(check6_, &QCheckBox::toggled, this, [](bool on) { data::g().rejectZeroVolume = on; });
-    connect(check3_, &QCheckBox::toggled, this, &frmOptions::delayToggled);
-    connect(command1_, &QPushButton::clicked, this, &frmOptions::okClicked);
-    connect(command2_, &QPushButton::clicked, this, &frmOptions::defaultClicked);
-    connect(cmdhelp_, &cmdNews::Click, this, &frmOptions::showHelp);
-    // F1 wherever the focus is: the window sees the keys before its controls.
-    qApp->installEventFilter(this);
+    connect(splitsBox_, &QCheckBox::toggled, this,
+            [](bool on) { editSettings([&](Settings& c) { c.adjustSplits = tick(on); }); });
+    connect(logBox_, &QCheckBox::toggled, this,
+            [](bool on) { editSettings([&](Settings& c) { c.logToFile = tick(on); }); });
+    connect(metastockNamesBox_, &QCheckBox::toggled, this,
+            [](bool on) { editSettings([&](Settings& c) { c.keepMetastockNames = on; }); });
+    connect(noCurrentBox_, &QCheckBox::toggled, this,
+            [](bool on) { editSettings([&](Settings& c) { c.noCurrentInHistory = tick(on); }); });
+    connect(zeroVolumeBox_, &QCheckBox::toggled, this,
+            [](bool on) { editSettings([&](Settings& c) { c.rejectZeroVolume = on; }); });
+    connect(delayBox_, &QCheckBox::toggled, this, &frmOptions::delayToggled);
+    connect(okButton_, &QPushButton::clicked, this, &frmOptions::okClicked);
+    connect(defaultButton_, &QPushButton::clicked, this, &frmOptions::defaultClicked);
+    connect(helpButton_, &cmdNews::Click, this, &frmOptions::showHelp);
 }
 
 void frmOptions::open() {
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     // Filled without a selection: a list's first entry must not pass for a stored value.
     const auto fill = [](QComboBox* list, const QStringList& entries) {
         const QSignalBlocker quiet(list);
         list->addItems(entries);
         list->setCurrentIndex(-1);
     };
-    fill(combo4_, options::regionEntries());
-    combo4_->setCurrentIndex(options::regionIndex(g.quoteRegion));
-    fill(combo1_, options::timeoutEntries());
-    fill(combo2_, options::retriesEntries());
-    fill(combo3_, options::delayEntries());
+    fill(regionList_, options::regionEntries());
+    regionList_->setCurrentIndex(options::regionIndex(g.quoteRegion));
+    fill(timeoutList_, options::timeoutEntries());
+    fill(retriesList_, options::retriesEntries());
+    fill(delayList_, options::delayEntries());
     // Selecting an entry applies its value: the nearest entry becomes the setting.
-    combo1_->setCurrentIndex(options::timeoutIndex(g.requestTimeout));
-    combo2_->setCurrentIndex(options::retriesIndex(g.requestRetries));
-    combo3_->setCurrentIndex(options::delayIndex(g.requestDelayMs));
-    check1_->setChecked(g.logToFile != 0);
-    check4_->setChecked(g.adjustSplits != 0);
-    check5_->setChecked(g.noCurrentInHistory != 0);
-    check2_->setChecked(g.keepMetastockNames);
-    check3_->setChecked(g.useRequestDelay);
+    timeoutList_->setCurrentIndex(options::timeoutIndex(g.requestTimeout));
+    retriesList_->setCurrentIndex(options::retriesIndex(g.requestRetries));
+    delayList_->setCurrentIndex(options::delayIndex(g.requestDelayMs));
+    logBox_->setChecked(g.logToFile != 0);
+    splitsBox_->setChecked(g.adjustSplits != 0);
+    noCurrentBox_->setChecked(g.noCurrentInHistory != 0);
+    metastockNamesBox_->setChecked(g.keepMetastockNames);
+    delayBox_->setChecked(g.useRequestDelay);
     showDelay(g.useRequestDelay);
-    check6_->setChecked(g.rejectZeroVolume);
+    zeroVolumeBox_->setChecked(g.rejectZeroVolume);
 }
 
 void frmOptions::showDelay(bool shown) {
     delayLabel_->setVisible(shown);
-    combo3_->setVisible(shown);
+    delayList_->setVisible(shown);
 }
 
 void frmOptions::delayToggled(bool on) {
-    data::Globals& g = data::g();
     if (!on && platform::msgBox(kDelayQuestion, platform::Buttons::YesNo, platform::Icon::None,
-                                g.appTitle) == platform::Answer::No) {
-        check3_->setChecked(true);  // the ticked rule runs again: the delay stays on
+                                data::g().appTitle) == platform::Answer::No) {
+        delayBox_->setChecked(true);  // the ticked rule runs again: the delay stays on
         return;
     }
-    g.useRequestDelay = on;
+    data::editSettings([&](data::Settings& s) { s.useRequestDelay = on; });
     data::saveSetting(QStringLiteral("Isdelay"),
                       on ? QStringLiteral("True") : QStringLiteral("False"));
     showDelay(on);
 }
 
 void frmOptions::defaultClicked() {
-    data::Globals& g = data::g();
-    g.requestTimeout = 30;
-    g.requestRetries = 2;
-    combo1_->setCurrentIndex(options::timeoutIndex(30));
-    combo2_->setCurrentIndex(options::retriesIndex(2));
-    check1_->setChecked(false);
-    check2_->setChecked(false);
-    check3_->setChecked(false);  // asks when the delay was on
-    check4_->setChecked(true);
-    check5_->setChecked(true);
-    check6_->setChecked(false);
-    combo3_->setCurrentIndex(options::delayIndex(125));
-    combo4_->setCurrentIndex(options::defaultRegionIndex(g.edition));
+    const data::Globals& g = data::g();
+    data::editSettings([](data::Settings& s) {
+        s.requestTimeout = 30;
+        s.requestRetries = 2;
+    });
+    timeoutList_->setCurrentIndex(options::timeoutIndex(30));
+    retriesList_->setCurrentIndex(options::retriesIndex(2));
+    logBox_->setChecked(false);
+    metastockNamesBox_->setChecked(false);
+    delayBox_->setChecked(false);  // asks when the delay was on
+    splitsBox_->setChecked(true);
+    noCurrentBox_->setChecked(true);
+    zeroVolumeBox_->setChecked(false);
+    delayList_->setCurrentIndex(options::delayIndex(125));
+    regionList_->setCurrentIndex(options::defaultRegionIndex(g.edition));
 }
 
 void frmOptions::saveOptions() {
-    const platform::Status st = options::saveOptions(combo4_->currentIndex());
+    const platform::Status st = options::saveOptions(regionList_->currentIndex());
     if (!st.ok())
         platform::msgBox(
             QStringLiteral("The preferences could not be stored:\r\n") + st.description(),
@@ -215,26 +233,14 @@ void frmOptions::saveOptions() {
 
 void frmOptions::okClicked() {
     saveOptions();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    closeWindow();
 }
 
-void frmOptions::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
+std::optional<qint32> frmOptions::helpTopic() const { return kHelpTopic; }
 
-bool frmOptions::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showHelp();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void frmOptions::closeEvent(QCloseEvent* event) {
+void frmOptions::windowClosing() {
     saveOptions();
     closed_ = true;
-    event->accept();
 }
 
 }  // namespace shell

@@ -66,13 +66,14 @@ int regionIndex(const QString& code) {
 int defaultRegionIndex(int edition) { return edition == data::kEditionVelkaron ? 1 : 0; }
 
 platform::Status saveOptions(int regionEntry) {
-    data::Globals& g = data::g();
     platform::Status stored;
     {
         data::clsData request;
         stored = request.schrijftimeout();
     }
-    if (const QString code = regionCode(regionEntry); !code.isEmpty()) g.quoteRegion = code;
+    if (const QString code = regionCode(regionEntry); !code.isEmpty())
+        data::editSettings([&](data::Settings& s) { s.quoteRegion = code; });
+    const data::Settings& g = data::settings();
     data::saveSetting(QStringLiteral("LandCode"), g.quoteRegion);
     data::saveSetting(QStringLiteral("Isdelay"), trueFalse(g.useRequestDelay));
     data::saveSetting(QStringLiteral("reject"), trueFalse(g.rejectZeroVolume));

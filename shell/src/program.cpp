@@ -78,13 +78,12 @@ int Main(const std::vector<WindowInstaller>& installers) {
     // The manifest is written for the files that expect it; nothing here needs a restart.
     (void)ensureManifest();
     data::resetGlobals();
-    // A database that cannot be made shows as "unable to open database" when the settings load.
-    (void)data::installDatabaseIfMissing();
+    // A database that cannot be made is said, with the folder's reason, when the settings load.
+    data::prepareProgramDatabase();
     // The template every new workbook is copied from. Without it the start goes on and the Excel
     // export reports its failure when used; the log keeps why, once the settings say whether
     // there is a log.
     const platform::Status templateInstalled = xport::installExcelTemplate();
-    data::g().edition = data::decideEdition();
 
     Hoofdform hoofdform;
     // A MetaStock folder that is full asks for another through the export-location dialog.
@@ -113,10 +112,16 @@ int Main(const std::vector<WindowInstaller>& installers) {
         if (data::g().showProgramUpdate) data::g().showProgramUpdate();
     });
     for (const WindowInstaller& install : installers) install(hoofdform);
+    // The program ends with its main window, whatever other window is still about. A close
+    // during the start-up ends the start-up too; a quit asked before the message loop runs
+    // would be lost, so that case returns here.
+    QObject::connect(&hoofdform, &Hoofdform::closed, qApp, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     hoofdform.startUp();
     if (!templateInstalled.ok())
         data::writeLog(QStringLiteral("Excel template not installed: ") +
                        templateInstalled.toString());
+    if (hoofdform.hasClosed()) return 0;
     return QApplication::exec();
 }
 

@@ -1,5 +1,7 @@
 #include "shell/programupdate.h"
 
+#include <sodium.h>
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -28,6 +30,11 @@ namespace {
 const QString kDefaultSupportMail = QStringLiteral("support@velkaronsoftware.com");
 const QString kSetupName = QStringLiteral("setup1.exe");
 constexpr qint64 kMaximumDigestBytes = 4096;
+
+// The maker's Ed25519 public key for updates, as 64 hex digits. The maker sets it for a release
+// build; without it no update is ever started, so a build made from the sources alone cannot be
+// updated by whoever answers for the maker's host.
+constexpr const char* kMakerUpdateKeyHex = "";
 
 const QFileDevice::Permissions kOwnerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -75,6 +82,21 @@ PublishedDigest fetchPublishedDigest(int edition) {
     return readPublishedDigest(st, body);
 }
 
+// The detached signature beside the setup: 64 bytes, or empty when it could not be fetched.
+QByteArray fetchSignature(int edition, QString* url) {
+    *url = data::hostUrl(data::Host::MakerSite, signaturePathFor(edition));
+    if (url->isEmpty()) return {};
+    platform::HttpGetOptions options;
+    options.maxBytes = kMaximumDigestBytes;
+    QByteArray body;
+    const platform::Status st = platform::httpGetBytes(*url, &body, options);
+    if (!st.ok()) {
+        data::writeLog(QStringLiteral("update signature not fetched: ") + st.description());
+        return {};
+    }
+    return body;
+}
+
 void removeSaved(const QString& path) {
     QFile::remove(path);
     QDir().rmdir(QFileInfo(path).absolutePath());
@@ -88,6 +110,29 @@ QString setupPathFor(int edition) {
 }
 
 QString digestPathFor(int edition) { return setupPathFor(edition) + QStringLiteral(".sha256"); }
+
+QString signaturePathFor(int edition) { return setupPathFor(edition) + QStringLiteral(".sig"); }
+
+QByteArray makerUpdateKey() { return QByteArray::fromHex(kMakerUpdateKeyHex); }
+
+QString noUpdateKeyText() {
+    return QStringLiteral("This build has no update key: download the new version from ") +
+           data::baseUrlOf(data::Host::MakerSite) + QStringLiteral(" by hand");
+}
+
+bool signedBy(const QByteArray& body, const QByteArray& signature, const QByteArray& publicKey) {
+    if (signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
+        return false;
+    if (sodium_init() < 0) {
+        data::writeLog(QStringLiteral("update signature not checked: libsodium did not start"));
+        return false;
+    }
+    return crypto_sign_verify_detached(
+               reinterpret_cast<const unsigned char*>(signature.constData()),
+               reinterpret_cast<const unsigned char*>(body.constData()),
+               static_cast<unsigned long long>(body.size()),
+               reinterpret_cast<const unsigned char*>(publicKey.constData())) == 0;
+}
 
 QString supportMailAddress() {
     return data::getSetting(QStringLiteral("supportmail"), kDefaultSupportMail).trimmed();
@@ -131,14 +176,13 @@ SetupVerdict judgeSetup(const platform::Status& transfer, const QByteArray& body
     return sha256Hex(body) == digest.hex ? SetupVerdict::Accepted : SetupVerdict::DigestMismatch;
 }
 
-QString confirmStartText(const QString& setupPath, qint64 size, const QByteArray& digestHex,
-                         bool digestChecked) {
-    const QString question = QStringLiteral("Start the downloaded update now?");
-    if (digestChecked) return question;
-    return QStringLiteral("The maker publishes no digest of this update:\r\n") +
-           QDir::toNativeSeparators(setupPath) + QStringLiteral("\r\nSize: ") +
+QString confirmStartText(const QString& url, qint64 size, const QByteArray& digestHex) {
+    return QStringLiteral("The update from ") + url + QStringLiteral("\r\nSize: ") +
            QLocale::c().toString(size) + QStringLiteral(" bytes\r\nSHA-256: ") +
-           QString::fromLatin1(digestHex) + QStringLiteral("\r\n\r\n") + question;
+           QString::fromLatin1(digestHex) +
+           QStringLiteral(
+               "\r\nIts signature is the maker's.\r\n\r\n"
+               "Start the downloaded update now?");
 }
 
 QString notStartedText(const QString& setupPath) {
@@ -201,6 +245,16 @@ ProgramUpdate::Outcome ProgramUpdate::run(const ProgramUpdateView& view) {
         closeView();
     };
 
+    // Without the maker's key no setup could be trusted: nothing is fetched.
+    const QByteArray key = hooks_.publicKey.isEmpty() ? makerUpdateKey() : hooks_.publicKey;
+    if (key.size() != crypto_sign_PUBLICKEYBYTES) {
+        data::writeLog(QStringLiteral("program update not fetched: this build has no update key"));
+        platform::msgBox(noUpdateKeyText(), platform::Buttons::Ok, platform::Icon::Exclamation,
+                         title);
+        closeView();
+        return Outcome::NoUpdateKey;
+    }
+
     std::optional<platform::BusyCursor> busy;
     busy.emplace();
     showStep(QStringLiteral("Downloading Update......."));
@@ -224,6 +278,24 @@ ProgramUpdate::Outcome ProgramUpdate::run(const ProgramUpdateView& view) {
              (transfer.ok() ? QString() : QStringLiteral(" (") + transfer.description() + ')'));
         return Outcome::DownloadFailed;
     }
+    // The digest beside the setup comes from the same host: only the maker's signature tells
+    // that the maker made it. Checked before anything is written.
+    QString signatureUrl;
+    const QByteArray signature = fetchSignature(edition, &signatureUrl);
+    if (!signedBy(body, signature, key)) {
+        busy.reset();
+        const QString why =
+            signature.isEmpty()
+                ? QStringLiteral("its signature could not be fetched from ") + signatureUrl
+                : QStringLiteral("its signature is not the maker's");
+        data::writeLog(QStringLiteral("program update refused: ") + why);
+        platform::msgBox(QStringLiteral("The downloaded update was discarded and nothing was "
+                                        "started: ") +
+                             why,
+                         platform::Buttons::Ok, platform::Icon::Critical, title);
+        closeView();
+        return Outcome::Unsigned;
+    }
 
     showStep(QStringLiteral("Writing update....."));
     platform::yieldEvents();
@@ -236,10 +308,9 @@ ProgramUpdate::Outcome ProgramUpdate::run(const ProgramUpdateView& view) {
     }
     closeView();
 
-    const bool checked = digest.kind == PublishedDigest::Kind::Digest;
-    const platform::Answer answer = platform::msgBox(
-        confirmStartText(saved_, body.size(), checked ? digest.hex : sha256Hex(body), checked),
-        platform::Buttons::YesNo, platform::Icon::Question, title);
+    const platform::Answer answer =
+        platform::msgBox(confirmStartText(url, body.size(), sha256Hex(body)),
+                         platform::Buttons::YesNo, platform::Icon::Question, title);
     if (answer != platform::Answer::Yes) {
         removeSaved(saved_);
         saved_.clear();

@@ -167,112 +167,150 @@ QPoint centerChildPosition(int parentWidth, int childWidth, int toolbarTop, int 
 namespace {
 
 struct CommandRow {
-    const char* command;
+    Command command;
+    const char* name;  // the menu item's
     Window window;
 };
 
-// Every command of the menus and the toolbar with the window it opens.
-const CommandRow kCommands[] = {
-    {"menuExport", Window::ExportWindow},
-    {"menuImport", Window::ImportWindow},
-    {"menuexit", Window::None},
-    {"mnuSmallIcons", Window::None},
-    {"mnuLargeIcons", Window::None},
-    {"mnuGetstart", Window::None},
-    {"mnuEasy", Window::Wizard},
-    {"menuOptions", Window::Preferences},
-    {"menuCompact", Window::None},
-    {"menuTickersearch", Window::Search},
-    {"mnuSync", Window::Synchroniser},
-    {"mnuS", Window::UpdateMarket},
-    {"mnuAmsterdam", Window::UpdateMarket},
-    {"mnuAthens", Window::UpdateMarket},
-    {"mnuBrussels", Window::UpdateMarket},
-    {"mnuHelsinki", Window::UpdateMarket},
-    {"mnuLisbon", Window::UpdateMarket},
-    {"mnuParis", Window::UpdateMarket},
-    {"mnuStockholm", Window::UpdateMarket},
-    {"mnuAustralia", Window::UpdateMarket},
-    {"menudownloadnow", Window::CurrentDownloader},
-    {"menuhistory", Window::HistoryDownloader},
-    {"mnuResume", Window::HistoryDownloader},
-    {"Daily", Window::Scheduler},
-    {"mnuForex", Window::Forex},
-    {"menustocklistopen", Window::ListWindow},
-    {"menuNames", Window::ListNames},
-    {"menuView", Window::ListWindow},
-    {"menuamibroker", Window::ExportLocation},
-    {"menumetastock", Window::ExportLocation},
-    {"menustockguru", Window::ExportLocation},
-    {"MenuPRN", Window::ExportLocation},
-    {"menuascii", Window::ExportLocation},
-    {"menukbf", Window::ExportLocation},
-    {"menuexcel", Window::ExportLocation},
-    {"menuVision", Window::ExportLocation},
-    {"menuVikingen", Window::ExportLocation},
-    {"menuADV", Window::ExportLocation},
-    {"menuGet", Window::ExportLocation},
-    {"mnuResearch", Window::Search},
-    {"mnuNews", Window::Search},
-    {"mnuOptions", Window::Search},
-    {"menuhelpcontents", Window::None},
-    {"menuhelpfaq", Window::None},
-    {"menuhelpsupport", Window::None},
-    {"menuvelkaronhomepage", Window::None},
-    {"menucheck", Window::ProgramUpdate},
-    {"mnuHelpfiles", Window::HelpFilesUpdate},
-    {"menuhelpabout", Window::None},
+// Every command with its menu item and the window it opens, in menu order: the order of the
+// enumeration, so that a command's row is found by its number.
+constexpr CommandRow kCommands[] = {
+    {Command::ExportSymbols, "menuExport", Window::ExportWindow},
+    {Command::ImportSymbols, "menuImport", Window::ImportWindow},
+    {Command::Exit, "menuexit", Window::None},
+    {Command::SmallIcons, "mnuSmallIcons", Window::None},
+    {Command::LargeIcons, "mnuLargeIcons", Window::None},
+    {Command::GettingStarted, "mnuGetstart", Window::None},
+    {Command::EasyConfiguration, "mnuEasy", Window::Wizard},
+    {Command::Preferences, "menuOptions", Window::Preferences},
+    {Command::CompactDatabase, "menuCompact", Window::None},
+    {Command::SearchSymbol, "menuTickersearch", Window::Search},
+    {Command::SynchroniseMarkets, "mnuSync", Window::Synchroniser},
+    {Command::UpdateAmsterdam, "mnuAmsterdam", Window::UpdateMarket},
+    {Command::UpdateAthens, "mnuAthens", Window::UpdateMarket},
+    {Command::UpdateBrussels, "mnuBrussels", Window::UpdateMarket},
+    {Command::UpdateHelsinki, "mnuHelsinki", Window::UpdateMarket},
+    {Command::UpdateLisbon, "mnuLisbon", Window::UpdateMarket},
+    {Command::UpdateParis, "mnuParis", Window::UpdateMarket},
+    {Command::UpdateStockholm, "mnuStockholm", Window::UpdateMarket},
+    {Command::UpdateAustralia, "mnuAustralia", Window::UpdateMarket},
+    {Command::CurrentQuotes, "menudownloadnow", Window::CurrentDownloader},
+    {Command::HistoricalQuotes, "menuhistory", Window::HistoryDownloader},
+    {Command::ResumeDownload, "mnuResume", Window::HistoryDownloader},
+    {Command::ScheduleDownloads, "Daily", Window::Scheduler},
+    {Command::ForexTickData, "mnuForex", Window::Forex},
+    {Command::ListManagement, "menustocklistopen", Window::ListWindow},
+    {Command::ListNames, "menuNames", Window::ListNames},
+    {Command::ViewComponents, "menuView", Window::ListWindow},
+    {Command::FormatAmiBroker, "menuamibroker", Window::ExportLocation},
+    {Command::FormatMetaStock, "menumetastock", Window::ExportLocation},
+    {Command::FormatStockGuru, "menustockguru", Window::ExportLocation},
+    {Command::FormatPrn, "MenuPRN", Window::ExportLocation},
+    {Command::FormatAscii, "menuascii", Window::ExportLocation},
+    {Command::FormatKbf, "menukbf", Window::ExportLocation},
+    {Command::FormatExcel, "menuexcel", Window::ExportLocation},
+    {Command::FormatVision, "menuVision", Window::ExportLocation},
+    {Command::FormatVikingen, "menuVikingen", Window::ExportLocation},
+    {Command::FormatEasyCharts, "menuADV", Window::ExportLocation},
+    {Command::FormatAdvancedGet, "menuGet", Window::ExportLocation},
+    {Command::FundamentalResearch, "mnuResearch", Window::Search},
+    {Command::FundamentalNews, "mnuNews", Window::Search},
+    {Command::FundamentalOptions, "mnuOptions", Window::Search},
+    {Command::HelpContents, "menuhelpcontents", Window::None},
+    {Command::Community, "menuhelpfaq", Window::None},
+    {Command::TechnicalSupport, "menuhelpsupport", Window::None},
+    {Command::HomePage, "menuvelkaronhomepage", Window::None},
+    {Command::CheckProgramUpdate, "menucheck", Window::ProgramUpdate},
+    {Command::CheckHelpFilesUpdate, "mnuHelpfiles", Window::HelpFilesUpdate},
+    {Command::About, "menuhelpabout", Window::None},
 };
 
+// The submenus that open a window: without it they are disabled.
+const std::pair<const char*, Window> kSubMenus[] = {{"mnuS", Window::UpdateMarket}};
+
 // Toolbar positions 1 to 13 and the commands they run (separators and Exp.Format: none).
-const char* const kToolbarCommands[] = {
-    "menustocklistopen",
-    "menuTickersearch",
-    "",
-    "menuView",
-    "",
-    "menudownloadnow",
-    "menuhistory",
-    "Daily",
-    "",
-    "menucheck",
-    "menuhelpsupport",
-    "",
-    "menuhelpcontents",
+const std::optional<Command> kToolbarCommands[] = {
+    Command::ListManagement,
+    Command::SearchSymbol,
+    std::nullopt,
+    Command::ViewComponents,
+    std::nullopt,
+    Command::CurrentQuotes,
+    Command::HistoricalQuotes,
+    Command::ScheduleDownloads,
+    std::nullopt,
+    Command::CheckProgramUpdate,
+    Command::TechnicalSupport,
+    std::nullopt,
+    Command::HelpContents,
 };
+
+constexpr bool everyCommandInItsPlace() {
+    for (size_t i = 0; i < std::size(kCommands); ++i)
+        if (static_cast<size_t>(kCommands[i].command) != i) return false;
+    return std::size(kCommands) == static_cast<size_t>(Command::About) + 1;
+}
+static_assert(everyCommandInItsPlace(), "one row a command, in the order of the enumeration");
+
+const CommandRow& rowOf(Command command) { return kCommands[static_cast<size_t>(command)]; }
 
 }  // namespace
 
-Window windowOfCommand(const QString& command) {
+const std::vector<Command>& allCommands() {
+    static const std::vector<Command> all = [] {
+        std::vector<Command> out;
+        for (const CommandRow& row : kCommands) out.push_back(row.command);
+        return out;
+    }();
+    return all;
+}
+
+QString commandName(Command command) { return QString::fromLatin1(rowOf(command).name); }
+
+std::optional<Command> commandNamed(const QString& name) {
     for (const CommandRow& row : kCommands)
-        if (command == QLatin1String(row.command)) return row.window;
-    return Window::None;
+        if (name == QLatin1String(row.name)) return row.command;
+    return std::nullopt;
 }
 
-QString toolbarCommand(int position) {
-    if (position < 1 || position > 13) return {};
-    return QString::fromLatin1(kToolbarCommands[position - 1]);
+Window windowOfCommand(Command command) { return rowOf(command).window; }
+
+std::optional<Command> toolbarCommand(int position) {
+    if (position < 1 || position > 13) return std::nullopt;
+    return kToolbarCommands[position - 1];
 }
 
-bool MenuStates::enabled(const QString& command) const {
+bool MenuStates::enabled(Command command) const {
     const Window needed = windowOfCommand(command);
     if (needed != Window::None && !in_.available.count(needed)) return false;
-    // The two downloaders exclude each other.
-    if (command == QLatin1String("menuhistory")) return !in_.currentDownloaderOpen;
-    if (command == QLatin1String("menudownloadnow") || command == QLatin1String("Daily"))
-        return !in_.historyDownloaderOpen;
-    // Resume opens either downloader, so it needs both and neither may be open: two runs at
-    // once would write the same bulk files.
-    if (command == QLatin1String("mnuResume"))
-        return in_.available.count(Window::CurrentDownloader) && !in_.currentDownloaderOpen &&
-               !in_.historyDownloaderOpen;
+    switch (command) {
+        // The two downloaders exclude each other.
+        case Command::HistoricalQuotes:
+            return !in_.currentDownloaderOpen;
+        case Command::CurrentQuotes:
+        case Command::ScheduleDownloads:
+            return !in_.historyDownloaderOpen;
+        // Resume opens either downloader, so it needs both and neither may be open: two runs
+        // at once would write the same bulk files.
+        case Command::ResumeDownload:
+            return in_.available.count(Window::CurrentDownloader) && !in_.currentDownloaderOpen &&
+                   !in_.historyDownloaderOpen;
+        default:
+            return true;
+    }
+}
+
+bool MenuStates::enabled(const QString& name) const {
+    if (const std::optional<Command> command = commandNamed(name)) return enabled(*command);
+    for (const auto& [menu, window] : kSubMenus)
+        if (name == QLatin1String(menu)) return in_.available.count(window) > 0;
     return true;
 }
 
 bool MenuStates::toolbarEnabled(int position) const {
     if (position == 3) return true;
-    const QString command = toolbarCommand(position);
-    return command.isEmpty() || enabled(command);
+    const std::optional<Command> command = toolbarCommand(position);
+    return !command || enabled(*command);
 }
 
 }  // namespace shell

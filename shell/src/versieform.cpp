@@ -17,24 +17,26 @@ versieform::versieform(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Updating..."));
     setWindowModality(Qt::ApplicationModal);
-    label1_ = new QLabel(this);
-    QFont font = label1_->font();
+    stepLabel_ = new QLabel(this);
+    stepLabel_->setObjectName(QStringLiteral("Label1"));
+    QFont font = stepLabel_->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 9.75 / 8.25);
-    label1_->setFont(font);
-    label1_->setAlignment(Qt::AlignCenter);
-    statusBar1_ = new QStatusBar(this);
-    statusBar1_->setSizeGripEnabled(false);
-    panel1_ = new QLabel(QStringLiteral("Downloading"), statusBar1_);
-    panel2_ = new QLabel(statusBar1_);
+    stepLabel_->setFont(font);
+    stepLabel_->setAlignment(Qt::AlignCenter);
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->setSizeGripEnabled(false);
+    panel1_ = new QLabel(QStringLiteral("Downloading"), statusBar_);
+    panel2_ = new QLabel(statusBar_);
     for (QLabel* panel : {panel1_, panel2_}) panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    statusBar1_->addWidget(panel1_);
-    statusBar1_->addWidget(panel2_, 1);
+    statusBar_->addWidget(panel1_);
+    statusBar_->addWidget(panel2_, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 16, 0, 0);
-    layout->addWidget(label1_, 1);
-    layout->addWidget(statusBar1_);
+    layout->addWidget(stepLabel_, 1);
+    layout->addWidget(statusBar_);
     resize(312, 115);  // 4680 x 1725 twips
 }
 
@@ -60,8 +62,8 @@ ProgramUpdate::Outcome versieform::runUpdate(const ProgramUpdateHooks& hooks) {
     show();
     ProgramUpdateView view;
     view.showStep = [this](const QString& step) {
-        label1_->setText(step);
-        label1_->repaint();
+        stepLabel_->setText(step);
+        stepLabel_->repaint();
     };
     view.showBytes = [this](qint64 bytes) {
         panel2_->setText(QString::number(bytes));

@@ -25,7 +25,7 @@ class ClsDataTest : public TestEnv {
         installDatabase();
         ASSERT_TRUE(data::openProgramDatabase(check_).ok());
         data::upgradeSchema(check_);
-        data::g().logToFile = 1;
+        data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     }
     void TearDown() override {
         check_.close();

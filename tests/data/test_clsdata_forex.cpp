@@ -37,13 +37,14 @@ TEST_F(ForexTableTest, EditAndDeleteSymbols) {
 }
 
 TEST_F(ForexTableTest, SchrijftimeoutWritesTheRequestSettings) {
-    auto& s = data::g();
+    data::Settings s = data::settings();
     s.requestTimeout = 90;
     s.requestRetries = 3;
     s.logToFile = 1;
     s.carriedCounter = 7;
     s.adjustSplits = 0;
     s.noCurrentInHistory = 1;
+    data::storeSettings(s);
     clsData d;
     ASSERT_TRUE(d.schrijftimeout().ok());
     EXPECT_EQ(rows("SELECT teller2, teller3, teller4, teller5, lijst FROM globaal"),

@@ -30,7 +30,7 @@ TEST_F(ErrorLog, LogIsNamedAfterTheProductAndOffByDefault) {
 }
 
 TEST_F(ErrorLog, LinesAreLowerCasedWithTheMakersHostsReplaced) {
-    g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     data::saveSetting("host.ownquoteserver", "10.1.2.3");
     data::saveSetting("host.support", "Help.Maker-Site.com");
     data::writeLog("GET http://10.1.2.3/x7715b/OWN.asp?s=ABN.AS");
@@ -42,7 +42,7 @@ TEST_F(ErrorLog, LinesAreLowerCasedWithTheMakersHostsReplaced) {
               "see finance.yahoo.com/faq\r\n");
     data::clearLog();
     EXPECT_FALSE(QFile::exists(data::logFilePath()));
-    g().logToFile = 0;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 0; });
     ASSERT_TRUE(platform::appendLine(data::logFilePath(), "kept").ok());
     data::clearLog();  // deletes even with logging off
     EXPECT_FALSE(QFile::exists(data::logFilePath()));
@@ -55,14 +55,14 @@ TEST_F(ErrorLog, RemoteTextIsCutAndItsControlCharactersEscaped) {
               "a\\r\\nb\\tc\\x01\\x7f\\x85d");
     EXPECT_EQ(data::logExcerpt(u"abcdef", 3), "abc... (6 characters)");
     EXPECT_EQ(data::logExcerpt(QString(1000, 'x')).size(), 300 + 21);  // "... (1000 characters)"
-    g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     data::writeLog(QString(1 << 20, 'Y'));  // a caller that forgot to cut it
     EXPECT_LT(log().size(), 4200);
-    g().logToFile = 0;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 0; });
 }
 
 TEST_F(ErrorLog, DialogTitlesTextsAndAnswers) {
-    g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     struct Case {
         platform::Status error;
         platform::Answer answer;

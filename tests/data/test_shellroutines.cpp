@@ -112,7 +112,7 @@ TEST_F(ShellRoutines, DeleteFolderTreeRefusesAFolderReachedThroughALink) {
     makeFile(dir_.filePath("outside/inner/keep.txt"));
     QDir().mkpath(work(""));
     ASSERT_TRUE(QFile::link(dir_.filePath("outside"), work("via")));
-    data::g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     data::deleteFolderTree(work("via/inner"));
     EXPECT_TRUE(QFile::exists(dir_.filePath("outside/inner/keep.txt")));
     EXPECT_TRUE(log().contains(
@@ -124,7 +124,7 @@ TEST_F(ShellRoutines, DeleteFolderTreeRefusesTheProgramsOwnFoldersAndTheirParent
     makeFile(platform::Folders::rootFolder() + "keep.txt");
     makeFile(path("keep.txt"));
     makeFile(platform::Folders::tempFolder() + "/keep.txt");
-    data::g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     for (const QString& folder :
          {platform::Folders::rootFolder(), programFolder(), platform::Folders::tempFolder(),
           dir_.path(), dir_.path() + "/program/../home"}) {
@@ -158,8 +158,8 @@ TEST_F(ShellRoutines, ShowhelpWithoutHelpFileRunsTheUpdateWarnsAndOpensTheDownlo
         const char* title;
         const char* url;
     } cases[] = {
-        {data::kEditionVelkaron, "Velkaron", "http://www.velkaron.com/help.chm"},
-        {data::kEditionMirandex, "Mirandex", "http://www.mirandex.com/help.chm"},
+        {data::kEditionVelkaron, "Velkaron", "https://www.velkaron.com/help.chm"},
+        {data::kEditionMirandex, "Mirandex", "https://www.mirandex.com/help.chm"},
     };
     for (const auto& c : cases) {
         dialogs().clear();
@@ -189,7 +189,7 @@ TEST_F(ShellRoutines, ShowhelpAfterAnUpdateThatBroughtTheFileStillOpensOnlyTheDo
     data::g().showProgramUpdate = [this] { makeFile(path("help.chm")); };
     data::Showhelp("", nullptr, 50);
     EXPECT_TRUE(dialogs().shown().empty());
-    EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"http://www.velkaron.com/help.chm"}));
+    EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"https://www.velkaron.com/help.chm"}));
     EXPECT_TRUE(shell_->helpOpened().empty());
 }
 
@@ -214,17 +214,19 @@ TEST_F(ShellRoutines, HangUpDialUpHangsUpOnlyTheNamedConnection) {
 }
 
 TEST_F(ShellRoutines, AnyExportFormatSelectedSeesEachOfTheElevenSwitches) {
-    bool data::Globals::*switches[] = {
-        &data::Globals::useExcel,      &data::Globals::useMetastock,   &data::Globals::usePrn,
-        &data::Globals::useAmibroker,  &data::Globals::useStockguru,   &data::Globals::useAscii,
-        &data::Globals::useKbf,        &data::Globals::useVision,      &data::Globals::useVikingen,
-        &data::Globals::useEasyCharts, &data::Globals::useAdvancedGet,
+    bool data::Settings::*switches[] = {
+        &data::Settings::useExcel,       &data::Settings::useMetastock,
+        &data::Settings::usePrn,         &data::Settings::useAmibroker,
+        &data::Settings::useStockguru,   &data::Settings::useAscii,
+        &data::Settings::useKbf,         &data::Settings::useVision,
+        &data::Settings::useVikingen,    &data::Settings::useEasyCharts,
+        &data::Settings::useAdvancedGet,
     };
     EXPECT_FALSE(data::anyExportFormatSelected());
     for (auto s : switches) {
-        data::g().*s = true;
+        data::editSettings([&](data::Settings& v) { v.*s = true; });
         EXPECT_TRUE(data::anyExportFormatSelected());
-        data::g().*s = false;
+        data::editSettings([&](data::Settings& v) { v.*s = false; });
     }
 }
 

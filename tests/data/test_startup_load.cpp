@@ -1,4 +1,8 @@
+#include <sqlite3.h>
+
 #include <QDir>
+#include <QFile>
+#include <cerrno>
 #include <functional>
 
 #include "data/errorlog.h"
@@ -7,6 +11,7 @@
 #include "data/settings.h"
 #include "platform/database.h"
 #include "platform/folders.h"
+#include "platform/services.h"
 #include "platform/textfile.h"
 #include "testenv.h"
 
@@ -35,7 +40,7 @@ class StartupLoad : public TestEnv {
 TEST_F(StartupLoad, FreshInstallLoadsEveryDefault) {
     installDatabase(data::kEditionVelkaron);
     data::openDatabaseAndLoadSettings();
-    const auto& s = g();
+    const data::Settings& s = data::settings();
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_EQ(s.amiGroupId, "1");
     EXPECT_EQ(s.amiMarketId, "3");
@@ -80,10 +85,10 @@ TEST_F(StartupLoad, FreshInstallLoadsEveryDefault) {
 TEST_F(StartupLoad, MirandexDefaultsToTheEuropeanRegion) {
     installDatabase(data::kEditionMirandex);
     data::openDatabaseAndLoadSettings();
-    EXPECT_EQ(g().quoteRegion, "EU");
+    EXPECT_EQ(data::settings().quoteRegion, "EU");
     data::saveSetting("landcode", "SG");  // keys without case
     data::openDatabaseAndLoadSettings();
-    EXPECT_EQ(g().quoteRegion, "SG");
+    EXPECT_EQ(data::settings().quoteRegion, "SG");
 }
 
 TEST_F(StartupLoad, LimitsAndWriteBacksOfTheSettingsRow) {
@@ -105,8 +110,8 @@ TEST_F(StartupLoad, LimitsAndWriteBacksOfTheSettingsRow) {
         setRow("teller3", c.teller3.isValid() ? platform::DbParam(c.teller3.toInt())
                                               : platform::DbParam(platform::kNull));
         data::openDatabaseAndLoadSettings();
-        EXPECT_EQ(g().requestTimeout, c.timeout);
-        EXPECT_EQ(g().requestRetries, c.retries);
+        EXPECT_EQ(data::settings().requestTimeout, c.timeout);
+        EXPECT_EQ(data::settings().requestRetries, c.retries);
         auto row = settingsRow();
         EXPECT_EQ(row.isNull("teller2"), !c.storedTeller2.isValid());
         EXPECT_EQ(row.isNull("teller3"), !c.storedTeller3.isValid());
@@ -131,10 +136,10 @@ TEST_F(StartupLoad, RefusedWriteBacksAreLoggedAndTheLoadGoesOn) {
                         .ok());
     }
     g().appTitle = "Velkaron";
-    g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     data::openDatabaseAndLoadSettings();
     EXPECT_TRUE(dialogs().shown().empty());
-    EXPECT_EQ(g().requestRetries, 5);
+    EXPECT_EQ(data::settings().requestRetries, 5);
     QString log;
     ASSERT_TRUE(platform::readTextFile(data::logFilePath(), &log).ok());
     for (const char* column : {"excel", "h12", "teller3"})
@@ -155,15 +160,17 @@ TEST_F(StartupLoad, FoldersSwitchesAndMenuMarks) {
     setRow("selectexcel", true);
     setRow("select13", true);
     setRow("selectmetastock", false);
-    g().useAmibroker = true;  // a Null column leaves the variable as it was
+    data::editSettings([&](data::Settings& s) {
+        s.useAmibroker = true;  // a Null column leaves the variable as it was
+    });
     data::openDatabaseAndLoadSettings();
-    EXPECT_EQ(g().folderExcel, existing);
-    EXPECT_EQ(g().folderMetastock, platform::Folders::rootFolder());
-    EXPECT_EQ(g().folderPrn, "d:");
-    EXPECT_TRUE(g().useExcel);
-    EXPECT_TRUE(g().advancedGetLongNames);
-    EXPECT_FALSE(g().useMetastock);
-    EXPECT_TRUE(g().useAmibroker);
+    EXPECT_EQ(data::settings().folderExcel, existing);
+    EXPECT_EQ(data::settings().folderMetastock, platform::Folders::rootFolder());
+    EXPECT_EQ(data::settings().folderPrn, "d:");
+    EXPECT_TRUE(data::settings().useExcel);
+    EXPECT_TRUE(data::settings().advancedGetLongNames);
+    EXPECT_FALSE(data::settings().useMetastock);
+    EXPECT_TRUE(data::settings().useAmibroker);
     auto row = settingsRow();
     EXPECT_EQ(row.text("metastock"), platform::Folders::rootFolder());
     EXPECT_EQ(row.text("excel"), existing);
@@ -179,14 +186,14 @@ TEST_F(StartupLoad, SettingsTextsConvertOrLeaveTheVariable) {
     data::saveSetting("TList3", "09:15:00");
     data::saveSetting("IList3", "0.0104166666666667");  // 15 minutes as a day fraction
     data::openDatabaseAndLoadSettings();
-    EXPECT_EQ(g().requestDelayMs, 251);
-    EXPECT_FALSE(g().useRequestDelay);
-    EXPECT_EQ(g().metastockFolderLimit, 0);  // unconvertible: left as it was
-    EXPECT_EQ(g().listNames[3], "Favourites");
-    EXPECT_TRUE(g().listDownloadFlags[3]);
-    EXPECT_EQ(g().listStartTimes[3].time(), QTime(9, 15));
-    EXPECT_EQ(g().listEndTimes[3].time(), QTime(9, 15));  // defaults to the start time
-    EXPECT_EQ(g().listIntervals[3].time(), QTime(0, 15));
+    EXPECT_EQ(data::settings().requestDelayMs, 251);
+    EXPECT_FALSE(data::settings().useRequestDelay);
+    EXPECT_EQ(data::settings().metastockFolderLimit, 0);  // unconvertible: left as it was
+    EXPECT_EQ(data::settings().listNames[3], "Favourites");
+    EXPECT_TRUE(data::settings().listDownloadFlags[3]);
+    EXPECT_EQ(data::settings().listStartTimes[3].time(), QTime(9, 15));
+    EXPECT_EQ(data::settings().listEndTimes[3].time(), QTime(9, 15));  // defaults to the start time
+    EXPECT_EQ(data::settings().listIntervals[3].time(), QTime(0, 15));
 }
 
 // Stored numbers the variable cannot hold read as the default with a log line and stay stored;
@@ -194,38 +201,38 @@ TEST_F(StartupLoad, SettingsTextsConvertOrLeaveTheVariable) {
 TEST_F(StartupLoad, SettingsRowNumbersBeyondTheirVariableReadAsDefaults) {
     installDatabase();
     setRow("teller4", 1);  // keep a log throughout
-    using data::Globals;
+    using data::Settings;
     struct Case {
         const char* column;
         platform::DbParam stored;
-        short Globals::*variable;
+        short data::Settings::*variable;
         short expected;
         bool logged;
     };
     const Case cases[] = {
-        {"lijst", 16, &Globals::currentList, 16, false},
-        {"lijst", 0, &Globals::currentList, 1, true},
-        {"lijst", 17, &Globals::currentList, 1, true},
-        {"lijst", 40000, &Globals::currentList, 1, true},
-        {"lijst", 5.0, &Globals::currentList, 5, false},
-        {"lijst", 1e300, &Globals::currentList, 1, true},
-        {"lijst", "nan", &Globals::currentList, 1, true},
-        {"teller2", "inf", &Globals::requestTimeout, 60, true},
-        {"teller2", -1e300, &Globals::requestTimeout, 60, true},
-        {"teller2", 10, &Globals::requestTimeout, 30, false},  // the minimum, stored back
-        {"teller3", 9, &Globals::requestRetries, 5, false},
-        {"teller3", 70000, &Globals::requestRetries, 2, true},
-        {"teller5", 40000, &Globals::carriedCounter, 1, true},
-        {"teller5", "12abc", &Globals::carriedCounter, 1, true},
+        {"lijst", 16, &Settings::currentList, 16, false},
+        {"lijst", 0, &Settings::currentList, 1, true},
+        {"lijst", 17, &Settings::currentList, 1, true},
+        {"lijst", 40000, &Settings::currentList, 1, true},
+        {"lijst", 5.0, &Settings::currentList, 5, false},
+        {"lijst", 1e300, &Settings::currentList, 1, true},
+        {"lijst", "nan", &Settings::currentList, 1, true},
+        {"teller2", "inf", &Settings::requestTimeout, 60, true},
+        {"teller2", -1e300, &Settings::requestTimeout, 60, true},
+        {"teller2", 10, &Settings::requestTimeout, 30, false},  // the minimum, stored back
+        {"teller3", 9, &Settings::requestRetries, 5, false},
+        {"teller3", 70000, &Settings::requestRetries, 2, true},
+        {"teller5", 40000, &Settings::carriedCounter, 1, true},
+        {"teller5", "12abc", &Settings::carriedCounter, 1, true},
     };
     for (const Case& c : cases) {
         const QString what =
             QString::fromLatin1(c.column) + " " + platform::DbRow({}, {c.stored.value}).text(0);
         setRow(c.column, c.stored);
         QFile::remove(data::logFilePath());
-        g().logToFile = 1;
+        data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
         data::openDatabaseAndLoadSettings();
-        EXPECT_EQ(g().*c.variable, c.expected) << what.toStdString();
+        EXPECT_EQ(data::settings().*c.variable, c.expected) << what.toStdString();
         EXPECT_EQ(logText().contains(QStringLiteral("setting %1 holds").arg(c.column)), c.logged)
             << what.toStdString();
         if (c.logged) {
@@ -251,32 +258,37 @@ TEST_F(StartupLoad, SettingsStoreNumbersBeyondTheirVariableReadAsDefaults) {
         const char* expected;
         bool logged = true;
     };
-    const auto num = [](auto member) { return [member] { return QString::number(g().*member); }; };
-    using data::Globals;
+    const auto num = [](auto member) {
+        return [member] { return QString::number(data::settings().*member); };
+    };
+    using data::Settings;
     const Case cases[] = {
-        {"split", "nan", num(&Globals::adjustSplits), "1"},
-        {"split", "40000", num(&Globals::adjustSplits), "1"},
-        {"split", "7", num(&Globals::adjustSplits), "7", false},
-        {"dcurrent", "-inf", num(&Globals::noCurrentInHistory), "1"},
-        {"Metaversion", "nan", num(&Globals::metastockFolderLimit), "2000"},
-        {"Metaversion", "1e300", num(&Globals::metastockFolderLimit), "2000"},
-        {"Metaversion", "2147483648", num(&Globals::metastockFolderLimit), "2000"},
-        {"Metaversion", "2147483647", num(&Globals::metastockFolderLimit), "2147483647", false},
-        {"helpversion", "inf", num(&Globals::helpVersion), "0"},
-        {"IntervalDownload", "nan", num(&Globals::requestDelayMs), "125"},
-        {"IntervalDownload", "1e300", num(&Globals::requestDelayMs), "125"},
-        {"IntervalDownload", "99999999999ms", num(&Globals::requestDelayMs), "125"},
-        {"IntervalDownload", "40ms", num(&Globals::requestDelayMs), "40", false},
-        {"reject", "nan", [] { return QString::number(g().rejectZeroVolume); }, "0"},
-        {"TList2", "1e300", [] { return g().listStartTimes[2].toString("hh:mm"); }, "10:30"},
-        {"IList2", "nan", [] { return g().listIntervals[2].toString("hh:mm"); }, "00:00"},
-        {"IList2", "-1e20", [] { return g().listIntervals[2].toString("hh:mm"); }, "00:00"},
+        {"split", "nan", num(&Settings::adjustSplits), "1"},
+        {"split", "40000", num(&Settings::adjustSplits), "1"},
+        {"split", "7", num(&Settings::adjustSplits), "7", false},
+        {"dcurrent", "-inf", num(&Settings::noCurrentInHistory), "1"},
+        {"Metaversion", "nan", num(&Settings::metastockFolderLimit), "2000"},
+        {"Metaversion", "1e300", num(&Settings::metastockFolderLimit), "2000"},
+        {"Metaversion", "2147483648", num(&Settings::metastockFolderLimit), "2000"},
+        {"Metaversion", "2147483647", num(&Settings::metastockFolderLimit), "2147483647", false},
+        {"helpversion", "inf", num(&Settings::helpVersion), "0"},
+        {"IntervalDownload", "nan", num(&Settings::requestDelayMs), "125"},
+        {"IntervalDownload", "1e300", num(&Settings::requestDelayMs), "125"},
+        {"IntervalDownload", "99999999999ms", num(&Settings::requestDelayMs), "125"},
+        {"IntervalDownload", "40ms", num(&Settings::requestDelayMs), "40", false},
+        {"reject", "nan", [] { return QString::number(data::settings().rejectZeroVolume); }, "0"},
+        {"TList2", "1e300", [] { return data::settings().listStartTimes[2].toString("hh:mm"); },
+         "10:30"},
+        {"IList2", "nan", [] { return data::settings().listIntervals[2].toString("hh:mm"); },
+         "00:00"},
+        {"IList2", "-1e20", [] { return data::settings().listIntervals[2].toString("hh:mm"); },
+         "00:00"},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.key) + " " + c.text;
         data::saveSetting(c.key, c.text);
         QFile::remove(data::logFilePath());
-        g().logToFile = 1;
+        data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
         data::openDatabaseAndLoadSettings();
         EXPECT_EQ(c.read(), c.expected) << what;
         EXPECT_EQ(
@@ -330,9 +342,9 @@ TEST_F(StartupLoad, MissingDatabaseSaysSoAndLoadsNothingFurther) {
                   "\nthe file does not exist\n\nThe file is left as it is. Renaming it makes the "
                   "program start with a new database.");
     EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
-    EXPECT_EQ(g().quoteRegion, "US");  // read before the database
-    EXPECT_TRUE(g().listNames[1].isEmpty());
-    EXPECT_EQ(g().requestTimeout, 0);
+    EXPECT_EQ(data::settings().quoteRegion, "US");  // read before the database
+    EXPECT_TRUE(data::settings().listNames[1].isEmpty());
+    EXPECT_EQ(data::settings().requestTimeout, 0);
     EXPECT_FALSE(QFile::exists(data::databasePath()));  // nothing written
 
     // saveCurrentList: the error dialog for the open, then the message when ignored.
@@ -378,7 +390,7 @@ TEST_F(StartupLoad, BrokenDatabaseSaysFileAndReasonAndIsLeftAsItIs) {
             text.endsWith("The file is left as it is. Renaming it makes the program start "
                           "with a new database."));
         EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
-        EXPECT_TRUE(g().listNames[1].isEmpty());
+        EXPECT_TRUE(data::settings().listNames[1].isEmpty());
         QFile f(p);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), bytes) << reason;
@@ -392,6 +404,180 @@ TEST_F(StartupLoad, BrokenDatabaseSaysFileAndReasonAndIsLeftAsItIs) {
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_TRUE(dialogs().shown()[0].text.contains(p + "\nit is a folder, not a file"));
     EXPECT_TRUE(QDir(p).isEmpty());
+}
+
+// Stands for a database file the system refuses to open (mode 000, another owner), also when
+// the tests run as root: the engine's opens of that file fail as the system fails them.
+class RefusedOpens {
+  public:
+    explicit RefusedOpens(const QString& path) : path_(QFile::encodeName(path)) {
+        base_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *base_;
+        vfs_.zName = "velkaron-refused-opens";
+        vfs_.pAppData = this;
+        vfs_.xOpen = &RefusedOpens::open;
+        vfs_.xGetLastError = &RefusedOpens::lastError;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~RefusedOpens() { sqlite3_vfs_unregister(&vfs_); }
+    RefusedOpens(const RefusedOpens&) = delete;
+    RefusedOpens& operator=(const RefusedOpens&) = delete;
+
+  private:
+    static RefusedOpens& self(sqlite3_vfs* vfs) {
+        return *static_cast<RefusedOpens*>(vfs->pAppData);
+    }
+    static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* out) {
+        RefusedOpens& r = self(vfs);
+        if (name && r.path_ == name) {
+            file->pMethods = nullptr;
+            r.refused_ = true;
+            return SQLITE_CANTOPEN;
+        }
+        r.refused_ = false;
+        return r.base_->xOpen(r.base_, name, file, flags, out);
+    }
+    static int lastError(sqlite3_vfs* vfs, int size, char* text) {
+        RefusedOpens& r = self(vfs);
+        return r.refused_ ? EACCES : r.base_->xGetLastError(r.base_, size, text);
+    }
+    QByteArray path_;
+    sqlite3_vfs* base_ = nullptr;
+    sqlite3_vfs vfs_{};
+    bool refused_ = false;
+};
+
+// A database the system will not open: the message gives the system's reason beside the
+// engine's.
+TEST_F(StartupLoad, AnUnreadableDatabaseIsSaidWithTheSystemsReason) {
+    installDatabase();
+    const QString p = data::databasePath();
+    {
+        const RefusedOpens refused(p);
+        data::openDatabaseAndLoadSettings();
+    }
+    if (!runsAsRoot()) {
+        // The same for a file whose mode refuses its owner.
+        ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::Permissions()));
+        data::openDatabaseAndLoadSettings();
+        ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    ASSERT_EQ(dialogs().shown().size(), runsAsRoot() ? 1u : 2u);
+    for (const auto& shown : dialogs().shown())
+        EXPECT_TRUE(shown.text.startsWith("unable to open database\n\n" + p + "\n" + p +
+                                          ": unable to open database file: Permission denied\n"))
+            << shown.text.toStdString();
+}
+
+// A program folder in which no file can be made (a path under a plain file, which refuses
+// root as well) and no database yet: the start names the folder with the system's reason, and
+// the edition stays the one a new database would have had.
+TEST_F(StartupLoad, AProgramFolderThatCannotBeWrittenIsNamedWithTheSystemsReason) {
+    const QString file = dir_.filePath("plain-file");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const platform::Scoped<QString> program(platform::services().folders.program,
+                                            file + "/Velkaron");
+    data::prepareProgramDatabase();
+    EXPECT_EQ(g().edition, data::kEditionVelkaron);
+    g().appTitle = "Velkaron";
+    data::openDatabaseAndLoadSettings();
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "unable to open database\n\nThe program folder " + file +
+                  "/Velkaron cannot be written: Not a directory\n\nNo database could be made "
+                  "there. Give your user the right to write there, then start the program "
+                  "again.");
+    EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
+}
+
+// A database with a table or column dropped: at its first and second start it is either made
+// whole (what is missing added with its default, each addition logged) or refused with the
+// database's name and what it lacks, untouched; the windows then never get it.
+TEST_F(StartupLoad, ADamagedSchemaIsMadeWholeOrRefused) {
+    const struct {
+        const char* damage;
+        const char* lacks;   // refused: what the message names
+        const char* logged;  // repaired: the log line
+    } cases[] = {
+        {"DROP TABLE markt", nullptr, "database repaired: table markt added"},
+        {"ALTER TABLE markt DROP COLUMN Market", nullptr,
+         "database repaired: column markt.market added"},
+        {"ALTER TABLE fondsen DROP COLUMN typeyahoo", nullptr,
+         "database repaired: column fondsen.typeyahoo added"},
+        {"ALTER TABLE fondsen DROP COLUMN list7", nullptr,
+         "database repaired: column fondsen.list7 added"},
+        {"DROP TABLE history", nullptr, "database repaired: table history added"},
+        {"DROP TABLE newtickers", nullptr, "database repaired: table newtickers added"},
+        {"ALTER TABLE globaal DROP COLUMN teller3", nullptr,
+         "database repaired: column globaal.teller3 added"},
+        {"CREATE TABLE m2 AS SELECT Market FROM markt; DROP TABLE markt; "
+         "ALTER TABLE m2 RENAME TO markt",
+         "it lacks markt.id,", nullptr},
+        {"CREATE TABLE f2 AS SELECT naamyahoo, marktid, list1 FROM fondsen; DROP TABLE fondsen; "
+         "ALTER TABLE f2 RENAME TO fondsen",
+         "it lacks fondsen.codeyahoo,", nullptr},
+    };
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const auto& c : cases) {
+        data::resetGlobals();
+        dialogs().clear();
+        QFile::remove(path("velkaron.vkr"));
+        QFile::remove(data::logFilePath());
+        installDatabase();
+        const QString p = data::databasePath();
+        {
+            Database db = open();
+            ASSERT_TRUE(db.exec("UPDATE globaal SET teller4 = 1").ok());  // the log is on
+            ASSERT_TRUE(db.exec("INSERT INTO fondsen (codeyahoo, marktid, list1) VALUES "
+                                "('IBM', 1, -1)")
+                            .ok());
+            ASSERT_TRUE(db.execScript(c.damage).ok()) << c.damage;
+        }
+        const QByteArray before = bytesOf(p);
+        for (int start = 1; start <= 2; ++start) {
+            data::openDatabaseAndLoadSettings();
+            Database db;
+            const bool usable = data::openProgramDatabase(db).ok();
+            if (c.lacks) {
+                ASSERT_EQ(dialogs().shown().size(), 1u) << c.damage;
+                EXPECT_TRUE(
+                    dialogs().shown()[0].text.startsWith("unable to open database\n\n" + p + "\n"));
+                EXPECT_TRUE(dialogs().shown()[0].text.contains(c.lacks))
+                    << dialogs().shown()[0].text.toStdString();
+                EXPECT_EQ(bytesOf(p), before) << c.damage;
+                EXPECT_FALSE(usable) << c.damage;
+                dialogs().clear();
+                continue;
+            }
+            EXPECT_TRUE(dialogs().shown().empty()) << c.damage;
+            ASSERT_TRUE(usable) << c.damage;
+            // Every column the program reads is there, with the defaults of its rows.
+            platform::Status st;
+            const auto rows = db.query(
+                "SELECT f.typeyahoo, f.list7, m.Market FROM fondsen f LEFT JOIN markt m ON "
+                "m.id = f.marktid WHERE f.codeyahoo = 'IBM'",
+                {}, &st);
+            EXPECT_TRUE(st.ok()) << c.damage << " " << st.toString().toStdString();
+            ASSERT_EQ(rows.size(), 1u) << c.damage;
+            EXPECT_EQ(rows[0].integer(1), 0) << c.damage;
+            EXPECT_TRUE(db.columnExists("globaal", "teller3")) << c.damage;
+            EXPECT_TRUE(db.columnExists("globaal", "h12")) << c.damage;  // the upgrade's own
+            EXPECT_TRUE(db.columnExists("history", "gelukt")) << c.damage;
+            if (c.logged) {
+                EXPECT_EQ(logText().count(c.logged), 1) << c.damage << logText().toStdString();
+            }
+        }
+        if (std::string(c.damage) == "DROP TABLE markt") {
+            Database db = open();
+            EXPECT_EQ(db.query("SELECT id, Market FROM markt ORDER BY id").size(), 4u);
+        }
+    }
 }
 
 // A database the user cannot write is said once, however often the settings load; the load goes
@@ -408,13 +594,13 @@ TEST_F(StartupLoad, UnwritableDatabaseIsSaidOnce) {
                   " cannot be written.\n\nNothing you change will be kept. Give your user the "
                   "right to write there, then start the program again.");
     EXPECT_EQ(dialogs().shown()[0].icon, platform::Icon::Exclamation);
-    EXPECT_EQ(g().listNames[2], "Kept");
-    EXPECT_EQ(g().requestTimeout, 60);
+    EXPECT_EQ(data::settings().listNames[2], "Kept");
+    EXPECT_EQ(data::settings().requestTimeout, 60);
 }
 
 TEST_F(StartupLoad, SaveCurrentListStoresTheList) {
     installDatabase();
-    g().currentList = 7;
+    data::editSettings([&](data::Settings& s) { s.currentList = 7; });
     data::saveCurrentList();
     EXPECT_EQ(settingsRow().integer("lijst"), 7);
     EXPECT_TRUE(dialogs().shown().empty());

@@ -38,7 +38,8 @@ class WebDownloadTest : public TestEnv {
     void SetUp() override {
         TestEnv::SetUp();
         ASSERT_TRUE(server.start());
-        for (const char* key : {"host.maker", "host.product"}) saveSetting(key, server.hostPort());
+        for (const char* key : {"host.maker", "host.product"})
+            saveSetting(key, server.url(QString()));
         g().appTitle = QStringLiteral("Velkaron");
     }
     platform::Scoped<int> second_{platform::services().httpSecondMs, 5};
@@ -120,7 +121,7 @@ TEST_F(WebDownloadTest, TheVersionIsAskedOncePerProgramRun) {
 }
 
 TEST_F(WebDownloadTest, TheHelpVersionCountsWhenAboveTheInstalledOne) {
-    g().helpVersion = 12;
+    data::editSettings([&](data::Settings& s) { s.helpVersion = 12; });
     struct Case {
         const char* reply;
         qint32 result;

@@ -81,22 +81,27 @@ class DownloadTest : public TestEnv {
             {data::Host::QuotePages, &own_},     {data::Host::MakerSite, &own_},
             {data::Host::GoogleFinance, &own_},  {data::Host::ProductSite, &own_}};
         for (const auto& [host, server] : hosts)
-            data::saveSetting(QString::fromLatin1(data::hostSetting(host).key), server->hostPort());
-        data::Globals& g = data::g();
-        g.quoteRegion = QStringLiteral("US");
-        g.requestTimeout = 30;
-        g.requestRetries = 1;
-        g.requestDelayMs = 125;
-        g.useRequestDelay = false;
-        g.logToFile = -1;
-        g.rejectZeroVolume = true;
-        g.prnOpenInterest = QStringLiteral("0");
-        g.prnExtension = QStringLiteral("PRN");
-        g.currentList = 1;
-        g.listNames[1] = QStringLiteral("Main");
+            data::saveSetting(QString::fromLatin1(data::hostSetting(host).key),
+                              server->url(QString()));
+        const data::Settings& g = data::settings();
+        data::editSettings([&](data::Settings& s) {
+            s.quoteRegion = QStringLiteral("US");
+            s.requestTimeout = 30;
+            s.requestRetries = 1;
+            s.requestDelayMs = 125;
+            s.useRequestDelay = false;
+            s.logToFile = -1;
+            s.rejectZeroVolume = true;
+            s.prnOpenInterest = QStringLiteral("0");
+            s.prnExtension = QStringLiteral("PRN");
+            s.currentList = 1;
+            s.listNames[1] = QStringLiteral("Main");
+        });
         // One format on: the one-file PRN export, whose copy shows the end of a run.
-        g.usePrn = true;
-        g.folderPrn = dir_.filePath(QStringLiteral("prn")) + QLatin1Char('/');
+        data::editSettings([&](data::Settings& s) {
+            s.usePrn = true;
+            s.folderPrn = dir_.filePath(QStringLiteral("prn")) + QLatin1Char('/');
+        });
         QDir().mkpath(g.folderPrn);
     }
 
@@ -175,7 +180,9 @@ class DownloadTest : public TestEnv {
         (void)platform::readTextFile(file, &text);
         return text;
     }
-    bool prnCopyMade() const { return !QDir(data::g().folderPrn).entryList(QDir::Files).isEmpty(); }
+    bool prnCopyMade() const {
+        return !QDir(data::settings().folderPrn).entryList(QDir::Files).isEmpty();
+    }
 
     // Watchdogs and time-outs of a second last 50 ms.
     platform::Scoped<int> second_{platform::services().httpSecondMs, 50};

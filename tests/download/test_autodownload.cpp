@@ -12,6 +12,7 @@
 #include "download/install.h"
 #include "download/schedulepage.h"
 #include "downloadfixture.h"
+#include "namedcontrol.h"
 #include "platform/shell.h"
 #include "qtprint.h"
 #include "shell/hoofdform.h"
@@ -58,15 +59,15 @@ TEST_F(DownloaderWindow, EachModeShowsItsPageAndHelp) {
         Autodownload w(c.scheduler);
         w.show();
         grabWindow(&w, QString::fromLatin1(c.picture));
-        EXPECT_EQ(w.currentPage()->isVisible(), !c.scheduler);
+        EXPECT_EQ(namedControl<QGroupBox>(w, "FrameCurrent")->isVisible(), !c.scheduler);
         EXPECT_EQ(w.schedulePage()->isVisible(), c.scheduler);
-        EXPECT_EQ(w.goButton()->isVisible(), !c.scheduler);
-        EXPECT_EQ(w.schedulerGoButton()->isVisible(), c.scheduler);
-        EXPECT_FALSE(w.stopButton()->isVisible());
-        EXPECT_TRUE(w.reportButton()->isVisible());
+        EXPECT_EQ(namedControl<QPushButton>(w, "Command1")->isVisible(), !c.scheduler);
+        EXPECT_EQ(namedControl<QPushButton>(w, "Command4")->isVisible(), c.scheduler);
+        EXPECT_FALSE(namedControl<QPushButton>(w, "commandstoppen")->isVisible());
+        EXPECT_TRUE(namedControl<QPushButton>(w, "rapportknop")->isVisible());
         w.showHelp();
         QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        QApplication::sendEvent(w.disconnectBox(), &f1);
+        QApplication::sendEvent(namedControl<QCheckBox>(w, "Check3"), &f1);
         EXPECT_EQ(helpTopics(), (std::vector<qint32>{c.topic, c.topic}));
         shellScope_.reset();
         shellScope_.emplace(platform::services().shell);
@@ -78,28 +79,30 @@ TEST_F(DownloaderWindow, EachModeShowsItsPageAndHelp) {
 
 // The load takes the lists, the list choice and the option boxes; an accepted close stores them.
 TEST_F(DownloaderWindow, LoadShowsTheChoicesAndCloseStoresThem) {
-    data::Globals& g = data::g();
-    g.listNames[3] = QStringLiteral("  Funds ");
-    g.listDownloadFlags[2] = g.listDownloadFlags[5] = true;
-    g.multipleLists = true;
-    g.currentList = 3;
+    const data::Settings& g = data::settings();
+    data::editSettings([&](data::Settings& s) {
+        s.listNames[3] = QStringLiteral("  Funds ");
+        s.listDownloadFlags[2] = s.listDownloadFlags[5] = true;
+        s.multipleLists = true;
+        s.currentList = 3;
+    });
     data::saveSetting("disconnectnormal", "1");
     data::saveSetting("weekend", "1");
     {
         Autodownload w(false);
-        EXPECT_EQ(w.listCombo()->count(), 16);
-        EXPECT_EQ(w.listCombo()->itemText(2), "list 3 - Funds");
-        EXPECT_EQ(w.listCombo()->currentIndex(), 2);
-        EXPECT_EQ(w.listsLabel()->text(), "2, 5");
-        EXPECT_TRUE(w.listsOption()->isChecked());
-        EXPECT_TRUE(w.disconnectBox()->isChecked());
-        EXPECT_TRUE(w.weekdaysBox()->isChecked());
-        EXPECT_FALSE(w.intervalBox()->isChecked());
+        EXPECT_EQ(namedControl<QComboBox>(w, "Combo3")->count(), 16);
+        EXPECT_EQ(namedControl<QComboBox>(w, "Combo3")->itemText(2), "list 3 - Funds");
+        EXPECT_EQ(namedControl<QComboBox>(w, "Combo3")->currentIndex(), 2);
+        EXPECT_EQ(namedControl<QLabel>(w, "Label1")->text(), "2, 5");
+        EXPECT_TRUE(namedControl<QRadioButton>(w, "Option4")->isChecked());
+        EXPECT_TRUE(namedControl<QCheckBox>(w, "Check3")->isChecked());
+        EXPECT_TRUE(namedControl<QCheckBox>(w, "Check5")->isChecked());
+        EXPECT_FALSE(namedControl<QCheckBox>(w, "Check2")->isChecked());
 
-        w.singleListOption()->setChecked(true);
-        w.disconnectBox()->setChecked(false);
-        w.intervalBox()->setChecked(true);
-        w.listCombo()->setCurrentIndex(6);
+        namedControl<QRadioButton>(w, "Option3")->setChecked(true);
+        namedControl<QCheckBox>(w, "Check3")->setChecked(false);
+        namedControl<QCheckBox>(w, "Check2")->setChecked(true);
+        namedControl<QComboBox>(w, "Combo3")->setCurrentIndex(6);
         w.chooseList(6);
         EXPECT_EQ(g.currentList, 7);
         w.show();
@@ -116,7 +119,7 @@ TEST_F(DownloaderWindow, LoadShowsTheChoicesAndCloseStoresThem) {
     data::saveSetting("Interval", "often");
     dialogs().answer(platform::Answer::Ignore);
     Autodownload again(false);
-    EXPECT_FALSE(again.intervalBox()->isChecked());
+    EXPECT_FALSE(namedControl<QCheckBox>(again, "Check2")->isChecked());
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::AbortRetryIgnore);
 }
@@ -130,17 +133,17 @@ TEST_F(DownloaderWindow, AnAbortedLoadStillShowsTheModesPage) {
     Autodownload w(true);
     w.show();
     EXPECT_EQ(dialogs().shown().size(), 1u);
-    EXPECT_FALSE(w.disconnectBox()->isChecked());
+    EXPECT_FALSE(namedControl<QCheckBox>(w, "Check3")->isChecked());
     EXPECT_TRUE(w.schedulePage()->isVisible());
-    EXPECT_TRUE(w.schedulerGoButton()->isVisible());
-    EXPECT_FALSE(w.goButton()->isVisible());
-    EXPECT_FALSE(w.currentPage()->isVisible());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "Command4")->isVisible());
+    EXPECT_FALSE(namedControl<QPushButton>(w, "Command1")->isVisible());
+    EXPECT_FALSE(namedControl<QGroupBox>(w, "FrameCurrent")->isVisible());
 }
 
 TEST_F(DownloaderWindow, ABusyWindowRefusesToClose) {
     Autodownload w(true);
     w.show();
-    w.schedulerGoButton()->click();  // the scheduler runs
+    namedControl<QPushButton>(w, "Command4")->click();  // the scheduler runs
     w.setPanel(2, "Downloading 5 quotes....");
     EXPECT_FALSE(w.close());
     ASSERT_EQ(dialogs().shown().size(), 2u);
@@ -150,6 +153,27 @@ TEST_F(DownloaderWindow, ABusyWindowRefusesToClose) {
     EXPECT_TRUE(w.isVisible());
     // Nothing was stored.
     EXPECT_EQ(data::getSetting("Multiplelists", "unset"), "unset");
+}
+
+// An update accepted at the first Go! is offered before the run shows itself busy: the window
+// agrees to close when the update's close protocol asks, and the run does not go on.
+TEST_F(DownloaderWindow, AnUpdateAcceptedAtTheFirstGoFindsTheWindowWillingToClose) {
+    addSymbol("AAA", {1});
+    own_.route("/update/new/mirversion.txt", TestHttpResponse::text("99"));
+    Autodownload w(false);
+    w.show();
+    bool closed = false;
+    data::g().showProgramUpdate = [&] {
+        closed = w.close();
+        data::g().programEnding = closed;  // as when the setup started
+    };
+    dialogs().answer(platform::Answer::Yes);  // download the new version
+    w.Command1_Click();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(data::g().closeRefused);
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_TRUE(dialogs().shown()[0].text.endsWith("Download now?"));
+    EXPECT_TRUE(requested(2).empty());
 }
 
 // From the main window: the window opens in the asked mode, the historical entries are disabled
@@ -216,9 +240,11 @@ class ScheduledWindow : public DownloaderWindow {
         addSymbol("BBB", {2});
         addSymbol("CCC", {3});  // list 3 is not scheduled
         for (int n : {1, 2}) {
-            data::g().scheduledListFlags[n] = true;
-            data::g().listStartTimes[n] = QDateTime(data::settingZeroDate(), QTime(9, 0));
-            data::g().listEndTimes[n] = QDateTime(data::settingZeroDate(), QTime(17, 0));
+            data::editSettings([&](data::Settings& s) {
+                s.scheduledListFlags[n] = true;
+                s.listStartTimes[n] = QDateTime(data::settingZeroDate(), QTime(9, 0));
+                s.listEndTimes[n] = QDateTime(data::settingZeroDate(), QTime(17, 0));
+            });
         }
         clock().set(at(15, 8, 0));
     }
@@ -243,9 +269,9 @@ class ScheduledWindow : public DownloaderWindow {
     static void expectRunning(Autodownload& w, bool running) {
         EXPECT_EQ(w.scheduleRunning(), running);
         EXPECT_EQ(w.scheduler().isTicking(), running);
-        EXPECT_EQ(w.schedulerGoButton()->isEnabled(), !running);
-        EXPECT_EQ(w.stopButton()->isVisible(), running);
-        EXPECT_EQ(w.reportButton()->isVisible(), !running);
+        EXPECT_EQ(namedControl<QPushButton>(w, "Command4")->isEnabled(), !running);
+        EXPECT_EQ(namedControl<QPushButton>(w, "commandstoppen")->isVisible(), running);
+        EXPECT_EQ(namedControl<QPushButton>(w, "rapportknop")->isVisible(), !running);
         EXPECT_EQ(w.panel(3), running ? "Waiting..." : "");
     }
 };
@@ -256,7 +282,7 @@ TEST_F(ScheduledWindow, DueListsAreDownloadedInTurn) {
     auto w = openWindow();
     SchedulePage* page = w->schedulePage();
     // The user adds list 3, hourly from 09:00 until 11:00.
-    w->intervalBox()->click();
+    namedControl<QCheckBox>(*w, "Check2")->click();
     page->rowBox(2)->click();
     page->startEdit(2)->setTime(QTime(9, 0));
     page->endEdit(2)->setTime(QTime(11, 0));
@@ -268,7 +294,7 @@ TEST_F(ScheduledWindow, DueListsAreDownloadedInTurn) {
         EXPECT_TRUE(page->rowBox(2)->isEnabled());
         EXPECT_TRUE(page->startEdit(0)->isEnabled());
     };
-    w->schedulerGoButton()->click();
+    namedControl<QPushButton>(*w, "Command4")->click();
     expectRunning(*w, true);
     EXPECT_EQ(page->nextDownloadCell(0), "3/15/41 09:00");
     EXPECT_EQ(page->nextDownloadCell(3), "");
@@ -285,7 +311,7 @@ TEST_F(ScheduledWindow, DueListsAreDownloadedInTurn) {
     EXPECT_EQ(page->nextDownloadCell(1), "3/16/41 09:00");
     EXPECT_EQ(page->nextDownloadCell(2), "3/15/41 10:00");
     expectRunning(*w, true);
-    EXPECT_FALSE(w->scheduleFrame()->isEnabled());
+    EXPECT_FALSE(namedControl<QGroupBox>(*w, "frameSchedule")->isEnabled());
     grabWindow(w.get(), "autodownload-scheduler-waiting");
 
     // While it runs an opener's other mode waits.
@@ -304,11 +330,11 @@ TEST_F(ScheduledWindow, DueListsAreDownloadedInTurn) {
 // Stop while the scheduler waits gives the window back; then it closes.
 TEST_F(ScheduledWindow, StopWhileWaitingThenClose) {
     auto w = openWindow();
-    w->schedulerGoButton()->click();
+    namedControl<QPushButton>(*w, "Command4")->click();
     runUntil(*w, at(15, 8, 30));
-    w->stopButton()->click();
+    namedControl<QPushButton>(*w, "commandstoppen")->click();
     expectRunning(*w, false);
-    EXPECT_TRUE(w->scheduleFrame()->isEnabled());
+    EXPECT_TRUE(namedControl<QGroupBox>(*w, "frameSchedule")->isEnabled());
     EXPECT_TRUE(data::g().stopDownload);
     runUntil(*w, at(15, 9, 30));  // no tick comes any more
     EXPECT_TRUE(requested(2).empty());
@@ -328,12 +354,12 @@ TEST_F(ScheduledWindow, AStoppedOrRefusedRunStopsTheScheduler) {
         SCOPED_TRACE(c.name);
         freshCase();
         scheduleLists();
-        data::g().usePrn = !c.noFormat;
+        data::editSettings([&](data::Settings& s) { s.usePrn = !c.noFormat; });
         auto w = openWindow();
         onRequest_ = [&](int pass) {
-            if (pass == 2) w->stopButton()->click();
+            if (pass == 2) namedControl<QPushButton>(*w, "commandstoppen")->click();
         };
-        w->schedulerGoButton()->click();
+        namedControl<QPushButton>(*w, "Command4")->click();
         runUntil(*w, at(15, 9, 30));
         EXPECT_EQ(requested(2), c.requested);
         EXPECT_TRUE(requested(3).empty());
@@ -361,11 +387,11 @@ TEST_F(ScheduledWindow, TheScheduleIsStoredOnCloseAndShownAgain) {
     SchedulePage* page = w->schedulePage();
     page->rowBox(0)->click();  // list 1 off
     page->rowBox(2)->click();  // list 3 on
-    w->intervalBox()->click();
+    namedControl<QCheckBox>(*w, "Check2")->click();
     page->startEdit(2)->setTime(QTime(9, 30));
     page->endEdit(2)->setTime(QTime(17, 0));
     page->intervalEdit(2)->setTime(QTime(0, 45));
-    w->weekdaysBox()->click();
+    namedControl<QCheckBox>(*w, "Check5")->click();
     EXPECT_TRUE(open.front()->close());
     platform::yieldEvents();
     EXPECT_EQ(data::getSetting("SList1", ""), "False");
@@ -386,8 +412,8 @@ TEST_F(ScheduledWindow, TheScheduleIsStoredOnCloseAndShownAgain) {
     EXPECT_EQ(page->endEdit(2)->time(), QTime(17, 0));
     EXPECT_EQ(page->intervalEdit(2)->time(), QTime(0, 45));
     EXPECT_TRUE(page->endEdit(2)->isVisible());
-    EXPECT_TRUE(w->intervalBox()->isChecked());
-    EXPECT_TRUE(w->weekdaysBox()->isChecked());
+    EXPECT_TRUE(namedControl<QCheckBox>(*w, "Check2")->isChecked());
+    EXPECT_TRUE(namedControl<QCheckBox>(*w, "Check5")->isChecked());
     grabWindow(&main, "autodownload-scheduler-in-main-window");
     EXPECT_TRUE(open.front()->close());
 }

@@ -3,6 +3,7 @@
 
 #include "downloadfixture.h"
 #include "export/bulkfiles.h"
+#include "namedcontrol.h"
 
 using download::Autodownload;
 
@@ -105,8 +106,8 @@ TEST_F(CurrentRun, EachPassBooksAndRetriesAndTheReportShowsTheRunAsItEnded) {
 
     // The window is idle again, the pool back to its first element.
     EXPECT_TRUE(data::g().stopDownload);
-    EXPECT_TRUE(w.goButton()->isEnabled());
-    EXPECT_TRUE(w.stopButton()->isHidden());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "Command1")->isEnabled());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "commandstoppen")->isHidden());
     EXPECT_TRUE(w.panel(1).isEmpty() && w.panel(2).isEmpty());
     EXPECT_EQ(w.loaderCount(), 1);
 }
@@ -153,7 +154,7 @@ TEST_F(CurrentRun, StopInEachPassEndsTheRunThere) {
             EXPECT_TRUE(requested(later).empty()) << later;
         EXPECT_FALSE(prnCopyMade());
         EXPECT_EQ(datum(), "");
-        EXPECT_TRUE(w.goButton()->isEnabled());
+        EXPECT_TRUE(namedControl<QPushButton>(w, "Command1")->isEnabled());
         EXPECT_TRUE(w.panel(1).isEmpty() && w.panel(2).isEmpty());
         EXPECT_TRUE(data::g().stopDownload);
         // The batch answered after the stop is dropped: pass 1's not-found symbol is not booked.
@@ -232,17 +233,17 @@ TEST_F(CurrentRun, TheRefusalsBeforeARunChangeNothing) {
 
     // "Download Lists:" without a ticked list: the log stays, the window stays unlocked.
     Autodownload w(false);
-    w.listsOption()->setChecked(true);
+    namedControl<QRadioButton>(w, "Option4")->setChecked(true);
     w.Command1_Click();
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "First select one or more lists");
     EXPECT_TRUE(logText().contains("line of an earlier run"));
-    EXPECT_TRUE(w.goButton()->isEnabled());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "Command1")->isEnabled());
 
     // No format on: the log goes, nothing else is touched.
     dialogs().clear();
-    w.singleListOption()->setChecked(true);
-    data::g().usePrn = false;
+    namedControl<QRadioButton>(w, "Option3")->setChecked(true);
+    data::editSettings([&](data::Settings& s) { s.usePrn = false; });
     w.setPanel(2, "left over");
     w.Command1_Click();
     ASSERT_EQ(dialogs().shown().size(), 1u);
@@ -333,7 +334,7 @@ TEST_F(CurrentRun, TheFirstTwoPassesSplitTheListsBySuffix) {
     choice.singleList = false;
     choice.downloadFlags[1] = choice.downloadFlags[2] = true;
     const auto read = [](download::Pass pass, const download::ListChoice& c) {
-        return column(download::collectorQuery(pass, c));
+        return column(data::clsData::collectorQuery(pass, c));
     };
     EXPECT_EQ(
         read(download::Pass::OwnServer, choice),
@@ -371,6 +372,7 @@ TEST_F(CurrentRun, AliasesAreWrittenUnderTheStoredSymbolInEveryBatch) {
     // One alias in each batch, each in another slot.
     const QStringList aliased{"S005", "S130", "S247"};
     data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     for (const QString& s : aliased) {
         g.symbolAliases2.insert(s, "ALT" + s);
         g.symbolAliases.insert("ALT" + s, s);
@@ -386,9 +388,9 @@ TEST_F(CurrentRun, AliasesAreWrittenUnderTheStoredSymbolInEveryBatch) {
         EXPECT_NE(std::find(requested(2).begin(), requested(2).end(), "ALT" + s),
                   requested(2).end())
             << s.toStdString();
-    const QStringList prn = QDir(g.folderPrn).entryList(QDir::Files);
+    const QStringList prn = QDir(prefs.folderPrn).entryList(QDir::Files);
     ASSERT_EQ(prn.size(), 1);
-    const QString written = readFile(g.folderPrn + prn[0]);
+    const QString written = readFile(prefs.folderPrn + prn[0]);
     EXPECT_FALSE(written.contains("ALT")) << written.toStdString();
     for (const QString& s : aliased)
         EXPECT_TRUE(("\n" + written).contains("\n" + s + ',')) << s.toStdString();
@@ -405,14 +407,14 @@ TEST_F(CurrentRun, ScheduledRunsAddUpInTheReport) {
     addSymbol("LATE", {1});
     reply("LATE", {{2, Reply::Missing}, {3, Reply::Missing}});
     Autodownload w(true);
-    w.schedulerGoButton()->click();  // the scheduler runs
+    namedControl<QPushButton>(w, "Command4")->click();  // the scheduler runs
     w.scheduledRunList = 1;
     w.Command1_Click();
     EXPECT_EQ(table("vervallen"), Set{"LOST"});
     EXPECT_FALSE(data::g().stopDownload);
     // The scheduler's run leaves the window to the scheduler.
-    EXPECT_FALSE(w.schedulerGoButton()->isEnabled());
-    EXPECT_FALSE(w.stopButton()->isHidden());
+    EXPECT_FALSE(namedControl<QPushButton>(w, "Command4")->isEnabled());
+    EXPECT_FALSE(namedControl<QPushButton>(w, "commandstoppen")->isHidden());
 
     // List 2's run is stopped in pass 3, after the clearing before it.
     onRequest_ = [&](int pass) {
@@ -423,8 +425,8 @@ TEST_F(CurrentRun, ScheduledRunsAddUpInTheReport) {
     EXPECT_EQ(requested(2), (Symbols{"LOST", "LATE", "FINE"}));
     EXPECT_EQ(table("vervallen"), Set{"LOST"});
     // Stopped, the scheduler's controls are back.
-    EXPECT_TRUE(w.schedulerGoButton()->isEnabled());
-    EXPECT_TRUE(w.stopButton()->isHidden());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "Command4")->isEnabled());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "commandstoppen")->isHidden());
 }
 
 }  // namespace
@@ -433,7 +435,7 @@ namespace {
 
 // Pass 1 makes the run's files even when no list symbol is the own server's.
 TEST_F(CurrentRun, PassOneMakesTheRunFilesWithoutAnyOwnServerSymbol) {
-    data::Globals& g = data::g();
+    data::Settings g = data::settings();
     g.useVision = g.useVikingen = g.useMetastock = true;
     for (QString* folder : {&g.folderVision, &g.folderVikingen, &g.folderMetastock}) {
         *folder = dir_.filePath(QStringLiteral("out/")) +
@@ -442,26 +444,31 @@ TEST_F(CurrentRun, PassOneMakesTheRunFilesWithoutAnyOwnServerSymbol) {
         ASSERT_TRUE(QDir().mkpath(*folder));
     }
     g.metastockFolderLimit = 500;
+    data::storeSettings(g);
     addSymbol("AAA", {1});
     Autodownload w(false);
     w.Command1_Click();
     EXPECT_TRUE(requested(1).empty());
     EXPECT_EQ(requested(2), Symbols{"AAA"});
     EXPECT_TRUE(dialogs().shown().empty());
-    EXPECT_TRUE(w.visionFile.endsWith("quotes20410315-1.vsn")) << w.visionFile.toStdString();
-    EXPECT_TRUE(w.vikingenFile.endsWith("C0315-1.txt")) << w.vikingenFile.toStdString();
-    EXPECT_EQ(readFile(w.vikingenFile),
+    EXPECT_TRUE(w.quoteRun().visionFile().endsWith("quotes20410315-1.vsn"))
+        << w.quoteRun().visionFile().toStdString();
+    EXPECT_TRUE(w.quoteRun().vikingenFile().endsWith("C0315-1.txt"))
+        << w.quoteRun().vikingenFile().toStdString();
+    EXPECT_EQ(readFile(w.quoteRun().vikingenFile()),
               "%I2\r\n+AAA,Name of AAA\r\n#20410314\r\nAAA,11,10,10.75,12000,,10.5\r\n");
-    EXPECT_TRUE(readFile(w.visionFile)
+    EXPECT_TRUE(readFile(w.quoteRun().visionFile())
                     .endsWith("\r\n7|VKUS|AAA|Name of AAA||20410314|10.5|11|10|10.75|12000\r\n"));
     EXPECT_EQ(datum(), "03/15/2041");
 }
 
 // A workbook that cannot be made stops the run before its first batch.
 TEST_F(CurrentRun, AWorkbookThatCannotBeMadeStopsTheRun) {
-    data::Globals& g = data::g();
-    g.useExcel = true;
-    g.folderExcel = dir_.filePath(QStringLiteral("excel/"));
+    const data::Settings& g = data::settings();
+    data::editSettings([&](data::Settings& s) {
+        s.useExcel = true;
+        s.folderExcel = dir_.filePath(QStringLiteral("excel/"));
+    });
     ASSERT_TRUE(QDir().mkpath(g.folderExcel));
     addSymbol("AAA.AS", {1});
     addSymbol("BBB", {1});
@@ -472,7 +479,7 @@ TEST_F(CurrentRun, AWorkbookThatCannotBeMadeStopsTheRun) {
     for (int pass = 1; pass <= 4; ++pass) EXPECT_TRUE(requested(pass).empty()) << pass;
     EXPECT_EQ(datum(), "");
     EXPECT_FALSE(prnCopyMade());
-    EXPECT_TRUE(w.goButton()->isEnabled());
+    EXPECT_TRUE(namedControl<QPushButton>(w, "Command1")->isEnabled());
 }
 
 }  // namespace

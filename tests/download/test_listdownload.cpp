@@ -19,16 +19,17 @@ class ListDownload : public DownloadDialogEnv {
   protected:
     void SetUp() override {
         DownloadDialogEnv::SetUp();
-        data::Globals& g = data::g();
-        g.listNames[1] = "  Dutch stocks  ";
-        g.listNames[2] = "";
-        g.listNames[16] = "Last";
-        g.listDownloadFlags[2] = true;
-        g.listDownloadFlags[16] = true;
+        data::editSettings([&](data::Settings& s) {
+            s.listNames[1] = "  Dutch stocks  ";
+            s.listNames[2] = "";
+            s.listNames[16] = "Last";
+            s.listDownloadFlags[2] = true;
+            s.listDownloadFlags[16] = true;
+        });
     }
 
     std::vector<bool> flags() const {
-        const auto& f = data::g().listDownloadFlags;
+        const auto& f = data::settings().listDownloadFlags;
         return std::vector<bool>(f.begin() + 1, f.end());
     }
 };
@@ -58,7 +59,7 @@ TEST_F(ListDownload, OkStoresEveryListsChoice) {
         EXPECT_EQ(w.result(), QDialog::Accepted);
         for (int n = 1; n <= data::kListCount; ++n) {
             const bool on = std::find(c.ticked.begin(), c.ticked.end(), n) != c.ticked.end();
-            EXPECT_EQ(data::g().listDownloadFlags[static_cast<size_t>(n)], on) << n;
+            EXPECT_EQ(data::settings().listDownloadFlags[static_cast<size_t>(n)], on) << n;
             // Read back under another letter case: the keys are not case-sensitive.
             EXPECT_EQ(data::getSetting(QStringLiteral("dlist%1").arg(n), "unset"),
                       on ? "True" : "False")
@@ -100,7 +101,7 @@ TEST_F(ListDownload, ShowListDownloadTellsOkFromCancel) {
             (ok ? w->okButton() : w->cancelButton())->click();
         });
         EXPECT_EQ(download::showListDownload(nullptr), ok);
-        EXPECT_EQ(data::g().listDownloadFlags[7], true) << ok;  // stored by the first round
+        EXPECT_EQ(data::settings().listDownloadFlags[7], true) << ok;  // stored by the first round
     }
 }
 

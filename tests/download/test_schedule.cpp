@@ -172,7 +172,7 @@ TEST_F(ScheduleStore, SavedRowsReadBackAtTheNextStart) {
     s.row(1) = rowOf(QTime(9, 30), QTime(17, 0, 30), QTime(0, 45));
     s.row(16) = rowOf(QTime(22, 0), QTime(23, 59), QTime(3, 0));
     s.row(16).ticked = false;
-    s.saveToGlobals();
+    s.saveToSettings();
     EXPECT_EQ(data::getSetting("SList1", ""), "True");
     EXPECT_EQ(data::getSetting("TList1", ""), "09:30:00");
     EXPECT_EQ(data::getSetting("EList1", ""), "17:00:30");
@@ -185,7 +185,7 @@ TEST_F(ScheduleStore, SavedRowsReadBackAtTheNextStart) {
     data::g().appTitle = QStringLiteral("Velkaron");
     data::openDatabaseAndLoadSettings();
     Schedule back;
-    back.loadFromGlobals();
+    back.loadFromSettings();
     for (int n : {1, 2, 16}) {
         EXPECT_EQ(back.row(n).ticked, s.row(n).ticked) << n;
         EXPECT_EQ(back.row(n).start, s.row(n).start) << n;
@@ -195,10 +195,12 @@ TEST_F(ScheduleStore, SavedRowsReadBackAtTheNextStart) {
 }
 
 TEST_F(ScheduleStore, TimesNeverSetReadAsMidnight) {
-    data::g().scheduledListFlags[4] = true;
-    data::g().listStartTimes[4] = QDateTime(data::settingZeroDate(), QTime(9, 0));
+    data::editSettings([&](data::Settings& s) {
+        s.scheduledListFlags[4] = true;
+        s.listStartTimes[4] = QDateTime(data::settingZeroDate(), QTime(9, 0));
+    });
     Schedule s;
-    s.loadFromGlobals();
+    s.loadFromSettings();
     EXPECT_TRUE(s.row(4).ticked);
     EXPECT_EQ(s.row(4).start, QTime(9, 0));
     EXPECT_EQ(s.row(4).end, QTime(0, 0));

@@ -9,6 +9,7 @@
 #include "data/globals.h"
 #include "data/settings.h"
 #include "download/schedulepage.h"
+#include "namedcontrol.h"
 #include "qtprint.h"
 #include "testenv.h"
 
@@ -24,7 +25,8 @@ class SchedulePageTest : public TestEnv {
         TestEnv::SetUp();
         data::g().appTitle = QStringLiteral("Velkaron");
         for (int n = 1; n <= data::kListCount; ++n)
-            data::g().listNames[n] = QStringLiteral("  List %1 ").arg(n);
+            data::editSettings(
+                [&](data::Settings& s) { s.listNames[n] = QStringLiteral("  List %1 ").arg(n); });
     }
 
     // A page as the window's load leaves it, in a US short date form.
@@ -37,10 +39,12 @@ class SchedulePageTest : public TestEnv {
     }
 
     void scheduleList(int n, QTime start, QTime end, QTime interval) {
-        data::g().scheduledListFlags[n] = true;
-        data::g().listStartTimes[n] = zeroDay(start);
-        data::g().listEndTimes[n] = zeroDay(end);
-        data::g().listIntervals[n] = zeroDay(interval);
+        data::editSettings([&](data::Settings& s) {
+            s.scheduledListFlags[n] = true;
+            s.listStartTimes[n] = zeroDay(start);
+            s.listEndTimes[n] = zeroDay(end);
+            s.listIntervals[n] = zeroDay(interval);
+        });
     }
 
     bool loaded = false;
@@ -48,7 +52,9 @@ class SchedulePageTest : public TestEnv {
 
 TEST_F(SchedulePageTest, LoadShowsTheRowsAndOptionBoxes) {
     scheduleList(2, QTime(9, 0), QTime(17, 0, 30), QTime(1, 0));
-    data::g().listStartTimes[3] = zeroDay(QTime(8, 15));  // not ticked
+    data::editSettings([&](data::Settings& s) {
+        s.listStartTimes[3] = zeroDay(QTime(8, 15));  // not ticked
+    });
     data::saveSetting("Interval", "1");
     data::saveSetting("weekend", "1");
     data::saveSetting("disconnectschedule", "0");
@@ -66,9 +72,9 @@ TEST_F(SchedulePageTest, LoadShowsTheRowsAndOptionBoxes) {
     EXPECT_EQ(grid->item(1, 2)->text(), "List 2");
     EXPECT_EQ(grid->item(15, 1)->text(), " 16");
 
-    EXPECT_TRUE(page->useIntervalBox()->isChecked());
-    EXPECT_TRUE(page->weekdaysBox()->isChecked());
-    EXPECT_FALSE(page->disconnectBox()->isChecked());
+    EXPECT_TRUE(namedControl<QCheckBox>(*page, "Check2")->isChecked());
+    EXPECT_TRUE(namedControl<QCheckBox>(*page, "Check5")->isChecked());
+    EXPECT_FALSE(namedControl<QCheckBox>(*page, "Check4")->isChecked());
     EXPECT_TRUE(page->schedule().options.useInterval);
     EXPECT_TRUE(page->schedule().options.weekdaysOnly);
 
@@ -97,8 +103,8 @@ TEST_F(SchedulePageTest, AnOptionSettingThatIsNoNumberGoesToTheErrorDialog) {
     auto page = open();
     EXPECT_TRUE(loaded);
     ASSERT_EQ(dialogs().shown().size(), 1u);
-    EXPECT_FALSE(page->weekdaysBox()->isChecked());
-    EXPECT_TRUE(page->useIntervalBox()->isChecked());
+    EXPECT_FALSE(namedControl<QCheckBox>(*page, "Check5")->isChecked());
+    EXPECT_TRUE(namedControl<QCheckBox>(*page, "Check2")->isChecked());
 
     dialogs().answer(platform::Answer::Abort);
     auto again = open();
@@ -120,7 +126,7 @@ TEST_F(SchedulePageTest, TickingARowShowsItsTimesAndNextDownload) {
     EXPECT_EQ(page->nextDownloadCell(4), "3/15/41 09:00");  // passed today: due at once
     grabWindow(page.get(), "schedulepage-nointerval");
 
-    page->useIntervalBox()->click();
+    namedControl<QCheckBox>(*page, "Check2")->click();
     QCoreApplication::processEvents();  // the grid lays out its cell widgets again
     EXPECT_FALSE(grid->isColumnHidden(4));
     EXPECT_FALSE(grid->isColumnHidden(5));
@@ -134,7 +140,7 @@ TEST_F(SchedulePageTest, TickingARowShowsItsTimesAndNextDownload) {
     EXPECT_FALSE(page->endEdit(4)->isVisible());
     EXPECT_EQ(page->nextDownloadCell(4), "");
 
-    page->useIntervalBox()->click();
+    namedControl<QCheckBox>(*page, "Check2")->click();
     EXPECT_TRUE(grid->isColumnHidden(4));
 }
 
@@ -177,9 +183,9 @@ TEST_F(SchedulePageTest, WeekdaysBoxRecomputesTheNextDownloads) {
     clock().set(QDateTime(QDate(2041, 3, 17), QTime(8, 0)));  // a Sunday
     auto page = open();
     EXPECT_EQ(page->nextDownloadCell(6), "3/17/41 09:00");
-    page->weekdaysBox()->click();
+    namedControl<QCheckBox>(*page, "Check5")->click();
     EXPECT_EQ(page->nextDownloadCell(6), "3/18/41 09:00");
-    page->disconnectBox()->click();
+    namedControl<QCheckBox>(*page, "Check4")->click();
     EXPECT_TRUE(page->schedule().options.disconnect);
 }
 
@@ -187,16 +193,16 @@ TEST_F(SchedulePageTest, WeekdaysBoxRecomputesTheNextDownloads) {
 TEST_F(SchedulePageTest, SaveAndReopenShowTheSameSchedule) {
     auto page = open();
     page->rowBox(2)->click();
-    page->useIntervalBox()->click();
+    namedControl<QCheckBox>(*page, "Check2")->click();
     page->startEdit(2)->setTime(QTime(9, 30));
     page->endEdit(2)->setTime(QTime(17, 0));
     page->intervalEdit(2)->setTime(QTime(0, 45));
-    page->disconnectBox()->click();
+    namedControl<QCheckBox>(*page, "Check4")->click();
     page->save();
     page.reset();
 
-    EXPECT_TRUE(data::g().scheduledListFlags[3]);
-    EXPECT_EQ(data::g().listStartTimes[3].time(), QTime(9, 30));
+    EXPECT_TRUE(data::settings().scheduledListFlags[3]);
+    EXPECT_EQ(data::settings().listStartTimes[3].time(), QTime(9, 30));
     EXPECT_EQ(data::getSetting("SList3", ""), "True");
     EXPECT_EQ(data::getSetting("SList4", ""), "False");
     EXPECT_EQ(data::getSetting("TList3", ""), "09:30:00");
@@ -210,8 +216,8 @@ TEST_F(SchedulePageTest, SaveAndReopenShowTheSameSchedule) {
     EXPECT_TRUE(again->rowBox(2)->isChecked());
     EXPECT_EQ(again->startEdit(2)->time(), QTime(9, 30));
     EXPECT_EQ(again->intervalEdit(2)->time(), QTime(0, 45));
-    EXPECT_TRUE(again->useIntervalBox()->isChecked());
-    EXPECT_TRUE(again->disconnectBox()->isChecked());
+    EXPECT_TRUE(namedControl<QCheckBox>(*again, "Check2")->isChecked());
+    EXPECT_TRUE(namedControl<QCheckBox>(*again, "Check4")->isChecked());
     EXPECT_EQ(again->nextDownloadCell(2), "3/15/41 09:30");
     grabWindow(again.get(), "schedulepage");
 }

@@ -214,7 +214,7 @@ TEST_F(SchedulerTest, AnUntickedRowIsNotDownloadedAnyMore) {
 }
 
 TEST_F(SchedulerTest, StartLocksClearsTheRunTablesAndArmsTheTick) {
-    data::g().folderAscii = dir_.filePath("gone");
+    data::editSettings([&](data::Settings& s) { s.folderAscii = dir_.filePath("gone"); });
     for (const char* s : {"ABC.AS", "GHI"}) {
         insert("vervallen", s);
         insert("tbAgain", s);
@@ -227,7 +227,7 @@ TEST_F(SchedulerTest, StartLocksClearsTheRunTablesAndArmsTheTick) {
     EXPECT_TRUE(scheduler->isTicking());
     EXPECT_EQ(locks, 1);
     EXPECT_EQ(status, "Waiting...");
-    EXPECT_EQ(QDir(data::g().folderAscii), QDir(platform::Folders::rootFolder()));
+    EXPECT_EQ(QDir(data::settings().folderAscii), QDir(platform::Folders::rootFolder()));
     for (const char* table : {"vervallen", "tbAgain", "verworpen"})
         EXPECT_EQ(count(table), 1) << table;  // the Amsterdam row stays
     EXPECT_EQ(count("nietgelukt"), 0);

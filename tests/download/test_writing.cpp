@@ -24,7 +24,7 @@ class Writing : public WritingEnv {
   protected:
     void SetUp() override {
         WritingEnv::SetUp();
-        g().logToFile = -1;
+        data::editSettings([&](data::Settings& s) { s.logToFile = -1; });
     }
 
     // The snapshot of the line tests: a zero open and low, a zero close, a row without a date,
@@ -98,7 +98,7 @@ const QStringList kEveryBlock = {"writing to excel",      "end writing to excel"
                                  "writing to vikingen",   "end writing to vikingen"};
 
 TEST_F(Writing, BulkVisionAndVikingenLinesAreByteExactWhateverTheDecimalMark) {
-    g().usePrn = g().useVision = g().useVikingen = true;
+    data::editSettings([&](data::Settings& s) { s.usePrn = s.useVision = s.useVikingen = true; });
     const QLocale before;
     for (const QLocale& mark : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
         SCOPED_TRACE(mark.name().toStdString());
@@ -154,7 +154,7 @@ TEST_F(Writing, BulkVisionAndVikingenLinesAreByteExactWhateverTheDecimalMark) {
 // and number of decimals: whole numbers, prices of a few decimals, values just below and above
 // 2^19, of more than ten decimals, tiny, negative and huge ones.
 TEST_F(Writing, NumbersAreWrittenAsTheirDecimalTexts) {
-    g().usePrn = true;
+    data::editSettings([&](data::Settings& s) { s.usePrn = true; });
     std::mt19937_64 random(11);
     std::vector<double> values = {0.1,       0.3,    1e-11,       4e-11,          6e-11,
                                   -0.25,     -1e-12, 524287.9999, 524288.125,     1e15 + 0.5,
@@ -183,8 +183,10 @@ TEST_F(Writing, NumbersAreWrittenAsTheirDecimalTexts) {
 }
 
 TEST_F(Writing, OpenInterestEndsTheAmi1AndAmi2LinesOnly) {
-    g().useEasyCharts = true;  // any one of the three switches writes all three files
-    g().prnOpenInterest = "1";
+    data::editSettings([&](data::Settings& s) {
+        s.useEasyCharts = true;  // any one of the three switches writes all three files
+        s.prnOpenInterest = "1";
+    });
     QuoteRows rows = batch({row("KPN.AS", "KPN", 20410314, 2.5, 2.75, 2.25, 2.5, 900)});
     ASSERT_TRUE(writeCurrentQuotes(rows, context));
     xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
@@ -209,8 +211,10 @@ TEST_F(Writing, ZeroPricesAreReplacedForTheLaterBlocksOnlyByTheBulkBlock) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bulk);
         QFile::remove(exportFolder("ascii") + "ABN_AS.asc");
-        g().usePrn = c.bulk;
-        g().useAscii = true;
+        data::editSettings([&](data::Settings& s) {
+            s.usePrn = c.bulk;
+            s.useAscii = true;
+        });
         QuoteRows rows = batch({row("ABN.AS", "ABN AMRO", 20410314, 0, 12.5, 0, 12, 15000)});
         ASSERT_TRUE(writeCurrentQuotes(rows, context));
         EXPECT_EQ(bytes(exportFolder("ascii") + "ABN_AS.asc"), c.asciiLine);
@@ -220,9 +224,10 @@ TEST_F(Writing, ZeroPricesAreReplacedForTheLaterBlocksOnlyByTheBulkBlock) {
 }
 
 TEST_F(Writing, EveryBlockRunsInOrderWithItsLogLinesStatusAndFiles) {
-    data::Globals& gl = g();
-    gl.useExcel = gl.usePrn = gl.useMetastock = gl.useStockguru = gl.useAscii = gl.useKbf =
-        gl.useAdvancedGet = gl.useVision = gl.useVikingen = true;
+    data::editSettings([](data::Settings& s) {
+        s.useExcel = s.usePrn = s.useMetastock = s.useStockguru = s.useAscii = s.useKbf =
+            s.useAdvancedGet = s.useVision = s.useVikingen = true;
+    });
     xport::ewriter excel;
     const QString workbook = newWorkbook(excel);
     xport::MetaStockRun run;
@@ -266,9 +271,10 @@ TEST_F(Writing, EveryBlockRunsInOrderWithItsLogLinesStatusAndFiles) {
 }
 
 TEST_F(Writing, AnEmptyBatchLogsEveryBlockAndOpensNoFile) {
-    data::Globals& gl = g();
-    gl.useExcel = gl.usePrn = gl.useMetastock = gl.useStockguru = gl.useAscii = gl.useKbf =
-        gl.useAdvancedGet = gl.useVision = gl.useVikingen = true;
+    data::editSettings([](data::Settings& s) {
+        s.useExcel = s.usePrn = s.useMetastock = s.useStockguru = s.useAscii = s.useKbf =
+            s.useAdvancedGet = s.useVision = s.useVikingen = true;
+    });
     xport::ewriter excel;
     const QString workbook = newWorkbook(excel);
     QuoteRows rows;
@@ -288,7 +294,8 @@ TEST_F(Writing, AnEmptyBatchLogsEveryBlockAndOpensNoFile) {
 
 // A bulk file that cannot be opened (a folder in its place) goes to the error dialog.
 TEST_F(Writing, AbortEndsTheBatchAndClosesEveryFileIgnoreGoesOn) {
-    g().usePrn = g().useAscii = g().useVision = g().useVikingen = true;
+    data::editSettings(
+        [&](data::Settings& s) { s.usePrn = s.useAscii = s.useVision = s.useVikingen = true; });
     const struct {
         const char* broken;  // "ami1" or "vikingen"
         platform::Answer answer;

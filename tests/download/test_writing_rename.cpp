@@ -12,7 +12,7 @@ class Renaming : public WritingEnv {
   protected:
     void SetUp() override {
         WritingEnv::SetUp();
-        g().logToFile = -1;
+        data::editSettings([&](data::Settings& s) { s.logToFile = -1; });
     }
     static QByteArray kbf(int date, double close, double volume) {
         const auto r = xport::makeKbfRecord(date, close + 1, close - 1, close, volume);
@@ -21,13 +21,15 @@ class Renaming : public WritingEnv {
                  : QByteArray();
     }
     // Every per-symbol format off, then the one given on.
-    static void only(bool data::Globals::*on) {
-        g().useAscii = g().useStockguru = g().useKbf = g().useAdvancedGet = false;
-        g().*on = true;
+    static void only(bool data::Settings::*on) {
+        data::editSettings([&](data::Settings& s) {
+            s.useAscii = s.useStockguru = s.useKbf = s.useAdvancedGet = false;
+            s.*on = true;
+        });
     }
 };
 
-using G = data::Globals;
+using G = data::Settings;
 
 // OLD.AS becomes NEW.AS: the old file is moved, or merged by date into an existing new file whose
 // line wins a shared day; the old file goes either way.
@@ -95,9 +97,11 @@ TEST_F(Renaming, FilesAreFoundByTheWritersNames) {
 }
 
 TEST_F(Renaming, SwitchedOffFormatsAndFilesNamedAfterTheSecurityStay) {
-    g().useAscii = true;
-    g().asciiLongNames = true;  // the file is named after the security name, not the symbol
-    g().useStockguru = false;
+    data::editSettings([&](data::Settings& s) {
+        s.useAscii = true;
+        s.asciiLongNames = true;  // the file is named after the security name, not the symbol
+        s.useStockguru = false;
+    });
     const QByteArray line = "20410312,1,2,0.5,1.5,100\r\n";
     put(exportFolder("ascii") + "ABNAMRO.asc", line);
     put(exportFolder("ascii") + "OLD_AS.asc", line);
@@ -143,7 +147,7 @@ TEST_F(Renaming, TheMetaStockSecurityIsRenamedWithItsFiles) {
         const QString folder = MetaStockEnv::folder(withRun ? "run" : "norun");
         addSecurity(folder, "OLD.AS", "Old Name", {20410312, 20410313});
         rebuildTable();
-        g().useMetastock = true;
+        data::editSettings([&](data::Settings& s) { s.useMetastock = true; });
         only(&G::useAscii);
         put(exportFolder("ascii") + "OLD_AS.asc", "20410312,1,2,0.5,1.5,100\r\n");
         {
@@ -161,7 +165,7 @@ TEST_F(Renaming, TheMetaStockSecurityIsRenamedWithItsFiles) {
     const QString off = MetaStockEnv::folder("off");
     addSecurity(off, "OLD.AS", "Old Name");
     rebuildTable();
-    g().useMetastock = false;
+    data::editSettings([&](data::Settings& s) { s.useMetastock = false; });
     renameExportFiles("OLD.AS", "NEW.AS");
     EXPECT_EQ(symbolsIn(off), "OLD.AS");
 }

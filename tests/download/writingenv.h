@@ -17,7 +17,7 @@ class WritingEnv : public MetaStockEnv {
   protected:
     void SetUp() override {
         MetaStockEnv::SetUp();
-        data::g().useMetastock = false;
+        data::editSettings([&](data::Settings& s) { s.useMetastock = false; });
         useExportFolders(QDir(dir_.path()));
         newRunFiles();
         context.status = [this](const QString& text) { statuses << text; };

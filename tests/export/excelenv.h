@@ -22,8 +22,10 @@ class ExcelEnv : public ExportEnv {
     void SetUp() override {
         ExportEnv::SetUp();
         ASSERT_TRUE(xport::installExcelTemplate().ok());
-        data::g().useExcel = true;
-        data::g().logToFile = -1;
+        data::editSettings([&](data::Settings& s) {
+            s.useExcel = true;
+            s.logToFile = -1;
+        });
     }
 
     // The rows of the sheet "Blad1" as texts.

@@ -64,11 +64,12 @@ class MetaStockEnv : public TestEnv {
         data::upgradeSchema(db);
         root = dir_.filePath(QStringLiteral("metastock")) + QLatin1Char('/');
         QDir().mkpath(root);
-        data::Globals& g = data::g();
-        g.folderMetastock = root;
-        g.metastockFolderLimit = 2000;
-        g.useMetastock = true;
-        g.logToFile = -1;
+        data::Settings prefs = data::settings();
+        prefs.folderMetastock = root;
+        prefs.metastockFolderLimit = 2000;
+        prefs.useMetastock = true;
+        prefs.logToFile = -1;
+        data::storeSettings(prefs);
         startRun();
         prompt = &*promptInPlace_.emplace(xport::folderPromptSeam());
     }
@@ -94,9 +95,10 @@ class MetaStockEnv : public TestEnv {
     // What every download run does first.
     static void startRun() {
         data::Globals& g = data::g();
+        const data::Settings& s = data::settings();
         g.stopDownload = false;
         g.autoPlaceNewSymbols = true;
-        g.askStartFolder = g.folderMetastock;
+        g.askStartFolder = s.folderMetastock;
     }
 
     QString folder(const QString& sub) const {

@@ -71,7 +71,7 @@ class AmiBroker : public ExportEnv {
   protected:
     void SetUp() override {
         ExportEnv::SetUp();
-        data::g().logToFile = -1;
+        data::editSettings([&](data::Settings& s) { s.logToFile = -1; });
     }
     QString ami2() const { return path("ami2.txt"); }
     QString importCall() const { return "Import 0 " + ami2() + " aqd.format"; }
@@ -154,7 +154,7 @@ class AmiBrokerBridge : public ExportEnv {
   protected:
     void SetUp() override {
         ExportEnv::SetUp();
-        data::g().logToFile = -1;
+        data::editSettings([&](data::Settings& s) { s.logToFile = -1; });
     }
     // The bridge, whatever another test left in place.
     platform::Scoped<xport::AmiBrokerAutomation> bridge_{xport::amiBrokerSeam(),

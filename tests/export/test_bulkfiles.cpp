@@ -37,7 +37,7 @@ class BulkFiles : public ExportEnv {
 };
 
 TEST_F(BulkFiles, NumberedNames) {
-    g().prnExtension = "TXT";
+    data::editSettings([&](data::Settings& s) { s.prnExtension = "TXT"; });
     const struct {
         NumberedFile file;
         bool history;
@@ -56,7 +56,9 @@ TEST_F(BulkFiles, NumberedNames) {
         {NumberedFile::Excel, true, 1, folder("excel") + "history-1.xls"},
     };
     for (const auto& c : cases) EXPECT_EQ(numberedFileName(c.file, c.history, c.n), c.name);
-    g().prnExtension = "/../x";  // a typed extension cannot carry the file elsewhere
+    data::editSettings([&](data::Settings& s) {
+        s.prnExtension = "/../x";  // a typed extension cannot carry the file elsewhere
+    });
     EXPECT_EQ(numberedFileName(NumberedFile::PrnCopy, true, 1), folder("prn") + "History-1.x");
 }
 
@@ -85,8 +87,10 @@ TEST_F(BulkFiles, TheFirstFreeNumberIsTakenAndNoFileIsEverOverwritten) {
 }
 
 TEST_F(BulkFiles, TheRunFilesAreCreatedWithTheirHeaders) {
-    g().amiGroupId = "4";
-    g().amiMarketId = " 7 ";
+    data::editSettings([&](data::Settings& s) {
+        s.amiGroupId = "4";
+        s.amiMarketId = " 7 ";
+    });
     ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
     EXPECT_EQ(bytes(path("ami1.txt")),
               "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n");
@@ -144,7 +148,9 @@ TEST_F(BulkFiles, LinesOfEachWriter) {
         vikingenRecord(W::CurrentQuotes, q),
         (QStringList{"+ABN_AS,ABN AMRO", "#20120827", "ABN_AS,12.5,12.05,12.3,1234567,,12.1"}));
 
-    g().prnOpenInterest = "1";  // ",0" for every ami1 line, and the ami2 lines but a history's
+    data::editSettings([&](data::Settings& s) {
+        s.prnOpenInterest = "1";  // ",0" for every ami1 line, and the ami2 lines but a history's
+    });
     EXPECT_EQ(ami1Line(W::History, q), "ABN.AS,20120827,12.1,12.5,12.05,12.3,1234567,0");
     EXPECT_TRUE(ami2Line(W::CurrentQuotes, q).endsWith("1234567,0"));
     EXPECT_TRUE(ami2Line(W::PackageImport, q).endsWith("1234567,0"));
@@ -189,8 +195,10 @@ TEST_F(BulkFiles, FieldsCannotBreakALineOrInjectADirective) {
 }
 
 TEST_F(BulkFiles, EachWriterFillsTheFilesItsExportsNeed) {
-    g().useEasyCharts = true;
-    g().useVision = true;
+    data::editSettings([&](data::Settings& s) {
+        s.useEasyCharts = true;
+        s.useVision = true;
+    });
     BulkQuote zero = abn();
     zero.close = "0";
     const RunFiles files{newVisionFile(false), QString()};
@@ -281,10 +289,12 @@ TEST_F(BulkFiles, TheCopiesGetNumberedNamesAfterEveryFileIsClosed) {
 // give: plain days, which take the short way, and odd ones (a decimal comma, a value too long,
 // characters beyond ASCII, a close of 0, a second point), mixed with random ones.
 TEST_F(BulkFiles, DaysFromATextGiveTheLinesOfTheirQuotes) {
-    g().usePrn = true;
-    g().useEasyCharts = true;
-    g().useVision = true;
-    g().useVikingen = true;
+    data::editSettings([&](data::Settings& s) {
+        s.usePrn = true;
+        s.useEasyCharts = true;
+        s.useVision = true;
+        s.useVikingen = true;
+    });
     QStringList days = {
         "20120827,12.1,12.5,12.05,12.3,1234567",
         "20120828,12,12.5,11.5,0,0",
@@ -341,7 +351,7 @@ TEST_F(BulkFiles, DaysFromATextGiveTheLinesOfTheirQuotes) {
 // point lies in the day: values of every length, with no, one or two points, after short and
 // after long values (a close of a day with long prices lies past its 64th character).
 TEST_F(BulkFiles, AHistorysEasyChartsPricesAreCutWhereverTheirPointLies) {
-    g().useEasyCharts = true;
+    data::editSettings([&](data::Settings& s) { s.useEasyCharts = true; });
     QStringList values;
     for (int length = 1; length <= 20; ++length) {
         const QString digits = QString(length, QLatin1Char('7'));
@@ -381,10 +391,12 @@ TEST_F(BulkFiles, AHistorysEasyChartsPricesAreCutWhereverTheirPointLies) {
 // of the row before: a long symbol or name followed by a short one, odd characters followed by
 // plain ones and back, must leave nothing of the row before in a line.
 TEST_F(BulkFiles, EveryRowOfABatchGetsTheLinesOfItsOwnSymbol) {
-    g().usePrn = true;
-    g().useEasyCharts = true;
-    g().useVision = true;
-    g().useVikingen = true;
+    data::editSettings([&](data::Settings& s) {
+        s.usePrn = true;
+        s.useEasyCharts = true;
+        s.useVision = true;
+        s.useVikingen = true;
+    });
     const std::pair<const char*, const char*> symbols[] = {
         {"ABCDEFGHIJKLMNOP.AS", "A long name of more than thirty characters"},
         {"X", "Y"},
@@ -431,10 +443,12 @@ TEST_F(BulkFiles, EveryRowOfABatchGetsTheLinesOfItsOwnSymbol) {
 // The lines made once for a writer's blocks are appendBulkQuotes' lines, and each file gets them
 // only when its block asks: a file whose block never comes keeps what it had.
 TEST_F(BulkFiles, LinesMadeForTheBlocksGoOutOnlyWhenAskedFor) {
-    g().usePrn = true;
-    g().useEasyCharts = true;
-    g().useVision = true;
-    g().useVikingen = true;
+    data::editSettings([&](data::Settings& s) {
+        s.usePrn = true;
+        s.useEasyCharts = true;
+        s.useVision = true;
+        s.useVikingen = true;
+    });
     BulkQuote other = abn();
     other.symbol = "KPN.AS";
     other.close = "0";  // no adv line
@@ -474,8 +488,10 @@ TEST_F(BulkFiles, LinesMadeForTheBlocksGoOutOnlyWhenAskedFor) {
 }
 
 TEST_F(BulkFiles, AHistorysLinesLeftByAnAbortNeverReachTheNextSymbolsFiles) {
-    g().usePrn = true;
-    g().useVikingen = true;
+    data::editSettings([&](data::Settings& s) {
+        s.usePrn = true;
+        s.useVikingen = true;
+    });
     // Three days of a symbol as a decoder leaves them.
     const auto daysOf = [](const QString& symbol, QString* text, std::vector<BulkSpan>* spans) {
         for (int d = 1; d <= 3; ++d) {
@@ -491,7 +507,7 @@ TEST_F(BulkFiles, AHistorysLinesLeftByAnAbortNeverReachTheNextSymbolsFiles) {
     ASSERT_TRUE(startBulkFiles(BulkWriter::History));
     const RunFiles files{{}, newVikingenFile(true)};
     // The run's Vision folder has gone: Abort, before the Vikingen lines went out.
-    g().useVision = true;
+    data::editSettings([&](data::Settings& s) { s.useVision = true; });
     dialogs().answer(platform::Answer::Abort);
     EXPECT_FALSE(appendBulkDays(BulkWriter::History, "AAA", "A", first, firstDays.data(),
                                 firstDays.size(),
@@ -509,4 +525,70 @@ TEST_F(BulkFiles, AHistorysLinesLeftByAnAbortNeverReachTheNextSymbolsFiles) {
               "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n"
               "AAA,20120901,1,2,3,4,5\r\nAAA,20120902,1,2,3,4,5\r\nAAA,20120903,1,2,3,4,5\r\n"
               "BBB,20120901,1,2,3,4,5\r\nBBB,20120902,1,2,3,4,5\r\nBBB,20120903,1,2,3,4,5\r\n");
+}
+
+// Plain days (digits and points only) take the short way into the files, while a line asked for
+// alone is put together the general way: both must give the same bytes for every writer, with
+// dates of any length, a time or none, the open interest on, and symbols and names plain, odd or
+// longer than a line's usual room.
+TEST_F(BulkFiles, PlainDaysInTheFilesGiveTheLinesOfTheirQuotesAlone) {
+    data::editSettings([&](data::Settings& s) {
+        s.usePrn = true;
+        s.useEasyCharts = true;
+        s.useVision = true;
+        s.useVikingen = true;
+        s.prnOpenInterest = "1";
+    });
+    const std::pair<QString, QString> symbols[] = {
+        {"ABN.AS", "ABN AMRO"},
+        {QString(300, 'S') + ".AS", QString(300, 'n')},
+        {"$X.\"Y\"", QString::fromUtf8("Soci\xc3\xa9t\xc3\xa9, \"Co\"|")},
+    };
+    const QString times[] = {"", "17:35", QString::fromUtf8("9\xc3\xa9,\"")};
+    std::mt19937 random(11);
+    const auto plain = [&](int longest) {
+        QString v;
+        const int length = static_cast<int>(random() % (longest + 1));
+        for (int c = 0; c < length; ++c) v += QLatin1Char("0123456789012."[random() % 14]);
+        return v;
+    };
+    std::vector<BulkQuote> quotes;
+    for (int i = 0; i < 300; ++i) {
+        const auto& [symbol, name] = symbols[(i / 20) % 3];
+        quotes.push_back({symbol, name, i % 3 ? QString::number(20120801 + i) : plain(10), plain(8),
+                          plain(8), plain(8), i % 4 ? plain(8) : QStringLiteral("0.0"), plain(20),
+                          times[i % 3]});
+    }
+    for (BulkWriter writer :
+         {BulkWriter::CurrentQuotes, BulkWriter::History, BulkWriter::PackageImport}) {
+        std::vector<BulkQuote> batch = quotes;
+        if (writer != BulkWriter::CurrentQuotes)
+            for (BulkQuote& q : batch) q.time.clear();
+        const bool history = writer == BulkWriter::History;
+        const RunFiles files{newVisionFile(history), newVikingenFile(history)};
+        ASSERT_TRUE(startBulkFiles(writer));
+        ASSERT_TRUE(appendBulkQuotes(writer, batch, files));
+        closeBulkFiles(familyOf(writer));
+
+        QStringList ami1{bulkHeaderLine()}, adv,
+            ami2 = writer == BulkWriter::PackageImport ? QStringList{bulkHeaderLine()}
+                                                       : amiBrokerPreamble(),
+            vision{visionHeaderLine()}, vikingen{vikingenHeaderLine()};
+        for (const BulkQuote& q : batch) {
+            ami1 << ami1Line(writer, q);
+            if (writesAdvLine(writer, q)) adv << advLine(writer, q);
+            ami2 << ami2Line(writer, q);
+            vision << vision2000Line(q);
+            vikingen << vikingenRecord(writer, q);
+        }
+        const auto lines = [](const QStringList& l) {
+            return platform::toCp1252(l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        };
+        EXPECT_EQ(bytes(path("ami1.txt")), lines(ami1));
+        EXPECT_EQ(bytes(path("adv.txt")), lines(adv));
+        EXPECT_EQ(bytes(path("ami2.txt")), lines(ami2));
+        EXPECT_EQ(bytes(files.vision), lines(vision));
+        EXPECT_EQ(bytes(files.vikingen), lines(vikingen));
+        EXPECT_GT(adv.size(), 100);
+    }
 }

@@ -1,5 +1,6 @@
 #include <QFile>
 
+#include "data/errorlog.h"
 #include "export/clsschrijfstock.h"
 #include "export/kbf.h"
 #include "exportenv.h"
@@ -137,6 +138,49 @@ TEST_F(OneQuote, AFileWithoutFinalBreakOrWithAnEmptyLastLine) {
     EXPECT_EQ(bytes(ascii()), "20120802,12.10,12.5,12.05,2,1234567\r\n");
 }
 
+// A last line cut off while it was written (in its date, among its prices, after a field's
+// comma, or between the CR and the LF of its break): the next quote and the next history find
+// the file mended first, a cut line dropped with a log line naming the file, a line that lost
+// only its LF kept whole. Never a message, never the cut text inside the data.
+TEST_F(OneQuote, ACutLastLineNeverStaysInsideTheData) {
+    const QByteArray first = "20120801,1,1,1,1,1\r\n";
+    const QByteArray quote = "20120803,12.10,12.5,12.05,12.3,1234567\r\n";
+    const QByteArray history = "20120803,3,3,3,3,3\r\n";
+    const struct {
+        const char* last;
+        bool kept;
+    } cases[] = {
+        {"2012", false},
+        {"20120802,2,2", false},
+        {"20120802,2,2,2,2,", false},
+        {"20120802,2,2,2,2,2\r", true},
+    };
+    data::editSettings([](data::Settings& s) { s.logToFile = 1; });
+    for (const auto& c : cases) {
+        for (const bool wholeHistory : {false, true}) {
+            const std::string what = std::string(c.last) + (wholeHistory ? " history" : " quote");
+            QFile::remove(data::logFilePath());
+            put(ascii(), first + c.last);
+            if (wholeHistory) {
+                clsschrijfstock w;
+                w.schrijfascii(true);
+                w.tname("ABN AMRO");
+                w.raw("ABN.AS,20120803,3,3,3,3,3\r\n");
+                w.goraw();
+            } else {
+                write(QuoteFormat::Ascii, "ABN.AS", "20120803");
+            }
+            EXPECT_EQ(bytes(ascii()), first + (c.kept ? "20120802,2,2,2,2,2\r\n" : "") +
+                                          (wholeHistory ? history : quote))
+                << what;
+            EXPECT_EQ(logText().contains(("cut last line dropped from " + ascii()).toLower()),
+                      !c.kept)
+                << what;
+            EXPECT_TRUE(dialogs().shown().empty()) << what;
+        }
+    }
+}
+
 TEST_F(OneQuote, AHeaderLineStaysFirst) {
     put(ascii(), "Date,Open,High,Low,Close,Volume\r\n20120803,3,3,3,3,3\r\n");
     write(QuoteFormat::Ascii, "ABN.AS", "20120801", "1");
@@ -159,8 +203,10 @@ TEST_F(OneQuote, FileNames) {
 }
 
 TEST_F(OneQuote, LongNamesUseTheReducedSecurityName) {
-    data::g().asciiLongNames = true;
-    data::g().stockguruLongNames = true;
+    data::editSettings([&](data::Settings& s) {
+        s.asciiLongNames = true;
+        s.stockguruLongNames = true;
+    });
     write(QuoteFormat::Ascii, "ABN.AS", "20120827", "12.3", "Alpha & Omega N.V.");
     write(QuoteFormat::StockguruPrn, "ABN.AS", "20120827", "12.3", "Alpha & Omega N.V.");
     EXPECT_EQ(filesIn("ascii"), QStringList{"AlphaOmegaNV.asc"});
@@ -174,7 +220,7 @@ TEST_F(OneQuote, NamesFromOutsideNeverLeaveTheFolderOrMakeAnEmptyName) {
     EXPECT_EQ(filesIn("ascii"), QStringList{"____evil.asc"});
     EXPECT_EQ(bytes(folder("stockguru") + "__xy.prn"),
               "__xy,D,120827,12.10,12.5,12.05,12.3,1234567,1\r\n");
-    data::g().asciiLongNames = true;
+    data::editSettings([&](data::Settings& s) { s.asciiLongNames = true; });
     write(QuoteFormat::Ascii, "ABN.AS", "20120828", "1", "---");  // nothing left of the name
     EXPECT_EQ(filesIn("ascii"), QStringList{"____evil.asc"});
     EXPECT_TRUE(dialogs().shown().empty());

@@ -86,8 +86,10 @@ TEST_F(PackageWriter, KbfPricesUpTo65535AreKept) {
 }
 
 TEST_F(PackageWriter, LongNamesWithoutNamesFallBackToTheSymbol) {
-    data::g().asciiLongNames = true;
-    data::g().kbfLongNames = true;
+    data::editSettings([&](data::Settings& s) {
+        s.asciiLongNames = true;
+        s.kbfLongNames = true;
+    });
     import(QuoteFormat::Ascii, {{ "a.as", "20120801", "1" }});
     import(QuoteFormat::Ascii, {{ "b.as", "20120801", "1" }});
     import(QuoteFormat::Kbf, {{ "a.as", "20120801", "1" }});

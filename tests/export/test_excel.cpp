@@ -11,7 +11,9 @@ namespace {
 const QLocale kUs(QLocale::English, QLocale::UnitedStates);
 const QLocale kDutch(QLocale::Dutch, QLocale::Netherlands);
 
-QString excelName(const char* name) { return data::g().folderExcel + QString::fromLatin1(name); }
+QString excelName(const char* name) {
+    return data::settings().folderExcel + QString::fromLatin1(name);
+}
 
 // ---- template, availability, new workbooks ----
 

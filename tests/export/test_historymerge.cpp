@@ -105,9 +105,10 @@ TEST_F(HistoryMerge, AnAppendOnAFullDiskLeavesTheStoredFileByteForByte) {
 TEST_F(HistoryMerge, EdgesOfTheOldFile) {
     // Older than the first line, duplicate old days (the later wins), no final break, lines
     // beginning with "<" or "0," and empty lines dropped.
-    put(ascii(), "<TICKER>,<DATE>\r\n20120805,a\r\n0,junk\r\n\r\n20120805,b\r\n20120806,c");
+    // A whole last line without a break is kept (a cut one is not: see the one-quote tests).
+    put(ascii(), "<TICKER>,<DATE>\r\n20120805,a\r\n0,junk\r\n\r\n20120805,b\r\n20120806,6,6,6,6,6");
     merge(QuoteFormat::Ascii, "ABN.AS,20120701,1,1,1,1,1\r\n");
-    EXPECT_EQ(bytes(ascii()), "20120701,1,1,1,1,1\r\n20120805,b\r\n20120806,c\r\n");
+    EXPECT_EQ(bytes(ascii()), "20120701,1,1,1,1,1\r\n20120805,b\r\n20120806,6,6,6,6,6\r\n");
     // An empty file takes the history.
     put(ascii(), "");
     merge(QuoteFormat::Ascii, "ABN.AS,20120701,1,1,1,1,1");
@@ -172,7 +173,7 @@ TEST_F(HistoryMerge, TextOutsideAsciiAndBareLineFeedsKeepTheirWindows1252Bytes) 
     merge(QuoteFormat::Ascii, text);
     EXPECT_EQ(bytes(ascii()),
               "20120801,1,1.5,0.5,1.25,1\x80\r\n20120802,2,2,2,2,2\r\n20120803,3,3,3,3,3\r\n");
-    data::g().stockguruLongNames = true;
+    data::editSettings([&](data::Settings& s) { s.stockguruLongNames = true; });
     merge(QuoteFormat::StockguruPrn, text, QStringLiteral("\u00c9mile"));
     EXPECT_EQ(bytes(folder("stockguru") + "\u00c9mile.prn"),
               "\xc9mile,D,120801,1,1.5,0.5,1.25,1\x80,1\r\n\xc9mile,D,120802,2,2,2,2,2,1\r\n"
@@ -223,7 +224,7 @@ TEST_F(HistoryMerge, KbfTakesEveryRowAsARecordInDateOrder) {
 TEST_F(HistoryMerge, LongNamesAndPrnSymbols) {
     merge(QuoteFormat::Ascii, "PRN.AS,20120801,1,1,1,1,1\r\n");
     EXPECT_EQ(filesIn("ascii"), QStringList{"PR1_AS.asc"});
-    data::g().stockguruLongNames = true;
+    data::editSettings([&](data::Settings& s) { s.stockguruLongNames = true; });
     merge(QuoteFormat::StockguruPrn, "ABN.AS,20120801,1,1,1,1,1\r\n", "AlphaOmega");
     EXPECT_EQ(bytes(folder("stockguru") + "AlphaOmega.prn"), "AlphaOmega,D,120801,1,1,1,1,1,1\r\n");
 }

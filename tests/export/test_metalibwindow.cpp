@@ -32,7 +32,7 @@ class MetaLibWindow : public TestEnv {
     void SetUp() override {
         TestEnv::SetUp();
         ASSERT_TRUE(server.start());
-        data::saveSetting("host.product", server.hostPort());
+        data::saveSetting("host.product", server.url(QString()));
         data::g().appTitle = QStringLiteral("Velkaron");
         QDir().mkpath(data::systemFolder());
     }

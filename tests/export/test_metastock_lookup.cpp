@@ -66,7 +66,7 @@ TEST_P(Lookup, TheNameIsCorrectedOnlyWhenTheNewOneHoldsTheStoredOne) {
         const QString f = folder(QString::number(++n));
         addSecurity(f, "SYM", c.stored, {20240102});
         rebuildTable();
-        data::g().keepMetastockNames = c.keep;
+        data::editSettings([&](data::Settings& s) { s.keepMetastockNames = c.keep; });
         QFile::remove(data::logFilePath());
         EXPECT_EQ(lookUp("SYM", c.download), rel({f})) << c.download;
         EXPECT_EQ(nameOf(f, "SYM"), c.expected) << c.stored << " / " << c.download;
@@ -78,7 +78,7 @@ TEST_P(Lookup, TheNameIsCorrectedOnlyWhenTheNewOneHoldsTheStoredOne) {
 }
 
 TEST_P(Lookup, ANewSymbolFillsThePlacementFolderThenTheUserIsAsked) {
-    data::g().metastockFolderLimit = 3;
+    data::editSettings([&](data::Settings& s) { s.metastockFolderLimit = 3; });
     addSecurity(root, "A1", "A1");
     addSecurity(root, "A2", "A2");
     rebuildTable();
@@ -112,7 +112,7 @@ TEST_P(Lookup, ANewSymbolFillsThePlacementFolderThenTheUserIsAsked) {
 }
 
 TEST_P(Lookup, ThePromptRefusesFoldersOutsideTheRootOrFullAndCancelAsksToStop) {
-    data::g().metastockFolderLimit = 1;
+    data::editSettings([&](data::Settings& s) { s.metastockFolderLimit = 1; });
     addSecurity(root, "A1", "A1");
     const QString full = folder("full");
     addSecurity(full, "F1", "F1");

@@ -53,7 +53,7 @@ TEST_F(FolderTable, ARootWithoutSubfoldersAndFoldersWithoutData) {
     EXPECT_EQ(maximum, 1);
     EXPECT_EQ(tableRows(), "");
     // Without a MetaStock folder nothing is walked (not the current folder either).
-    data::g().folderMetastock.clear();
+    data::editSettings([&](data::Settings& s) { s.folderMetastock.clear(); });
     rebuild.run();
     EXPECT_EQ(rebuild.folders(), QStringList{QString()});
 }

@@ -53,7 +53,7 @@ TEST_F(QuoteFiles, PathsAreFolderBaseAndExtensionAndRefuseAnEmptyName) {
     EXPECT_EQ(quoteFilePath(QuoteFormat::Kbf, "X"), folder("kbf") + "X.kbf");
     EXPECT_EQ(quoteFilePath(QuoteFormat::Kbf, "../x"), folder("kbf") + "x.kbf");
     EXPECT_EQ(quoteFilePath(QuoteFormat::Ascii, "/.."), QString());
-    data::g().folderAscii = "  ";
+    data::editSettings([&](data::Settings& s) { s.folderAscii = "  "; });
     EXPECT_EQ(quoteFilePath(QuoteFormat::Ascii, "X"), QString());
 }
 

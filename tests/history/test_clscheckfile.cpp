@@ -17,10 +17,12 @@ class CheckFile : public TestEnv {
     void SetUp() override {
         TestEnv::SetUp();
         data::Globals& g = data::g();
-        g.folderAscii = folder("ascii");
-        g.folderStockguru = folder("stockguru");
-        g.folderAdvancedGet = folder("get");
-        g.logToFile = -1;
+        data::editSettings([&](data::Settings& v) {
+            v.folderAscii = folder("ascii");
+            v.folderStockguru = folder("stockguru");
+            v.folderAdvancedGet = folder("get");
+            v.logToFile = -1;
+        });
         g.appTitle = "Velkaron";
     }
 
@@ -46,54 +48,55 @@ class CheckFile : public TestEnv {
 };
 
 TEST_F(CheckFile, LastDateOfEachFormatsFile) {
-    using data::Globals;
+    using data::Settings;
     struct Case {
         const char* what;
-        bool Globals::*format;
+        bool data::Settings::*format;
         const char* file;  // in the format's folder; nullptr: none
         QByteArray text;
         const char* startDate;  // "" with noData
     };
     // The test clock stands in 2041: two-digit years up to 42 are this century, 43 on the last.
     const Case cases[] = {
-        {"ascii", &Globals::useAscii, "IBM.asc", "20120820,1,2,3,4,5\r\n20120824,1,2,3,4,5\r\n",
+        {"ascii", &Settings::useAscii, "IBM.asc", "20120820,1,2,3,4,5\r\n20120824,1,2,3,4,5\r\n",
          "20120824"},
-        {"ascii without a final line break", &Globals::useAscii, "IBM.asc", "20120824,1,2,3,4,5",
+        {"ascii without a final line break", &Settings::useAscii, "IBM.asc", "20120824,1,2,3,4,5",
          "20120824"},
-        {"stockguru this century", &Globals::useStockguru, "IBM.prn",
+        {"stockguru this century", &Settings::useStockguru, "IBM.prn",
          "IBM,D,120824,1,2,3,4,5,1\r\n", "20120824"},
-        {"stockguru 2025, not 1925", &Globals::useStockguru, "IBM.prn",
+        {"stockguru 2025, not 1925", &Settings::useStockguru, "IBM.prn",
          "IBM,D,250103,1,2,3,4,5,1\r\n", "20250103"},
-        {"stockguru last century", &Globals::useStockguru, "IBM.prn",
+        {"stockguru last century", &Settings::useStockguru, "IBM.prn",
          "IBM,D,991231,1,2,3,4,5,1\r\n", "19991231"},
-        {"stockguru next year", &Globals::useStockguru, "IBM.prn", "IBM,D,420102,1,2,3,4,5,1\r\n",
+        {"stockguru next year", &Settings::useStockguru, "IBM.prn", "IBM,D,420102,1,2,3,4,5,1\r\n",
          "20420102"},
-        {"stockguru past next year", &Globals::useStockguru, "IBM.prn",
+        {"stockguru past next year", &Settings::useStockguru, "IBM.prn",
          "IBM,D,430102,1,2,3,4,5,1\r\n", "19430102"},
-        {"advanced get this century", &Globals::useAdvancedGet, "IBM.prn",
+        {"advanced get this century", &Settings::useAdvancedGet, "IBM.prn",
          "08/24/12,1,2,3,4,5,0\r\n", "20120824"},
-        {"advanced get 2030", &Globals::useAdvancedGet, "IBM.prn", "01/02/30,1,2,3,4,5,0\r\n",
+        {"advanced get 2030", &Settings::useAdvancedGet, "IBM.prn", "01/02/30,1,2,3,4,5,0\r\n",
          "20300102"},
-        {"advanced get last century", &Globals::useAdvancedGet, "IBM.prn",
+        {"advanced get last century", &Settings::useAdvancedGet, "IBM.prn",
          "12/31/99,1,2,3,4,5,0\r\n", "19991231"},
-        {"a trailing line that is no quote", &Globals::useAscii, "IBM.asc",
+        {"a trailing line that is no quote", &Settings::useAscii, "IBM.asc",
          "20120824,1,2,3,4,5\r\nend of data\r\n\r\n", "20120824"},
-        {"a field that reads as no day", &Globals::useAscii, "IBM.asc",
+        {"a field that reads as no day", &Settings::useAscii, "IBM.asc",
          "20120824,1,2,3,4,5\r\n20121340,1,2,3,4,5\r\n", "20120824"},
-        {"header only", &Globals::useAscii, "IBM.asc",
+        {"header only", &Settings::useAscii, "IBM.asc",
          "<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n", ""},
-        {"short first fields only", &Globals::useAscii, "IBM.asc", "2012,1\r\n", ""},
-        {"empty file", &Globals::useStockguru, "IBM.prn", "", ""},
-        {"missing file", &Globals::useAdvancedGet, nullptr, "", ""},
+        {"short first fields only", &Settings::useAscii, "IBM.asc", "2012,1\r\n", ""},
+        {"empty file", &Settings::useStockguru, "IBM.prn", "", ""},
+        {"missing file", &Settings::useAdvancedGet, nullptr, "", ""},
     };
     for (const Case& c : cases) {
-        data::Globals& g = data::g();
-        g.useAscii = g.useStockguru = g.useAdvancedGet = g.useMetastock = false;
-        g.*c.format = true;
+        data::editSettings([&](data::Settings& v) {
+            v.useAscii = v.useStockguru = v.useAdvancedGet = v.useMetastock = false;
+            v.*c.format = true;
+        });
         for (const char* f : {"ascii", "stockguru", "get"}) QDir(folder(f)).removeRecursively();
-        const QString where = c.format == &Globals::useAscii       ? folder("ascii")
-                              : c.format == &Globals::useStockguru ? folder("stockguru")
-                                                                   : folder("get");
+        const QString where = c.format == &Settings::useAscii       ? folder("ascii")
+                              : c.format == &Settings::useStockguru ? folder("stockguru")
+                                                                    : folder("get");
         if (c.file) put(where + c.file, c.text);
         const clsCheckFile result = check("IBM");
         EXPECT_EQ(result.startDate, c.startDate) << c.what;
@@ -102,27 +105,29 @@ TEST_F(CheckFile, LastDateOfEachFormatsFile) {
 }
 
 TEST_F(CheckFile, TheEarliestFormatWinsAndAMissingOneMeansNoData) {
-    data::Globals& g = data::g();
-    g.useAscii = g.useStockguru = true;
+    const data::Settings& g = data::settings();
+    data::editSettings([&](data::Settings& s) { s.useAscii = s.useStockguru = true; });
     put(g.folderAscii + "IBM.asc", "20120824,1,2,3,4,5\r\n");
     put(g.folderStockguru + "IBM.prn", "IBM,D,120820,1,2,3,4,5,1\r\n");
     clsCheckFile both = check("IBM");
     EXPECT_EQ(both.startDate, "20120820");
     EXPECT_FALSE(both.noData);
 
-    g.useAdvancedGet = true;  // no file of it
+    data::editSettings([&](data::Settings& s) {
+        s.useAdvancedGet = true;  // no file of it
+    });
     clsCheckFile missing = check("IBM");
     EXPECT_EQ(missing.startDate, "");
     EXPECT_TRUE(missing.noData);
 
     // A file without any dated line is no data either, whatever the others hold.
-    g.useAdvancedGet = false;
+    data::editSettings([&](data::Settings& s) { s.useAdvancedGet = false; });
     put(g.folderStockguru + "IBM.prn", "Symbol,Per,Date\r\n");
     EXPECT_TRUE(check("IBM").noData);
 }
 
 TEST_F(CheckFile, FilesAreNamedAsTheWritersNameThem) {
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     struct Case {
         const char* symbol;
         const char* name;
@@ -136,9 +141,9 @@ TEST_F(CheckFile, FilesAreNamedAsTheWritersNameThem) {
         {"A/B:C", "", false, "ABC.asc", "ABC.prn"},
         {"IBM", "Intl. Business: Machines", true, "IntlBusinessMachines.asc", "IBM.prn"},
     };
-    g.useAscii = g.useStockguru = true;
+    data::editSettings([&](data::Settings& s) { s.useAscii = s.useStockguru = true; });
     for (const Case& c : cases) {
-        g.asciiLongNames = c.asciiLongNames;
+        data::editSettings([&](data::Settings& s) { s.asciiLongNames = c.asciiLongNames; });
         put(g.folderAscii + c.asciiFile, "20120824,1,2,3,4,5\r\n");
         put(g.folderStockguru + c.stockguruFile, "X,D,120823,1,2,3,4,5,1\r\n");
         clsCheckFile r = check(c.symbol, c.name);
@@ -148,16 +153,18 @@ TEST_F(CheckFile, FilesAreNamedAsTheWritersNameThem) {
 }
 
 TEST_F(CheckFile, FindsWhatTheQuoteWriterWrote) {
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     const char* const symbol = "BRK/B.prn?";
     const char* const name = "Berkshire: \"B\" shares";
     for (const bool longNames : {false, true}) {
         for (const QuoteFormat format :
              {QuoteFormat::Ascii, QuoteFormat::StockguruPrn, QuoteFormat::AdvancedGet}) {
-            g.useAscii = format == QuoteFormat::Ascii;
-            g.useStockguru = format == QuoteFormat::StockguruPrn;
-            g.useAdvancedGet = format == QuoteFormat::AdvancedGet;
-            g.asciiLongNames = g.stockguruLongNames = g.advancedGetLongNames = longNames;
+            data::editSettings([&](data::Settings& s) {
+                s.useAscii = format == QuoteFormat::Ascii;
+                s.useStockguru = format == QuoteFormat::StockguruPrn;
+                s.useAdvancedGet = format == QuoteFormat::AdvancedGet;
+                s.asciiLongNames = s.stockguruLongNames = s.advancedGetLongNames = longNames;
+            });
             for (const char* f : {"ascii", "stockguru", "get"}) {
                 QDir(folder(f)).removeRecursively();
                 folder(f);
@@ -184,8 +191,8 @@ TEST_F(CheckFile, FindsWhatTheQuoteWriterWrote) {
 }
 
 TEST_F(CheckFile, ReadsBackwardsPastLongTails) {
-    data::Globals& g = data::g();
-    g.useAscii = true;
+    const data::Settings& g = data::settings();
+    data::editSettings([&](data::Settings& s) { s.useAscii = true; });
     QByteArray text;
     for (int day = 1; day <= 28; ++day)
         text += QByteArray("201202") + QByteArray::number(day).rightJustified(2, '0') +
@@ -204,11 +211,12 @@ TEST_F(CheckFile, ReadsBackwardsPastLongTails) {
 }
 
 TEST_F(CheckFile, AMissingFolderOrUnreadableFileIsNoDataWithALogLine) {
-    data::Globals& g = data::g();
-    g.useAscii = true;
+    const data::Settings& g = data::settings();
+    data::editSettings([&](data::Settings& s) { s.useAscii = true; });
     // A folder whose path runs through a file: no folder can be there, also for root.
     put(dir_.filePath("plain"), "x");
-    g.folderAscii = dir_.filePath("plain") + "/ascii/";
+    data::editSettings(
+        [&](data::Settings& s) { s.folderAscii = dir_.filePath("plain") + "/ascii/"; });
     clsCheckFile gone = check("IBM");
     EXPECT_TRUE(gone.noData);
     EXPECT_EQ(gone.startDate, "");
@@ -216,7 +224,7 @@ TEST_F(CheckFile, AMissingFolderOrUnreadableFileIsNoDataWithALogLine) {
 
     // A file the system refuses to read: a write-only kernel attribute, refused to root too,
     // or where there is none a file without read permission.
-    g.folderAscii = folder("ascii");
+    data::editSettings([&](data::Settings& s) { s.folderAscii = folder("ascii"); });
     const QString file = g.folderAscii + "IBM.asc";
     const QString writeOnly = "/sys/bus/pci/rescan";
     if (QFile::exists(writeOnly)) {
@@ -238,8 +246,9 @@ class CheckMetaStock : public MetaStockEnv {
   protected:
     void SetUp() override {
         MetaStockEnv::SetUp();
-        data::g().folderAscii = dir_.filePath("ascii") + "/";
-        QDir().mkpath(data::g().folderAscii);
+        data::editSettings(
+            [&](data::Settings& s) { s.folderAscii = dir_.filePath("ascii") + "/"; });
+        QDir().mkpath(data::settings().folderAscii);
     }
 };
 
@@ -266,8 +275,8 @@ TEST_F(CheckMetaStock, TheEarliestLastDateOverTheFoldersThatHoldTheSymbol) {
     }
 
     // With ASCII on as well the earlier of the two counts.
-    data::g().useAscii = true;
-    QFile f(data::g().folderAscii + "AB_CD.asc");
+    data::editSettings([&](data::Settings& s) { s.useAscii = true; });
+    QFile f(data::settings().folderAscii + "AB_CD.asc");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("20231227,1,2,3,4,5\r\n");
     f.close();

@@ -24,6 +24,7 @@
 #include "platform/events.h"
 #include "shell/cmdnews.h"
 #include "shell/hoofdform.h"
+#include "testhttpserver.h"
 
 namespace {
 
@@ -92,10 +93,12 @@ class HistoryWindow : public DownloadDialogEnv {
         DownloadDialogEnv::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         data::Globals& g = data::g();
-        g.currentList = 3;
-        g.listNames[1] = " Dutch stocks ";
-        g.listNames[3] = "Funds";
-        g.listDownloadFlags[4] = g.listDownloadFlags[12] = true;
+        data::editSettings([&](data::Settings& v) {
+            v.currentList = 3;
+            v.listNames[1] = " Dutch stocks ";
+            v.listNames[3] = "Funds";
+            v.listDownloadFlags[4] = v.listDownloadFlags[12] = true;
+        });
         g.defaultHistoryDate = QDate(2041, 3, 1);
         g.autoPlaceNewSymbols = true;
     }
@@ -136,8 +139,53 @@ TEST_F(HistoryWindow, LoadFillsListsDatesAndTheLastDownload) {
     grabWindow(w.get(), "history");
 }
 
+TEST_F(HistoryWindow, ControlsKeepTheirDesignerNames) {
+    auto w = open();
+    const std::pair<const char*, QWidget*> controls[] = {{"Command1", w->goButton()},
+                                                         {"commandstoppen", w->stopButton()},
+                                                         {"rapportknop", w->reportButton()},
+                                                         {"Option1", w->oneListOption()},
+                                                         {"Combo3", w->listBox()},
+                                                         {"Option2", w->listsOption()},
+                                                         {"Label4", w->listsLabel()},
+                                                         {"Command3", w->selectListsButton()},
+                                                         {"Check2", w->examineBox()},
+                                                         {"Check1", w->allDataBox()},
+                                                         {"Frame2", w->dateFrame()},
+                                                         {"startdatum", w->startDate()},
+                                                         {"einddatum", w->endDate()},
+                                                         {"Frame3", w->lastDownloadFrame()},
+                                                         {"lbldatum", w->lastDownloadLabel()},
+                                                         {"Command4", w->setStartButton()}};
+    for (const auto& [name, control] : controls)
+        EXPECT_EQ(w->findChild<QWidget*>(name), control) << name;
+}
+
+// An update accepted at the first Go! is offered before the run shows itself busy: the window
+// agrees to close when the update's close protocol asks, and the run does not go on.
+TEST_F(HistoryWindow, AnUpdateAcceptedAtTheFirstGoFindsTheWindowWillingToClose) {
+    TestHttpServer maker;
+    ASSERT_TRUE(maker.start());
+    maker.route("/update/new/mirversion.txt", TestHttpResponse::text("99"));
+    data::saveSetting("host.maker", maker.url(QString()));
+    auto w = open();
+    w->show();
+    bool closed = false;
+    data::g().showProgramUpdate = [&] {
+        closed = w->close();
+        data::g().programEnding = closed;  // as when the setup started
+    };
+    dialogs().answer(platform::Answer::Yes);  // download the new version
+    w->goButton()->click();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(data::g().closeRefused);
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_TRUE(dialogs().shown()[0].text.endsWith("Download now?"));
+    EXPECT_EQ(maker.requestCount(), 1);
+}
+
 TEST_F(HistoryWindow, NoStoredDownloadHidesItsFrameForGood) {
-    data::g().useAscii = true;
+    data::editSettings([&](data::Settings& s) { s.useAscii = true; });
     auto w = open();
     EXPECT_TRUE(w->lastDownloadFrame()->isHidden());
     // Leaving the examine mode brings back the date frame, not a last download of 1900.
@@ -159,11 +207,11 @@ TEST_F(HistoryWindow, ChoosingAStartDateMovesTheEndLimitAndIsRemembered) {
 TEST_F(HistoryWindow, ChoosingAListStoresIt) {
     auto w = open();
     w->listBox()->setCurrentIndex(6);
-    EXPECT_EQ(data::g().currentList, 7);
+    EXPECT_EQ(data::settings().currentList, 7);
     EXPECT_EQ(db.scalar("SELECT lijst FROM globaal").value_or(platform::DbValue{}),
               platform::DbValue{std::int64_t{7}});
     // Another window changed the current list: activation follows it.
-    data::g().currentList = 9;
+    data::editSettings([&](data::Settings& s) { s.currentList = 9; });
     w->Form_Activate();
     EXPECT_EQ(w->listBox()->currentIndex(), 8);
 }
@@ -192,25 +240,27 @@ TEST_F(HistoryWindow, AllDataDisablesThePickers) {
 }
 
 TEST_F(HistoryWindow, ExamineBoxNeedsAFormatWhoseFilesTellTheLastDate) {
-    using data::Globals;
+    using data::Settings;
     struct Case {
-        bool Globals::*format;
+        bool data::Settings::*format;
         bool examines;
     };
     const Case cases[] = {
-        {&Globals::useMetastock, true},   {&Globals::useStockguru, true},
-        {&Globals::useAscii, true},       {&Globals::useAdvancedGet, true},
-        {&Globals::useExcel, false},      {&Globals::usePrn, false},
-        {&Globals::useAmibroker, false},  {&Globals::useKbf, false},
-        {&Globals::useVision, false},     {&Globals::useVikingen, false},
-        {&Globals::useEasyCharts, false},
+        {&Settings::useMetastock, true},   {&Settings::useStockguru, true},
+        {&Settings::useAscii, true},       {&Settings::useAdvancedGet, true},
+        {&Settings::useExcel, false},      {&Settings::usePrn, false},
+        {&Settings::useAmibroker, false},  {&Settings::useKbf, false},
+        {&Settings::useVision, false},     {&Settings::useVikingen, false},
+        {&Settings::useEasyCharts, false},
     };
     data::saveSetting("datum", "03/10/2041");
     for (const Case& c : cases) {
-        data::Globals& g = data::g();
-        g.useMetastock = g.useStockguru = g.useAscii = g.useAdvancedGet = g.useExcel = g.usePrn =
-            g.useAmibroker = g.useKbf = g.useVision = g.useVikingen = g.useEasyCharts = false;
-        g.*c.format = true;
+        data::editSettings([&](data::Settings& s) {
+            s.useMetastock = s.useStockguru = s.useAscii = s.useAdvancedGet = s.useExcel =
+                s.usePrn = s.useAmibroker = s.useKbf = s.useVision = s.useVikingen =
+                    s.useEasyCharts = false;
+            s.*c.format = true;
+        });
         dialogs().clear();
         auto w = open();
         w->allDataBox()->setChecked(true);
@@ -378,7 +428,7 @@ TEST_F(HistoryInMainWindow, OpensFromMenuAndToolbarAndShutsOutTheCurrentDownload
     EXPECT_TRUE(main->action("menuhistory")->isEnabled());
     EXPECT_TRUE(main->toolbarAction(7)->isEnabled());
     EXPECT_TRUE(main->action("menudownloadnow")->isEnabled());
-    main->runCommand("menuhistory");
+    main->runCommand(shell::Command::HistoricalQuotes);
     History* w = shown();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(main->childWindows(shell::Window::HistoryDownloader).front()->pos(), QPoint(0, 0));
@@ -412,13 +462,13 @@ TEST_F(HistoryInMainWindow, ResumeIsReadOnceForThatOpening) {
     EXPECT_EQ(w->startDate()->date(), QDate(2041, 3, 4));
     closeIt();
 
-    main->runCommand("menuhistory");
+    main->runCommand(shell::Command::HistoricalQuotes);
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->startDate()->date(), QDate(2041, 3, 4));
 }
 
 TEST_F(HistoryInMainWindow, ABusyWindowRefusesToCloseAndKeepsTheProgramOpen) {
-    main->runCommand("menuhistory");
+    main->runCommand(shell::Command::HistoricalQuotes);
     History* w = shown();
     w->lockDownloadUi();
     w->setStatus1(2, "Downloading");

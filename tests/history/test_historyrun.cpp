@@ -26,6 +26,7 @@
 #include "history/historyrules.h"
 #include "history/historyrun.h"
 #include "history/install.h"
+#include "namedcontrol.h"
 #include "platform/events.h"
 #include "platform/textfile.h"
 #include "platform/workbook.h"
@@ -104,10 +105,12 @@ class HistoryRunTest : public WritingEnv {
         ASSERT_TRUE(server.start());
         for (data::Host h : {data::Host::QuotesUS, data::Host::QuotesUK})
             data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
-        g().noCurrentInHistory = 0;
-        g().quoteRegion = QStringLiteral("US");
-        g().requestTimeout = 30;
-        g().requestRetries = 1;
+        data::editSettings([&](data::Settings& s) {
+            s.noCurrentInHistory = 0;
+            s.quoteRegion = QStringLiteral("US");
+            s.requestTimeout = 30;
+            s.requestRetries = 1;
+        });
         host.excelWriter.setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     }
     void TearDown() override {
@@ -138,9 +141,11 @@ class HistoryRunTest : public WritingEnv {
         bookkeeping = std::make_unique<data::clsData>();
         host.db = bookkeeping.get();
         ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
-        g().noCurrentInHistory = 1;
-        g().useAscii = true;
-        g().useMetastock = false;
+        data::editSettings([&](data::Settings& s) {
+            s.noCurrentInHistory = 1;
+            s.useAscii = true;
+            s.useMetastock = false;
+        });
         host.start = QDate(2041, 3, 11);
         host.end = QDate(2041, 3, 14);
         server.routeHandler("/table.csv", [this](const TestHttpRequest&) { return answer(); });
@@ -244,8 +249,10 @@ TEST(HistoryRules, StartRulesAndTheListStatement) {
         EXPECT_EQ(got.rule, c.rule);
         EXPECT_EQ(got.date, c.date);
     }
-    data::g().listDownloadFlags = {};
-    data::g().listDownloadFlags[2] = data::g().listDownloadFlags[5] = true;
+    data::editSettings([&](data::Settings& s) {
+        s.listDownloadFlags = {};
+        s.listDownloadFlags[2] = s.listDownloadFlags[5] = true;
+    });
     EXPECT_EQ(history::listSourceQuery(false, 3),
               "SELECT codeyahoo, naamyahoo FROM fondsen WHERE list2 <> 0 OR list5 <> 0");
     EXPECT_EQ(history::listSourceQuery(true, 3),
@@ -253,9 +260,10 @@ TEST(HistoryRules, StartRulesAndTheListStatement) {
 }
 
 TEST_F(HistoryRunTest, EverySwitchedOnFormatGetsTheHistoryInOrder) {
-    data::Globals& gl = g();
-    gl.useExcel = gl.useMetastock = gl.useStockguru = gl.useAscii = gl.useAdvancedGet = gl.useKbf =
-        true;
+    data::editSettings([](data::Settings& s) {
+        s.useExcel = s.useMetastock = s.useStockguru = s.useAscii = s.useAdvancedGet = s.useKbf =
+            true;
+    });
     ASSERT_TRUE(xport::installExcelTemplate().ok());
     run.workbook = xport::newExcelFile(true);
     ASSERT_FALSE(run.workbook.isEmpty());
@@ -295,7 +303,7 @@ TEST_F(HistoryRunTest, EverySwitchedOnFormatGetsTheHistoryInOrder) {
 }
 
 TEST_F(HistoryRunTest, TheNextSymbolsExcelStepWaitsForThePreviousWrite) {
-    g().useExcel = true;
+    data::editSettings([&](data::Settings& s) { s.useExcel = true; });
     ASSERT_TRUE(xport::installExcelTemplate().ok());
     run.workbook = xport::newExcelFile(true);
     run.writeSymbolHistory("ABN.AS", "ABN AMRO", kRaw);
@@ -414,7 +422,7 @@ TEST_F(HistoryRunTest, TodaysQuoteIsAddedOnlyBeyondTheDownloadedDays) {
         SCOPED_TRACE(c.what);
         server.clearRequests();
         server.route("/d/quotes.csv", TestHttpResponse::text(c.reply));
-        g().noCurrentInHistory = c.noCurrent;
+        data::editSettings([&](data::Settings& s) { s.noCurrentInHistory = c.noCurrent; });
         host.all = c.allData;
         host.start = c.start;
         host.end = c.end;
@@ -429,7 +437,7 @@ TEST_F(HistoryRunTest, TodaysQuoteIsAddedOnlyBeyondTheDownloadedDays) {
 
 TEST_F(HistoryRunTest, TheOneFileCopiesFollowTheLastSymbolButNotAStop) {
     ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
-    g().usePrn = g().useEasyCharts = true;
+    data::editSettings([&](data::Settings& s) { s.usePrn = s.useEasyCharts = true; });
     int& ami2 = xport::bulkFileNo(xport::BulkFamily::History, xport::BulkFile::Ami2);
     ami2 = platform::OpenFiles::open(xport::bulkFilePath(xport::BulkFile::Ami2),
                                      platform::OpenFiles::Mode::Append);
@@ -451,7 +459,7 @@ TEST_F(HistoryRunTest, TheOneFileCopiesFollowTheLastSymbolButNotAStop) {
 
 TEST_F(HistoryRunTest, AListRunFetchesWritesAndRecordsEachSymbol) {
     prepareRun({{"IBM", 1}, {"MSFT", 1}, {"XYZ", 2}});
-    g().usePrn = true;
+    data::editSettings([&](data::Settings& s) { s.usePrn = true; });
     host.index = 0;
     ASSERT_TRUE(run.runHistoricalDownload());
     EXPECT_EQ(g().downloadListNumber, 1);
@@ -462,20 +470,26 @@ TEST_F(HistoryRunTest, AListRunFetchesWritesAndRecordsEachSymbol) {
     EXPECT_FALSE(QFile::exists(exportFolder("ascii") + "XYZ.asc"));
     EXPECT_EQ(historyRows(),
               QStringList({"IBM|2041-03-11|2041-03-12|-1|0", "MSFT|2041-03-11|2041-03-12|-1|0"}));
-    EXPECT_TRUE(QFile::exists(exportFolder("prn") + "History-1.PRN"));  // finished
+    // Finished: the one-file PRN copy holds the days the engine handed the bulk files.
+    EXPECT_TRUE(
+        bytes(exportFolder("prn") + "History-1.PRN").contains("\r\nIBM,20410311,1,2,1,1.5,600"));
 
     // Lists 1 and 2 by their ticks: each symbol once.
     server.clearRequests();
     host.single = false;
-    g().listDownloadFlags = {};
-    g().listDownloadFlags[1] = g().listDownloadFlags[2] = true;
+    data::editSettings([&](data::Settings& s) {
+        s.listDownloadFlags = {};
+        s.listDownloadFlags[1] = s.listDownloadFlags[2] = true;
+    });
     ASSERT_TRUE(run.runHistoricalDownload());
     EXPECT_EQ(host.progress, "3/3");
     EXPECT_EQ(server.requestCount("/table.csv"), 3);
 
     // No symbol: false, and the table of the last run stays.
-    g().listDownloadFlags = {};
-    g().listDownloadFlags[7] = true;
+    data::editSettings([&](data::Settings& s) {
+        s.listDownloadFlags = {};
+        s.listDownloadFlags[7] = true;
+    });
     EXPECT_FALSE(run.runHistoricalDownload());
     EXPECT_TRUE(logText().contains("no symbols to download"));
     EXPECT_EQ(historyRows().size(), 3);
@@ -515,7 +529,7 @@ TEST_F(HistoryRunTest, EachStopTestEndsTheRunAtOnce) {
         {"writers", 1, true, "IBM|2041-03-11|2041-03-12|-1|0"},
     };
     prepareRun({{"IBM", 1}, {"MSFT", 1}});
-    g().usePrn = true;
+    data::editSettings([&](data::Settings& s) { s.usePrn = true; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         server.clearRequests();
@@ -558,7 +572,7 @@ TEST_F(HistoryRunTest, WithoutTheRequestDelayTheNextSymbolIsAskedWhileOneIsWritt
     prepareRun({{"IBM", 1}, {"MSFT", 1}});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.delay << c.stopWhileWriting);
-        g().useRequestDelay = c.delay;
+        data::editSettings([&](data::Settings& s) { s.useRequestDelay = c.delay; });
         g().stopDownload = false;
         g().lastHistoryReply.clear();
         server.clearRequests();
@@ -639,7 +653,7 @@ TEST_F(HistoryRunTest, ExamineModeStartsEachSymbolFromItsStoredLastDate) {
 
     // Without a format whose files tell a date the run ends at its first symbol.
     server.clearRequests();
-    g().useAscii = false;
+    data::editSettings([&](data::Settings& s) { s.useAscii = false; });
     ASSERT_TRUE(run.runHistoricalDownload());
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_FALSE(host.examining);
@@ -677,9 +691,9 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
     history::History w;
     w.initWindow();
     w.listsOption()->setChecked(true);
-    g().listDownloadFlags = {};
+    data::editSettings([&](data::Settings& s) { s.listDownloadFlags = {}; });
     w.listsLabel()->setText("");
-    w.Command1_Click();
+    w.startRun();
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "First select one or more lists");
     EXPECT_FALSE(w.busy());
@@ -695,7 +709,7 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
         if (r.query.startsWith("s=msft") && msft++ == 0) return TestHttpResponse::text("", 404);
         return answer();
     });
-    w.Command1_Click();
+    w.startRun();
     EXPECT_EQ(msft, 2);
     EXPECT_FALSE(history::hasFailedSymbols());
     EXPECT_TRUE(QFile::exists(exportFolder("ascii") + "MSFT.asc"));
@@ -715,7 +729,7 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
     server.clearRequests();
     dialogs().clear();
     w.listBox()->setCurrentIndex(5);
-    w.Command1_Click();
+    w.startRun();
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "No symbols to download");
     EXPECT_EQ(server.requestCount(), 0);
@@ -737,7 +751,7 @@ TEST_F(HistoryRunTest, AStoppedGoNeitherRetriesNorStoresTheDate) {
         w.stopButton()->click();
         return answer();
     });
-    w.Command1_Click();
+    w.startRun();
     EXPECT_EQ(server.requestCount("/table.csv"), 1);
     EXPECT_EQ(historyRows(), QStringList({"IBM|2041-03-11|2041-03-15|0|-1"}));
     EXPECT_FALSE(QFile::exists(exportFolder("ascii") + "IBM.asc"));
@@ -789,7 +803,7 @@ TEST_F(HistoryRunTest, TheRetrysReportOffersWhatIsMissingAndARequestRunsItInTheS
         EXPECT_TRUE(w->goButton()->isEnabled());  // the report comes after the unlock
         return reports.size() == 1;
     });
-    w->Command1_Click();
+    w->startRun();
     // The run, its retry, the requested run and its retry.
     EXPECT_EQ(msft, 4);
     EXPECT_EQ(reports, std::vector<QStringList>({{"MSFT"}, {"MSFT"}}));
@@ -812,10 +826,10 @@ TEST_F(HistoryRunTest, TheRetrysReportOffersWhatIsMissingAndARequestRunsItInTheS
 // Excel on: the workbook holds every symbol's rows when Go returns (Go waited for the writer).
 TEST_F(HistoryRunTest, GoWithExcelOnReturnsWithTheWholeWorkbookWritten) {
     prepareRun({{"IBM", 1}, {"MSFT", 1}});
-    g().useExcel = true;
+    data::editSettings([&](data::Settings& s) { s.useExcel = true; });
     ASSERT_TRUE(xport::installExcelTemplate().ok());
     auto w = goWindow(true);
-    w->Command1_Click();
+    w->startRun();
     EXPECT_FALSE(w->ewriter1()->Busy());
     platform::Workbook wb;
     ASSERT_TRUE(platform::Workbook::load(exportFolder("excel") + "history-1.xls", &wb).ok());
@@ -846,17 +860,19 @@ TEST_F(HistoryRunTest, GoWithoutItsVisionOrVikingenFileEndsBeforeTheRun) {
         SCOPED_TRACE(c.what);
         dialogs().clear();
         server.clearRequests();
-        g().useVision = c.vision;
-        g().useVikingen = !c.vision;
+        data::editSettings([&](data::Settings& s) {
+            s.useVision = c.vision;
+            s.useVikingen = !c.vision;
+        });
         if (c.vision) {
-            g().folderVision.clear();
+            data::editSettings([&](data::Settings& s) { s.folderVision.clear(); });
         } else {
             // The first free name is a folder: the file cannot be written, the user aborts.
             ASSERT_TRUE(QDir().mkpath(exportFolder("vikingen") + "H-1.txt"));
             dialogs().answer(platform::Answer::Abort);
         }
         g().retryMissingQuotes = true;
-        w->Command1_Click();
+        w->startRun();
         EXPECT_EQ(server.requestCount(), 0);
         ASSERT_EQ(dialogs().shown().size(), 1u);
         EXPECT_TRUE(dialogs().shown()[0].text.startsWith(c.message))
@@ -877,9 +893,11 @@ TEST_F(HistoryRunTest, AfterMetaStockHistoryGoHandsOverOnceAndThenCloses) {
     // Rows added to stored securities call for the current quotes.
     addSecurity(root, "IBM", "IBM Corp", {20410310});
     addSecurity(root, "MSFT", "MSFT Corp", {20410310});
-    g().useMetastock = true;
-    g().listDownloadFlags = {};
-    g().listDownloadFlags[1] = true;
+    data::editSettings([&](data::Settings& s) {
+        s.useMetastock = true;
+        s.listDownloadFlags = {};
+        s.listDownloadFlags[1] = true;
+    });
     auto w = goWindow(false);
     w->show();
     int msft = 0;
@@ -895,12 +913,12 @@ TEST_F(HistoryRunTest, AfterMetaStockHistoryGoHandsOverOnceAndThenCloses) {
         EXPECT_FALSE(w->reportButton()->isEnabled());
         EXPECT_TRUE(w->stopButton()->isHidden());
         const int requests = server.requestCount();
-        w->Command1_Click();
+        w->startRun();
         EXPECT_EQ(server.requestCount(), requests);
         closedDuring = w->close();
         EXPECT_TRUE(w->isVisible());
     });
-    w->Command1_Click();
+    w->startRun();
     EXPECT_EQ(msft, 2);
     EXPECT_EQ(answerer.shown, 0);
     EXPECT_EQ(handOvers, std::vector<bool>({false}));
@@ -937,17 +955,19 @@ TEST_F(HistoryRunTest, AfterMetaStockHistoryGoHandsOverOnceAndThenCloses) {
 TEST_F(HistoryRunTest, TheHandOverRunsTheCurrentDownloaderAndClosesTheHistoryWindow) {
     prepareRun({{"IBM", 1}});
     addSecurity(root, "IBM", "IBM Corp", {20410310});
-    g().useMetastock = true;
-    g().multipleLists = true;  // the downloader's own choice differs from the history window's
-    g().listDownloadFlags = {};
-    g().listDownloadFlags[1] = true;
+    data::editSettings([&](data::Settings& s) {
+        s.useMetastock = true;
+        s.multipleLists = true;  // the downloader's own choice differs from the history window's
+        s.listDownloadFlags = {};
+        s.listDownloadFlags[1] = true;
+    });
     for (data::Host h : {data::Host::QuotesHK, data::Host::QuotesIT, data::Host::QuotePages})
         data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
     shell::Hoofdform main;
     download::installWindows(main);
     history::installWindows(main);
     main.show();
-    main.runCommand("menuhistory");
+    main.runCommand(shell::Command::HistoricalQuotes);
     ASSERT_EQ(main.childWindows(shell::Window::HistoryDownloader).size(), 1u);
     QMdiSubWindow* historySub = main.childWindows(shell::Window::HistoryDownloader).front();
     auto* w = qobject_cast<history::History*>(historySub->widget());
@@ -965,7 +985,7 @@ TEST_F(HistoryRunTest, TheHandOverRunsTheCurrentDownloaderAndClosesTheHistoryWin
         if (!open.empty()) current = qobject_cast<download::Autodownload*>(open.front()->widget());
         if (current) {
             forced = current->forced;
-            singleList = current->singleListOption()->isChecked();
+            singleList = namedControl<QRadioButton>(*current, "Option3")->isChecked();
         }
         grabWindow(&main, "history-handover-current-run");
         historyClosed = historySub->close();

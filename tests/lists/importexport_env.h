@@ -30,8 +30,10 @@ class ListsEnv : public TestEnv {
         installDatabase();
         ASSERT_TRUE(data::openProgramDatabase(db_).ok());
         data::upgradeSchema(db_);
-        data::g().logToFile = 1;
-        data::g().currentList = 1;
+        data::editSettings([&](data::Settings& s) {
+            s.logToFile = 1;
+            s.currentList = 1;
+        });
         shell_ = &*shellInPlace_.emplace(platform::services().shell);
     }
     void TearDown() override {

@@ -65,7 +65,7 @@ class ListWindowEnv : public TestEnv {
         addSymbol(kZulu, "ZZ", "Zulu one", "Equity");
         setList("IBM", 2, true);
         setList("ASML.AS", 2, true);
-        data::g().currentList = 2;
+        data::editSettings([&](data::Settings& s) { s.currentList = 2; });
         owner_ = std::make_unique<QWidget>();
         popups_ = new lists::ListPopups(owner_.get());
     }

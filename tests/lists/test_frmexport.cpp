@@ -60,7 +60,7 @@ class ExportWindow : public ListsEnv {
 };
 
 TEST_F(ExportWindow, ColumnButtonsAndDoubleClicksMoveColumns) {
-    data::g().currentList = 2;
+    data::editSettings([&](data::Settings& s) { s.currentList = 2; });
     frmExport w;
     w.show();
     EXPECT_EQ(w.windowTitle(), "Export List");
@@ -89,7 +89,7 @@ TEST_F(ExportWindow, ColumnButtonsAndDoubleClicksMoveColumns) {
 }
 
 TEST_F(ExportWindow, ExportWritesTheChosenColumnsInOrder) {
-    data::g().currentList = 2;
+    data::editSettings([&](data::Settings& s) { s.currentList = 2; });
     frmExport w;
     choose(w, {"Market", "Symbol", "Name"});
     const QString file = dir_.filePath("list2.txt");
@@ -114,7 +114,7 @@ TEST_F(ExportWindow, ExportWritesTheChosenColumnsInOrder) {
 TEST_F(ExportWindow, AnEmptyListIsSaidAndLeavesTheFileAsItWas) {
     frmExport w;
     w.listChoice()->setCurrentIndex(6);
-    EXPECT_EQ(data::g().currentList, 7);
+    EXPECT_EQ(data::settings().currentList, 7);
     choose(w, {"Symbol"});
     const QString file = writeFile("old.txt", "kept\r\n");
     dialogs().answerFile(file);
@@ -126,7 +126,7 @@ TEST_F(ExportWindow, AnEmptyListIsSaidAndLeavesTheFileAsItWas) {
 }
 
 TEST_F(ExportWindow, AnUnwritableFileIsNamedAndTheWindowComesBackIdle) {
-    data::g().currentList = 2;
+    data::editSettings([&](data::Settings& s) { s.currentList = 2; });
     frmExport w;
     choose(w, {"Symbol"});
     // A name below a file cannot be created, root or not.
@@ -152,7 +152,7 @@ TEST_F(ExportWindow, AnUnwritableFileIsNamedAndTheWindowComesBackIdle) {
 }
 
 TEST_F(ExportWindow, WhileExportingItRefusesToClose) {
-    data::g().currentList = 2;
+    data::editSettings([&](data::Settings& s) { s.currentList = 2; });
     QMdiArea area;
     auto* w = new frmExport;
     QMdiSubWindow* sub = area.addSubWindow(w);

@@ -36,8 +36,10 @@ class ImportWindow : public ListsEnv {
 };
 
 TEST_F(ImportWindow, OpensOnTheCurrentListAndChoosingOneIsNotStored) {
-    data::g().listNames[7] = " Dutch ";
-    data::g().currentList = 5;
+    data::editSettings([&](data::Settings& s) {
+        s.listNames[7] = " Dutch ";
+        s.currentList = 5;
+    });
     frmImport w;
     EXPECT_EQ(w.windowTitle(), "Import File");
     ASSERT_EQ(w.listChoice()->count(), 16);
@@ -48,7 +50,7 @@ TEST_F(ImportWindow, OpensOnTheCurrentListAndChoosingOneIsNotStored) {
     EXPECT_EQ(w.statusPanel()->text(), "Progress:");
 
     w.listChoice()->setCurrentIndex(6);
-    EXPECT_EQ(data::g().currentList, 7);
+    EXPECT_EQ(data::settings().currentList, 7);
     EXPECT_EQ(rows("SELECT lijst FROM globaal"), Rows{"1"});
 }
 
@@ -83,7 +85,7 @@ TEST_F(ImportWindow, BrowseBuildsThePreviewAndRefusesBadFiles) {
 
 TEST_F(ImportWindow, ImportStoresThePreviewAndSaysHowManySymbols) {
     addSymbol("ibm", "International Business Machines", 89, "Equity");
-    data::g().currentList = 4;
+    data::editSettings([&](data::Settings& s) { s.currentList = 4; });
     frmImport w;
     browse(w, writeFile("s.txt", "ibm\r\nnew1\r\n   \r\nnew1\r\n"));
     ASSERT_EQ(previewOf(w), QStringList({"IBM", "NEW1", "", "NEW1"}));
@@ -106,6 +108,26 @@ TEST_F(ImportWindow, ImportStoresThePreviewAndSaysHowManySymbols) {
     w.importButton()->click();
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_EQ(rows("SELECT COUNT(*) FROM fondsen"), Rows{"2"});
+}
+
+TEST_F(ImportWindow, LinesOfUnprintableBytesAreRefusedAndCountedInTheClosingMessage) {
+    frmImport w;
+    browse(w, writeFile("s.txt", QByteArray("AB\0CD\r\nibm\r\n\x01\r\nx\x81\r\n../../X\r\n", 28)));
+    ASSERT_EQ(previewOf(w), QStringList({"IBM", "../../X"}));
+    EXPECT_TRUE(dialogs().shown().empty());
+    w.importButton()->click();
+    EXPECT_EQ(rows("SELECT codeyahoo FROM fondsen ORDER BY rowid"), (Rows{"IBM", "../../X"}));
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "2 Symbols Imported\r\n3 lines refused: they hold characters that are not printable");
+
+    // A file of refused lines only offers no import: the refusal is said at once.
+    dialogs().clear();
+    browse(w, writeFile("bad.txt", QByteArray("\0\r\n", 3)));
+    EXPECT_TRUE(previewOf(w).isEmpty());
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "1 line refused: it holds characters that are not printable");
 }
 
 TEST_F(ImportWindow, WhileImportingItRefusesToCloseAndToStartAgain) {
@@ -159,7 +181,7 @@ TEST_F(ImportWindow, HelpOpensTopic30FromTheButtonAndF1) {
 }
 
 TEST_F(ImportWindow, Picture) {
-    data::g().listNames[1] = "Favourites";
+    data::editSettings([&](data::Settings& s) { s.listNames[1] = "Favourites"; });
     frmImport w;
     browse(w, writeFile("s.txt", "ABC.AS,ABC Holding\r\nMSFT\r\n^AEX\r\n"));
     w.show();

@@ -22,9 +22,10 @@ class ListNames : public DownloadDialogEnv {
   protected:
     void SetUp() override {
         DownloadDialogEnv::SetUp();
-        data::Globals& g = data::g();
-        g.listNames[1] = "Dutch stocks";
-        g.listNames[7] = "Funds  ";
+        data::editSettings([&](data::Settings& s) {
+            s.listNames[1] = "Dutch stocks";
+            s.listNames[7] = "Funds  ";
+        });
         main = std::make_unique<shell::Hoofdform>();
         lists::installWindows(*main);
         main->show();
@@ -39,7 +40,7 @@ class ListNames : public DownloadDialogEnv {
         return open.empty() ? nullptr : qobject_cast<frmNames*>(open.front()->widget());
     }
     frmNames* openFromMenu() {
-        main->runCommand("menuNames");
+        main->runCommand(shell::Command::ListNames);
         return shown();
     }
 
@@ -73,12 +74,12 @@ TEST_F(ListNames, OkStoresEveryBoxExactlyAsTyped) {
     w->nameBox(2)->setText("  Spaced out  ");
     w->nameBox(16)->setText("Last");
     // Renamed elsewhere while the window was open: Ok writes its own boxes back.
-    data::g().listNames[3] = "Renamed meanwhile";
+    data::editSettings([&](data::Settings& s) { s.listNames[3] = "Renamed meanwhile"; });
     w->okButton()->click();
     platform::yieldEvents();
 
     EXPECT_EQ(shown(), nullptr);
-    const data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     EXPECT_EQ(g.listNames[1], "");
     EXPECT_EQ(g.listNames[2], "  Spaced out  ");
     EXPECT_EQ(g.listNames[3], "");
@@ -104,7 +105,7 @@ TEST_F(ListNames, CancelEscAndTheCloseBoxStoreNothing) {
             main->childWindows(shell::Window::ListNames).front()->close();
         platform::yieldEvents();
         EXPECT_EQ(shown(), nullptr) << how;
-        EXPECT_EQ(data::g().listNames[1], "Dutch stocks") << how;
+        EXPECT_EQ(data::settings().listNames[1], "Dutch stocks") << how;
         EXPECT_EQ(data::getSetting("list1", "unset"), "unset") << how;
     }
 }

@@ -22,9 +22,9 @@ TEST_F(ImportExportInstall, FileMenuOpensOneWindowOfEachAtTheTopLeft) {
     EXPECT_TRUE(main.action("menuExport")->isEnabled());
     main.show();
 
-    main.runCommand("menuImport");
-    main.runCommand("menuExport");
-    main.runCommand("menuImport");  // the open one comes to the front
+    main.runCommand(shell::Command::ImportSymbols);
+    main.runCommand(shell::Command::ExportSymbols);
+    main.runCommand(shell::Command::ImportSymbols);  // the open one comes to the front
     const auto imports = main.childWindows(Window::ImportWindow);
     const auto exports = main.childWindows(Window::ExportWindow);
     ASSERT_EQ(imports.size(), 1u);

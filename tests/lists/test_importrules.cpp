@@ -47,6 +47,31 @@ TEST(ImportPreview, LinesEndAtCrLfCrOrLfAndEmptyLinesGiveNoEntry) {
         EXPECT_EQ(lists::previewEntries(QString::fromLatin1(c.text)), c.entries) << c.text;
 }
 
+// A symbol holds printable characters only; path-like text is harmless where files are named
+// from symbols, so it stays.
+TEST(ImportPreview, LinesWithUnprintableCharactersAreRefusedAndCounted) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        QStringList entries;
+        qsizetype refused;
+    };
+    const Case cases[] = {
+        {"AB\0CD\r\nibm\r\n"s, {"IBM"}, 1},
+        {"\x01X\r\nA\x7f\r\nB\tC\r\nD\x1b[1m\r\n", {}, 4},
+        {"A\x81X\r\n", {}, 1},                                    // a C1 control
+        {"ibm,\x01 name\r\n\t msft \t\r\n", {"IBM", "MSFT"}, 0},  // the entry is what counts
+        {"../../x\r\n/etc/passwd\r\nM&S.L", {"../../X", "/ETC/PASSWD", "M&S.L"}, 0},
+    };
+    for (const Case& c : cases) {
+        qsizetype refused = -1;
+        EXPECT_EQ(
+            lists::previewEntries(QString::fromLatin1(c.text.data(), c.text.size()), &refused),
+            c.entries);
+        EXPECT_EQ(refused, c.refused);
+    }
+}
+
 class ImportFile : public ListsEnv {};
 
 TEST_F(ImportFile, TheSizeLimitIsFiveHundredThousandBytes) {

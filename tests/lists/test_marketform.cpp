@@ -36,7 +36,7 @@ class ListWindow : public ListWindowEnv {
 // ---- opening and choosing ----------------------------------------------------------------------
 
 TEST_F(ListWindow, OpensOnTheCurrentListWithoutAMarket) {
-    data::g().listNames[2] = "Tech";
+    data::editSettings([&](data::Settings& s) { s.listNames[2] = "Tech"; });
     auto f = open();
     EXPECT_EQ(f->windowTitle(), "List management");
     EXPECT_EQ(f->marketCombo()->currentIndex(), -1);
@@ -79,7 +79,7 @@ TEST_F(ListWindow, ChoosingAListMakesItCurrentAndStoresItAtOnce) {
     auto f = open();
     setList("ZZ", 7, true);
     f->chooseList(6);
-    EXPECT_EQ(data::g().currentList, 7);
+    EXPECT_EQ(data::settings().currentList, 7);
     EXPECT_EQ(f->listColumn(), "list7");
     EXPECT_EQ(storedCurrentList(), 7);
     EXPECT_EQ(column(f->listView(), 1), std::vector<QString>{"ZZ"});
@@ -88,7 +88,7 @@ TEST_F(ListWindow, ChoosingAListMakesItCurrentAndStoresItAtOnce) {
     EXPECT_EQ(f->listView()->topLevelItemCount(), 0);
     EXPECT_EQ(f->listCount()->text(), "0");
     // Another window changed the current list: coming to the front follows it.
-    data::g().currentList = 7;
+    data::editSettings([&](data::Settings& s) { s.currentList = 7; });
     f->windowActivated();
     EXPECT_EQ(f->listCombo()->currentIndex(), 6);
     EXPECT_EQ(f->listCount()->text(), "1");
@@ -109,7 +109,7 @@ TEST_F(ListWindow, ViewComponentsShowsTheIndicesOnly) {
     EXPECT_LT(f->width(), f->marketView()->width() * 2);
     // The list choice does nothing here.
     f->chooseList(6);
-    EXPECT_EQ(data::g().currentList, 2);
+    EXPECT_EQ(data::settings().currentList, 2);
     grabWindow(f.get(), "marketform-view-components");
 
     // Without a market "Indices": the last market in name order.
@@ -150,7 +150,7 @@ TEST_F(ListWindow, AddSelectedFollowsTheSelection) {
         auto f = open();
         chooseMarket(*f, c.market);
         select(f->marketView(), 0, c.selected);
-        f->Command1_Click(0);
+        f->runListCommand(0);
         EXPECT_EQ(members(2), c.list2) << c.what;
         EXPECT_EQ(columnSet(f->listView(), 1), c.list2) << c.what;
         EXPECT_EQ(f->listCount()->text(), QString::number(c.list2.size())) << c.what;
@@ -164,12 +164,12 @@ TEST_F(ListWindow, AddAllTakesTheWholeMarketWhateverIsSelected) {
     chooseMarket(*f, "Amsterdam");
     addSymbol(kAmsterdam, "INGA.AS", "ING", "Equity");  // not yet in the view
     select(f->marketView(), 0, {});
-    f->Command1_Click(1);
+    f->runListCommand(1);
     EXPECT_EQ(members(2), (Set{"IBM", "ASML.AS", "INGA.AS"}));
     EXPECT_EQ(columnSet(f->listView(), 1), (Set{"IBM", "ASML.AS", "INGA.AS"}));
     // An empty market view adds nothing.
     chooseMarket(*f, "Empty");
-    f->Command1_Click(1);
+    f->runListCommand(1);
     EXPECT_EQ(members(2).size(), 3u);
 }
 
@@ -179,7 +179,7 @@ TEST_F(ListWindow, RemoveAllAsksFirst) {
     auto f = open();
     f->chooseList(2);
     dialogs().answer(platform::Answer::No);
-    f->Command1_Click(2);
+    f->runListCommand(2);
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "All symbols will be removed from list 3, are you sure?");
     EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
@@ -187,13 +187,13 @@ TEST_F(ListWindow, RemoveAllAsksFirst) {
     EXPECT_EQ(members(3), (Set{"ZZ", "IBM"}));
     EXPECT_EQ(f->listCount()->text(), "2");
     dialogs().answer(platform::Answer::Yes);
-    f->Command1_Click(2);
+    f->runListCommand(2);
     EXPECT_TRUE(members(3).empty());
     EXPECT_EQ(members(2), (Set{"IBM", "ASML.AS"}));  // other lists keep theirs
     EXPECT_EQ(f->listView()->topLevelItemCount(), 0);
     EXPECT_EQ(f->listCount()->text(), "0");
     // An empty list view asks nothing.
-    f->Command1_Click(2);
+    f->runListCommand(2);
     EXPECT_EQ(dialogs().shown().size(), 2u);
 }
 
@@ -212,7 +212,7 @@ TEST_F(ListWindow, RemoveSelectedTakesTheRowsOutOfListAndView) {
     };
     for (const Case& c : cases) {
         select(f->listView(), 1, c.selected);
-        f->Command1_Click(3);
+        f->runListCommand(3);
         EXPECT_EQ(members(2), c.left) << c.what;
         EXPECT_EQ(columnSet(f->listView(), 1), c.left) << c.what;
         EXPECT_EQ(f->listCount()->text(), QString::number(c.left.size())) << c.what;
@@ -224,14 +224,14 @@ TEST_F(ListWindow, RemoveFromDatabaseAsksAndRefillsBothViews) {
     chooseMarket(*f, "AMEX American Stock Exchange");
     select(f->marketView(), 0, {"IBM", "O'NEIL", "AB C"});
     dialogs().answer(platform::Answer::No);
-    f->Command1_Click(4);
+    f->runListCommand(4);
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text,
               "All selected symbols will be removed from the database\r\n"
               "                                 Are you sure?");
     EXPECT_TRUE(exists("IBM"));
     dialogs().answer(platform::Answer::Yes);
-    f->Command1_Click(4);
+    f->runListCommand(4);
     for (const char* s : {"IBM", "O'NEIL", "AB C"}) EXPECT_FALSE(exists(s)) << s;
     EXPECT_TRUE(exists("A%B"));
     EXPECT_TRUE(exists("A_B"));
@@ -242,19 +242,19 @@ TEST_F(ListWindow, RemoveFromDatabaseAsksAndRefillsBothViews) {
     // Nothing selected: it still asks, deletes nothing.
     select(f->marketView(), 0, {});
     dialogs().answer(platform::Answer::Yes);
-    f->Command1_Click(4);
+    f->runListCommand(4);
     EXPECT_EQ(dialogs().shown().size(), 3u);
     EXPECT_EQ(f->marketCount()->text(), "3");
     // An empty market view asks nothing.
     chooseMarket(*f, "Empty");
-    f->Command1_Click(4);
+    f->runListCommand(4);
     EXPECT_EQ(dialogs().shown().size(), 3u);
 }
 
 TEST_F(ListWindow, ToolTipsFollowTheCurrentListAndTheCounts) {
     auto f = open();
     f->chooseList(2);  // list 3, empty
-    for (int i = 0; i < 4; ++i) f->Command1_MouseMove(i);
+    for (int i = 0; i < 4; ++i) f->showCommandTip(i);
     EXPECT_EQ(f->command(0)->toolTip(), "");  // no market chosen
     EXPECT_EQ(f->command(2)->toolTip(), "");  // the list count shows 0
     chooseMarket(*f, "Zulu");
@@ -369,7 +369,7 @@ TEST_F(ListWindow, RowClicksEnableThePageButtonsAndViewComponents) {
 }
 
 TEST_F(ListWindow, PopupsTakeTheirStatesAtOpening) {
-    data::g().currentList = 3;
+    data::editSettings([&](data::Settings& s) { s.currentList = 3; });
     auto f = open();
     f->show();
     // No market chosen: no menu, the page items hidden.
@@ -446,23 +446,23 @@ TEST_F(ListWindow, CtrlASelectsEveryRowAndSortingFlips) {
 }
 
 TEST_F(ListWindow, RenamingStoresTheNameAndKeepsTheListCurrent) {
-    data::g().listNames[7] = "Old";
+    data::editSettings([&](data::Settings& s) { s.listNames[7] = "Old"; });
     setList("ZZ", 7, true);
     auto f = open();
     f->chooseList(6);
     f->listNameBox()->setText("  New name ");
-    f->Text1_Validate();
+    f->storeListName();
     EXPECT_EQ(data::getSetting("list7", "x"), "  New name ");
-    EXPECT_EQ(data::g().listNames[7], "  New name ");
+    EXPECT_EQ(data::settings().listNames[7], "  New name ");
     EXPECT_EQ(f->listCombo()->itemText(6), "list 7 - New name");
     EXPECT_EQ(f->listCombo()->count(), 16);
     // An empty name.
     f->listNameBox()->setText("");
-    f->Text1_Validate();
+    f->storeListName();
     EXPECT_EQ(data::getSetting("list7", "x"), "");
     EXPECT_EQ(f->listCombo()->itemText(6), "list 7 - ");
     EXPECT_EQ(f->listCombo()->currentIndex(), 6);
-    EXPECT_EQ(data::g().currentList, 7);
+    EXPECT_EQ(data::settings().currentList, 7);
     EXPECT_EQ(column(f->listView(), 1), std::vector<QString>{"ZZ"});
 }
 
@@ -502,7 +502,7 @@ TEST_F(ListWindow, ViewComponentsClosesEarlierComponentListsAndOpensTheSearch) {
     f->chooseList(1);
     select(f->listView(), 1, {"^DJI"});
     f->lastSel = false;
-    f->commandview_Click();
+    f->viewSelectedIndex();
     EXPECT_EQ(links().componentsShown, std::vector<QString>{"^DJI"});
     EXPECT_TRUE(data::g().componentsView);
     EXPECT_FALSE(others["^AEX"]->isVisible());
@@ -512,7 +512,7 @@ TEST_F(ListWindow, ViewComponentsClosesEarlierComponentListsAndOpensTheSearch) {
     // From the market view; without a selected row nothing happens.
     chooseMarket(*f, "Indices");
     f->lastSel = true;
-    f->commandview_Click();
+    f->viewSelectedIndex();
     EXPECT_EQ(links().componentsShown.size(), 1u);
     select(f->marketView(), 0, {"^AEX"});
     popups_->setListWindow(f);
@@ -569,16 +569,16 @@ TEST_F(ListWindow, ControlsWaitWhileACommandYields) {
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
         // Another list chosen meanwhile, and the popup's items, are not taken.
         f->listCombo()->setCurrentIndex(5);
-        f->Combobox2_Click();
+        f->listPicked();
         popups_->trigger("menucopyalltolist9");
         popups_->trigger("menuAddall");
     });
-    f->Command1_Click(0);
+    f->runListCommand(0);
     EXPECT_TRUE(checked);
     EXPECT_EQ(members(2), (Set{"IBM", "ASML.AS", "O'NEIL", "A%B", "XOM"}));
     EXPECT_TRUE(members(6).empty());
     EXPECT_TRUE(members(9).empty());
-    EXPECT_EQ(data::g().currentList, 2);
+    EXPECT_EQ(data::settings().currentList, 2);
     EXPECT_TRUE(f->isEnabled());
     EXPECT_TRUE(f->marketCombo()->isEnabled());
 }
@@ -592,7 +592,7 @@ TEST_F(ListWindow, ClosingWhileACommandYieldsEndsTheCommand) {
     chooseMarket(*f, "AMEX American Stock Exchange");
     select(f->marketView(), 0, {"A%B", "A_B", "AB C", "IBM", "O'NEIL", "XOM"});
     QTimer::singleShot(0, sub, [sub] { EXPECT_TRUE(sub->close()); });
-    f->Command1_Click(0);
+    f->runListCommand(0);
     // The command ended at the yield after its first symbol; the window goes once it returned.
     EXPECT_EQ(members(2).size(), 3u);
     ASSERT_FALSE(f.isNull());
@@ -619,14 +619,14 @@ TEST_F(ListWindow, PortfolioEntriesOpenTheWindowInItsTwoModes) {
     lists::installListWindows(h);
     EXPECT_TRUE(h.menuStates().enabled("menustocklistopen"));
     EXPECT_TRUE(h.menuStates().enabled("menuView"));
-    h.runCommand("menustocklistopen");
+    h.runCommand(shell::Command::ListManagement);
     auto open = h.childWindows(shell::Window::ListWindow);
     ASSERT_EQ(open.size(), 1u);
     auto* form = qobject_cast<marketform*>(open[0]->widget());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(open[0]->windowTitle(), "List management");
     EXPECT_EQ(lists::listPopups(&h)->listWindow(), form);
-    h.runCommand("menuView");
+    h.runCommand(shell::Command::ViewComponents);
     open = h.childWindows(shell::Window::ListWindow);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0]->windowTitle(), "View components");

@@ -32,9 +32,6 @@ TEST(MarketFormRules, NameColumnTakesTheIndexNameInUpperCase) {
     EXPECT_EQ(displayName("^DJI", "stored"), "DOW 30 INDUSTRIAL");
     EXPECT_EQ(displayName("^dji", "stored"), "stored");  // the table is matched exactly
     EXPECT_EQ(displayName("IBM", "Intl Business"), "Intl Business");
-    EXPECT_TRUE(listQuery(0).isEmpty());
-    EXPECT_TRUE(listQuery(17).isEmpty());
-    EXPECT_TRUE(listQuery(16).contains("fondsen.list16 <> 0"));
 }
 
 // ---- row clicks --------------------------------------------------------------------------------

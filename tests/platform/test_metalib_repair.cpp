@@ -159,6 +159,59 @@ TEST_F(MetaLibRepair, AFolderNoWriterOfOursStoppedInIsLeftAsItIs) {
     EXPECT_FALSE(msformat::read(dir).problems.empty());
 }
 
+// Index dates that disagree with the data, and no marker of a stopped change to say so (a
+// rewrite killed after its marker went, another program): the writer mends them the first time
+// it selects the security, before it writes, with one line; the others stay as they are.
+TEST_F(MetaLibRepair, ASelectedSecurityWhoseIndexDatesDisagreeWithItsDataIsMended) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* logged;
+    } cases[] = {
+        {"MASTER first date",
+         [](const QString& d) {
+             patch(d + "/MASTER", 53 + 25, fileBytes(d + "/MASTER").mid(53 + 29, 4));
+         },
+         "/MASTER: dates of ABC were 20250108 to 20250108, its records run 20250106 to 20250108"},
+        {"EMASTER first date",
+         [](const QString& d) {
+             patch(d + "/EMASTER", 192 + 64, fileBytes(d + "/EMASTER").mid(192 + 72, 4));
+         },
+         "/EMASTER: dates of ABC were 20250108 to 20250108, its records run 20250106 to "
+         "20250108"},
+        {"MASTER last date", kFaults[2].make,
+         "/MASTER: dates of ABC were 20250106 to 20250107, its records run 20250106 to 20250108"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = folder();
+        c.make(dir);
+        const QByteArray xyz = fileBytes(dir + "/MASTER").mid(106, 53);
+        metaWriter w;
+        ASSERT_TRUE(w.openFolder(dir).ok());
+        EXPECT_TRUE(w.takeRepairs().empty());  // no marker: the opening repairs nothing
+        ASSERT_TRUE(w.selectSecurity("XYZ").ok());
+        EXPECT_TRUE(w.takeRepairs().empty());
+        ASSERT_TRUE(w.selectSecurity("ABC").ok());
+        const std::vector<QString> lines = w.takeRepairs();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "MetaStock repair " + dir + c.logged);
+        EXPECT_TRUE(msformat::read(dir).problems.empty())
+            << msformat::read(dir).problems.join('\n').toStdString();
+        EXPECT_EQ(fileBytes(dir + "/MASTER").mid(106, 53), xyz);
+        // Once: selecting it again, or the next writer, finds nothing to mend.
+        ASSERT_TRUE(w.selectSecurity("XYZ").ok());
+        ASSERT_TRUE(w.selectSecurity("ABC").ok());
+        EXPECT_TRUE(w.takeRepairs().empty());
+        ASSERT_TRUE(w.closeFolder().ok());
+        metaWriter next;
+        ASSERT_TRUE(next.openFolder(dir).ok());
+        ASSERT_TRUE(next.selectSecurity("ABC").ok());
+        EXPECT_TRUE(next.takeRepairs().empty());
+        EXPECT_EQ(counts(dir), "ABC 3 XYZ 2");
+    }
+}
+
 TEST_F(MetaLibRepair, AWriterWhoseChangeFailedRepairsWhenItOpensTheFolderAgain) {
     const QString dir = folder();
     metaWriter w;

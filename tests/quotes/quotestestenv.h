@@ -20,16 +20,18 @@ class QuotesTestEnv : public TestEnv {
         TestEnv::SetUp();
         ASSERT_TRUE(server.start());
         for (data::Host h : kAllHosts)
-            data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.hostPort());
+            data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), server.url(QString()));
         data::Globals& s = data::g();
+        data::Settings prefs = data::settings();
         s.edition = data::kEditionVelkaron;
         s.appTitle = QStringLiteral("Velkaron");
-        s.quoteRegion = QStringLiteral("US");
-        s.requestTimeout = 30;
-        s.requestRetries = 2;
-        s.requestDelayMs = 125;
-        s.useRequestDelay = false;
-        s.logToFile = -1;
+        prefs.quoteRegion = QStringLiteral("US");
+        prefs.requestTimeout = 30;
+        prefs.requestRetries = 2;
+        prefs.requestDelayMs = 125;
+        prefs.useRequestDelay = false;
+        prefs.logToFile = -1;
+        data::storeSettings(prefs);
         s.stopDownload = false;
     }
     void clearHost(data::Host h) {

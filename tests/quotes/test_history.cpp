@@ -56,6 +56,7 @@ class HistoryEngineTest : public QuotesTestEnv {
         h.enddate(ends);
         h.geefinet(&inet);
         h.dataklasse = bookkeeping.get();
+        h.setBulkWriter(xport::appendHistoryDays);  // as the historical run hands it
         h.go();
     }
     QString run(const QString& symbol, const QDate& start, const QDate& end) {
@@ -100,7 +101,7 @@ TEST_F(HistoryEngineTest, EachSymbolKindHasItsEndpoint) {
     const Case cases[] = {
         {"IBM", "http://hist.test/table.csv?s=ibm" + keys + tail, ""},
         {"XYZ", "http://hist.test/table.csv?s=xyz.l" + keys + tail, ""},
-        {"EURUSD=X", "http://own.test/x7715b/ownhist.asp?s=eurusd=x" + keys + tail, ""},
+        {"EURUSD=X", "http://own.test/x7715b/ownhist.asp?s=eurusd%3dx" + keys + tail, ""},
         {"ABC.AS", "http://own.test/x7715b/ownhist.asp?s=abc.as" + keys + tail, ""},
         {"CL.NYM", "http://own.test/x7715b/ownhist.asp?s=cl.nym" + keys + tail, ""},
         {"^AEX", "http://own.test/x7715b/ownhist.asp?s=aex.as" + keys + tail, ""},
@@ -228,7 +229,7 @@ TEST_F(HistoryEngineTest, EveryRangeEndsWithItsOutcomeRecorded) {
          {"ABC|2012-08-01|2012-08-31|0|-1|0"},
          ""},
     };
-    data::g().usePrn = true;
+    data::editSettings([&](data::Settings& s) { s.usePrn = true; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearHistory();
@@ -310,8 +311,10 @@ TEST_F(HistoryEngineTest, MalformedDaysReachNoFileAndTheTableKeepsToTheRangeAske
          bothDays,
          "9999"},
     };
-    data::g().usePrn = true;
-    data::g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) {
+        s.usePrn = true;
+        s.logToFile = 1;
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearHistory();
@@ -389,11 +392,12 @@ TEST_F(HistoryEngineTest, ADowJonesIndexIsReadFromThePricePage) {
 }
 
 TEST_F(HistoryEngineTest, TheKeptDaysGoToTheBulkFiles) {
-    data::Globals& g = data::g();
-    g.usePrn = true;
-    g.useEasyCharts = true;
-    g.prnOpenInterest = "1";
-    g.rejectZeroVolume = true;  // the day without volume goes nowhere
+    data::editSettings([](data::Settings& s) {
+        s.usePrn = true;
+        s.useEasyCharts = true;
+        s.prnOpenInterest = "1";
+        s.rejectZeroVolume = true;  // the day without volume goes nowhere
+    });
     ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
     server.route("/table.csv",
                  TestHttpResponse::text(csv({"2012-08-24,10.50,10.80,10.40,10.70,12500,10.70",
@@ -417,7 +421,7 @@ TEST_F(HistoryEngineTest, TheKeptDaysGoToTheBulkFiles) {
 }
 
 TEST_F(HistoryEngineTest, ABulkFileThatCannotBeWrittenFailsTheRangeOnAbort) {
-    data::g().usePrn = true;
+    data::editSettings([&](data::Settings& s) { s.usePrn = true; });
     ASSERT_TRUE(QDir().mkpath(path("ami1.txt")));  // a folder where the file should be
     dialogs().answer(platform::Answer::Abort);
     server.route("/table.csv", TestHttpResponse::text(kAugust));
@@ -433,15 +437,17 @@ TEST_F(HistoryEngineTest, TimeOutsLengthenTheHistoryTimeOutUpTo240) {
     slow.delayMs = 1500;
     server.routeSequence("/table.csv", {slow, TestHttpResponse::text("short")});
     data::Globals& g = data::g();
-    g.requestTimeout = 60;
-    g.requestRetries = 2;
+    data::editSettings([](data::Settings& s) {
+        s.requestTimeout = 60;
+        s.requestRetries = 2;
+    });
     EXPECT_EQ(run("ABC", QDate(2012, 8, 1), QDate(2012, 8, 31)), QString());
     EXPECT_EQ(server.requestCount(), 2);  // the time-out is asked again at once
     EXPECT_EQ(history(), QStringList({"ABC|2012-08-01|2012-08-31|0|0|-1"}));
     EXPECT_EQ(requestTimeoutOf(Engine::History), 70);
 
     server.route("/table.csv", slow);
-    g.requestRetries = 1;
+    data::editSettings([](data::Settings& s) { s.requestRetries = 1; });
     clsHistory h;
     h.geefinet(&inet);
     for (int expected : {80, 90}) {
@@ -473,7 +479,7 @@ TEST_F(HistoryEngineTest, AnAnswerLikeTheLastOneCountsAsNoAnswer) {
 TEST_F(HistoryEngineTest, FailedTransfersAndPagesAreAskedAgainWithinTheRetries) {
     clsHistory h;
     h.geefinet(&inet);
-    data::g().requestRetries = 2;
+    data::editSettings([&](data::Settings& s) { s.requestRetries = 2; });
     struct Case {
         const char* name;
         TestHttpResponse reply;
@@ -494,7 +500,7 @@ TEST_F(HistoryEngineTest, FailedTransfersAndPagesAreAskedAgainWithinTheRetries) 
         EXPECT_FALSE(h.requestTimedOut()) << c.name;
     }
     // Retries 0 still makes one attempt.
-    data::g().requestRetries = 0;
+    data::editSettings([&](data::Settings& s) { s.requestRetries = 0; });
     server.clearRequests();
     h.fetchHistory(server.url("/table.csv?s=abc"), false, false);
     EXPECT_EQ(server.requestCount(), 1);
@@ -507,7 +513,7 @@ TEST_F(HistoryEngineTest, PacedRequestsWaitForTheWindowsTimer) {
         timerRunning.push_back(pacing.enabled());
         return TestHttpResponse::text("short");  // asked twice: the attempts do not wait
     });
-    data::g().useRequestDelay = true;
+    data::editSettings([&](data::Settings& s) { s.useRequestDelay = true; });
     clsHistory h;
     h.setWindow({&pacing, {}, {}});
     h.fetchHistory(server.url("/table.csv?s=a"), false, false);

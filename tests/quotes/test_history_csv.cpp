@@ -16,7 +16,7 @@ class HistoryCsvTest : public TestEnv {
     void SetUp() override {
         TestEnv::SetUp();
         data::g().appTitle = QStringLiteral("Velkaron");
-        data::g().logToFile = 1;
+        data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     }
     DecodedHistory decode(const QString& answer, const QString& symbol = QStringLiteral("ABC"),
                           bool hasVolume = true, int headerFields = 0) {
@@ -85,16 +85,16 @@ TEST_F(HistoryCsvTest, AnEarlierDecodesRoomIsFilledAgainWithNothingOfItLeft) {
 }
 
 TEST_F(HistoryCsvTest, TheZeroVolumeRuleDropsTheDayButItStillCountsForTheRange) {
-    data::g().rejectZeroVolume = true;
+    data::editSettings([&](data::Settings& s) { s.rejectZeroVolume = true; });
     const DecodedHistory d = decode(kTwoDays);
     EXPECT_EQ(d.decoded, "ABC,20120824,10.50,10.80,10.40,10.70,12500");
     EXPECT_EQ(d.result,
               "ABC,20120823,10.20,10.60,10.50,10.50,0\r\n"
               "ABC,20120824,10.50,10.80,10.40,10.70,12500");
     EXPECT_EQ(first, QDate(2012, 8, 23));
-    const std::vector<xport::BulkQuote> days = d.bulkDays("ABC", "ABC Corp");
+    const std::vector<data::BulkQuote> days = d.bulkDays("ABC", "ABC Corp");
     ASSERT_EQ(days.size(), 1u);  // only kept days reach the bulk files
-    const xport::BulkQuote& q = days[0];
+    const data::BulkQuote& q = days[0];
     EXPECT_EQ(
         QStringList({q.symbol, q.name, q.date, q.open, q.high, q.low, q.close, q.volume}),
         QStringList({"ABC", "ABC Corp", "20120824", "10.50", "10.80", "10.40", "10.70", "12500"}));
@@ -169,7 +169,7 @@ TEST_F(HistoryCsvTest, ALineWithAnUnknownMonthIsPassedOverAndLogged) {
 }
 
 TEST_F(HistoryCsvTest, SplitAdjustmentScalesToTheAdjustedClose) {
-    data::g().adjustSplits = 1;
+    data::editSettings([&](data::Settings& s) { s.adjustSplits = 1; });
     const QString split = QStringLiteral("2012-08-24,98,102,97,100,1000,50\n");
     EXPECT_EQ(decode(split).decoded, "ABC,20120824,49,51,48.5,50,2000");
 
@@ -181,9 +181,9 @@ TEST_F(HistoryCsvTest, SplitAdjustmentScalesToTheAdjustedClose) {
               "ABC,20120824,49,51,48.5,50,2000");
 
     // Off, or without the seventh column: prices as sent.
-    data::g().adjustSplits = 0;
+    data::editSettings([&](data::Settings& s) { s.adjustSplits = 0; });
     EXPECT_EQ(decode(split).decoded, "ABC,20120824,98,102,97,100,1000");
-    data::g().adjustSplits = 1;
+    data::editSettings([&](data::Settings& s) { s.adjustSplits = 1; });
     EXPECT_EQ(decode(QStringLiteral("2012-08-24,98,102,97,100,1000\n")).decoded,
               "ABC,20120824,98,102,97,100,1000");
 }
@@ -313,7 +313,7 @@ TEST_F(HistoryCsvTest, ADayWithAFieldThatIsNoPlainNumberIsPassedOverAndLogged) {
          "line passed over, it has fewer fields than the header named: 2012-08-23,10.20"},
         {"a line of a date alone", "2012-08-23", "fewer fields than the header named: 2012-08-23"},
     };
-    data::g().adjustSplits = 1;
+    data::editSettings([&](data::Settings& s) { s.adjustSplits = 1; });
     from = QDate(2012, 8, 1);
     to = QDate(2012, 8, 31);
     for (const Case& c : cases) {

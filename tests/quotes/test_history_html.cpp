@@ -62,7 +62,7 @@ TEST_F(HistoryHtmlTest, RowsComeOutAscendingWithoutThousandsSeparators) {
               "20120824,13052.82,13175.51,13011.30,13157.97,13157.97");
     EXPECT_EQ(first, QDate(2012, 8, 7));
     EXPECT_EQ(last, QDate(2012, 8, 24));
-    const std::vector<xport::BulkQuote> days = d.bulkDays("^DJI", "Dow");
+    const std::vector<data::BulkQuote> days = d.bulkDays("^DJI", "Dow");
     ASSERT_EQ(days.size(), 3u);
     EXPECT_EQ(
         QStringList(
@@ -108,7 +108,7 @@ TEST_F(HistoryHtmlTest, ARowWithAFieldThatIsNoPlainNumberIsPassedOverAndLogged) 
         QStringList row;
         const char* logged;
     };
-    data::g().logToFile = 1;
+    data::editSettings([&](data::Settings& s) { s.logToFile = 1; });
     const QString digits(100000, QLatin1Char('7'));
     const Case cases[] = {
         {"two points", {"Aug 23, 2012", "12..3", "2", "1", "2", "9", "2"}, "no prices"},

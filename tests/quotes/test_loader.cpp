@@ -82,7 +82,7 @@ TEST_F(LoaderTest, TheEndpointFollowsRegionPassAndOwnServer) {
     loader l;
     ASSERT_TRUE(l.setTickers({"IBM", "", "^DJI", "MSFT"}).ok());
     for (const Case& c : cases) {
-        data::g().quoteRegion = c.region;
+        data::editSettings([&](data::Settings& s) { s.quoteRegion = c.region; });
         l.setBlAgain(c.again);
         l.setBlAgain2(c.again2);
         l.ownDatabase = c.own;
@@ -147,7 +147,7 @@ TEST_F(LoaderTest, TheOwnServerAnswersItsBatches) {
         return TestHttpResponse::text(
             "\"ASML.AS\",20410314,17:35,600,610,598,605,0,\"AEX\",\"ASML HOLDING\"\r\n");
     });
-    data::g().rejectZeroVolume = true;
+    data::editSettings([&](data::Settings& s) { s.rejectZeroVolume = true; });
     loader l;
     l.ownDatabase = true;
     ASSERT_TRUE(l.setTickers({"ASML.AS"}).ok());
@@ -174,7 +174,7 @@ TEST_F(LoaderTest, TimedOutFetchesAreAskedAgainAndTheBatchReportsIt) {
     EXPECT_TRUE(l.DownloadOk());
     EXPECT_EQ(l.notfound(), (QStringList{"IBM", "MSFT"}));
     EXPECT_EQ(data::g().currentRequestTimeout, 50);
-    EXPECT_EQ(data::g().requestTimeout, 30);
+    EXPECT_EQ(data::settings().requestTimeout, 30);
 }
 
 // A malformed answer of many megabytes leaves a log of a few lines, and its symbols not found.
@@ -266,7 +266,7 @@ TEST_F(LoaderTest, HistoryModeRunsAtOnceWithoutPacingOrEvent) {
     PacingTimer pacing(60000);
     pacing.enable();
     l.setPacingTimer(&pacing);
-    data::g().useRequestDelay = true;
+    data::editSettings([&](data::Settings& s) { s.useRequestDelay = true; });
     l.historyD = true;
     ASSERT_TRUE(l.setTickers({"IBM"}).ok());
     int readies = 0;
@@ -294,7 +294,7 @@ TEST_F(LoaderTest, AMissingHostOrTheStopFlagEndsTheBatchWithoutARequest) {
     PacingTimer pacing(60000);
     pacing.enable();
     l.setPacingTimer(&pacing);
-    data::g().useRequestDelay = true;
+    data::editSettings([&](data::Settings& s) { s.useRequestDelay = true; });
     data::g().stopDownload = true;
     ASSERT_TRUE(l.setTickers({"IBM"}).ok());
     runAsync(l);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <QUrl>
 
+#include "quotes/clshistory.h"
+#include "quotes/loader.h"
 #include "quotes/requests.h"
+#include "quotes/tickeronderzoek.h"
 #include "quotestestenv.h"
 
 using namespace quotes;
@@ -30,13 +34,15 @@ TEST_F(RequestTest, PacedRequestsWaitForTheTimerThatThePreviousRequestStarted) {
         timerRunningAtRequest.push_back(pacing.enabled());
         return TestHttpResponse::text("IBM,1\r\n");
     });
-    data::g().useRequestDelay = true;
+    data::editSettings([&](data::Settings& s) { s.useRequestDelay = true; });
     EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing}), "IBM,1\r\n");
     EXPECT_TRUE(pacing.enabled());  // the pause before the next request starts now
     fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing});
     EXPECT_EQ(timerRunningAtRequest, (std::vector<bool>{false, false}));
 
-    data::g().useRequestDelay = false;  // without the delay the next request goes at once
+    data::editSettings([&](data::Settings& s) {
+        s.useRequestDelay = false;  // without the delay the next request goes at once
+    });
     fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing});
     EXPECT_EQ(timerRunningAtRequest.back(), true);
 }
@@ -44,7 +50,7 @@ TEST_F(RequestTest, PacedRequestsWaitForTheTimerThatThePreviousRequestStarted) {
 TEST_F(RequestTest, TheStopFlagEndsThePacingWaitWithoutARequest) {
     PacingTimer pacing(60000);
     pacing.enable();
-    data::g().useRequestDelay = true;
+    data::editSettings([&](data::Settings& s) { s.useRequestDelay = true; });
     QTimer::singleShot(20, [] { data::g().stopDownload = true; });
     EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing}), QString());
     EXPECT_EQ(server.requestCount(), 0);
@@ -70,7 +76,7 @@ TEST_F(RequestTest, AnHtmlPageIsNoCsvAnswerButTheGooglePageIsKept) {
 TEST_F(RequestTest, TimeOutsLengthenTheCurrentQuoteTimeOutUpTo60Only) {
     platform::Scoped<int> second(platform::services().httpSecondMs, 1);
     server.route("/d/quotes.csv", slow());
-    data::g().requestRetries = 1;
+    data::editSettings([&](data::Settings& s) { s.requestRetries = 1; });
     for (int expected : {40, 50, 60, 60}) {
         EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+")), QString());
         EXPECT_TRUE(timedOut);
@@ -85,7 +91,7 @@ TEST_F(RequestTest, TimeOutsLengthenTheCurrentQuoteTimeOutUpTo60Only) {
     EXPECT_EQ(requestTimeoutOf(Engine::CurrentQuotes), 60);
     // A setting above the cap is never shortened by a time-out.
     data::g().currentRequestTimeout = 0;
-    data::g().requestTimeout = 90;
+    data::editSettings([&](data::Settings& s) { s.requestTimeout = 90; });
     lengthenRequestTimeout(Engine::CurrentQuotes);
     EXPECT_EQ(requestTimeoutOf(Engine::CurrentQuotes), 90);
 }
@@ -108,7 +114,8 @@ TEST_F(RequestTest, FailedTransfersAreAttemptedAgainWithinTheRetries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.retries);
         server.clearRequests();
-        data::g().requestRetries = static_cast<short>(c.retries);
+        data::editSettings(
+            [&](data::Settings& s) { s.requestRetries = static_cast<short>(c.retries); });
         EXPECT_EQ(fetch(server.url(QString::fromLatin1(c.path) + "?s=IBM+")), QString());
         EXPECT_EQ(server.requestCount(), c.requests);
     }
@@ -133,13 +140,94 @@ TEST_F(RequestTest, APageRequestHasItsOwnShortTimeOutAndHonoursTheStopFlag) {
     s.delayMs = 500;
     server.route("/q", s);
     server.route("/fast", TestHttpResponse::text("page"));
-    data::g().requestRetries = 1;
+    data::editSettings([&](data::Settings& v) { v.requestRetries = 1; });
     EXPECT_EQ(fetchPage(inet, server.url("/q?s=IBM&d=v1")), QString());
     EXPECT_EQ(requestTimeoutOf(Engine::CurrentQuotes), 30);  // not lengthened by pages
     EXPECT_EQ(fetchPage(inet, server.url("/fast")), "page");
     data::g().stopDownload = true;
     EXPECT_EQ(fetchPage(inet, server.url("/fast")), QString());
     EXPECT_EQ(logCount("downloading: "), 0);  // pages are not logged
+}
+
+// Symbols with the characters that end a value or add a parameter reach the server as one value
+// each, on every endpoint that names a symbol.
+TEST_F(RequestTest, EverySymbolReachesTheServerAsOneValue) {
+    server.routeHandler("/d/quotes.csv", [](const TestHttpRequest& r) {
+        const QByteArray query = r.target.mid(r.target.indexOf('?') + 1);
+        QByteArray body;
+        for (const QByteArray& s : query.split('&').value(0).mid(2).split('+'))
+            if (!s.isEmpty())
+                body += "\"" + QUrl::fromPercentEncoding(s).toLatin1() +
+                        "\",\"12/11/2026\",\"4:00pm\",10.5,11,10,10.75,12000,\"NYSE\",\"N\"\r\n";
+        return TestHttpResponse::text(body);
+    });
+    loader batch;
+    ASSERT_TRUE(batch.setTickers({"IBM", "B C#x", "A&f=zz", "M&S.L", "X+Y%"}).ok());
+    batch.startnu();
+    EXPECT_EQ(server.requests().at(0).target,
+              "/d/quotes.csv?s=IBM+B%20C%23x+A%26f%3Dzz+M%26S.L+X%2BY%25+&f=sd1t1ohgl1vxn&e=.csv");
+    EXPECT_TRUE(batch.notfound().isEmpty()) << batch.notfound().join(' ').toStdString();
+    EXPECT_EQ(batch.yahooticker(4), "X+Y%");
+
+    data::saveSetting(data::hostSetting(data::Host::QuoteHistory).key, server.hostPort());
+    const QDate day(2026, 12, 1);
+    struct Case {
+        const char* symbol;
+        std::function<void(const QString&)> ask;
+        const char* target;  // the start of what the server received
+    };
+    const Case cases[] = {
+        {"^DJ&f=zz",
+         [](const QString& s) {
+             loader l;
+             (void)l.setTickers({s});
+             l.startnu();
+         },
+         "/finance?q=%5EDJ%26f%3Dzz"},
+        {"B C#x",
+         [this](const QString& s) {
+             clsTickeronderzoek check;
+             check.setTicker(s);
+             check.go();
+         },
+         "/q?s=B%20C%23x&d=v1"},
+        {"X+Y%",
+         [this](const QString& s) {
+             clsTickeronderzoek check;
+             check.setTicker(s);
+             (void)check.examine();
+         },
+         "/q/hp?s=X%2BY%25"},
+        {"M&S.AS",
+         [this](const QString& s) {
+             clsTickeronderzoek check;
+             check.setTicker(s);
+             (void)check.examine();
+         },
+         "/x7715b/mindate.asp?s=M%26S.AS"},
+        {"B C#x",
+         [&](const QString& s) { (void)fetchPage(inet, historyUrls(s, day, day).requested); },
+         "/table.csv?s=b%20c%23x&a="},
+        {"X+Y%=X",
+         [&](const QString& s) { (void)fetchPage(inet, historyUrls(s, day, day).requested); },
+         "/x7715b/ownhist.asp?s=x%2By%25%3Dx&a="},
+        {"M&S.AS",
+         [&](const QString& s) { (void)fetchPage(inet, historyUrls(s, day, day).requested); },
+         "/x7715b/ownhist.asp?s=m%26s.as&a="},
+        {"^DJ&f=zz",
+         [&](const QString& s) { (void)fetchPage(inet, historyUrls(s, day, day).requested); },
+         "/q/hp?s=%5Edj%26f%3Dzz&a="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        server.clearRequests();
+        c.ask(QString::fromLatin1(c.symbol));
+        QByteArrayList received;
+        for (const TestHttpRequest& r : server.requests()) received << r.target;
+        EXPECT_TRUE(std::any_of(received.begin(), received.end(), [&](const QByteArray& t) {
+            return t.startsWith(c.target);
+        })) << received.join(' ').toStdString();
+    }
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ class BrowserTestEnv : public SearchTestEnv {
     // The result list as "symbol|name|market|type|in database", top to bottom.
     static QStringList table(const search::browser& w) {
         QStringList out;
-        QTreeWidget* list = w.listView1();
+        QTreeWidget* list = w.resultList();
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             QStringList cells;
             for (int c = 0; c < 5; ++c) cells << list->topLevelItem(i)->text(c);
@@ -76,13 +76,13 @@ class BrowserTestEnv : public SearchTestEnv {
         return out;
     }
     static void select(const search::browser& w, std::initializer_list<int> rows) {
-        QTreeWidget* list = w.listView1();
+        QTreeWidget* list = w.resultList();
         list->clearSelection();
         for (int r : rows) list->topLevelItem(r)->setSelected(true);
     }
     static void search(search::browser& w, const QString& text) {
-        w.text1()->setPlainText(text);
-        w.command1()->click();
+        w.searchText()->setPlainText(text);
+        w.searchButton()->click();
     }
     static void key(QWidget* target, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, k, mods);

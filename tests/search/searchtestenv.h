@@ -33,10 +33,12 @@ class SearchTestEnv : public TestEnv {
         ASSERT_TRUE(server.start());
         for (const HostPrefix& h : kHosts)
             data::saveSetting(QString::fromLatin1(data::hostSetting(h.host).key),
-                              server.hostPort() + QString::fromLatin1(h.prefix));
+                              server.url(QString::fromLatin1(h.prefix)));
         data::Globals& s = data::g();
-        s.quoteRegion = QStringLiteral("US");
-        s.logToFile = -1;
+        data::editSettings([&](data::Settings& v) {
+            v.quoteRegion = QStringLiteral("US");
+            v.logToFile = -1;
+        });
         s.stopDownload = true;
     }
 

@@ -80,7 +80,7 @@ TEST_F(BrowserTest, SearchCommandRefusesAnEmptyTextOnTheLookupMarkets) {
     browser w;
     for (const int market : {search::kMarketUsa, search::kMarketOtherWorld}) {
         dialogs().clear();
-        w.combo4()->setCurrentIndex(market);
+        w.marketCombo()->setCurrentIndex(market);
         search(w, QString());
         ASSERT_EQ(dialogs().shown().size(), 1u);
         EXPECT_EQ(dialogs().shown()[0].text, "Please enter Name or Symbol");
@@ -88,7 +88,7 @@ TEST_F(BrowserTest, SearchCommandRefusesAnEmptyTextOnTheLookupMarkets) {
     }
     // ETFs go ahead: the back end has nothing to search.
     dialogs().clear();
-    w.combo1()->setCurrentIndex(search::kTypeEtf);
+    w.typeCombo()->setCurrentIndex(search::kTypeEtf);
     search(w, QString());
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_EQ(w.resultsCaption(), " Returned No Results");
@@ -103,9 +103,9 @@ TEST_F(BrowserTest, UsNameSearchChecksEveryHitAndPages) {
     // While the page is fetched, the window waits: a second Search does nothing.
     server.routeHandler(kLookup, [&](const TestHttpRequest& r) {
         busyDuringRun = w.busy();
-        inputsWaited = !w.command1()->isEnabled() && !w.combo4()->isEnabled() &&
-                       !w.commandNext50()->isEnabled() && !w.text1()->isEnabled();
-        w.Command1_Click();
+        inputsWaited = !w.searchButton()->isEnabled() && !w.marketCombo()->isEnabled() &&
+                       !w.nextButton()->isEnabled() && !w.searchText()->isEnabled();
+        w.startSearch();
         if (r.query.contains(QStringLiteral("b=20")))
             return TestHttpResponse::html(
                 lookupPage(pageRow("NEWCO2", "Newco Two"), "21 - 40 of 57"));
@@ -122,24 +122,24 @@ TEST_F(BrowserTest, UsNameSearchChecksEveryHitAndPages) {
                                      "NEWCO|NEWCO INC|NasdaqNM|Stock|No"}));
     EXPECT_EQ(w.resultsCaption(), "Showing 1 - 20 from 57 Results" + kNote);
     EXPECT_EQ(w.internetResultsCaption(), w.resultsCaption());
-    EXPECT_TRUE(w.commandNext50()->isEnabled());
-    EXPECT_FALSE(w.commandPrevious50()->isEnabled());
-    EXPECT_TRUE(w.commandAddAll()->isEnabled());
-    EXPECT_TRUE(w.commandAddSelected()->isEnabled());
-    EXPECT_TRUE(w.listView1()->topLevelItem(0)->isSelected());
-    EXPECT_EQ(w.listView1()->topLevelItem(1)->data(0, Qt::UserRole).toString(),
+    EXPECT_TRUE(w.nextButton()->isEnabled());
+    EXPECT_FALSE(w.previousButton()->isEnabled());
+    EXPECT_TRUE(w.addAllButton()->isEnabled());
+    EXPECT_TRUE(w.addSelectedButton()->isEnabled());
+    EXPECT_TRUE(w.resultList()->topLevelItem(0)->isSelected());
+    EXPECT_EQ(w.resultList()->topLevelItem(1)->data(0, Qt::UserRole).toString(),
               QString::number(marketId("NasdaqNM")));
     // The check corrected the stored symbol.
     EXPECT_EQ(query("SELECT naamyahoo, marktid, typeyahoo FROM fondsen WHERE codeyahoo = 'IBM'"),
               QStringList{"INTERNATIONAL BUSINESS MACHINES|" + QString::number(marketId("NYSE")) +
                           "|Stock"});
 
-    w.commandNext50()->click();
+    w.nextButton()->click();
     EXPECT_EQ(pageOffsets(), (QStringList{"0", "20"}));
     EXPECT_EQ(table(w), QStringList{"NEWCO2|NEWCO TWO|NasdaqNM|Stock|No"});
     EXPECT_EQ(w.resultsCaption(), "Showing 21 - 40 from 57 Results" + kNote);
-    EXPECT_TRUE(w.commandPrevious50()->isEnabled());
-    w.commandPrevious50()->click();
+    EXPECT_TRUE(w.previousButton()->isEnabled());
+    w.previousButton()->click();
     EXPECT_EQ(pageOffsets(), (QStringList{"0", "20", "0"}));
     EXPECT_EQ(w.backEnd().firstticker(), 0);
 }
@@ -150,9 +150,9 @@ TEST_F(BrowserTest, OwnServerNameSearchShowsStocksAndKeepsStoredTypes) {
                  TestHttpResponse::text("\"AI.PA\",\"AIR LIQUIDE\",\"PAR\"\r\n"
                                         "\"AF.PA\",\"AIR FRANCE\",\"PAR\"\r\n"));
     browser w;
-    w.combo1()->setCurrentIndex(search::kTypeEtf);
-    w.combo4()->setCurrentIndex(6);  // Paris
-    EXPECT_EQ(w.combo1()->currentIndex(), 0);
+    w.typeCombo()->setCurrentIndex(search::kTypeEtf);
+    w.marketCombo()->setCurrentIndex(6);  // Paris
+    EXPECT_EQ(w.typeCombo()->currentIndex(), 0);
     search(w, "air");
     EXPECT_EQ(targets(), QStringList{"/own/x7715b/namesearch.asp?s=air&m=.PA"});
     const QStringList rows = table(w);
@@ -161,8 +161,8 @@ TEST_F(BrowserTest, OwnServerNameSearchShowsStocksAndKeepsStoredTypes) {
         << rows[0].toStdString();
     EXPECT_TRUE(rows[1].startsWith("AF.PA|AIR FRANCE|Paris|Stock|No"));
     EXPECT_EQ(w.resultsCaption(), "Showing 2 results " + kNote);
-    EXPECT_FALSE(w.commandNext50()->isEnabled());
-    EXPECT_FALSE(w.commandPrevious50()->isEnabled());
+    EXPECT_FALSE(w.nextButton()->isEnabled());
+    EXPECT_FALSE(w.previousButton()->isEnabled());
     // The source gave no type: the stored one stays.
     EXPECT_EQ(query("SELECT naamyahoo, typeyahoo FROM fondsen WHERE codeyahoo = 'AI.PA'"),
               QStringList{"AIR LIQUIDE|ETF"});
@@ -174,7 +174,7 @@ TEST_F(BrowserTest, OtherWorldMarketsDropTheOwnServersHits) {
                                                                 pageRow("VOD.L", "Vodafone"),
                                                             "21 - 40 of 90")));
     browser w;
-    w.combo4()->setCurrentIndex(search::kMarketOtherWorld);
+    w.marketCombo()->setCurrentIndex(search::kMarketOtherWorld);
     search(w, "a");
     EXPECT_EQ(queryValue(targets().value(0), "m"), "ALL");
     EXPECT_EQ(table(w), QStringList{"VOD.L|VODAFONE|London|Stock|No"});
@@ -188,12 +188,12 @@ TEST_F(BrowserTest, ExactSymbolShowsTheStoredType) {
                                                               : "\"XYZ\",\"XYZ CORP\",\"NYQ\"");
     });
     browser w;
-    w.check1()->setChecked(true);
+    w.exactBox()->setChecked(true);
     search(w, "ibm");
     EXPECT_EQ(table(w), QStringList{"IBM|INTL BUSINESS|NYSE|ETF|Yes"});
     EXPECT_EQ(w.resultsCaption(), "Showing 1 - 1 from 1 Results" + kNote);
-    EXPECT_FALSE(w.commandNext50()->isEnabled());
-    EXPECT_FALSE(w.commandPrevious50()->isEnabled());
+    EXPECT_FALSE(w.nextButton()->isEnabled());
+    EXPECT_FALSE(w.previousButton()->isEnabled());
     search(w, "xyz");
     EXPECT_EQ(table(w), QStringList{"XYZ|XYZ CORP|NYSE||No"});
     EXPECT_EQ(query("SELECT typeyahoo FROM fondsen WHERE codeyahoo = 'IBM'"), QStringList{"ETF"});
@@ -209,8 +209,8 @@ TEST_F(BrowserTest, ComponentsListThePagesOfAnIndex) {
     store("C1.L", "COMPANY 1", "Paris", "ETF");
     data::g().componentsView = true;
     browser w;
-    EXPECT_TRUE(w.frame1()->isHidden());
-    EXPECT_TRUE(w.frame3()->isHidden());
+    EXPECT_TRUE(w.inputFrame()->isHidden());
+    EXPECT_TRUE(w.sourceFrame()->isHidden());
     w.setTag("^FTSE");
     w.internetsearch(false);
     EXPECT_EQ(w.windowTitle(), "^FTSE - Components");
@@ -221,22 +221,22 @@ TEST_F(BrowserTest, ComponentsListThePagesOfAnIndex) {
     EXPECT_EQ(query("SELECT marktid, typeyahoo FROM fondsen WHERE codeyahoo = 'C1.L'"),
               QStringList{QString::number(marketId("London")) + "|ETF"});
     EXPECT_EQ(w.resultsCaption(), "Showing 1 - 20" + kNote);
-    EXPECT_TRUE(w.commandNext50()->isEnabled());
-    EXPECT_FALSE(w.commandPrevious50()->isEnabled());
-    EXPECT_TRUE(w.commandAddAll()->isEnabled());
+    EXPECT_TRUE(w.nextButton()->isEnabled());
+    EXPECT_FALSE(w.previousButton()->isEnabled());
+    EXPECT_TRUE(w.addAllButton()->isEnabled());
 
     // The file has no second page: the repeated page lists nothing.
-    w.commandNext50()->click();
+    w.nextButton()->click();
     EXPECT_EQ(w.pageStart(), 21);
     EXPECT_TRUE(table(w).isEmpty());
     EXPECT_EQ(w.resultsCaption(), "Showing 21 - 20" + kNote);
-    EXPECT_FALSE(w.commandNext50()->isEnabled());
-    EXPECT_TRUE(w.commandPrevious50()->isEnabled());
-    w.commandPrevious50()->click();
+    EXPECT_FALSE(w.nextButton()->isEnabled());
+    EXPECT_TRUE(w.previousButton()->isEnabled());
+    w.previousButton()->click();
     EXPECT_EQ(w.pageStart(), 1);
     EXPECT_EQ(table(w).size(), 20);
-    w.commandPrevious50()->setEnabled(true);
-    w.CommandPrevious50_Click();  // at page 1 it shows page 1 again
+    w.previousButton()->setEnabled(true);
+    w.showPreviousPage();  // at page 1 it shows page 1 again
     EXPECT_EQ(w.pageStart(), 1);
 
     w.close();
@@ -255,8 +255,8 @@ TEST_F(BrowserTest, PageFiveHundredAndOneOfGspcListsNothing) {
     w.internetsearch(false);
     EXPECT_TRUE(table(w).isEmpty());
     EXPECT_EQ(w.resultsCaption(), "Showing 501 - 500" + kNote);
-    EXPECT_FALSE(w.commandNext50()->isEnabled());
-    EXPECT_TRUE(w.commandPrevious50()->isEnabled());
+    EXPECT_FALSE(w.nextButton()->isEnabled());
+    EXPECT_TRUE(w.previousButton()->isEnabled());
 }
 
 // ---- the local search ---------------------------------------------------------------------------
@@ -269,15 +269,15 @@ TEST_F(BrowserTest, LocalSearchFindsWhatWasTyped) {
     store("PCT", "100% FUND", "AMEX", "Fund");
     store("HUN", "100X FUND", "AMEX", "Fund");
     browser w;
-    w.option4()->click();
-    EXPECT_FALSE(w.combo4()->isVisibleTo(&w));
+    w.localOption()->click();
+    EXPECT_FALSE(w.marketCombo()->isVisibleTo(&w));
     search(w, "ing");
     EXPECT_EQ(table(w),
               (QStringList{"KING|KING DIGITAL|AMEX||", "ING.AS|ING GROEP|Amsterdam|Stock|"}));
     EXPECT_EQ(w.resultsCaption(), "Showing 1 - 2 of 2" + kNote);
     EXPECT_EQ(w.localResultsCaption(), w.resultsCaption());
-    EXPECT_TRUE(w.listView1()->isColumnHidden(4));
-    EXPECT_FALSE(w.commandAddAll()->isEnabled());
+    EXPECT_TRUE(w.resultList()->isColumnHidden(4));
+    EXPECT_FALSE(w.addAllButton()->isEnabled());
     EXPECT_EQ(query("SELECT typeyahoo FROM fondsen WHERE codeyahoo = 'KING'"), QStringList{""});
     EXPECT_FALSE(w.popupItem("menuBrowseraddselected")->isVisible());
 
@@ -290,7 +290,7 @@ TEST_F(BrowserTest, LocalSearchFindsWhatWasTyped) {
         {true, "brk-b", {"BRK-B"}}, {true, "eurusd=x", {"EURUSD=X"}}, {true, "ing*", {}},
     };
     for (const Case& c : cases) {
-        w.check1()->setChecked(c.exact);
+        w.exactBox()->setChecked(c.exact);
         search(w, c.text);
         QStringList symbols;
         for (const QString& row : table(w)) symbols << row.section('|', 0, 0);
@@ -305,7 +305,7 @@ TEST_F(BrowserTest, LocalSearchFindsWhatWasTyped) {
 TEST_F(BrowserTest, LocalQueryThatFailsSaysSoAndTheWindowStaysUsable) {
     store("ING.AS", "ING GROEP", "Amsterdam", "Stock");
     browser w;
-    w.option4()->click();
+    w.localOption()->click();
     exec("ALTER TABLE fondsen RENAME TO fondsen_away");
     search(w, "ing");
     ASSERT_EQ(dialogs().shown().size(), 1u);
@@ -314,7 +314,7 @@ TEST_F(BrowserTest, LocalQueryThatFailsSaysSoAndTheWindowStaysUsable) {
     exec("ALTER TABLE fondsen_away RENAME TO fondsen");
     search(w, "ing");
     EXPECT_EQ(table(w).size(), 1);
-    EXPECT_TRUE(w.command1()->isEnabled());
+    EXPECT_TRUE(w.searchButton()->isEnabled());
 }
 
 // ---- adding -------------------------------------------------------------------------------------
@@ -335,15 +335,15 @@ TEST_F(BrowserTest, AddAllAndAddSelectedStoreTheNewRows) {
 
     // Add All: the nameless hit is refused and stays "No".
     dialogs().clear();
-    w.commandAddAll()->click();
+    w.addAllButton()->click();
     EXPECT_EQ(messages(), QStringList{"0 Symbols added to Database"});
     EXPECT_TRUE(table(w)[2].endsWith("|No"));
 
     // With the inputs shown, a disabled Add All does nothing.
     dialogs().clear();
     w.disableResultButtons();
-    w.CommandAddAll_Click();
-    w.Commandaddselected_Click();
+    w.addAllToDatabase();
+    w.addSelectedToDatabase();
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
@@ -366,16 +366,16 @@ TEST_F(BrowserTest, ListItemAddsToDatabaseAndListAndRefreshesListWindows) {
     // A selected hit the database would not take is named, not counted.
     dialogs().clear();
     select(w, {1, 2});
-    w.menuList_Click(5);
+    w.addSelectedToList(5);
     EXPECT_EQ(messages(), QStringList{"1 Symbols added to list 5\r\n"
                                       "Not in the database, so not added: NONAME"});
 
     // After a local search the add stops at its guard; only the list line remains.
     dialogs().clear();
-    w.option4()->click();
+    w.localOption()->click();
     search(w, "newco");
     select(w, {0});
-    w.menuList_Click(16);
+    w.addSelectedToList(16);
     EXPECT_EQ(messages(), QStringList{"1 Symbols added to list 16"});
     EXPECT_EQ(query("SELECT codeyahoo FROM fondsen WHERE list16 <> 0"), QStringList{"NEWCO"});
 }
@@ -386,10 +386,10 @@ TEST_F(BrowserTest, SearchAllEndsWhenNextBringsNoLaterPage) {
                  TestHttpResponse::html(lookupPage(
                      pageRow("A1", "Alpha one") + pageRow("A2", "Alpha two"), "1 - 20 of 1,000")));
     browser w;
-    key(w.text1(), Qt::Key_P, Qt::ControlModifier);
-    ASSERT_FALSE(w.command2()->isHidden());
-    w.text1()->setPlainText("a");
-    w.command2()->click();
+    key(w.searchText(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_FALSE(w.searchAllButton()->isHidden());
+    w.searchText()->setPlainText("a");
+    w.searchAllButton()->click();
     EXPECT_EQ(pageOffsets(), (QStringList{"0", "20"}));
     EXPECT_TRUE(dialogs().shown().empty());  // Add All is quiet in bulk
     EXPECT_EQ(query("SELECT codeyahoo FROM fondsen WHERE codeyahoo LIKE 'A_' ORDER BY 1"),
@@ -397,8 +397,8 @@ TEST_F(BrowserTest, SearchAllEndsWhenNextBringsNoLaterPage) {
 
     // A refused search ends it with its message shown once.
     server.clearRequests();
-    w.text1()->setPlainText(QString());
-    w.Command2_Click();
+    w.searchText()->setPlainText(QString());
+    w.searchAllPages();
     EXPECT_EQ(messages(), QStringList{"Please enter Name or Symbol"});
     EXPECT_EQ(server.requestCount(), 0);
 }
@@ -413,8 +413,8 @@ TEST_F(BrowserTest, SearchAllEndsWhenTheWindowCloses) {
         return TestHttpResponse::html(
             lookupPage(pageRow("S" + from, "Some name"), from + " - " + from + " of 100,000"));
     });
-    w.text1()->setPlainText("s");
-    w.Command2_Click();
+    w.searchText()->setPlainText("s");
+    w.searchAllPages();
     EXPECT_EQ(pages, 3);
     EXPECT_FALSE(w.busy());
     EXPECT_TRUE(dialogs().shown().empty());
@@ -423,14 +423,14 @@ TEST_F(BrowserTest, SearchAllEndsWhenTheWindowCloses) {
 TEST_F(BrowserTest, AToZAndAaToZzSearchEveryLetterFromTheTypedPair) {
     serveNoMatchEverywhere();
     browser w;
-    w.Command6_Click();
+    w.searchEachLetter();
     QStringList letters;
     for (char c = 'A'; c <= 'Z'; ++c) letters << QString(QLatin1Char(c));
     EXPECT_EQ(searchedTexts(), letters);
 
     server.clearRequests();
-    w.text1()->setPlainText("yx");
-    w.Command3_Click();
+    w.searchText()->setPlainText("yx");
+    w.searchEachLetterPair();
     QStringList pairs{"YX", "YY", "YZ"};
     for (const QString& c : letters) pairs << "Z" + c;
     EXPECT_EQ(searchedTexts(), pairs);
@@ -442,7 +442,7 @@ TEST_F(BrowserTest, CheckList12SearchesEachSymbolOfTheList) {
     server.route(kLookup,
                  TestHttpResponse::html(lookupPage(pageRow("IBM2", "Ibm two"), "1 - 1 of 1")));
     browser w;
-    w.Command4_Click();
+    w.searchList12();
     EXPECT_EQ(pageOffsets(), QStringList{"0"});
     EXPECT_EQ(queryValue(targets().value(0), "s"), "IBM");
     EXPECT_TRUE(dialogs().shown().empty());  // Add All is quiet in bulk
@@ -462,7 +462,7 @@ TEST_F(BrowserTest, ADatabaseThatWillNotOpenIsReportedAndTheWindowStillSearches)
     search(w, "ibm");
     EXPECT_EQ(searchedTexts(), QStringList{"ibm"});
     EXPECT_EQ(w.resultsCaption(), "ibm Returned No Results");
-    w.option4()->click();
+    w.localOption()->click();
     search(w, "ibm");
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_TRUE(dialogs().shown()[0].text.startsWith("The local database could not be searched"));
@@ -513,7 +513,7 @@ TEST_F(BrowserTest, ComponentsViewReplacesTheOpenWindowAndClosingClearsIt) {
     ASSERT_EQ(h.childWindows(shell::Window::Search).size(), 1u);
     browser* c = qobject_cast<browser*>(h.childWindows(shell::Window::Search).front()->widget());
     ASSERT_NE(c, nullptr);
-    EXPECT_TRUE(c->frame1()->isHidden());
+    EXPECT_TRUE(c->inputFrame()->isHidden());
     EXPECT_EQ(table(*c), QStringList{"ASML.AS|ASML|Amsterdam||No"});
     h.childWindows(shell::Window::Search).front()->close();
     EXPECT_FALSE(data::g().componentsView);
@@ -521,8 +521,8 @@ TEST_F(BrowserTest, ComponentsViewReplacesTheOpenWindowAndClosingClearsIt) {
     h.action("menuTickersearch")->trigger();
     browser* again =
         qobject_cast<browser*>(h.childWindows(shell::Window::Search).front()->widget());
-    EXPECT_FALSE(again->frame1()->isHidden());
-    EXPECT_FALSE(again->frame3()->isHidden());
+    EXPECT_FALSE(again->inputFrame()->isHidden());
+    EXPECT_FALSE(again->sourceFrame()->isHidden());
 }
 
 // ---- the window's controls ----------------------------------------------------------------------
@@ -539,7 +539,7 @@ class BrowserRows : public BrowserTest {
     }
     // Five rows from the local database, ordered by market name.
     void fill(browser& w) {
-        w.option4()->click();
+        w.localOption()->click();
         search(w, "co");
         ASSERT_EQ(table(w).size(), 5);
     }
@@ -558,20 +558,20 @@ TEST_F(BrowserRows, RowClickEnablesThePageButtonsByRegion) {
     };
     for (const Case& c : cases) {
         select(w, {c.row});
-        w.ListView1_ItemClick();
+        w.rowClicked();
         SCOPED_TRACE(table(w)[c.row].toStdString());
-        EXPECT_EQ(w.cmdProfile()->isEnabled(), c.profile);
-        EXPECT_EQ(w.cmdResearch()->isEnabled(), c.research);
-        EXPECT_EQ(w.cmdNews()->isEnabled(), c.news);
-        EXPECT_EQ(w.cmdOptions()->isEnabled(), c.options);
+        EXPECT_EQ(w.profileButton()->isEnabled(), c.profile);
+        EXPECT_EQ(w.researchButton()->isEnabled(), c.research);
+        EXPECT_EQ(w.newsButton()->isEnabled(), c.news);
+        EXPECT_EQ(w.optionsButton()->isEnabled(), c.options);
     }
     select(w, {0, 1});
-    w.ListView1_ItemClick();
-    EXPECT_FALSE(w.cmdResearch()->isEnabled());
+    w.rowClicked();
+    EXPECT_FALSE(w.researchButton()->isEnabled());
 
     // A real click on a row, then the button opens the page of its symbol.
     w.show();
-    QTreeWidget* list = w.listView1();
+    QTreeWidget* list = w.resultList();
     const QPoint at = list->visualItemRect(list->topLevelItem(1)).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at),
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -579,8 +579,8 @@ TEST_F(BrowserRows, RowClickEnablesThePageButtonsByRegion) {
     QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(list->viewport(), &release);
-    ASSERT_TRUE(w.cmdNews()->isEnabled());
-    w.cmdNews()->click();
+    ASSERT_TRUE(w.newsButton()->isEnabled());
+    w.newsButton()->click();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], std::make_pair(Page::News, QStringLiteral("bmw.de")));
 
@@ -588,18 +588,18 @@ TEST_F(BrowserRows, RowClickEnablesThePageButtonsByRegion) {
     browser plain;
     fill(plain);
     select(plain, {0});
-    plain.ListView1_ItemClick();
-    EXPECT_FALSE(plain.cmdProfile()->isEnabled());
+    plain.rowClicked();
+    EXPECT_FALSE(plain.profileButton()->isEnabled());
 }
 
 TEST_F(BrowserRows, PopupMenuCaptionAndWebItems) {
     browser w;
     w.setPageOpener(recorder());
     const auto visible = [&w](const char* name) { return w.popupItem(name)->isVisible(); };
-    EXPECT_FALSE(w.ListView1_MouseDown(Qt::RightButton, QPoint()));  // empty list
+    EXPECT_FALSE(w.openPopupMenu(Qt::RightButton, QPoint()));  // empty list
     fill(w);
     select(w, {0});
-    EXPECT_FALSE(w.ListView1_MouseDown(Qt::LeftButton, QPoint()));
+    EXPECT_FALSE(w.openPopupMenu(Qt::LeftButton, QPoint()));
     struct Case {
         std::initializer_list<int> rows;
         const char* caption;
@@ -612,20 +612,20 @@ TEST_F(BrowserRows, PopupMenuCaptionAndWebItems) {
     };
     for (const Case& c : cases) {
         select(w, c.rows);
-        ASSERT_TRUE(w.ListView1_MouseDown(Qt::RightButton, QPoint(10, 10)));
+        ASSERT_TRUE(w.openPopupMenu(Qt::RightButton, QPoint(10, 10)));
         SCOPED_TRACE(c.caption);
-        EXPECT_EQ(w.menuaddselectedto()->title(), c.caption);
+        EXPECT_EQ(w.addSubmenu()->title(), c.caption);
         for (const char* name : {"popProfile", "popResearch", "popNews", "popSep1"})
             EXPECT_EQ(visible(name), c.pages) << name;
         EXPECT_EQ(visible("popOptions"), c.options);
         EXPECT_TRUE(visible("menu4Help"));
         EXPECT_EQ(w.popupItem("menuList16")->text(), "List 16");
-        w.popmenu4()->hide();
+        w.popupMenu()->hide();
     }
     select(w, {1});
-    ASSERT_TRUE(w.ListView1_MouseDown(Qt::RightButton, QPoint(10, 10)));
+    ASSERT_TRUE(w.openPopupMenu(Qt::RightButton, QPoint(10, 10)));
     w.popupItem("popResearch")->trigger();
-    w.popmenu4()->hide();
+    w.popupMenu()->hide();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], std::make_pair(Page::Research, QStringLiteral("bmw.de")));
     w.popupItem("menu4Help")->trigger();
@@ -637,13 +637,13 @@ TEST_F(BrowserRows, KeysAndHeaderClicks) {
     browser w;
     fill(w);
     select(w, {2});
-    key(w.listView1(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(w.listView1()->selectedItems().size(), 1);
-    key(w.listView1(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(w.listView1()->selectedItems().size(), 5);
+    key(w.resultList(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.resultList()->selectedItems().size(), 1);
+    key(w.resultList(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w.resultList()->selectedItems().size(), 5);
 
-    key(w.text1(), Qt::Key_F1);
-    w.cmdNews1()->button()->click();
+    key(w.searchText(), Qt::Key_F1);
+    w.helpButton()->button()->click();
     ASSERT_EQ(shell->helpOpened().size(), 2u);
     EXPECT_EQ(shell->helpOpened()[1].topic, 60);
 
@@ -652,49 +652,49 @@ TEST_F(BrowserRows, KeysAndHeaderClicks) {
         for (const QString& row : table(w)) out << row.section('|', c, c);
         return out;
     };
-    w.listView1()->header()->sectionClicked(1);
+    w.resultList()->header()->sectionClicked(1);
     EXPECT_EQ(column(1), (QStringList{"BMW CO", "HSBC CO", "IBM CO", "S&P CO", "XYZ CO"}));
-    w.listView1()->header()->sectionClicked(1);
+    w.resultList()->header()->sectionClicked(1);
     EXPECT_EQ(column(1), (QStringList{"XYZ CO", "S&P CO", "IBM CO", "HSBC CO", "BMW CO"}));
-    w.listView1()->header()->sectionClicked(0);
+    w.resultList()->header()->sectionClicked(0);
     EXPECT_EQ(column(0), (QStringList{"0005.HK", "BMW.DE", "IBM", "XYZ.TO", "^GSPC"}));
 
     // Enter: nothing on an empty text; a search otherwise, the line break gone.
-    w.text1()->clear();
-    w.listView1()->clear();
-    key(w.text1(), Qt::Key_Return);
+    w.searchText()->clear();
+    w.resultList()->clear();
+    key(w.searchText(), Qt::Key_Return);
     EXPECT_TRUE(table(w).isEmpty());
-    w.text1()->setPlainText("bmw\n");
-    key(w.text1(), Qt::Key_Return);
-    EXPECT_EQ(w.text1()->toPlainText(), "bmw");
+    w.searchText()->setPlainText("bmw\n");
+    key(w.searchText(), Qt::Key_Return);
+    EXPECT_EQ(w.searchText()->toPlainText(), "bmw");
     EXPECT_EQ(table(w).size(), 1);
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
 TEST_F(BrowserRows, ChoicesInterlockAndEachPlaceKeepsItsCaption) {
     browser w;
-    EXPECT_EQ(w.combo4()->count(), 10);
-    EXPECT_EQ(w.combo1()->count(), 6);
-    w.combo4()->setCurrentIndex(6);
-    w.combo1()->setCurrentIndex(2);  // Indices
-    EXPECT_EQ(w.combo4()->currentIndex(), 0);
-    w.combo4()->setCurrentIndex(6);  // Paris
-    EXPECT_EQ(w.combo1()->currentIndex(), 0);
+    EXPECT_EQ(w.marketCombo()->count(), 10);
+    EXPECT_EQ(w.typeCombo()->count(), 6);
+    w.marketCombo()->setCurrentIndex(6);
+    w.typeCombo()->setCurrentIndex(2);  // Indices
+    EXPECT_EQ(w.marketCombo()->currentIndex(), 0);
+    w.marketCombo()->setCurrentIndex(6);  // Paris
+    EXPECT_EQ(w.typeCombo()->currentIndex(), 0);
 
     fill(w);
     const QString local = w.resultsCaption();
     EXPECT_EQ(local, "Showing 1 - 5 of 5" + kNote);
-    w.option3()->click();
+    w.internetOption()->click();
     EXPECT_EQ(w.resultsCaption(), "Results");
     EXPECT_EQ(table(w).size(), 5);  // the rows stay until the next search
-    EXPECT_FALSE(w.commandAddSelected()->isEnabled());
-    w.option4()->click();
+    EXPECT_FALSE(w.addSelectedButton()->isEnabled());
+    w.localOption()->click();
     EXPECT_EQ(w.resultsCaption(), local);
 
-    w.option3()->click();
+    w.internetOption()->click();
     w.setPageOpener(recorder());
     select(w, {0});
-    w.ListView1_ItemClick();
+    w.rowClicked();
     w.show();
     grabWindow(&w, "browser");
 }

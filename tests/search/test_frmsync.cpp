@@ -75,6 +75,37 @@ TEST(SyncRules, MarketTableVerdictsAndButtons) {
     }
 }
 
+// Before a market's symbols are replaced the plan is counted; a short answer that would take
+// more than half of them, or any listed one, is asked about.
+TEST(SyncRules, APlanCountsWhatGoesAndAsksWhenMuchOrAListedSymbolWouldGo) {
+    struct Case {
+        QStringList stored, listed, answer;
+        int removed, added, listedRemoved;
+        bool ask;
+    };
+    const Case cases[] = {
+        {{"A.AX", "B.AX", "C.AX", "D.AX"}, {}, {"A.AX"}, 3, 0, 0, true},
+        {{"A.AX", "B.AX", "C.AX", "D.AX"}, {}, {"A.AX", "B.AX", "E.AX"}, 2, 1, 0, false},
+        {{"A.AX", "B.AX", "C.AX"}, {"C.AX"}, {"A.AX", "B.AX"}, 1, 0, 1, true},
+        {{"A.AX", "B.AX"}, {"a.ax"}, {"A.AX", "B.AX", "N.AX"}, 0, 1, 0, false},  // kept
+        {{"bhp.ax", "IBM", "ASML.AS"}, {"IBM"}, {"BHP.AX", "X.AS"}, 0, 0, 0, false},
+        {{}, {}, {"N.AX"}, 0, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.join(',').toStdString() + " <- " + c.answer.join(',').toStdString());
+        const search::SyncPlan p = search::planReplacement(c.stored, c.listed, c.answer, ".AX");
+        EXPECT_EQ(p.removed, c.removed);
+        EXPECT_EQ(p.added, c.added);
+        EXPECT_EQ(p.listedRemoved, c.listedRemoved);
+        EXPECT_EQ(p.ask, c.ask);
+    }
+    search::SyncPlan p{4, 3, 1, 2, true};
+    EXPECT_EQ(search::planText("ASX", p),
+              "3 of the 4 symbols of ASX will be removed (2 of them on your lists) and 1 added.");
+    p.listedRemoved = 0;
+    EXPECT_EQ(search::planText("ASX", p), "3 of the 4 symbols of ASX will be removed and 1 added.");
+}
+
 // ---- the window against the local server
 // ---------------------------------------------------------
 
@@ -151,33 +182,69 @@ TEST_F(FrmSyncTest, UpdateReplacesTheMarketsSymbolsOnNoList) {
     EXPECT_EQ(w.windowTitle(), "Update Market");
     EXPECT_EQ(w.heading()->text(), "ASX");
     grabWindow(&w, "frmsync");
-    w.command2()->click();
+    dialogs().answer(platform::Answer::Yes);  // two listed symbols go
+    w.updateButton()->click();
 
     EXPECT_EQ(nameSearches(), QStringList{kNameSearch + "?s=&m=.AX"});
     EXPECT_EQ(symbolsAndLists(), (QStringList{"ASML.AS:2", "BHP.AX:", "IBM:1", "NEW.AX:"}));
     EXPECT_EQ(query("SELECT naamyahoo FROM fondsen WHERE codeyahoo = 'NEW.AX'"),
               QStringList{"NEW CO"});
-    EXPECT_EQ(messages(), QStringList{"2 Symbols added to Database"});
+    EXPECT_EQ(messages(), (QStringList{"2 of the 3 symbols of ASX will be removed (2 of them on "
+                                       "your lists) and 1 added.\r\nReplace the symbols of ASX?",
+                                       "2 Symbols added to Database"}));
     EXPECT_EQ(w.state(), SyncState::Done);
-    EXPECT_FALSE(w.command2()->isEnabled());
-    EXPECT_TRUE(w.command1()->isEnabled());
-    EXPECT_EQ(w.command1()->text(), "&Done");
+    EXPECT_FALSE(w.updateButton()->isEnabled());
+    EXPECT_TRUE(w.cancelButton()->isEnabled());
+    EXPECT_EQ(w.cancelButton()->text(), "&Done");
 
     // The search window did the search with its inputs hidden.
     search::browser* b = w.searchWindow();
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->combo4()->currentText(), "ASX Australia");
-    EXPECT_TRUE(b->frame1()->isHidden());
-    EXPECT_TRUE(b->frame3()->isHidden());
-    EXPECT_TRUE(b->combo1()->isHidden());
+    EXPECT_EQ(b->marketCombo()->currentText(), "ASX Australia");
+    EXPECT_TRUE(b->inputFrame()->isHidden());
+    EXPECT_TRUE(b->sourceFrame()->isHidden());
+    EXPECT_TRUE(b->typeCombo()->isHidden());
     EXPECT_EQ(BrowserTestEnv::table(*b),
               (QStringList{"BHP.AX|BHP GROUP|ASX|Stock|Yes", "NEW.AX|NEW CO|ASX|Stock|Yes"}));
 
     // "&Done" closes at once, and the search window goes with the dialog.
-    w.command1()->click();
+    w.cancelButton()->click();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown().size(), 2u);
     EXPECT_TRUE(searchWindows().empty());
+}
+
+// A whole answer that names one symbol of a market of four would empty it: the user is asked,
+// No is the answer that keeps it, and nothing changes.
+TEST_F(FrmSyncTest, AShortAnswerIsAskedAboutAndNoKeepsTheMarket) {
+    for (const char* symbol : {"A.AX", "B.AX", "C.AX", "D.AX"}) storeListed(symbol, "ASX", {});
+    storeListed("IBM", "NYSE", {1});
+    const QStringList before = symbolsAndLists();
+    server.route(kNameSearch, TestHttpResponse::text("\"A.AX\",\"A CO\",\"ASX\"\r\n"));
+    frmSync w(*hoofdform);
+    w.setMarket("ASX");
+    w.show();
+    dialogs().answer(platform::Answer::No);
+    w.updateButton()->click();
+    EXPECT_EQ(messages(), QStringList{"3 of the 4 symbols of ASX will be removed and 0 added.\r\n"
+                                      "Replace the symbols of ASX?"});
+    EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::YesNo);
+    EXPECT_EQ(symbolsAndLists(), before);
+    EXPECT_EQ(w.state(), SyncState::Failed);
+
+    // An answer that keeps most of the market and no listed symbol goes ahead unasked; the
+    // dialog shows what it did.
+    dialogs().clear();
+    server.route(kNameSearch, TestHttpResponse::text("\"A.AX\",\"A CO\",\"ASX\"\r\n"
+                                                     "\"B.AX\",\"B CO\",\"ASX\"\r\n"
+                                                     "\"C.AX\",\"C CO\",\"ASX\"\r\n"));
+    frmSync again(*hoofdform);
+    again.setMarket("ASX");
+    again.show();
+    again.updateButton()->click();
+    EXPECT_EQ(messages(), QStringList{"3 Symbols added to Database"});
+    EXPECT_EQ(symbolsAndLists(), (QStringList{"A.AX:", "B.AX:", "C.AX:", "IBM:1"}));
+    EXPECT_EQ(again.state(), SyncState::Done);
 }
 
 TEST_F(FrmSyncTest, AnAnswerThatCannotReplaceChangesNothingAndSaysSo) {
@@ -219,15 +286,15 @@ TEST_F(FrmSyncTest, AnAnswerThatCannotReplaceChangesNothingAndSaysSo) {
         frmSync w(*hoofdform);
         w.setMarket("Paris");
         w.show();
-        w.command2()->click();
+        w.updateButton()->click();
         EXPECT_EQ(symbolsAndLists(), before);
         EXPECT_EQ(messages(),
                   QStringList{QLatin1String(c.message) == QLatin1String("noAnswer") ? noAnswer
                                                                                     : noSymbols});
         EXPECT_EQ(w.state(), SyncState::Failed);
-        EXPECT_FALSE(w.command2()->isEnabled());
-        EXPECT_TRUE(w.command1()->isEnabled());
-        EXPECT_EQ(w.command1()->text(), "&Cancel");
+        EXPECT_FALSE(w.updateButton()->isEnabled());
+        EXPECT_TRUE(w.cancelButton()->isEnabled());
+        EXPECT_EQ(w.cancelButton()->text(), "&Cancel");
     }
 }
 
@@ -253,16 +320,17 @@ TEST_F(FrmSyncTest, AStepThatFailsInTheDatabaseUndoesTheDelete) {
         exec(QStringLiteral("CREATE TRIGGER refuse ") + QLatin1String(c.trigger) +
              QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         dialogs().clear();
+        dialogs().answer(platform::Answer::Yes);  // OLD.PA, on a list, goes
         frmSync w(*hoofdform);
         w.setMarket("Paris");
         w.show();
-        w.command2()->click();
+        w.updateButton()->click();
         EXPECT_EQ(symbolsAndLists(), before);
-        ASSERT_EQ(messages().size(), 1);
-        EXPECT_TRUE(messages()[0].startsWith("Error 3146 ("));
-        EXPECT_TRUE(messages()[0].contains(QLatin1String(c.description)));
+        ASSERT_EQ(messages().size(), 2);
+        EXPECT_TRUE(messages()[1].startsWith("Error 3146 ("));
+        EXPECT_TRUE(messages()[1].contains(QLatin1String(c.description)));
         EXPECT_TRUE(
-            messages()[0].contains(") in procedure updateMarket of Form frmSync\r\n"
+            messages()[1].contains(") in procedure updateMarket of Form frmSync\r\n"
                                    "The existing symbols of Paris are kept."));
         EXPECT_EQ(w.state(), SyncState::Failed);
         // The search window still shows the rows as the database has them.
@@ -274,9 +342,9 @@ TEST_F(FrmSyncTest, AnOpenSearchWindowsEarlierInputsAreReset) {
     hoofdform->action("menuTickersearch")->trigger();
     ASSERT_EQ(searchWindows().size(), 1u);
     auto* b = qobject_cast<search::browser*>(searchWindows().front()->widget());
-    b->combo4()->setCurrentIndex(6);  // Paris
-    b->text1()->setPlainText("air");
-    b->check1()->setChecked(true);
+    b->marketCombo()->setCurrentIndex(6);  // Paris
+    b->searchText()->setPlainText("air");
+    b->exactBox()->setChecked(true);
     b->setTag("^AEX");
     b->setPageStart(21);
     server.route(kNameSearch, TestHttpResponse::text("\"ASML.AS\",\"ASML HOLDING\",\"AMS\"\r\n"));
@@ -284,13 +352,13 @@ TEST_F(FrmSyncTest, AnOpenSearchWindowsEarlierInputsAreReset) {
     frmSync w(*hoofdform);
     w.setMarket("Amsterdam");
     w.show();
-    w.command2()->click();
+    w.updateButton()->click();
     EXPECT_EQ(w.searchWindow(), b);  // the open window, not a second one
     EXPECT_EQ(targets(), QStringList{kNameSearch + "?s=&m=.AS"});
-    EXPECT_EQ(b->text1()->toPlainText(), "");
-    EXPECT_FALSE(b->check1()->isChecked());
+    EXPECT_EQ(b->searchText()->toPlainText(), "");
+    EXPECT_FALSE(b->exactBox()->isChecked());
     EXPECT_EQ(b->tag(), "");
-    EXPECT_EQ(b->combo1()->currentIndex(), search::kTypeStocks);
+    EXPECT_EQ(b->typeCombo()->currentIndex(), search::kTypeStocks);
     EXPECT_EQ(w.state(), SyncState::Done);
     EXPECT_EQ(symbolsAndLists(), QStringList{"ASML.AS:"});
 }
@@ -303,14 +371,14 @@ TEST_F(FrmSyncTest, CancelAsksAndClosesWithTheSearchWindow) {
     w.show();
 
     dialogs().answer(platform::Answer::No);
-    w.command1()->click();
+    w.cancelButton()->click();
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "Do you really want to cancel this operation");
     EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::YesNo);
     EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.state(), SyncState::Ready);
-    EXPECT_TRUE(w.command2()->isEnabled());
+    EXPECT_TRUE(w.updateButton()->isEnabled());
     EXPECT_EQ(searchWindows().size(), 1u);
 
     // Esc asks the same question; Yes closes, and the search window goes too.
@@ -335,7 +403,7 @@ TEST_F(FrmSyncTest, TheToolsItemsOpenTheDialogModallyOnTheirMarket) {
         modal = w->isModal();
         heading = w->heading()->text();
         dialogs().answer(platform::Answer::Yes);
-        w->command1()->click();
+        w->cancelButton()->click();
     });
     item->trigger();
     EXPECT_TRUE(modal);

@@ -47,7 +47,7 @@ class ReadLookupRows : public TestEnv {
   protected:
     void SetUp() override {
         TestEnv::SetUp();
-        data::g().logToFile = -1;
+        data::editSettings([&](data::Settings& s) { s.logToFile = -1; });
     }
 };
 
@@ -167,7 +167,7 @@ TEST_F(SearchyahooTest, PageRowsPairWithTheQueryBySymbol) {
 }
 
 TEST_F(SearchyahooTest, FuturesAreTypedFutureAndAskTheMainHost) {
-    data::g().quoteRegion = QStringLiteral("AU");
+    data::editSettings([&](data::Settings& s) { s.quoteRegion = QStringLiteral("AU"); });
     server.route(QStringLiteral("/look/lookup/futures"),
                  TestHttpResponse::html(lookupPage(pageRow("CLK41.NYM", "Crude Oil May 2041"))));
     server.route(QStringLiteral("/us/d/quotes.csv"),

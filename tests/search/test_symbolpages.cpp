@@ -166,22 +166,22 @@ TEST_F(SymbolPages, SearchWindowHandsProfileUntrimmedAndTheOthersTrimmed) {
     auto* w =
         qobject_cast<search::browser*>(h.childWindows(shell::Window::Search).front()->widget());
     ASSERT_NE(w, nullptr);
-    QTreeWidget* list = w->listView1();
+    QTreeWidget* list = w->resultList();
     for (const char* s : {" BMW.DE ", "AT&T", "   "})
         new QTreeWidgetItem(list, QStringList{QString::fromLatin1(s), "n", "m", "Stock", "Yes"});
 
     // No selected row: nothing opens.
-    w->cmdProfile_Click();
-    w->cmdResearch_Click();
-    w->cmdNews_Click();
-    w->cmdOptions_Click();
+    w->sProfile();
+    w->sResearch();
+    w->sNews();
+    w->sOptions();
     EXPECT_TRUE(shown().empty());
 
     const auto openAll = [w] {
-        w->cmdProfile_Click();
-        w->cmdResearch_Click();
-        w->cmdNews_Click();
-        w->cmdOptions_Click();
+        w->sProfile();
+        w->sResearch();
+        w->sNews();
+        w->sOptions();
     };
     select(*w, {0});
     openAll();
@@ -190,12 +190,12 @@ TEST_F(SymbolPages, SearchWindowHandsProfileUntrimmedAndTheOthersTrimmed) {
                                     "/ukfin/q?d=t&p=&q=n&s=bmw.de&m=ST", "/main/q/op?s=bmw.de"}));
     // The buttons and the popup items reach the same openers.
     select(*w, {1});
-    w->ListView1_ItemClick();
-    ASSERT_TRUE(w->cmdOptions()->isEnabled());
-    w->cmdOptions()->click();
-    ASSERT_TRUE(w->ListView1_MouseDown(Qt::RightButton, QPoint(10, 10)));
+    w->rowClicked();
+    ASSERT_TRUE(w->optionsButton()->isEnabled());
+    w->optionsButton()->click();
+    ASSERT_TRUE(w->openPopupMenu(Qt::RightButton, QPoint(10, 10)));
     w->popupItem("popProfile")->trigger();
-    w->popmenu4()->hide();
+    w->popupMenu()->hide();
     EXPECT_EQ(shown(), (std::vector<QString>{"/main/q/op?s=at%26t", "/main/q/pr?s=at%26t"}));
     // A blank symbol opens nothing, Profile included.
     select(*w, {2});
@@ -206,7 +206,7 @@ TEST_F(SymbolPages, SearchWindowHandsProfileUntrimmedAndTheOthersTrimmed) {
 TEST_F(SymbolPages, ListWindowMarketViewTrimsAndListViewKeepsBlanks) {
     store(" GE ", "Blanks", "AMEX", "Equity");
     exec(QStringLiteral("UPDATE fondsen SET list2 = 1 WHERE codeyahoo = ' GE '"));
-    data::g().currentList = 2;
+    data::editSettings([&](data::Settings& s) { s.currentList = 2; });
     shell::Hoofdform h;
     search::installWindows(h);
     ASSERT_TRUE(lists::searchLinks().pagesAvailable());

@@ -306,7 +306,8 @@ TEST_F(VraagyahooTest, AddressesOfEveryKindOfRequest) {
         const QString last = c.expectedTargets.last();
         server.route(last.left(last.indexOf(QLatin1Char('?'))),
                      TestHttpResponse::text(reply.toLatin1()));
-        data::g().quoteRegion = QString::fromLatin1(c.region);
+        data::editSettings(
+            [&](data::Settings& s) { s.quoteRegion = QString::fromLatin1(c.region); });
         vraagyahoo q(inet);
         c.setup(q);
         q.go();

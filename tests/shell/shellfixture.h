@@ -25,7 +25,7 @@ class ShellTest : public TestEnv {
         recordShell();
         ASSERT_TRUE(server_.start());
         for (const char* key : {"host.maker", "host.product", "host.second", "host.forum"})
-            data::saveSetting(key, server_.hostPort());
+            data::saveSetting(key, server_.url(QString()));
     }
     void TearDown() override {
         // Windows left by a test must not answer the next one's close protocol.

@@ -83,9 +83,9 @@ class HelpFilesTest : public TestEnv {
     void SetUp() override {
         TestEnv::SetUp();
         ASSERT_TRUE(server.start());
-        data::saveSetting("host.product", server.hostPort());
+        data::saveSetting("host.product", server.url(QString()));
         data::g().appTitle = QStringLiteral("Velkaron");
-        data::g().helpVersion = 3;
+        data::editSettings([&](data::Settings& s) { s.helpVersion = 3; });
         data::saveSetting("helpversion", "3");
     }
 
@@ -123,7 +123,7 @@ TEST_F(HelpFilesTest, UpdateFetchesEveryListedFileAndRecordsTheVersion) {
     EXPECT_EQ(readAll(help("my file.htm")), "spaced");
     EXPECT_EQ(readAll(help("help.txt")), "7.5\r\nnew help");
     EXPECT_EQ(dialog.versieH, 8);
-    EXPECT_EQ(data::g().helpVersion, 8);
+    EXPECT_EQ(data::settings().helpVersion, 8);
     EXPECT_EQ(data::getSetting("helpversion", ""), "8");
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text, "Helpfiles are updated");
@@ -220,7 +220,7 @@ TEST_F(HelpFilesTest, FailuresNameTheFileAndKeepWhatWasThere) {
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_TRUE(dialog.yesButton()->isEnabled());
         EXPECT_TRUE(dialog.noButton()->isEnabled());
-        EXPECT_EQ(data::g().helpVersion, 3);
+        EXPECT_EQ(data::settings().helpVersion, 3);
         EXPECT_EQ(data::getSetting("helpversion", ""), "3");
         for (const QString& name : c.savedBefore)
             EXPECT_EQ(readAll(help(name)), "new " + name.toLatin1()) << name.toStdString();
@@ -246,7 +246,7 @@ TEST_F(HelpFilesTest, MissingVersionFileGoesToTheErrorDialog) {
     // Abort ends the click: the buttons stay disabled, the version stays.
     EXPECT_FALSE(dialog.yesButton()->isEnabled());
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(data::g().helpVersion, 3);
+    EXPECT_EQ(data::settings().helpVersion, 3);
 
     // Ignore goes on: the version read from no text is 0, and the update is done.
     dialogs().clear();
@@ -255,7 +255,7 @@ TEST_F(HelpFilesTest, MissingVersionFileGoesToTheErrorDialog) {
     clickYes(again);
     ASSERT_EQ(dialogs().shown().size(), 2u);
     EXPECT_EQ(dialogs().shown()[1].text, "Helpfiles are updated");
-    EXPECT_EQ(data::g().helpVersion, 0);
+    EXPECT_EQ(data::settings().helpVersion, 0);
     EXPECT_EQ(again.result(), QDialog::Accepted);
 }
 
@@ -273,7 +273,7 @@ TEST_F(HelpFilesTest, ShownModallyAndNoChangesNothing) {
     result = showHelpFilesUpdate(nullptr);
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(server.requestCount(), 0);
-    EXPECT_EQ(data::g().helpVersion, 3);
+    EXPECT_EQ(data::settings().helpVersion, 3);
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <set>
 
+#include "data/closequery.h"
 #include "data/compact.h"
 #include "shell/frmsplash.h"
 #include "shell/frmtip.h"
@@ -113,7 +116,7 @@ TEST_F(MainWindow, TheDefaultContinuationWaitsThreeSeconds) {
         EXPECT_TRUE(w.timer1()->isSingleShot());
         EXPECT_TRUE(w.timer1()->isActive());
         ASSERT_NE(w.splash(), nullptr);
-        w.splash()->command1()->click();
+        w.splash()->closeButton()->click();
     });
     w.startUp(options);
     EXPECT_FALSE(w.startupContinued());
@@ -136,7 +139,7 @@ TEST_F(MainWindow, SplashClosedEarlyTheContinuationStillRunsOnceLater) {
     QTimer::singleShot(50, [&] {
         ASSERT_NE(w.splash(), nullptr);
         splashClosedAt = clock.elapsed();
-        w.splash()->command1()->click();
+        w.splash()->closeButton()->click();
     });
     QObject::connect(w.timer1(), &QTimer::timeout, [&] { continuedAt = clock.elapsed(); });
     startUp(w, 400);
@@ -150,6 +153,41 @@ TEST_F(MainWindow, SplashClosedEarlyTheContinuationStillRunsOnceLater) {
     w.timer1()->start(0);
     platform::yieldEvents();
     EXPECT_EQ(w.mdiArea()->subWindowList().size(), 1);
+}
+
+// The main window closed before the start-up's continuation ran: with the splash still open,
+// after it was closed, and while the continuation opens the getting-started window (its
+// centring yields to the events). Nothing of the start-up runs on the closed window.
+TEST_F(MainWindow, NoStartUpStepRunsOnceTheMainWindowClosed) {
+    enum When { SplashOpen, SplashClosed, DuringContinuation };
+    for (When when : {SplashOpen, SplashClosed, DuringContinuation}) {
+        Hoofdform w;
+        int closedSignals = 0;
+        QObject::connect(&w, &Hoofdform::closed, [&] { ++closedSignals; });
+        if (when == SplashOpen) {
+            QTimer::singleShot(30, &w, [&w] { w.close(); });
+        } else if (when == SplashClosed) {
+            QTimer::singleShot(30, &w, [&w] {
+                w.splash()->closeButton()->click();
+                w.close();
+            });
+        } else {
+            // Queued at the continuation's timeout: it runs inside the continuation's yields.
+            QObject::connect(w.timer1(), &QTimer::timeout, &w,
+                             [&w] { QTimer::singleShot(0, &w, [&w] { w.close(); }); });
+        }
+        startUp(w, 150);
+        waitFor([] { return false; }, 300);  // past the continuation's time
+        EXPECT_TRUE(w.hasClosed()) << when;
+        EXPECT_EQ(closedSignals, 1) << when;
+        EXPECT_FALSE(w.isVisible()) << when;
+        EXPECT_EQ(w.splash(), nullptr) << when;
+        EXPECT_EQ(w.gettingStarted(), nullptr) << when;
+        EXPECT_EQ(w.startupContinued(), when == DuringContinuation) << when;
+        if (when != DuringContinuation) {
+            EXPECT_EQ(server_.requestCount(), 0) << when;
+        }
+    }
 }
 
 TEST_F(MainWindow, LabelAnswersThatDoNotBeginWithAtChangeNothing) {
@@ -272,6 +310,38 @@ TEST_F(MainWindow, TheFullMenuTable) {
     }
     // No menu item has a shortcut key.
     for (QAction* a : w.findChildren<QAction*>()) EXPECT_TRUE(a->shortcut().isEmpty());
+}
+
+// Walks a menu and its submenus: the items, without separators and submenus.
+void collectItems(const QMenu* menu, std::vector<QAction*>& items) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->menu())
+            collectItems(a->menu(), items);
+        else
+            items.push_back(a);
+    }
+}
+
+TEST_F(MainWindow, EveryMenuItemRunsTheCommandOfItsName) {
+    Hoofdform w;
+    std::vector<QAction*> items;
+    for (QAction* top : w.menuBar()->actions()) collectItems(top->menu(), items);
+    std::set<shell::Command> seen;
+    for (QAction* item : items) {
+        const std::optional<shell::Command> command = w.commandOf(item);
+        ASSERT_TRUE(command.has_value()) << item->objectName().toStdString();
+        EXPECT_EQ(shell::commandName(*command), item->objectName());
+        EXPECT_TRUE(seen.insert(*command).second) << item->objectName().toStdString();
+    }
+    // Every command has its one item, and the toolbar runs none of its own.
+    EXPECT_EQ(seen.size(), shell::allCommands().size());
+    for (int position = 1; position <= 13; ++position) {
+        const std::optional<shell::Command> command = shell::toolbarCommand(position);
+        EXPECT_TRUE(!command || seen.count(*command)) << position;
+    }
+    for (const char* notAnItem : {"menufile", "mnuS", "zom4"})
+        EXPECT_FALSE(w.commandOf(w.action(notAnItem)).has_value()) << notAnItem;
 }
 
 TEST_F(MainWindow, ExportFormatCaptionsFollowTheSwitches) {
@@ -491,7 +561,7 @@ TEST_F(MainWindow, HelpAndWebItems) {
     Hoofdform w;
     w.action("menuvelkaronhomepage")->trigger();
     w.action("menuhelpsupport")->trigger();
-    w.runCommand("menuhelpfaq");  // hidden, and it goes to the browser only
+    w.runCommand(shell::Command::Community);  // hidden, and it goes to the browser only
     EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"http://" + server_.hostPort(),
                                                           server_.url("/cgi-bin/support/pdesk.cgi"),
                                                           "http://" + server_.hostPort()}));
@@ -553,6 +623,41 @@ TEST_F(MainWindow, CloseProtocolClosesTheWillingAndStopsAtAnyRefusal) {
         delete w.mdiArea()->subWindowList().front();
         EXPECT_TRUE(w.close());
     }
+}
+
+// A window that can say whether it would refuse is asked before any window closes: its refusal
+// closes none, so an update or a compact leaves the user's windows as they were.
+TEST_F(MainWindow, ARefusalOfAWindowAskedFirstClosesNone) {
+    struct AskedWindow : ToolWindow, data::CloseQuery {
+        bool refuses = true;
+        int queried = 0;
+        AskedWindow() : ToolWindow(ToolWindow::Agrees) {}
+        bool refusesToClose() override {
+            ++queried;
+            return refuses;
+        }
+    };
+    Hoofdform w;
+    w.show();
+    auto* willing = new ToolWindow(ToolWindow::Agrees);
+    auto* busy = new AskedWindow;
+    QPointer<QMdiSubWindow> willingSub = w.addChildWindow(willing);
+    willingSub->show();
+    QPointer<QMdiSubWindow> busySub = w.addChildWindow(busy);
+    busySub->show();
+
+    EXPECT_FALSE(w.closeAllWindows());
+    EXPECT_TRUE(data::g().closeRefused);
+    ASSERT_FALSE(willingSub.isNull());
+    EXPECT_TRUE(willingSub->isVisible());
+    EXPECT_EQ(willing->asked, 0);
+    EXPECT_EQ(busy->queried, 1);
+    EXPECT_EQ(busy->asked, 0);
+
+    busy->refuses = false;
+    EXPECT_TRUE(w.closeAllWindows());
+    EXPECT_TRUE(willingSub.isNull() || willingSub->isHidden());
+    EXPECT_TRUE(busySub.isNull() || busySub->isHidden());
 }
 
 TEST_F(MainWindow, CompactDoesNotStartWhileAWindowRefusedToClose) {

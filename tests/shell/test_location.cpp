@@ -1,6 +1,8 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include "data/settings.h"
 #include "data/shellroutines.h"
 #include "export/excel.h"
+#include "platform/events.h"
 #include "shell/cmdnews.h"
 #include "shell/location.h"
 #include "shell/locationrules.h"
@@ -28,8 +31,10 @@ class LocationWindow : public ShellEnv {
 };
 
 TEST_F(LocationWindow, ExcelWithoutAUsableTemplateIsRefusedAtLoad) {
-    data::g().useExcel = true;
-    data::g().folderExcel = folder("excel");
+    data::editSettings([&](data::Settings& s) {
+        s.useExcel = true;
+        s.folderExcel = folder("excel");
+    });
     location w('E');
     EXPECT_EQ(texts(), std::vector<QString>{"Unable to write Excel-format"});
     EXPECT_EQ(dialogs().shown()[0].icon, platform::Icon::None);
@@ -46,13 +51,13 @@ TEST_F(LocationWindow, ExcelWithoutAUsableTemplateIsRefusedAtLoad) {
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_TRUE(again.yesOption()->isChecked());
     EXPECT_EQ(again.layoutHeightTwips(), 6895);
-    EXPECT_EQ(again.folderPath(), QDir::cleanPath(data::g().folderExcel));
-    EXPECT_EQ(again.label2()->text(), "Choose location of Excel-XLS files");
+    EXPECT_EQ(again.folderPath(), QDir::cleanPath(data::settings().folderExcel));
+    EXPECT_EQ(again.folderLabel()->text(), "Choose location of Excel-XLS files");
     shoot(again, "location-excel");
 }
 
 TEST_F(LocationWindow, AmiBrokerNotInstalledIsRefusedAndTheIdListsShowTheDefaults) {
-    data::g().useAmibroker = true;
+    data::editSettings([&](data::Settings& s) { s.useAmibroker = true; });
     location w('A');
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].text,
@@ -75,7 +80,7 @@ TEST_F(LocationWindow, AmiBrokerNotInstalledIsRefusedAndTheIdListsShowTheDefault
 }
 
 TEST_F(LocationWindow, TheSwitchChangesTheHeightAndTheLimitIsStoredAtOnce) {
-    data::g().metastockFolderLimit = 1000;
+    data::editSettings([&](data::Settings& s) { s.metastockFolderLimit = 1000; });
     location w('M');
     // Merely opening turns an unmatched limit into "Unlimited".
     EXPECT_TRUE(w.limitOption(999999)->isChecked());
@@ -89,37 +94,40 @@ TEST_F(LocationWindow, TheSwitchChangesTheHeightAndTheLimitIsStoredAtOnce) {
     EXPECT_TRUE(w.frame(2)->isVisibleTo(&w));
     shoot(w, "location-metastock");
     w.limitOption(255)->click();
-    EXPECT_EQ(data::g().metastockFolderLimit, 255);
+    EXPECT_EQ(data::settings().metastockFolderLimit, 255);
     w.cancelButton()->click();  // the limit stays
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_EQ(data::getSetting("metaversion", ""), "255");
-    EXPECT_FALSE(data::g().useMetastock);
+    EXPECT_FALSE(data::settings().useMetastock);
     w.noOption()->click();
     EXPECT_EQ(w.layoutHeightTwips(), 1700);
 }
 
 TEST_F(LocationWindow, OneFilePrnShowsItsStoredOptions) {
-    data::Globals& g = data::g();
-    g.usePrn = true;
-    g.folderPrn = folder("prn");
-    g.prnExtension = "CSV";
-    g.prnOpenInterest = "0";
+    data::editSettings([&](data::Settings& s) {
+        s.usePrn = true;
+        s.folderPrn = folder("prn");
+        s.prnExtension = "CSV";
+        s.prnOpenInterest = "0";
+    });
     location w('P');
     EXPECT_EQ(w.extensionList()->currentText(), ".CSV");
     EXPECT_TRUE(w.openInterestNo()->isChecked());
     EXPECT_FALSE(w.longNamesBox()->isVisibleTo(&w));
     EXPECT_TRUE(w.frame(4)->isVisibleTo(&w));
     shoot(w, "location-prn");
-    g.prnExtension = "DAT";
-    g.prnOpenInterest = "1";
+    data::editSettings([&](data::Settings& s) {
+        s.prnExtension = "DAT";
+        s.prnOpenInterest = "1";
+    });
     location other('P');
     EXPECT_EQ(other.extensionList()->currentIndex(), -1);
     EXPECT_TRUE(other.openInterestYes()->isChecked());
 }
 
 TEST_F(LocationWindow, TheMenuEntryStoresTheFormatAndNamesTheChangedItem) {
-    data::Globals& g = data::g();
-    g.folderStockguru = folder("guru");
+    const data::Settings& s = data::settings();
+    data::editSettings([&](data::Settings& v) { v.folderStockguru = folder("guru"); });
     const QString target = folder("guru/new");
     whenModal([&](QWidget* modal) {
         auto* w = qobject_cast<location*>(modal);
@@ -135,9 +143,9 @@ TEST_F(LocationWindow, TheMenuEntryStoresTheFormatAndNamesTheChangedItem) {
     const int changed = shell::showLocation(nullptr, 'S', &menu);
     ASSERT_EQ(changed, shell::exportMenuIndex('S'));
     EXPECT_EQ(menu.item(changed).caption, "{img:13}&Stockguru (PRN)");
-    EXPECT_TRUE(g.useStockguru);
-    EXPECT_TRUE(g.stockguruLongNames);
-    EXPECT_EQ(g.folderStockguru, target);
+    EXPECT_TRUE(s.useStockguru);
+    EXPECT_TRUE(s.stockguruLongNames);
+    EXPECT_EQ(s.folderStockguru, target);
     EXPECT_EQ(column("stockguru"), target);
 
     // Cancel names no item and stores nothing.
@@ -147,7 +155,7 @@ TEST_F(LocationWindow, TheMenuEntryStoresTheFormatAndNamesTheChangedItem) {
         w->cancelButton()->click();
     });
     EXPECT_EQ(shell::showLocation(nullptr, 'S', &menu), -1);
-    EXPECT_TRUE(g.useStockguru);
+    EXPECT_TRUE(s.useStockguru);
 }
 
 TEST_F(LocationWindow, HelpOpensTopic130FromTheButtonAndF1) {
@@ -165,19 +173,54 @@ TEST_F(LocationWindow, HelpOpensTopic130FromTheButtonAndF1) {
 }
 
 TEST_F(LocationWindow, NewMakesAFolderBelowTheListedOneAndTheListMovesThere) {
-    data::g().useVision = true;
-    data::g().folderVision = folder("vision");
+    data::editSettings([&](data::Settings& s) {
+        s.useVision = true;
+        s.folderVision = folder("vision");
+    });
     location w('V');
     whenModal([](QWidget* modal) {
         auto* m = qobject_cast<shell::Maakfolder*>(modal);
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->windowTitle(), QDir::cleanPath(data::g().folderVision));
+        EXPECT_EQ(m->windowTitle(), QDir::cleanPath(data::settings().folderVision));
         m->nameBox()->setText("Data");
         m->okButton()->click();
     });
     w.newButton()->click();
-    EXPECT_EQ(w.folderPath(), QDir::cleanPath(data::g().folderVision + "Data"));
+    EXPECT_EQ(w.folderPath(), QDir::cleanPath(data::settings().folderVision + "Data"));
     EXPECT_TRUE(QFileInfo(w.folderPath()).isDir());
+}
+
+// Reopened, the folder list shows the stored folder selected and in view once the levels above it
+// have been read, however long that takes.
+TEST_F(LocationWindow, TheStoredFolderIsSelectedAndShownOnceLoaded) {
+    // Deep enough and with enough siblings that the folder is below the fold when unscrolled.
+    QString parent = folder("deep/er/still");
+    for (int i = 0; i < 40; ++i)
+        QDir().mkpath(parent + QStringLiteral("sib%1").arg(i, 2, 10, QChar('0')));
+    data::editSettings([&](data::Settings& s) {
+        s.usePrn = true;
+        s.folderPrn = folder("deep/er/still/sib33");
+    });
+    const QString stored = QDir::cleanPath(data::settings().folderPrn);
+    location w('P');
+    w.show();
+    auto* model = qobject_cast<QFileSystemModel*>(w.folderList()->model());
+    ASSERT_NE(model, nullptr);
+    bool loaded = false;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, &w, [&](const QString& path) {
+        if (QDir::cleanPath(path) == QDir::cleanPath(parent)) loaded = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!loaded && t.elapsed() < 5000) platform::yieldEvents();
+    ASSERT_TRUE(loaded);
+    for (int i = 0; i < 20; ++i) platform::yieldEvents();  // the view lays out the new rows
+    QTreeView* tree = w.folderList();
+    const QModelIndex current = tree->currentIndex();
+    EXPECT_EQ(QDir::cleanPath(model->filePath(current)), stored);
+    EXPECT_TRUE(tree->selectionModel()->isSelected(current));
+    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(current)));
+    shoot(w, "location-reopened");
 }
 
 TEST_F(LocationWindow, TheDriveListPointsTheFolderListAtTheVolume) {

@@ -35,8 +35,10 @@ class ShellEnv : public TestEnv {
         static int n = 0;
         metaRoot = kept.filePath(QStringLiteral("ms%1").arg(++n)) + QLatin1Char('/');
         QDir().mkpath(metaRoot);
-        data::g().folderMetastock = metaRoot;
-        data::g().metastockFolderLimit = 2000;
+        data::editSettings([&](data::Settings& s) {
+            s.folderMetastock = metaRoot;
+            s.metastockFolderLimit = 2000;
+        });
     }
     void TearDown() override {
         shellInPlace_.reset();

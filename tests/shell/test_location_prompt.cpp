@@ -43,7 +43,7 @@ TEST_F(FolderPromptTest, OpensAtTheRootWithTheNameInItsCaption) {
     location w('T');
     w.show();
     EXPECT_EQ(w.windowTitle(), "Choose folder of New Company");
-    EXPECT_EQ(w.label2()->text(), "Choose folder of New Company");
+    EXPECT_EQ(w.folderLabel()->text(), "Choose folder of New Company");
     EXPECT_FALSE(w.frame(1)->isVisible());
     EXPECT_TRUE(w.frame(2)->isVisible());
     EXPECT_EQ(w.layoutHeightTwips(), 6500);
@@ -90,7 +90,7 @@ TEST_F(FolderPromptTest, AFolderOutsideTheRootIsRefusedAndTheListReturnsToTheRoo
 
 TEST_F(FolderPromptTest, AFullFolderIsRefusedAndOneWithRoomForOneMoreIsFilled) {
     // The dialog keeps only the limits it offers: 255 is the smallest.
-    data::g().metastockFolderLimit = 255;
+    data::editSettings([&](data::Settings& s) { s.metastockFolderLimit = 255; });
     const QString full = sub("full");
     fill(full, 255);
     const QString room = sub("room");

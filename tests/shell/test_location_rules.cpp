@@ -7,7 +7,7 @@
 
 namespace {
 
-using data::Globals;
+using data::Settings;
 using shell::FrameLayout;
 
 // One row of the export format table as the user meets it: captions, the menu item, the stored
@@ -20,7 +20,7 @@ struct Row {
     const char* switchColumn;
     const char* folderColumn;     // "" none
     const char* longNamesColumn;  // "" none
-    bool Globals::*longNames;
+    bool data::Settings::*longNames;
     bool boxShown;
     int heightOn, heightOff;
 };
@@ -29,15 +29,15 @@ struct Row {
 const Row kRows[] = {
     {'A', "Export to Amibroker-format", "", "menuamibroker", "selectamibroker", "", "", nullptr, false, 2970, 2970},
     {'M', "Export to Metastock-format", "Choose location of Metastock files", "menumetastock", "selectmetastock", "metastock", "", nullptr, false, 8115, 1700},
-    {'S', "One PRN-file per Symbol", "Choose location of PRN-files", "menustockguru", "selectstockguru", "stockguru", "select3", &Globals::stockguruLongNames, true, 6895, 1700},
-    {'P', "One PRN-file for all Symbols", "Choose location of PRN-file", "MenuPRN", "selectprn", "prn", "select4", &Globals::prnLongNames, false, 8115, 1700},
-    {'C', "Export to ASCII-format", "Choose location of ASCII-files", "menuascii", "select1", "h1", "select5", &Globals::asciiLongNames, true, 6895, 1700},
-    {'K', "Export to KBF-format", "Choose location of KBF-files", "menukbf", "select2", "h2", "select6", &Globals::kbfLongNames, true, 6895, 1700},
+    {'S', "One PRN-file per Symbol", "Choose location of PRN-files", "menustockguru", "selectstockguru", "stockguru", "select3", &Settings::stockguruLongNames, true, 6895, 1700},
+    {'P', "One PRN-file for all Symbols", "Choose location of PRN-file", "MenuPRN", "selectprn", "prn", "select4", &Settings::prnLongNames, false, 8115, 1700},
+    {'C', "Export to ASCII-format", "Choose location of ASCII-files", "menuascii", "select1", "h1", "select5", &Settings::asciiLongNames, true, 6895, 1700},
+    {'K', "Export to KBF-format", "Choose location of KBF-files", "menukbf", "select2", "h2", "select6", &Settings::kbfLongNames, true, 6895, 1700},
     {'E', "Export to Excel-format", "Choose location of Excel-XLS files", "menuexcel", "selectexcel", "excel", "", nullptr, false, 6895, 1700},
     {'V', "Export to Vision2000-format", "Choose location of VSN-files", "menuVision", "select7", "h3", "", nullptr, false, 6895, 1700},
-    {'I', "One TXT-file for all Symbols", "Choose location of TXT-file", "menuVikingen", "select8", "h5", "select9", &Globals::vikingenLongNames, false, 6895, 1700},
-    {'G', "One PRN-file for all Symbols", "Choose location of PRN-files", "menuADV", "select10", "h7", "select11", &Globals::easyChartsLongNames, false, 6895, 1700},
-    {'D', "One PRN-file per Symbol", "Choose location of PRN-files", "menuGet", "select12", "h8", "select13", &Globals::advancedGetLongNames, true, 6895, 1700},
+    {'I', "One TXT-file for all Symbols", "Choose location of TXT-file", "menuVikingen", "select8", "h5", "select9", &Settings::vikingenLongNames, false, 6895, 1700},
+    {'G', "One PRN-file for all Symbols", "Choose location of PRN-files", "menuADV", "select10", "h7", "select11", &Settings::easyChartsLongNames, false, 6895, 1700},
+    {'D', "One PRN-file per Symbol", "Choose location of PRN-files", "menuGet", "select12", "h8", "select13", &Settings::advancedGetLongNames, true, 6895, 1700},
 };
 // clang-format on
 
@@ -72,16 +72,16 @@ TEST_P(FormatRow, CaptionsHeightsAndWhatOkStores) {
     ASSERT_EQ(shell::storeExportSettings(code, on, &exportMenu), shell::StoreResult::Closes);
     const shell::ExportMenuItem& item = exportMenu.item(menu);
     EXPECT_TRUE(item.caption.startsWith("{img:13}")) << item.caption.toStdString();
-    EXPECT_TRUE(data::g().*f->useSwitch);
+    EXPECT_TRUE(data::settings().*f->useSwitch);
     EXPECT_NE(number(r.switchColumn), 0);
     if (*r.folderColumn) {
         EXPECT_EQ(column(r.folderColumn), chosen);  // with its final separator
-        EXPECT_EQ(data::g().*f->folder, chosen);
+        EXPECT_EQ(data::settings().*f->folder, chosen);
     }
     if (*r.longNamesColumn) {
         // The hidden boxes of P and I keep the stored flag; the others take the box.
         const bool expected = r.code != 'P' && r.code != 'I';
-        EXPECT_EQ(data::g().*r.longNames, expected);
+        EXPECT_EQ(data::settings().*r.longNames, expected);
         EXPECT_EQ(number(r.longNamesColumn) != 0, expected);
     }
 
@@ -91,7 +91,7 @@ TEST_P(FormatRow, CaptionsHeightsAndWhatOkStores) {
     ASSERT_EQ(shell::storeExportSettings(code, on, &exportMenu), shell::StoreResult::Closes);
     EXPECT_TRUE(item.caption.startsWith("{img:12}"));
     EXPECT_FALSE(item.checked);
-    EXPECT_FALSE(data::g().*f->useSwitch);
+    EXPECT_FALSE(data::settings().*f->useSwitch);
     EXPECT_EQ(number(r.switchColumn), 0);
     EXPECT_TRUE(dialogs().shown().empty());
 }
@@ -106,14 +106,14 @@ using ExportMenuMarks = ShellEnv;
 TEST_F(ExportMenuMarks, LoadedSwitchesMarkTheItems) {
     shell::ExportMenu menu;
     menu.item(0).checked = menu.item(2).checked = true;
-    data::g().useExcel = true;
+    data::editSettings([](data::Settings& s) { s.useExcel = true; });
     menu.markSwitchedOn();
     EXPECT_EQ(menu.item(0).caption, "{img:13}&Excel XLS");
     EXPECT_EQ(menu.item(2).caption, "{img:12}&Metastock");
     EXPECT_TRUE(menu.item(0).checked);
     EXPECT_FALSE(menu.item(2).checked);  // off: its check mark goes
     // A second load keeps a mark already made, even when the switch is now off.
-    data::g().useExcel = false;
+    data::editSettings([](data::Settings& s) { s.useExcel = false; });
     menu.markSwitchedOn();
     EXPECT_EQ(menu.item(0).caption, "{img:13}&Excel XLS");
 }
@@ -155,11 +155,13 @@ TEST(LocationLists, StoredValuesSelectEntries) {
 using LocationStore = ShellEnv;
 
 TEST_F(LocationStore, TheLoadWritesMissingFoldersBackAsTheHomeFolder) {
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     const QString kept = folder(QStringLiteral("vision"));
-    g.folderVision = kept;
-    g.folderKbf = dir_.filePath(QStringLiteral("gone")) + QLatin1Char('/');
-    g.folderExcel.clear();
+    data::editSettings([&](data::Settings& s) {
+        s.folderVision = kept;
+        s.folderKbf = dir_.filePath(QStringLiteral("gone")) + QLatin1Char('/');
+        s.folderExcel.clear();
+    });
     const shell::LocationLoad l = shell::loadLocation('K');
     EXPECT_EQ(l.folder, home);
     EXPECT_EQ(l.caption, "Export to KBF-format");
@@ -196,7 +198,7 @@ TEST_F(LocationStore, TheMetaStockRootIsNeitherAFileSystemRootNorTheHomeFolder) 
     ASSERT_EQ(texts().size(), 1u);
     EXPECT_EQ(texts()[0],
               "It is not possible to choos the root-folder\r\n       Please choose another folder");
-    EXPECT_FALSE(data::g().useMetastock);
+    EXPECT_FALSE(data::settings().useMetastock);
     EXPECT_EQ(column("metastock"), "");  // nothing stored
 
     // Switched off, the home folder is stored without a word.
@@ -210,7 +212,7 @@ TEST_F(LocationStore, TheMetaStockRootIsNeitherAFileSystemRootNorTheHomeFolder) 
     c.folder = home + "Data";
     EXPECT_EQ(shell::storeExportSettings('M', c, nullptr), shell::StoreResult::Closes);
     EXPECT_EQ(column("metastock"), home + "Data/");
-    EXPECT_TRUE(data::g().useMetastock);
+    EXPECT_TRUE(data::settings().useMetastock);
 }
 
 TEST_F(LocationStore, AnotherMetaStockRootEmptiesTheFolderCache) {
@@ -235,15 +237,17 @@ TEST_F(LocationStore, AnotherMetaStockRootEmptiesTheFolderCache) {
     ASSERT_EQ(shell::storeExportSettings('M', c, nullptr), shell::StoreResult::Closes);
     EXPECT_EQ(rows("metastock"), 0);
     EXPECT_EQ(rows("mappen"), 0);
-    EXPECT_EQ(data::g().folderMetastock, QDir::cleanPath(metaRoot).toUpper() + "/");
+    EXPECT_EQ(data::settings().folderMetastock, QDir::cleanPath(metaRoot).toUpper() + "/");
 }
 
 TEST_F(LocationStore, ListsWithoutAChosenEntryKeepTheStoredValues) {
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     data::saveSetting("amigroup", "7");
-    g.amiGroupId = "7";
-    g.amiMarketId = "3";
-    g.prnExtension = "ASC";
+    data::editSettings([&](data::Settings& s) {
+        s.amiGroupId = "7";
+        s.amiMarketId = "3";
+        s.prnExtension = "ASC";
+    });
     shell::LocationChoice c;
     c.switchOn = false;
     c.amiGroup = -1;

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 #include "shell/maakfolder.h"
 #include "test_location_env.h"
@@ -72,6 +73,20 @@ TEST_F(MaakfolderTest, CreatesBelowTheHomeFolder) {
     EXPECT_EQ(m.createdPath(), home + "Data");
     EXPECT_TRUE(QFileInfo(home + "Data").isDir());
     EXPECT_TRUE(dialogs().shown().empty());
+}
+
+TEST_F(MaakfolderTest, TypingAtOnceGoesIntoTheNameField) {
+    shell::Maakfolder m(home);
+    m.show();
+    m.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    // No widget given: the keys go where the keyboard focus is, as a user's do.
+    QTest::keyClicks(nullptr, "Data");
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    EXPECT_TRUE(dialogs().shown().empty())
+        << (texts().empty() ? QString() : texts()[0]).toStdString();
+    EXPECT_EQ(m.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFileInfo(home + "Data").isDir());
 }
 
 TEST_F(MaakfolderTest, AUsersTestFileIsLeftAlone) {

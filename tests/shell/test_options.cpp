@@ -53,23 +53,26 @@ class OptionsWindow : public ShellEnv {
   protected:
     void SetUp() override {
         ShellEnv::SetUp();
-        data::Globals& g = data::g();
-        g.requestTimeout = 60;
-        g.requestRetries = 2;
-        g.requestDelayMs = 125;
-        g.useRequestDelay = true;
-        g.adjustSplits = 1;
-        g.noCurrentInHistory = 1;
-        g.quoteRegion = "US";
-        g.carriedCounter = 1;
+        data::editSettings([&](data::Settings& s) {
+            s.requestTimeout = 60;
+            s.requestRetries = 2;
+            s.requestDelayMs = 125;
+            s.useRequestDelay = true;
+            s.adjustSplits = 1;
+            s.noCurrentInHistory = 1;
+            s.quoteRegion = "US";
+            s.carriedCounter = 1;
+        });
     }
 };
 
 TEST_F(OptionsWindow, OpeningSnapsStoredValuesToTheirEntries) {
-    data::Globals& g = data::g();
-    g.requestTimeout = 62;
-    g.requestDelayMs = 130;
-    g.quoteRegion = "SG";
+    const data::Settings& g = data::settings();
+    data::editSettings([&](data::Settings& s) {
+        s.requestTimeout = 62;
+        s.requestDelayMs = 130;
+        s.quoteRegion = "SG";
+    });
     {
         frmOptions w;
         EXPECT_EQ(w.timeoutList()->currentText(), "60");
@@ -82,9 +85,11 @@ TEST_F(OptionsWindow, OpeningSnapsStoredValuesToTheirEntries) {
         grabWindow(&w, "options");
         w.close();
     }
-    g.requestTimeout = 243;
-    g.requestRetries = 9;
-    g.quoteRegion = "XX";
+    data::editSettings([&](data::Settings& s) {
+        s.requestTimeout = 243;
+        s.requestRetries = 9;
+        s.quoteRegion = "XX";
+    });
     frmOptions w;
     EXPECT_EQ(w.timeoutList()->currentText(), "30");
     EXPECT_EQ(g.requestTimeout, 30);
@@ -97,7 +102,7 @@ TEST_F(OptionsWindow, OpeningSnapsStoredValuesToTheirEntries) {
 }
 
 TEST_F(OptionsWindow, EveryControlAppliesItsRuleAtOnce) {
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     frmOptions w;
     w.timeoutList()->setCurrentIndex(3);
     w.retriesList()->setCurrentIndex(4);
@@ -131,7 +136,7 @@ TEST_F(OptionsWindow, EveryControlAppliesItsRuleAtOnce) {
 }
 
 TEST_F(OptionsWindow, TheDelayQuestionKeepsTheDelayOnNoAndSwitchesItOffOnYes) {
-    data::Globals& g = data::g();
+    const data::Settings& g = data::settings();
     frmOptions w;
     w.show();
     dialogs().answer(platform::Answer::No);
@@ -159,31 +164,34 @@ TEST_F(OptionsWindow, TheDelayQuestionKeepsTheDelayOnNoAndSwitchesItOffOnYes) {
 
 TEST_F(OptionsWindow, DefaultWithTheDelayOnAsksAndAppliesTheRest) {
     data::Globals& g = data::g();
-    g.requestTimeout = 120;
-    g.requestRetries = 4;
-    g.requestDelayMs = 500;
-    g.logToFile = 1;
-    g.keepMetastockNames = true;
-    g.adjustSplits = 0;
-    g.noCurrentInHistory = 0;
-    g.rejectZeroVolume = true;
+    const data::Settings& s = data::settings();
+    data::editSettings([&](data::Settings& v) {
+        v.requestTimeout = 120;
+        v.requestRetries = 4;
+        v.requestDelayMs = 500;
+        v.logToFile = 1;
+        v.keepMetastockNames = true;
+        v.adjustSplits = 0;
+        v.noCurrentInHistory = 0;
+        v.rejectZeroVolume = true;
+    });
     frmOptions w;
     dialogs().answer(platform::Answer::No);
     w.defaultButton()->click();
     EXPECT_EQ(texts().size(), 1u);
     EXPECT_TRUE(w.delayBox()->isChecked());
-    EXPECT_TRUE(g.useRequestDelay);
-    EXPECT_EQ(g.requestTimeout, 30);
+    EXPECT_TRUE(s.useRequestDelay);
+    EXPECT_EQ(s.requestTimeout, 30);
     EXPECT_EQ(w.timeoutList()->currentText(), "30");
-    EXPECT_EQ(g.requestRetries, 2);
-    EXPECT_EQ(g.requestDelayMs, 125);
-    EXPECT_EQ(g.logToFile, 0);
-    EXPECT_FALSE(g.keepMetastockNames);
-    EXPECT_EQ(g.adjustSplits, 1);
-    EXPECT_EQ(g.noCurrentInHistory, 1);
-    EXPECT_FALSE(g.rejectZeroVolume);
+    EXPECT_EQ(s.requestRetries, 2);
+    EXPECT_EQ(s.requestDelayMs, 125);
+    EXPECT_EQ(s.logToFile, 0);
+    EXPECT_FALSE(s.keepMetastockNames);
+    EXPECT_EQ(s.adjustSplits, 1);
+    EXPECT_EQ(s.noCurrentInHistory, 1);
+    EXPECT_FALSE(s.rejectZeroVolume);
     EXPECT_EQ(w.regionList()->currentText(), "Australian Server");  // edition 4
-    EXPECT_EQ(g.quoteRegion, "US");                                 // until the close
+    EXPECT_EQ(s.quoteRegion, "US");                                 // until the close
     EXPECT_EQ(data::getSetting("LandCode", "none"), "none");        // nothing stored yet
 
     g.edition = 0;
@@ -192,7 +200,7 @@ TEST_F(OptionsWindow, DefaultWithTheDelayOnAsksAndAppliesTheRest) {
     dialogs().answer(platform::Answer::Yes);
     other.defaultButton()->click();
     EXPECT_EQ(other.regionList()->currentText(), "US Server");
-    EXPECT_FALSE(g.useRequestDelay);
+    EXPECT_FALSE(s.useRequestDelay);
 }
 
 TEST_F(OptionsWindow, HelpOpensTopic40FromTheButtonAndF1) {
@@ -221,7 +229,7 @@ TEST_F(OptionsWindow, OkStoresAndClosesItsSubWindow) {
     w->regionList()->setCurrentIndex(1);
     w->okButton()->click();
     EXPECT_TRUE(area.subWindowList().isEmpty());
-    EXPECT_EQ(data::g().quoteRegion, "AU");
+    EXPECT_EQ(data::settings().quoteRegion, "AU");
     EXPECT_EQ(data::getSetting("LandCode", ""), "AU");
 }
 

@@ -1,9 +1,15 @@
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 
+#include "export/folderprompt.h"
 #include "platform/folders.h"
 #include "platform/services.h"
+#include "shell/frmsplash.h"
+#include "shell/hoofdform.h"
 #include "shell/program.h"
+#include "shellfixture.h"
 #include "testenv.h"
 
 namespace {
@@ -68,6 +74,31 @@ TEST_F(Program, AManifestThatCannotBeWrittenIsLeftAlone) {
     platform::Scoped<QString> program(platform::services().folders.program, file);
     EXPECT_FALSE(shell::ensureManifest());
     EXPECT_FALSE(QFile::exists(shell::manifestPath()));
+}
+
+// The main window closed while the start-up is under way, its splash open or already closed:
+// the program ends with status 0 at once, never showing the window again or waiting in an
+// empty message loop.
+class ProgramStart : public ShellTest {};
+
+TEST_F(ProgramStart, EndsWhenTheMainWindowClosesDuringTheStartUp) {
+    const platform::Scoped<xport::FolderPrompt> prompt(xport::folderPromptSeam(),
+                                                       platform::DefaultService{});
+    for (const bool splashOpen : {true, false}) {
+        const auto closeEarly = [splashOpen](shell::Hoofdform& w) {
+            QTimer::singleShot(100, &w, [&w, splashOpen] {
+                if (!splashOpen) w.splash()->closeButton()->click();
+                w.close();
+            });
+        };
+        // A start that would not end fails here instead of holding up the suite.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(8000);
+        EXPECT_EQ(shell::Main({closeEarly}), 0) << splashOpen;
+        EXPECT_TRUE(QFile::exists(path("velkaron.vkr")));
+    }
 }
 
 TEST_F(Program, VersionText) { EXPECT_EQ(shell::versionText(), "Version 6.3.5"); }

@@ -20,6 +20,7 @@
 #include "shell/versieform.h"
 #include "testenv.h"
 #include "testhttpserver.h"
+#include "testsigner.h"
 
 using namespace shell;
 
@@ -109,8 +110,10 @@ TEST(ProgramUpdateRules, SetupVerdict) {
         EXPECT_EQ(judgeSetup(c.transfer, c.body, c.digest), c.verdict) << c.what;
 }
 
-// The seam: what the main window and the process would do, recorded.
+// The seam: what the main window and the process would do, recorded, and the tests' key in
+// place of the maker's.
 struct Recorder {
+    TestSigner signer;
     bool windowsClose = true;
     int closeAsked = 0;
     QStringList started;
@@ -126,6 +129,7 @@ struct Recorder {
             return true;
         };
         h.endProgram = [this] { ++ended; };
+        h.publicKey = signer.publicKey;
         return h;
     }
 };
@@ -135,14 +139,17 @@ class ProgramUpdateTest : public TestEnv {
     void SetUp() override {
         TestEnv::SetUp();
         ASSERT_TRUE(server.start());
-        data::saveSetting("host.maker", server.hostPort());
+        data::saveSetting("host.maker", server.url(QString()));
         data::saveSetting("supportmail", "help@example.test");
         data::g().edition = data::kEditionVelkaron;
         data::g().appTitle = QStringLiteral("Velkaron");
     }
 
-    void serveSetup(const QByteArray& body, int status = 200) {
-        server.route("/update/vk/new/vksetup.exe", TestHttpResponse::text(body, status));
+    // The setup and, beside it, its signature by the tests' key.
+    void serveSetup(const QByteArray& body, int status = 200,
+                    const QString& path = "/update/vk/new/vksetup.exe") {
+        server.route(path, TestHttpResponse::text(body, status));
+        server.route(path + ".sig", TestHttpResponse::text(recorder.signer.sign(body)));
     }
     void serveDigest(const QByteArray& text) {
         server.route("/update/vk/new/vksetup.exe.sha256", TestHttpResponse::text(text));
@@ -188,7 +195,11 @@ TEST_F(ProgramUpdateTest, MatchingDigestSavesPrivatelyAsksAndStartsAfterTheWindo
     EXPECT_EQ(QFile::permissions(folder.absoluteFilePath()) & (owner | others), owner);
     EXPECT_EQ(recorder.closeAsked, 1);
     EXPECT_EQ(recorder.ended, 1);
-    EXPECT_EQ(messages(), QStringList{"Start the downloaded update now?"});
+    EXPECT_EQ(messages(),
+              QStringList{"The update from " + server.url("/update/vk/new/vksetup.exe") +
+                          "\r\nSize: 150000 bytes\r\nSHA-256: " + digestOf(setup) +
+                          "\r\nIts signature is the maker's.\r\n\r\n"
+                          "Start the downloaded update now?"});
     EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::YesNo);
     EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
 }
@@ -236,7 +247,7 @@ TEST_F(ProgramUpdateTest, RefusedSetupsStartNothing) {
         SCOPED_TRACE(c.what);
         server.clearRoutes();
         dialogs().clear();
-        data::saveSetting("host.maker", server.hostPort());
+        data::saveSetting("host.maker", server.url(QString()));
         c.arrange(*this);
         ProgramUpdate update(recorder.hooks());
         EXPECT_EQ(update.run(), ProgramUpdate::Outcome::DownloadFailed);
@@ -246,6 +257,86 @@ TEST_F(ProgramUpdateTest, RefusedSetupsStartNothing) {
         EXPECT_EQ(recorder.closeAsked, 0);
         EXPECT_EQ(recorder.ended, 0);
     }
+}
+
+// Only the maker's signature lets a setup go ahead: without it nothing is written, asked or
+// started, and the user is told why. A matching digest is not enough.
+TEST_F(ProgramUpdateTest, ASetupWithoutTheMakersSignatureStartsNothing) {
+    const QByteArray setup = setupBytes(120000);
+    const QString sig = "/update/vk/new/vksetup.exe.sig";
+    const TestSigner stranger;
+    const QString refused = "The downloaded update was discarded and nothing was started: ";
+    struct Case {
+        const char* what;
+        std::function<void(ProgramUpdateTest&)> arrange;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no signature published",
+         [&](ProgramUpdateTest& t) { t.server.route(sig, TestHttpResponse::text("", 404)); },
+         refused + "its signature could not be fetched from " + server.url(sig)},
+        {"signed by another key",
+         [&](ProgramUpdateTest& t) {
+             t.server.route(sig, TestHttpResponse::text(stranger.sign(setup)));
+         },
+         refused + "its signature is not the maker's"},
+        {"the signature of other bytes",
+         [&](ProgramUpdateTest& t) {
+             t.server.route(sig, TestHttpResponse::text(t.recorder.signer.sign(setup + "x")));
+         },
+         refused + "its signature is not the maker's"},
+        {"a cut signature",
+         [&](ProgramUpdateTest& t) {
+             t.server.route(sig, TestHttpResponse::text(t.recorder.signer.sign(setup).left(63)));
+         },
+         refused + "its signature is not the maker's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs().clear();
+        server.clearRoutes();
+        serveDigest(digestOf(setup));  // the digest matches: not enough
+        server.route("/update/vk/new/vksetup.exe", TestHttpResponse::text(setup));
+        server.route(sig, TestHttpResponse::text(recorder.signer.sign(setup)));
+        c.arrange(*this);
+        dialogs().answer(platform::Answer::Yes);
+        ProgramUpdate update(recorder.hooks());
+        EXPECT_EQ(update.run(), ProgramUpdate::Outcome::Unsigned);
+        EXPECT_EQ(messages(), QStringList{c.message});
+        EXPECT_TRUE(update.savedSetup().isEmpty());
+        EXPECT_TRUE(tempEntries().isEmpty()) << tempEntries().join(',').toStdString();
+        EXPECT_TRUE(recorder.started.isEmpty());
+        EXPECT_EQ(recorder.closeAsked, 0);
+        EXPECT_EQ(recorder.ended, 0);
+    }
+}
+
+// A build without the maker's key fetches nothing and says where the new version is.
+TEST_F(ProgramUpdateTest, ABuildWithoutUpdateKeyFetchesNothing) {
+    serveSetup(setupBytes(120000));
+    ProgramUpdateHooks hooks = recorder.hooks();
+    hooks.publicKey.clear();  // the maker's key: none in this build
+    EXPECT_TRUE(makerUpdateKey().isEmpty());
+    ProgramUpdate update(hooks);
+    EXPECT_EQ(update.run(), ProgramUpdate::Outcome::NoUpdateKey);
+    EXPECT_EQ(messages(), QStringList{"This build has no update key: download the new version "
+                                      "from " +
+                                      server.url(QString()) + " by hand"});
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_TRUE(recorder.started.isEmpty());
+}
+
+TEST(ProgramUpdateRules, SignatureIsCheckedAgainstTheKey) {
+    const TestSigner maker, stranger;
+    const QByteArray body = "setup bytes";
+    EXPECT_TRUE(signedBy(body, maker.sign(body), maker.publicKey));
+    EXPECT_FALSE(signedBy(body, stranger.sign(body), maker.publicKey));
+    EXPECT_FALSE(signedBy(body + "!", maker.sign(body), maker.publicKey));
+    EXPECT_FALSE(signedBy(body, maker.sign(body).left(63), maker.publicKey));
+    EXPECT_FALSE(signedBy(body, maker.sign(body), QByteArray(32, '\0')));
+    EXPECT_FALSE(signedBy(body, maker.sign(body), {}));
+    EXPECT_EQ(signaturePathFor(4), "/update/vk/new/vksetup.exe.sig");
+    EXPECT_EQ(signaturePathFor(0), "/update/mdx/new/mdxsetup.exe.sig");
 }
 
 TEST_F(ProgramUpdateTest, NoStartsNothingAndKeepsNothing) {
@@ -306,12 +397,13 @@ TEST_F(ProgramUpdateTest, ASetupThatDoesNotStartStillEndsTheClosedProgram) {
 
 TEST_F(ProgramUpdateTest, MirandexFetchesItsOwnSetup) {
     data::g().edition = data::kEditionMirandex;
-    server.route("/update/mdx/new/mdxsetup.exe", TestHttpResponse::text(setupBytes(100000)));
+    serveSetup(setupBytes(100000), 200, "/update/mdx/new/mdxsetup.exe");
     dialogs().answer(platform::Answer::Yes);
     ProgramUpdate update(recorder.hooks());
     EXPECT_EQ(update.run(), ProgramUpdate::Outcome::Started);
     EXPECT_EQ(server.requestCount("/update/vk/new/vksetup.exe"), 0);
     EXPECT_EQ(server.requestCount("/update/mdx/new/mdxsetup.exe.sha256"), 1);
+    EXPECT_EQ(server.requestCount("/update/mdx/new/mdxsetup.exe.sig"), 1);
 }
 
 // The defaults: a real window that refuses to close stops the update; a real program starts.
@@ -330,6 +422,7 @@ TEST_F(ProgramUpdateTest, DefaultHooksCloseRealWindowsAndStartTheProgramWithoutA
     dialogs().answer(platform::Answer::Yes);
     ProgramUpdateHooks refusing;
     refusing.endProgram = [this] { ++recorder.ended; };
+    refusing.publicKey = recorder.signer.publicKey;
     EXPECT_EQ(ProgramUpdate(refusing).run(), ProgramUpdate::Outcome::WindowsRefused);
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(QFile::exists(marker));

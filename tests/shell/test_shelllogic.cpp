@@ -1,5 +1,7 @@
 #include "data/globals.h"
+#include "data/hosts.h"
 #include "data/settings.h"
+#include "data/shellroutines.h"
 #include "shell/shelllogic.h"
 #include "testenv.h"
 
@@ -30,17 +32,26 @@ TEST_F(ShellLogic, EditionsNameTheProductAndTheirHelpCaptions) {
     EXPECT_EQ(mx.menuhelpabout, "{img:15}&About Mirandex...");
 }
 
+// The maker's sites, which serve the updates and help files, are reached over https unless their
+// setting names a scheme; the other hosts keep http.
 TEST_F(ShellLogic, EditionAddressesComeFromTheHostSettings) {
     data::saveSetting("host.product", "product.test");
     data::saveSetting("host.second", "second.test");
     data::saveSetting("host.maker", "maker.test");
-    EXPECT_EQ(shell::editionHomeUrl(4), "http://product.test");
-    EXPECT_EQ(shell::editionHomeUrl(0), "http://second.test");
-    EXPECT_EQ(shell::supportPageUrl(), "http://maker.test/cgi-bin/support/pdesk.cgi");
-    EXPECT_EQ(shell::metastockPageUrl(4), "http://product.test/pages/english/metastock.htm");
-    EXPECT_EQ(shell::metastockPageUrl(0), "http://second.test/mirandex/faq.htm#2");
-    EXPECT_EQ(shell::advancedGetPageUrl(4), "http://product.test/pages/english/aget.htm");
-    EXPECT_EQ(shell::advancedGetPageUrl(0), "http://second.test/mirandex/aget.htm");
+    EXPECT_EQ(shell::editionHomeUrl(4), "https://product.test");
+    EXPECT_EQ(shell::editionHomeUrl(0), "https://second.test");
+    EXPECT_EQ(shell::supportPageUrl(), "https://maker.test/cgi-bin/support/pdesk.cgi");
+    EXPECT_EQ(shell::metastockPageUrl(4), "https://product.test/pages/english/metastock.htm");
+    EXPECT_EQ(shell::metastockPageUrl(0), "https://second.test/mirandex/faq.htm#2");
+    EXPECT_EQ(shell::advancedGetPageUrl(4), "https://product.test/pages/english/aget.htm");
+    EXPECT_EQ(shell::advancedGetPageUrl(0), "https://second.test/mirandex/aget.htm");
+    data::g().edition = data::kEditionVelkaron;
+    EXPECT_EQ(data::helpDownloadUrl(), "https://product.test/help.chm");
+
+    data::saveSetting("host.maker", "http://127.0.0.1:8080/");
+    EXPECT_EQ(shell::supportPageUrl(), "http://127.0.0.1:8080/cgi-bin/support/pdesk.cgi");
+    data::saveSetting("host.forum", "forum.test");
+    EXPECT_EQ(data::baseUrlOf(data::Host::Forum), "http://forum.test");
 }
 
 TEST_F(ShellLogic, MenuCaptionMarkUp) {
@@ -144,6 +155,19 @@ TEST_F(ShellLogic, GettingStartedWindowPlacement) {
     EXPECT_EQ(shell::centerChildPosition(1000, 522, 20, 40, 96), QPoint(239, 127));
     // A parent narrower than the window: a negative left, not corrected.
     EXPECT_EQ(shell::centerChildPosition(400, 523, 0, 30, 96), QPoint(-61, 97));
+}
+
+TEST_F(ShellLogic, EachCommandHasItsOwnItemName) {
+    using shell::Command;
+    for (const Command command : shell::allCommands())
+        EXPECT_EQ(shell::commandNamed(shell::commandName(command)), command)
+            << shell::commandName(command).toStdString();
+    EXPECT_EQ(shell::commandName(Command::FormatEasyCharts), "menuADV");
+    EXPECT_EQ(shell::commandName(Command::ScheduleDownloads), "Daily");
+    EXPECT_EQ(shell::windowOfCommand(Command::ScheduleDownloads), Window::Scheduler);
+    // Menus, submenus and separators run nothing.
+    for (const char* name : {"menufile", "mnuS", "zom4", ""})
+        EXPECT_FALSE(shell::commandNamed(name).has_value()) << name;
 }
 
 TEST_F(ShellLogic, EntriesOfMissingWindowsAreDisabled) {

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -37,6 +38,14 @@ class SmallWindows : public ShellTest {
         QApplication::sendEvent(w, &move);
     }
 
+    // The supported systems the splash and About name; no label names Windows.
+    static QString systems(const QWidget& splash) {
+        for (const QLabel* l : splash.findChildren<QLabel*>())
+            if (l->text().contains("Windows")) return l->text();
+        const auto* label7 = splash.findChild<QLabel*>("Label7");
+        return label7 ? label7->text() : QString();
+    }
+
     // The main window with the getting-started window open in it.
     frmTip* openTip(Hoofdform& w) {
         w.resize(1000, 700);
@@ -56,32 +65,33 @@ TEST_F(SmallWindows, SplashShowsVersionPicturesAndLinksByEdition) {
         frmSplash s;
         s.show();
         EXPECT_EQ(s.lblVersion()->text(), "Version 6.3.5");
-        EXPECT_EQ(s.label3()->text(), "www.product.test");  // the product site in both editions
-        EXPECT_EQ(s.label4()->text(), "Click here to acces the support pages");
+        EXPECT_EQ(s.siteLink()->text(), "www.product.test");  // the product site in both editions
+        EXPECT_EQ(s.supportLink()->text(), "Click here to acces the support pages");
         const bool vk = edition == data::kEditionVelkaron;
         EXPECT_EQ(s.imgLogo()->isVisible(), !vk);
         EXPECT_EQ(s.imgVK()->isVisible(), vk);
         EXPECT_EQ(s.lblVelkaron()->isVisible(), vk);
+        EXPECT_EQ(systems(s), "Linux, with Qt 6");
         grab(&s, vk ? "splash-velkaron" : "splash-mirandex");
     }
     recordShell();
     data::g().edition = data::kEditionMirandex;
     frmSplash s;
-    click(s.label3());
-    click(s.label4());
-    click(s.label5());
+    click(s.siteLink());
+    click(s.supportLink());
+    click(s.whatsNewLink());
     EXPECT_EQ(
         shell_->urlsOpened(),
-        (std::vector<QString>{"http://second.test", "http://maker.test/cgi-bin/support/pdesk.cgi",
-                              "http://second.test/new.htm"}));
+        (std::vector<QString>{"https://second.test", "https://maker.test/cgi-bin/support/pdesk.cgi",
+                              "https://second.test/new.htm"}));
 }
 
 TEST_F(SmallWindows, SplashF1OpensHelpAndCloseCloses) {
     makeHelpFile();
     frmSplash s;
     QTimer::singleShot(0, [&] {
-        pressKey(s.command1(), Qt::Key_F1);  // the window sees it before its button
-        click(s.command1());
+        pressKey(s.closeButton(), Qt::Key_F1);  // the window sees it before its button
+        click(s.closeButton());
     });
     s.exec();
     ASSERT_EQ(shell_->helpOpened().size(), 1u);
@@ -91,16 +101,18 @@ TEST_F(SmallWindows, SplashF1OpensHelpAndCloseCloses) {
 
 TEST_F(SmallWindows, AboutIsTheSplashWindowShownModally) {
     Hoofdform w;
-    QString shownVersion;
+    QString shownVersion, shownSystems;
     QTimer::singleShot(0, [&] {
         auto* about = qobject_cast<frmSplash*>(QApplication::activeModalWidget());
         ASSERT_NE(about, nullptr);
         shownVersion = about->lblVersion()->text();
+        shownSystems = systems(*about);
         grab(about, "about");
-        about->command1()->click();
+        about->closeButton()->click();
     });
     w.action("menuhelpabout")->trigger();
     EXPECT_EQ(shownVersion, "Version 6.3.5");
+    EXPECT_EQ(shownSystems, "Linux, with Qt 6");
 }
 
 TEST_F(SmallWindows, HelpButtonKeepsItsSizeAndRaisesOneClick) {
@@ -125,7 +137,7 @@ TEST_F(SmallWindows, GettingStartedOpensCentredUnlessSwitchedOff) {
     Hoofdform w;
     frmTip* tip = openTip(w);
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(tip->label1()->text(), "Velkaron");
+    EXPECT_EQ(tip->titleLabel()->text(), "Velkaron");
     EXPECT_TRUE(tip->imgVK()->isVisibleTo(tip));
     EXPECT_FALSE(tip->chkLoadTipsAtStartup()->isChecked());
     QWidget* sub = tip->parentWidget();
@@ -163,9 +175,9 @@ TEST_F(SmallWindows, GettingStartedInTheMirandexEdition) {
     Hoofdform w;
     frmTip* tip = openTip(w);
     ASSERT_NE(tip, nullptr);
-    EXPECT_EQ(tip->label1()->text(), "Mirandex");
+    EXPECT_EQ(tip->titleLabel()->text(), "Mirandex");
     EXPECT_FALSE(tip->imgVK()->isVisibleTo(tip));
-    EXPECT_EQ(tip->label1()->palette().color(QPalette::Active, QPalette::WindowText),
+    EXPECT_EQ(tip->titleLabel()->palette().color(QPalette::Active, QPalette::WindowText),
               QColor(Qt::white));
 }
 
@@ -206,8 +218,10 @@ TEST_F(SmallWindows, TheFirstResourceLinkAndItsAddressFromTheWeb) {
 }
 
 TEST_F(SmallWindows, LinkColoursFollowTheMouseAndTheFormats) {
-    data::g().useMetastock = true;
-    data::g().useAdvancedGet = false;
+    data::editSettings([&](data::Settings& s) {
+        s.useMetastock = true;
+        s.useAdvancedGet = false;
+    });
     Hoofdform w;
     frmTip* tip = openTip(w);
     ASSERT_NE(tip, nullptr);
@@ -231,7 +245,7 @@ TEST_F(SmallWindows, ExportFormatLinkPopsUpTheFormatsAndRecolours) {
     QChar code;
     w.setWindowOpener(shell::Window::ExportLocation, [&code](const shell::OpenRequest& r) {
         code = r.exportFormat;
-        data::g().useMetastock = true;
+        data::editSettings([](data::Settings& s) { s.useMetastock = true; });
     });
     frmTip* tip = openTip(w);
     ASSERT_NE(tip, nullptr);

@@ -11,6 +11,7 @@
 #include "shell/versieform.h"
 #include "testenv.h"
 #include "testhttpserver.h"
+#include "testsigner.h"
 
 using namespace shell;
 
@@ -21,12 +22,19 @@ class VersieformTest : public TestEnv {
     void SetUp() override {
         TestEnv::SetUp();
         ASSERT_TRUE(server.start());
-        data::saveSetting("host.maker", server.hostPort());
+        data::saveSetting("host.maker", server.url(QString()));
         data::g().edition = data::kEditionVelkaron;
         data::g().appTitle = QStringLiteral("Velkaron");
     }
+    // The update with the tests' key in place of the maker's.
+    ProgramUpdateHooks hooks() const {
+        ProgramUpdateHooks h;
+        h.publicKey = signer.publicKey;
+        return h;
+    }
     platform::Scoped<int> second_{platform::services().httpSecondMs, 5};
     TestHttpServer server;
+    TestSigner signer;
 };
 
 // While the setup arrives the window shows the step and the growing byte count under the busy
@@ -37,6 +45,8 @@ TEST_F(VersieformTest, ShowsTheStepAndTheBytesWhileItDownloads) {
     QString stepDuringTransfer;
     bool busyDuringTransfer = false, visibleDuringTransfer = false;
     TestHttpResponse setup = TestHttpResponse::text(QByteArray(100000, 'S'));
+    server.route("/update/vk/new/vksetup.exe.sig",
+                 TestHttpResponse::text(signer.sign(QByteArray(100000, 'S'))));
     setup.pieceSize = 25000;
     setup.pieceDelayMs = 10;
     server.routeHandler("/update/vk/new/vksetup.exe", [&](const TestHttpRequest&) {
@@ -50,7 +60,7 @@ TEST_F(VersieformTest, ShowsTheStepAndTheBytesWhileItDownloads) {
     });
     dialogs().answer(platform::Answer::No);
 
-    const ProgramUpdate::Outcome outcome = window.runUpdate();
+    const ProgramUpdate::Outcome outcome = window.runUpdate(hooks());
 
     EXPECT_EQ(outcome, ProgramUpdate::Outcome::Declined);
     EXPECT_EQ(window.windowTitle(), "Updating...");
@@ -73,7 +83,7 @@ TEST_F(VersieformTest, TheUserCannotCloseItWhileItRuns) {
         closedByUser = !window.isVisible();
         return TestHttpResponse::text("too short");
     });
-    EXPECT_EQ(window.runUpdate(), ProgramUpdate::Outcome::DownloadFailed);
+    EXPECT_EQ(window.runUpdate(hooks()), ProgramUpdate::Outcome::DownloadFailed);
     EXPECT_FALSE(closedByUser);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

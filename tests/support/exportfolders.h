@@ -14,28 +14,30 @@ inline QString exportFolderIn(const QDir& root, const char* name) {
 // and the writers' options take the values the tests expect.
 inline void useExportFolders(const QDir& root) {
     data::Globals& g = data::g();
+    data::Settings s = data::settings();
     g.appTitle = QStringLiteral("Velkaron");
-    g.prnOpenInterest = QStringLiteral("0");
-    g.prnExtension = QStringLiteral("PRN");
-    g.amiGroupId = QStringLiteral("1");
-    g.amiMarketId = QStringLiteral("3");
+    s.prnOpenInterest = QStringLiteral("0");
+    s.prnExtension = QStringLiteral("PRN");
+    s.amiGroupId = QStringLiteral("1");
+    s.amiMarketId = QStringLiteral("3");
     const struct {
-        QString data::Globals::*folder;
+        QString data::Settings::*folder;
         const char* name;
     } folders[] = {
-        {&data::Globals::folderStockguru, "stockguru"},
-        {&data::Globals::folderAscii, "ascii"},
-        {&data::Globals::folderAdvancedGet, "get"},
-        {&data::Globals::folderKbf, "kbf"},
-        {&data::Globals::folderVision, "vision"},
-        {&data::Globals::folderVikingen, "vikingen"},
-        {&data::Globals::folderPrn, "prn"},
-        {&data::Globals::folderEasyCharts, "ezy"},
-        {&data::Globals::folderExcel, "excel"},
+        {&data::Settings::folderStockguru, "stockguru"},
+        {&data::Settings::folderAscii, "ascii"},
+        {&data::Settings::folderAdvancedGet, "get"},
+        {&data::Settings::folderKbf, "kbf"},
+        {&data::Settings::folderVision, "vision"},
+        {&data::Settings::folderVikingen, "vikingen"},
+        {&data::Settings::folderPrn, "prn"},
+        {&data::Settings::folderEasyCharts, "ezy"},
+        {&data::Settings::folderExcel, "excel"},
     };
     for (const auto& f : folders) {
         const QString path = exportFolderIn(root, f.name);
         QDir().mkpath(path);
-        g.*f.folder = path;
+        s.*f.folder = path;
     }
+    data::storeSettings(s);
 }

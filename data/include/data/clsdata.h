@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDate>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "data/globals.h"
 #include "platform/database.h"
 #include "platform/status.h"
 
@@ -19,6 +23,24 @@ namespace data {
 QString listColumn(int n);
 // The list number of a column name such as "list3" (any letter case), or 0 when it names none.
 int listNumberOfColumn(const QString& column);
+
+// The four collector passes of a current-quote run, in the order they run.
+enum class CollectorPass { OwnServer = 1, Regional = 2, Again = 3, Again2 = 4 };
+
+// Which lists a current-quote pass reads.
+struct ListChoice {
+    bool schedulerMode = false;
+    bool singleList = true;                            // "Download List:" (else "Download Lists:")
+    int currentList = 1;                               // the list of "Download List:"
+    int scheduledList = 1;                             // the list the scheduler downloads
+    std::array<bool, kListCount + 1> downloadFlags{};  // "Download Lists:" (1..16)
+};
+
+// The bookkeeping tables a run's report reads back.
+enum class BookedTable { NotFound /* vervallen */, NotUpdated /* verworpen */ };
+
+// The history table's flags a range is listed under.
+enum class HistoryFlag { Downloaded /* gelukt */, Failed /* nietgelukt */, TimedOut /* timeout */ };
 
 class clsData {
   public:
@@ -91,6 +113,28 @@ class clsData {
     void tickersmislukt(const QStringList& symbols);
     void tickermislukt(const QString& symbol);
 
+    // ---- What a current-quote run reads and mends -------------------------------------------
+
+    // The statement of a collector pass: the symbols and names of the chosen lists served by the
+    // own quote server (pass 1) or of the others (pass 2), or the retry queues (passes 3 and 4).
+    static QString collectorQuery(CollectorPass pass, const ListChoice& choice);
+    // The symbols of a bookkeeping table, in the order it holds them; Null rows left out.
+    [[nodiscard]] platform::Status bookedSymbols(BookedTable table, QStringList* symbols);
+    // Removes one symbol from a bookkeeping table, under the error dialog; false when the user
+    // aborted.
+    [[nodiscard]] bool unbook(BookedTable table, const QString& symbol);
+    // Lists the symbol in vervallen unless it is there (in this spelling) already; false when
+    // the user aborted.
+    [[nodiscard]] bool keepNotFound(const QString& symbol);
+
+    // ---- The current download report (each read goes to the error dialog: Retry reads again,
+    // Ignore leaves the list empty, Abort gives false) ----------------------------------------
+
+    [[nodiscard]] bool readRenamedSymbols(QVector<QPair<QString, QString>>* renamed);
+    [[nodiscard]] bool readNotFoundSymbols(QStringList* symbols);
+    [[nodiscard]] bool readNotDownloadedSymbols(QStringList* symbols);
+    [[nodiscard]] bool readNotUpdatedSymbols(QStringList* symbols);
+
     // ---- History ranges -----------------------------------------------------------------------
 
     // Inputs of writehistory; they keep their values between calls.
@@ -118,6 +162,25 @@ class clsData {
     void beginHistoryBatch();
     void endHistoryBatch();
     void flushHistory();
+
+    // Whether the history table holds a failed or timed-out range, or a downloaded one; each
+    // opens a connection of its own, and a database that cannot be read holds none.
+    static bool historyHoldsFailed();
+    static bool historyHoldsDownloaded();
+    // The ranges listed under the flag on `db`, in the order the table holds them: symbol,
+    // name, start and end as stored.
+    static platform::Status historyRanges(platform::Database& db, HistoryFlag flag,
+                                          std::vector<platform::DbRow>* rows);
+    // The statement of a historical run's symbols: list `listNumber`, or every list ticked in
+    // `flags` (none ticked reads no row). List columns come only from the list table.
+    static QString listSymbolsQuery(bool oneList, int listNumber,
+                                    const std::array<bool, kListCount + 1>& flags);
+    // The statement of a retry run's symbols: every range not downloaded, in table order.
+    static QString failedRangesQuery();
+    // Drops the symbol's downloaded ranges that lie within start..end (ISO dates), so that they
+    // are listed as not downloaded.
+    [[nodiscard]] platform::Status dropDownloadedRanges(const QString& symbol, const QDate& start,
+                                                        const QDate& end);
 
     // ---- Forex symbols and the request settings ------------------------------------------------
 

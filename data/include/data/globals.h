@@ -7,11 +7,12 @@
 #include <array>
 #include <functional>
 
-// The process-wide variables: the settings loaded at start and the state that windows, runs
-// and writers share. One place, so tests start every case from a fresh state.
-namespace data {
+#include "data/settings.h"
 
-inline constexpr int kListCount = 16;
+// The process-wide variables: the state that windows, runs and writers share (the settings
+// are a value of their own, data/settings.h). One place, so tests start every case from a
+// fresh state.
+namespace data {
 
 // Editions: 4 when "velkaron.vkr" lies in the program folder, else 0.
 inline constexpr int kEditionVelkaron = 4;
@@ -22,49 +23,20 @@ struct Globals {
     int edition = 0;
     QString appTitle;
 
-    // Settings store values.
-    QString amiGroupId;
-    QString amiMarketId;
-    QString quoteRegion;  // LandCode: US, EU, AU, SG
-    bool rejectZeroVolume = false;
-    std::array<QString, kListCount + 1> listNames{};  // 1..16
-    std::array<bool, kListCount + 1> listDownloadFlags{};
-    std::array<bool, kListCount + 1> scheduledListFlags{};
-    std::array<QDateTime, kListCount + 1> listStartTimes{};
-    std::array<QDateTime, kListCount + 1> listEndTimes{};
-    std::array<QDateTime, kListCount + 1> listIntervals{};
-    bool keepMetastockNames = false;
-    short adjustSplits = 0;
-    qint32 metastockFolderLimit = 0;
-    bool multipleLists = false;
-    qint32 requestDelayMs = 0;
-    bool useRequestDelay = false;
-    qint32 helpVersion = 0;
-    short noCurrentInHistory = 0;
-
-    // The settings row (globaal).
-    QString folderExcel, folderMetastock, folderPrn, folderStockguru, folderAscii, folderKbf,
-        folderVision, folderVikingen, folderEasyCharts, folderAdvancedGet;
-    QString prnOpenInterest;
-    QString prnExtension;
-    bool useExcel = false, useMetastock = false, useAmibroker = false, usePrn = false,
-         useStockguru = false, useAscii = false, useKbf = false, useVision = false,
-         useVikingen = false, useEasyCharts = false, useAdvancedGet = false;
-    bool stockguruLongNames = false, prnLongNames = false, asciiLongNames = false,
-         kbfLongNames = false, vikingenLongNames = false, easyChartsLongNames = false,
-         advancedGetLongNames = false;
-    short currentList = 0;
-    short requestTimeout = 0;
-    short requestRetries = 0;
     // Each engine's own request time-out, lengthened after its time-outs (current quotes up to 60
-    // seconds, history up to 240); 0 until the first time-out: then `requestTimeout` applies.
-    // Kept apart so that one engine's lengthening and cap do not change the other's.
+    // seconds, history up to 240); 0 until the first time-out: then the `requestTimeout` setting
+    // applies. Kept apart so that one engine's lengthening and cap do not change the other's.
+    // Not settings: never stored, and they outlive a run until the program ends. Written by
+    // quotes::lengthenRequestTimeout only.
     short currentRequestTimeout = 0;
     short historyRequestTimeout = 0;
-    short logToFile = 0;
-    short carriedCounter = 0;  // teller5, stored back unchanged
     // The start said that the program folder or its database cannot be written.
     bool writeProblemShown = false;
+    // Why the start could not make a database in the program folder; empty when it could.
+    QString databaseNotMade;
+    // Why the start refused the database (a schema it could not make whole): while set, no
+    // window opens it. Empty when it was accepted.
+    QString databaseRefused;
 
     // Run state.
     bool closeRefused = false;
@@ -93,7 +65,8 @@ struct Globals {
 };
 
 Globals& g();
-// Back to program-start values: every Boolean False, every number 0, every text empty.
+// Back to program-start values, the settings too: every Boolean False, every number 0, every
+// text empty.
 void resetGlobals();
 
 }  // namespace data

@@ -34,15 +34,26 @@ struct HostSetting {
     Host host;
     const char* key;           // settings key
     const char* defaultValue;  // host name or address, optionally with ":port"
+    // The maker's own sites, which serve the program's updates and help files: reached over
+    // https unless the setting names its scheme.
+    bool secure = false;
 };
 
 // The host for a server; empty when the setting holds no value.
 QString hostOf(Host host);
-// "http://" + host, without a trailing "/"; empty when the host has no value.
+// The host as an address without a trailing "/": as it is when it names "http://" or
+// "https://", otherwise "https://" + host for the maker's sites and "http://" + host for the
+// others. Empty when the host has no value.
 QString baseUrlOf(Host host);
 // baseUrlOf(host) + path. Empty when the host has no value: the log then names the setting
 // that is missing, and the caller sends nothing (the request counts as failed).
 QString hostUrl(Host host, const QString& pathAndQuery);
 const HostSetting& hostSetting(Host host);
+
+// A symbol or other text as one value of a query: every reserved character ("&", "#", "+", "%",
+// "=", "/", a blank) percent-encoded, so that it can neither end its value nor add a parameter.
+// "^" is kept as it is: the request layer asks "^AEX" under another name by its text, and the
+// HTTP layer encodes it on the wire.
+QString queryValue(const QString& text);
 
 }  // namespace data

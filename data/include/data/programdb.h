@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "platform/database.h"
@@ -30,7 +31,13 @@ platform::Status createInstalledDatabase(const QString& path);
 
 // The first start: when neither edition's database exists, creates "velkaron.vkr". A zero-byte
 // file at either name counts as missing. Returns true when this start created the database.
-[[nodiscard]] bool installDatabaseIfMissing();
+// When none could be made, *failure says why: the folder's reason when no file can be made in
+// it.
+[[nodiscard]] bool installDatabaseIfMissing(platform::Status* failure = nullptr);
+// The start's install and edition: the database installed when missing, and the edition its
+// files decide. When no database could be made, g().databaseNotMade holds why and the edition
+// is the one a new database would have had.
+void prepareProgramDatabase();
 
 // Called between building a new database aside and putting it in place; tests race another
 // start there. Empty in the program.
@@ -55,6 +62,15 @@ struct UpgradeStep {
 // Runs the upgrade statement by statement, ignoring failures, then seeds "MT4" in ddeservers.
 // Returns how many steps succeeded (for the log and tests).
 int upgradeSchema(platform::Database& db);
+
+// The start's check of the schema against the program's own (the installed tables with every
+// upgrade): runs the upgrade, then adds what is still missing and can be added without losing
+// data (a table, with the rows it is installed with; a column, with its default), one line per
+// addition in *repairs. A missing key column cannot be added: the database is refused, naming
+// what it lacks, before anything is written. A database that cannot be written gets nothing
+// added; what it lacks goes to *repairs.
+[[nodiscard]] platform::Status bringSchemaInLine(platform::Database& db, bool writable,
+                                                 QStringList* repairs);
 
 // The MetaStock folder table ("metastock") was changed by other than a download run's own
 // writes; a run's copy of the table is read again at its next lookup.

@@ -7,13 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "data/clsdata.h"
 #include "data/globals.h"
 #include "export/bulkfiles.h"
 #include "platform/database.h"
 
-namespace data {
-class clsData;
-}
 namespace xport {
 class MetaStockRun;
 }
@@ -22,22 +20,10 @@ class MetaStockRun;
 // window: which symbols a pass reads, and what the report lists once the run has ended.
 namespace download {
 
-// The four collector passes of a run, in the order they run.
-enum class Pass { OwnServer = 1, Regional = 2, Again = 3, Again2 = 4 };
-
-// Which lists a pass reads.
-struct ListChoice {
-    bool schedulerMode = false;
-    bool singleList = true;  // "Download List:" (else "Download Lists:")
-    int currentList = 1;     // the list of "Download List:"
-    int scheduledList = 1;   // the list the scheduler downloads
-    std::array<bool, data::kListCount + 1> downloadFlags{};  // "Download Lists:" (1..16)
-};
-
-// The query of a pass: the symbols and names of the chosen lists served by the own quote server
-// (pass 1) or of the others (pass 2), or the retry queues (passes 3 and 4). List columns come
-// from data::listColumn; nothing of the user's reaches the text.
-QString collectorQuery(Pass pass, const ListChoice& choice);
+// The four collector passes of a run, and which lists a pass reads (the collector's statement
+// is data::clsData::collectorQuery).
+using Pass = data::CollectorPass;
+using ListChoice = data::ListChoice;
 
 // The numbers of the ticked lists joined by ", " ("1, 3, 12"); empty when none is ticked.
 QString tickedListsText(const std::array<bool, data::kListCount + 1>& flags);

@@ -9,7 +9,7 @@ namespace download {
 void showReport(QWidget* owner);
 
 // `frmListDownload`: "Select Lists to download"; true when the user chose "&Ok" (the choices
-// are then stored in g().listDownloadFlags and the settings "DList"n).
+// are then stored in the listDownloadFlags setting and the settings "DList"n).
 bool showListDownload(QWidget* owner);
 
 }  // namespace download

@@ -19,7 +19,7 @@ namespace download {
 QString listDownloadCaption(int list, const QString& name);
 
 // `frmListDownload`: "Select Lists to download", the lists the downloaders fetch in "Download
-// Lists" mode. Built from g().listDownloadFlags and g().listNames each time it opens; "&Ok"
+// Lists" mode. Built from the listDownloadFlags and listNames settings each time it opens; "&Ok"
 // stores the ticks in the flags and the settings "DList"n, "&Cancel" and the close box store
 // nothing.
 class frmListDownload : public QDialog {
@@ -35,16 +35,13 @@ class frmListDownload : public QDialog {
     QCheckBox* listBox(int list) const { return boxes_.at(static_cast<size_t>(list)); }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
-    shell::cmdNews* helpButton() const { return cmdhelp_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    shell::cmdNews* helpButton() const { return helpButton_; }
 
   private:
     std::array<QCheckBox*, data::kListCount + 1> boxes_{};  // 1..16
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
-    shell::cmdNews* cmdhelp_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
 };
 
 }  // namespace download

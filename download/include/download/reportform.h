@@ -10,8 +10,8 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
-namespace platform {
-class Database;
+namespace data {
+class clsData;
 }
 namespace shell {
 class cmdNews;
@@ -31,7 +31,7 @@ struct ReportLists {
 
 // Reads the four tables. A failing query goes to the error dialog: Retry reads it again, Ignore
 // leaves its list empty, Abort ends the reading (false) with the lists read so far.
-[[nodiscard]] bool readReportLists(platform::Database& db, ReportLists* lists);
+[[nodiscard]] bool readReportLists(data::clsData& tables, ReportLists* lists);
 
 // Removes the symbols from the symbol table (and so from every list), then empties the
 // not-found and not-updated bookkeeping and the queues of the later passes, keeping the rows
@@ -51,17 +51,6 @@ class reportform : public QDialog {
     // Help topic 180; the button only: this window takes no F1.
     void showHelp();
 
-    QTreeWidget* notDownloadedList() const { return listView1_; }
-    QTreeWidget* notFoundList() const { return listView2_; }
-    QTreeWidget* changedList() const { return listView3_; }
-    QTreeWidget* notUpdatedList() const { return listView4_; }
-    QLabel* notDownloadedLabel() const { return label3_; }
-    QLabel* notFoundLabel() const { return label4_; }
-    QLabel* changedLabel() const { return label2_; }
-    QLabel* notUpdatedLabel() const { return label1_; }
-    QPushButton* removeButton() const { return command1_; }
-    shell::cmdNews* helpButton() const { return cmdhelp_; }
-
   private:
     void buildControls();
     void loadReport();
@@ -70,16 +59,16 @@ class reportform : public QDialog {
     QStringList notFound_;
     bool removed_ = false;
 
-    QTreeWidget* listView1_ = nullptr;
-    QTreeWidget* listView2_ = nullptr;
-    QTreeWidget* listView3_ = nullptr;
-    QTreeWidget* listView4_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QLabel* label3_ = nullptr;
-    QLabel* label4_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    shell::cmdNews* cmdhelp_ = nullptr;
+    QTreeWidget* notDownloadedList_ = nullptr;
+    QTreeWidget* notFoundList_ = nullptr;
+    QTreeWidget* changedList_ = nullptr;
+    QTreeWidget* notUpdatedList_ = nullptr;
+    QLabel* notUpdatedLabel_ = nullptr;
+    QLabel* changedLabel_ = nullptr;
+    QLabel* notDownloadedLabel_ = nullptr;
+    QLabel* notFoundLabel_ = nullptr;
+    QPushButton* removeButton_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
 };
 
 }  // namespace download

@@ -68,11 +68,11 @@ class Schedule {
     static QDateTime advanced(const QDateTime& next, const ScheduleRow& row,
                               const ScheduleOptions& options, const QDate& today);
 
-    // The rows from and to the process-wide schedule (`scheduledListFlags`, `listStartTimes`,
+    // The rows from and to the schedule settings (`scheduledListFlags`, `listStartTimes`,
     // `listEndTimes`, `listIntervals`); saving also stores "SList", "TList", "EList" and "IList"
     // followed by the list number. A time never set reads as 00:00.
-    void loadFromGlobals();
-    void saveToGlobals() const;
+    void loadFromSettings();
+    void saveToSettings() const;
 
   private:
     std::array<ScheduleRow, data::kListCount + 1> rows_{};

@@ -45,10 +45,8 @@ class SchedulePage : public QWidget {
     void checkTimeRange(int row);
     void showIntervalColumns();
 
-    // The controls, for the window's wiring and for tests. Rows are 0 to 15 (lists 1 to 16).
-    QCheckBox* weekdaysBox() const { return check5_; }
-    QCheckBox* disconnectBox() const { return check4_; }
-    QCheckBox* useIntervalBox() const { return check2_; }
+    // The grid's controls, for tests (the option boxes go by their names "Check5", "Check4" and
+    // "Check2"). Rows are 0 to 15 (lists 1 to 16).
     QTableWidget* grid() const { return grid_; }
     QCheckBox* rowBox(int row) const;
     QTimeEdit* startEdit(int row) const;
@@ -72,9 +70,9 @@ class SchedulePage : public QWidget {
     void timeEdited(int row);
 
     Schedule schedule_;
-    QCheckBox* check5_ = nullptr;
-    QCheckBox* check4_ = nullptr;
-    QCheckBox* check2_ = nullptr;
+    QCheckBox* weekdaysBox_ = nullptr;
+    QCheckBox* disconnectBox_ = nullptr;
+    QCheckBox* intervalBox_ = nullptr;
     QTableWidget* grid_ = nullptr;
     std::array<RowControls, data::kListCount> rows_{};
     bool loading_ = false;

@@ -17,7 +17,7 @@ namespace download {
 // pending events).
 struct SchedulerHooks {
     // Downloads list n (1 to 16) and returns when the run has ended: the window sets its
-    // `scheduledRunList` to n and calls its run (`Command1_Click`) in scheduler mode, which
+    // `scheduledRunList` to n and has its QuoteRun go in scheduler mode, which
     // downloads that one list, leaves the bookkeeping tables and the export-folder check to the
     // scheduler and does not hang up. Afterwards the run state's stop flag True means the run
     // was stopped or could not start; the scheduler then stops.

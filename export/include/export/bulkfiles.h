@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/bulkquote.h"
 #include "data/runstate.h"
 
 // The one-file exports of a download run: the bulk files "ami1.txt" (one-file PRN), "adv.txt"
@@ -58,12 +59,7 @@ QStringList amiBrokerPreamble();
 QString visionHeaderLine();
 QString vikingenHeaderLine();
 
-// One quote or day as the bulk lines take it; the date is yyyymmdd, prices and volume are
-// decimal texts with "." as the caller made them.
-struct BulkQuote {
-    QString symbol, name, date, open, high, low, close, volume;
-    QString time;  // current quotes only
-};
+using data::BulkQuote;
 
 // The lines. Symbols and names lose (or, in names, have replaced by a blank) the characters
 // that would break the line: the line's delimiter, the quote character, CR, LF and other
@@ -91,11 +87,7 @@ QStringList vikingenRecord(BulkWriter writer, const BulkQuote& q);
 QString newVisionFile(data::RunState& run, bool history);
 QString newVikingenFile(data::RunState& run, bool history);
 
-// The paths of the run's Vision 2000 and Vikingen files.
-struct RunFiles {
-    QString vision;
-    QString vikingen;
-};
+using data::RunFiles;
 
 // Appends lines to a bulk file of the run's family, opening the file for appending at its
 // first line; it stays open for the run. A number that no longer names this file (closed by an
@@ -140,11 +132,7 @@ class BulkQuoteLines {
     std::unique_ptr<Lines> lines_;
 };
 
-// Where one day's values lie in a text: the offsets of the date (yyyymmdd), open, high, low,
-// close and volume; each ends one character before the next begins, the volume at `end`.
-struct BulkSpan {
-    qint32 key, open, high, low, close, volume, end;
-};
+using data::BulkSpan;
 
 // appendBulkQuotes for days that lie in one text, as a decoder left them, without a quote
 // per day: the same lines, byte for byte.
@@ -152,6 +140,18 @@ struct BulkSpan {
                                   const QString& name, QStringView text, const BulkSpan* days,
                                   size_t count, const RunFiles& files,
                                   const BulkFileChoice& choice = {});
+
+// appendBulkDays of a historical run, into the run's bulk files.
+[[nodiscard]] bool appendHistoryDays(data::RunState& run, const QString& symbol,
+                                     const QString& name, QStringView text, const BulkSpan* days,
+                                     size_t count, const RunFiles& files);
+// What a historical run hands its history engine: appendHistoryDays into the run's files.
+inline auto historyDaysWriter(data::RunState& run) {
+    return [&run](const QString& symbol, const QString& name, QStringView text,
+                  const BulkSpan* days, size_t count, const RunFiles& files) {
+        return appendHistoryDays(run, symbol, name, text, days, count, files);
+    };
+}
 
 // Closes the run's bulk files of the family and forgets their numbers.
 void closeBulkFiles(data::RunState& run, BulkFamily family);

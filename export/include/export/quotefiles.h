@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include "data/globals.h"
+#include "data/numbers.h"
 
 // The per-symbol quote files (StockGuru PRN, ASCII, Advanced GET, KBF): their names, the
 // three text line layouts and the reading of a stored line's date. The writers, the history
@@ -18,8 +19,8 @@ QuoteFormat formatFromFlags(bool ascii, bool kbf, bool get);
 // Where a format's files live and what they are called.
 struct QuoteFormatFiles {
     QuoteFormat format;
-    bool data::Globals::*longNames;  // name the file after the security name
-    QString data::Globals::*folder;
+    bool data::Settings::*longNames;  // name the file after the security name
+    QString data::Settings::*folder;
     const char* extension;
 };
 const QuoteFormatFiles& formatFiles(QuoteFormat format);
@@ -37,9 +38,7 @@ QString safeBaseName(const QString& name);
 // name or the folder is empty.
 QString quoteFilePath(QuoteFormat format, const QString& baseName);
 
-// The number as the files write it: "." as decimal point, no grouping, no exponent, no
-// trailing zeros ("1234567", "12.5").
-QString decimalText(double value);
+using data::decimalText;
 
 // A price text as a line carries it: blanks trimmed, "," turned into ".", control
 // characters dropped.

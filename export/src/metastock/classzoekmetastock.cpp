@@ -57,7 +57,6 @@ classzoekmetastock::~classzoekmetastock() = default;
 platform::Database& classzoekmetastock::db() { return run_ ? run_->database() : ownDb_; }
 
 void classzoekmetastock::go() {
-    data::Globals& g = data::g();
     if (state_.stopDownload) return;
     if (run_) run_->nextQuote();
     platform::yieldEvents();
@@ -71,7 +70,7 @@ void classzoekmetastock::go() {
 // The folders of the table rows. False when the symbol was found (or the user
 // aborted): placement is then not needed.
 bool classzoekmetastock::lookUp() {
-    data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     std::vector<MetaStockRun::Row> rows;
     if (lookupStep([&] {
             platform::Status st;
@@ -91,7 +90,7 @@ bool classzoekmetastock::lookUp() {
             // A name the folder holds already as it stands needs no renames.
             const bool fuller = !tickername_.isEmpty() &&
                                 tickername_.toUpper().contains(stored.toUpper()) &&
-                                !g.keepMetastockNames && !holdsName(stored, tickername_);
+                                !s.keepMetastockNames && !holdsName(stored, tickername_);
             if (fuller && !correctName(folder, stored)) return false;
         }
         gevonden_.append(folder);
@@ -112,7 +111,7 @@ bool classzoekmetastock::storedSecurity(const QString& folder, QString* symbol, 
         // The run holds the folder: its writer has the index at hand. A folder it cannot take
         // is read below, as always, and asked about when it is written.
         const StepResult found = lookupStep([&] {
-            const platform::Status st = w->selectSecurity(ticker_);
+            const platform::Status st = selectLogged(w, ticker_);
             // Not held is no error here, as for the reader.
             return st.number() == ml::kSecurityNotFound
                        ? platform::Status::error(ml::kNothingCurrent, st.description())
@@ -198,6 +197,7 @@ bool classzoekmetastock::placeSymbol() {
 // A full placement folder turns automatic placement off. False when the user aborted.
 bool classzoekmetastock::roomCheck() {
     data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     const QString folder = state_.askStartFolder;
     int count = 0;
     ml::metaReader reader;
@@ -211,10 +211,10 @@ bool classzoekmetastock::roomCheck() {
             return false;
         count = reader.securityCount();
     }
-    if (count >= g.metastockFolderLimit) {
+    if (count >= s.metastockFolderLimit) {
         platform::msgBox(QStringLiteral("The folder: ") + folder + QStringLiteral("\r\n") +
                              QStringLiteral("Reached the maximum of ") +
-                             QString::number(g.metastockFolderLimit) + QStringLiteral(" Symbols") +
+                             QString::number(s.metastockFolderLimit) + QStringLiteral(" Symbols") +
                              QStringLiteral("\r\n") +
                              QStringLiteral("    Please select a new folder"),
                          platform::Buttons::Ok, platform::Icon::Critical, g.appTitle);
@@ -226,7 +226,6 @@ bool classzoekmetastock::roomCheck() {
 
 // Without asking: the security goes into the placement folder.
 bool classzoekmetastock::autoPlace(const QString& folder) {
-    data::Globals& g = data::g();
     if (detail::logging())
         data::writeLog(QStringLiteral("Writing new symbol ") + folder + QLatin1Char(' ') +
                        state_.askSymbol + QLatin1Char(' ') + state_.askName);

@@ -55,7 +55,7 @@ bool showFolderPrompt(data::RunState& run) {
 }
 
 bool isInMetaStockRoot(const QString& folder) {
-    const QString root = data::g().folderMetastock.trimmed();
+    const QString root = data::settings().folderMetastock.trimmed();
     if (root.isEmpty() || folder.trimmed().isEmpty()) return false;
     const auto clean = [](const QString& path) {
         return QDir::cleanPath(QFileInfo(path.trimmed()).absoluteFilePath());
@@ -66,21 +66,21 @@ bool isInMetaStockRoot(const QString& folder) {
 }
 
 PromptAnswer promptAccept(data::RunState& run, const QString& chosen) {
-    data::Globals& g = data::g();
+    const data::Settings& prefs = data::settings();
     const QString folder = platform::withTrailingSeparator(chosen);
     // A folder that merely contains the root's text (a copy of the tree in a backup folder) is
     // not under it: the folder-table walk would never find the symbol placed there.
     if (!isInMetaStockRoot(folder)) {
-        critical(QStringLiteral("This is not a subfolder of ") + g.folderMetastock);
+        critical(QStringLiteral("This is not a subfolder of ") + prefs.folderMetastock);
         return PromptAnswer::Stays;
     }
     {
         ml::metaReader reader;
         if (reader.isMetaFolder(folder) && reader.openFolder(folder).ok() &&
-            reader.securityCount() >= g.metastockFolderLimit) {
+            reader.securityCount() >= prefs.metastockFolderLimit) {
             critical(QStringLiteral("The folder: ") + folder + QStringLiteral("\r\n") +
                      QStringLiteral("Reached the maximum of ") +
-                     QString::number(g.metastockFolderLimit) + QStringLiteral(" Symbols") +
+                     QString::number(prefs.metastockFolderLimit) + QStringLiteral(" Symbols") +
                      QStringLiteral("\r\n") + QStringLiteral("    Please select a new folder"));
             run.autoPlaceNewSymbols = false;
             return PromptAnswer::Stays;

@@ -60,12 +60,19 @@ StepResult writerStep(const FolderWriter& w, Call&& call) {
     return metaStep(ErrorRule::Writer, [&] { return onWriter(w, call); });
 }
 
+// Selects the security; the index dates the selection mended go to the log.
+inline platform::Status selectLogged(const FolderWriter& w, const QString& symbol) {
+    const platform::Status st = w->selectSecurity(symbol);
+    if (w.isOpen()) logRepairs(*w.operator->());
+    return st;
+}
+
 // A change of one security: the run's writer serves every quote, so the security is chosen
 // again before each change.
 template <typename Call>
 StepResult securityStep(const FolderWriter& w, const QString& symbol, Call&& call) {
     return writerStep(w, [&] {
-        if (platform::Status st = w->selectSecurity(symbol); !st.ok()) return st;
+        if (platform::Status st = selectLogged(w, symbol); !st.ok()) return st;
         return call();
     });
 }

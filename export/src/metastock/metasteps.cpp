@@ -42,8 +42,12 @@ Decision decide(ErrorRule rule, const platform::Status& error) {
 
 platform::Status openForWriting(ml::metaWriter& writer, const QString& folder) {
     const platform::Status st = writer.openFolder(folder);
-    for (const QString& line : writer.repairs()) data::writeLog(line);
+    logRepairs(writer);
     return st;
+}
+
+void logRepairs(ml::metaWriter& writer) {
+    for (const QString& line : writer.takeRepairs()) data::writeLog(line);
 }
 
 QString logNumber(double value) {
@@ -51,6 +55,6 @@ QString logNumber(double value) {
     return value < 0 ? text : QLatin1Char(' ') + text;
 }
 
-bool logging() { return data::g().logToFile != 0; }
+bool logging() { return data::settings().logToFile != 0; }
 
 }  // namespace xport::detail

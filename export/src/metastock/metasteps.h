@@ -48,6 +48,8 @@ StepResult metaStep(ErrorRule rule, Step&& step) {
 // Opens the folder for writing; what the writer repaired there after a change of an earlier
 // writer stopped halfway goes to the program log, a line each.
 platform::Status openForWriting(platform::metalib::metaWriter& writer, const QString& folder);
+// The writer's repairs and mends so far into the program log.
+void logRepairs(platform::metalib::metaWriter& writer);
 
 // The log lines of the writers: numbers with a leading blank, a minus sign for negatives.
 QString logNumber(double value);

@@ -76,7 +76,7 @@ void FolderTableRebuild::yield() const {
 }
 
 void FolderTableRebuild::run() {
-    const data::Globals& g = data::g();
+    const data::Settings& s = data::settings();
     platform::Database db;
     if (const platform::Status st = data::openProgramDatabase(db); !st.ok())
         data::writeLog(st.description());
@@ -88,7 +88,7 @@ void FolderTableRebuild::run() {
         (void)table.leegmetastock();
     }
     folders_.clear();
-    const QString root = g.folderMetastock;
+    const QString root = s.folderMetastock;
     folders_.append(root);
     data::writeLog(QStringLiteral("reading ") + root);
     yield();

@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QString>
-#include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
@@ -10,6 +9,7 @@
 
 #include "platform/http.h"
 #include "quotes/requests.h"
+#include "shell/toolwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,13 +38,14 @@ class Hoofdform;
 namespace history {
 
 class RunHost;
+class HistoricalRun;
 
 // `History`: the "Historical Data Downloader", an MDI child of the main window. The user picks
 // one list or the ticked lists, a date range, all data or the examine mode; the window holds
 // what a run uses (the database object, the transfer control, the current-quote loader, the
 // Excel writer and the pacing timer), locks itself during a run and refuses to close while one
 // is under way.
-class History : public QWidget {
+class History : public shell::ToolWindow {
     Q_OBJECT
   public:
     explicit History(QWidget* parent = nullptr);
@@ -63,16 +64,15 @@ class History : public QWidget {
     // Go: checks, the run's files, the lock, the symbol loop, one automatic retry of the
     // failures, the report of a retry (and a run it requests), "datum" and, after MetaStock
     // history, the hand-over to the current quotes and the window's close.
-    void Command1_Click();
+    void startRun();
     // "&Stop Downloading!".
     void stopRun();
     // "Set as starting date".
-    void Command4_Click();
+    void setStartToLastDownload();
     // "Select lists": the download-choice dialog, then the selected-lists label.
     void selectLists();
     // "View &Report": the report; a request for the missing quotes starts Go.
     void showReport();
-    void showHelp();
 
     // The examine mode sets the starting date from a yyyymmdd text; a date that fails ticks
     // "Download all data available" instead.
@@ -110,24 +110,24 @@ class History : public QWidget {
     RunHost& runHost() { return *runHost_; }
 
     // The controls.
-    QPushButton* goButton() const { return command1_; }
-    QPushButton* stopButton() const { return commandstoppen_; }
-    QPushButton* reportButton() const { return rapportknop_; }
-    shell::cmdNews* helpButton() const { return cmdhelp_; }
-    QRadioButton* oneListOption() const { return option1_; }
-    QComboBox* listBox() const { return combo3_; }
-    QRadioButton* listsOption() const { return option2_; }
-    QLabel* listsLabel() const { return label4_; }
-    QPushButton* selectListsButton() const { return command3_; }
-    QCheckBox* examineBox() const { return check2_; }
-    QCheckBox* allDataBox() const { return check1_; }
-    QGroupBox* dateFrame() const { return frame2_; }
-    QDateEdit* startDate() const { return startdatum_; }
-    QDateEdit* endDate() const { return einddatum_; }
-    QGroupBox* lastDownloadFrame() const { return frame3_; }
-    QLabel* lastDownloadLabel() const { return lbldatum_; }
-    QPushButton* setStartButton() const { return command4_; }
-    QProgressBar* progressBar() const { return progressBar1_; }
+    QPushButton* goButton() const { return goButton_; }
+    QPushButton* stopButton() const { return stopButton_; }
+    QPushButton* reportButton() const { return reportButton_; }
+    shell::cmdNews* helpButton() const { return helpButton_; }
+    QRadioButton* oneListOption() const { return oneListOption_; }
+    QComboBox* listBox() const { return listBox_; }
+    QRadioButton* listsOption() const { return listsOption_; }
+    QLabel* listsLabel() const { return listsLabel_; }
+    QPushButton* selectListsButton() const { return selectListsButton_; }
+    QCheckBox* examineBox() const { return examineBox_; }
+    QCheckBox* allDataBox() const { return allDataBox_; }
+    QGroupBox* dateFrame() const { return dateFrame_; }
+    QDateEdit* startDate() const { return startDate_; }
+    QDateEdit* endDate() const { return endDate_; }
+    QGroupBox* lastDownloadFrame() const { return lastDownloadFrame_; }
+    QLabel* lastDownloadLabel() const { return lastDownloadLabel_; }
+    QPushButton* setStartButton() const { return setStartButton_; }
+    QProgressBar* progressBar() const { return progressBar_; }
 
   signals:
     // A text was set in status bar 1: the steps of a run show there, so observers (the
@@ -135,8 +135,10 @@ class History : public QWidget {
     void status1Set(int panel, const QString& text);
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::optional<qint32> helpTopic() const override;
+    bool refusesClose() const override;
+    void tellCloseRefused() override;
+    void windowClosing() override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
@@ -153,7 +155,6 @@ class History : public QWidget {
     // `retry`: only the failed ranges (`autoRetry`: as the one automatic retry).
     PassOutcome runPass(bool retry, bool autoRetry);
     void handOverToCurrentQuotes();
-    void closeWindow();
 
     std::unique_ptr<data::clsData> database_;
     platform::TransferControl inet1_;
@@ -168,26 +169,26 @@ class History : public QWidget {
     bool retryRequested_ = false;
     HistoricalRun* run_ = nullptr;  // the pass under way, which Stop stops
 
-    QPushButton* command1_ = nullptr;
-    QPushButton* commandstoppen_ = nullptr;
-    QPushButton* rapportknop_ = nullptr;
-    shell::cmdNews* cmdhelp_ = nullptr;
-    QRadioButton* option1_ = nullptr;
-    QComboBox* combo3_ = nullptr;
-    QRadioButton* option2_ = nullptr;
-    QLabel* label4_ = nullptr;
-    QPushButton* command3_ = nullptr;
-    QCheckBox* check2_ = nullptr;
-    QCheckBox* check1_ = nullptr;
-    QGroupBox* frame2_ = nullptr;
-    QDateEdit* startdatum_ = nullptr;
-    QDateEdit* einddatum_ = nullptr;
-    QGroupBox* frame3_ = nullptr;
-    QLabel* lbldatum_ = nullptr;
-    QPushButton* command4_ = nullptr;
-    QProgressBar* progressBar1_ = nullptr;
-    QStatusBar* statusBar2_ = nullptr;
-    QStatusBar* statusBar1_ = nullptr;
+    QPushButton* goButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* reportButton_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
+    QRadioButton* oneListOption_ = nullptr;
+    QComboBox* listBox_ = nullptr;
+    QRadioButton* listsOption_ = nullptr;
+    QLabel* listsLabel_ = nullptr;
+    QPushButton* selectListsButton_ = nullptr;
+    QCheckBox* examineBox_ = nullptr;
+    QCheckBox* allDataBox_ = nullptr;
+    QGroupBox* dateFrame_ = nullptr;
+    QDateEdit* startDate_ = nullptr;
+    QDateEdit* endDate_ = nullptr;
+    QGroupBox* lastDownloadFrame_ = nullptr;
+    QLabel* lastDownloadLabel_ = nullptr;
+    QPushButton* setStartButton_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QStatusBar* rangeBar_ = nullptr;
+    QStatusBar* stepBar_ = nullptr;
     std::array<QLabel*, 4> status2_{};
     std::array<QLabel*, 3> status1_{};
     QDateEdit* stDatum_ = nullptr;

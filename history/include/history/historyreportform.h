@@ -49,17 +49,14 @@ class historyreportform : public QDialog {
     bool missingQuotesRequested() const { return requested_; }
     void showHelp();
 
-    QTreeWidget* downloadedList() const { return listView1_; }
-    QTreeWidget* notDownloadedList() const { return listView2_; }
-    QTreeWidget* timedOutList() const { return listView3_; }
-    QLabel* downloadedLabel() const { return label2_; }
-    QLabel* notDownloadedLabel() const { return label3_; }
-    QLabel* timedOutLabel() const { return label4_; }
-    QPushButton* requestButton() const { return command1_; }
-    shell::cmdNews* helpButton() const { return cmdhelp_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    QTreeWidget* downloadedList() const { return downloadedList_; }
+    QTreeWidget* notDownloadedList() const { return notDownloadedList_; }
+    QTreeWidget* timedOutList() const { return timedOutList_; }
+    QLabel* downloadedLabel() const { return downloadedLabel_; }
+    QLabel* notDownloadedLabel() const { return notDownloadedLabel_; }
+    QLabel* timedOutLabel() const { return timedOutLabel_; }
+    QPushButton* requestButton() const { return requestButton_; }
+    shell::cmdNews* helpButton() const { return helpButton_; }
 
   private:
     void buildControls();
@@ -67,14 +64,14 @@ class historyreportform : public QDialog {
 
     bool requested_ = false;
 
-    QTreeWidget* listView1_ = nullptr;
-    QTreeWidget* listView2_ = nullptr;
-    QTreeWidget* listView3_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QLabel* label3_ = nullptr;
-    QLabel* label4_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    shell::cmdNews* cmdhelp_ = nullptr;
+    QTreeWidget* downloadedList_ = nullptr;
+    QTreeWidget* notDownloadedList_ = nullptr;
+    QTreeWidget* timedOutList_ = nullptr;
+    QLabel* downloadedLabel_ = nullptr;
+    QLabel* notDownloadedLabel_ = nullptr;
+    QLabel* timedOutLabel_ = nullptr;
+    QPushButton* requestButton_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
 };
 
 }  // namespace history

@@ -42,7 +42,7 @@ std::optional<QDate> startFromLastDownload(const std::optional<QDate>& lastDownl
 
 // The examine box can be ticked only while a format whose files tell the last stored date is on:
 // MetaStock, StockGuru PRN, ASCII or Advanced GET.
-bool canExamineFiles(const data::Globals& g);
+bool canExamineFiles(const data::Settings& s);
 // The message that says so.
 QString examineRefusedText();
 

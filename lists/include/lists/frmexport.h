@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "data/closequery.h"
 #include "lists/exportrules.h"
 
 class QComboBox;
@@ -18,7 +19,7 @@ class cmdNews;
 // export runs.
 namespace lists {
 
-class frmExport : public QWidget {
+class frmExport : public QWidget, public data::CloseQuery {
     Q_OBJECT
   public:
     explicit frmExport(QWidget* parent = nullptr);
@@ -34,21 +35,25 @@ class frmExport : public QWidget {
     // The boxes as the window shows them.
     ColumnBoxes columns() const;
 
-    QComboBox* listChoice() const { return combo1_; }
-    QListWidget* availableBox() const { return list1_; }
-    QListWidget* chosenBox() const { return list2_; }
-    QPushButton* addButton() const { return cmdAdd_; }
-    QPushButton* removeButton() const { return cmdRemove_; }
-    QPushButton* addAllButton() const { return cmdAddAll_; }
-    QPushButton* removeAllButton() const { return cmdRemoveAll_; }
-    QPushButton* exportButton() const { return cmdExport_; }
-    QPushButton* cancelButton() const { return cmdCancel_; }
-    QLabel* statusPanel() const { return panel_; }
-    shell::cmdNews* helpButton() const { return cmdhelp_; }
+    QComboBox* listChoice() const { return listChoice_; }
+    QListWidget* availableBox() const { return availableBox_; }
+    QListWidget* chosenBox() const { return chosenBox_; }
+    QPushButton* addButton() const { return addButton_; }
+    QPushButton* removeButton() const { return removeButton_; }
+    QPushButton* addAllButton() const { return addAllButton_; }
+    QPushButton* removeAllButton() const { return removeAllButton_; }
+    QPushButton* exportButton() const { return exportButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QLabel* statusPanel() const { return statusPanel_; }
+    shell::cmdNews* helpButton() const { return helpButton_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+  public:
+    // Asked by the main window before it closes any window: refused while a run goes on.
+    bool refusesToClose() override;
 
   private:
     void buildControls();
@@ -57,17 +62,17 @@ class frmExport : public QWidget {
     void cancelClicked();
 
     bool busy_ = false;
-    QComboBox* combo1_ = nullptr;
-    QListWidget* list1_ = nullptr;
-    QListWidget* list2_ = nullptr;
-    QPushButton* cmdAdd_ = nullptr;
-    QPushButton* cmdRemove_ = nullptr;
-    QPushButton* cmdAddAll_ = nullptr;
-    QPushButton* cmdRemoveAll_ = nullptr;
-    QPushButton* cmdExport_ = nullptr;
-    QPushButton* cmdCancel_ = nullptr;
-    QLabel* panel_ = nullptr;
-    shell::cmdNews* cmdhelp_ = nullptr;
+    QComboBox* listChoice_ = nullptr;
+    QListWidget* availableBox_ = nullptr;
+    QListWidget* chosenBox_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* removeButton_ = nullptr;
+    QPushButton* addAllButton_ = nullptr;
+    QPushButton* removeAllButton_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QLabel* statusPanel_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
 };
 
 }  // namespace lists

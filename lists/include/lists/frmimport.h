@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "data/closequery.h"
+
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -17,7 +19,7 @@ class cmdNews;
 // an import runs.
 namespace lists {
 
-class frmImport : public QWidget {
+class frmImport : public QWidget, public data::CloseQuery {
     Q_OBJECT
   public:
     explicit frmImport(QWidget* parent = nullptr);
@@ -30,18 +32,22 @@ class frmImport : public QWidget {
     void showHelp();
     bool busy() const { return busy_; }
 
-    QComboBox* listChoice() const { return combo1_; }
-    QListWidget* preview() const { return list1_; }
-    QPushButton* browseButton() const { return cmdBrowse_; }
-    QPushButton* importButton() const { return cmdImport_; }
-    QPushButton* cancelButton() const { return cmdCancel_; }
-    QProgressBar* progressBar() const { return progress_; }
-    QLabel* statusPanel() const { return panel_; }
-    shell::cmdNews* helpButton() const { return cmdhelp_; }
+    QComboBox* listChoice() const { return listChoice_; }
+    QListWidget* preview() const { return preview_; }
+    QPushButton* browseButton() const { return browseButton_; }
+    QPushButton* importButton() const { return importButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QProgressBar* progressBar() const { return progressBar_; }
+    QLabel* statusPanel() const { return statusPanel_; }
+    shell::cmdNews* helpButton() const { return helpButton_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+  public:
+    // Asked by the main window before it closes any window: refused while a run goes on.
+    bool refusesToClose() override;
 
   private:
     void buildControls();
@@ -51,14 +57,15 @@ class frmImport : public QWidget {
     void setIdle(bool idle);
 
     bool busy_ = false;
-    QComboBox* combo1_ = nullptr;
-    QListWidget* list1_ = nullptr;
-    QPushButton* cmdBrowse_ = nullptr;
-    QPushButton* cmdImport_ = nullptr;
-    QPushButton* cmdCancel_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QLabel* panel_ = nullptr;
-    shell::cmdNews* cmdhelp_ = nullptr;
+    qsizetype refused_ = 0;  // lines of the previewed file refused for unprintable characters
+    QComboBox* listChoice_ = nullptr;
+    QListWidget* preview_ = nullptr;
+    QPushButton* browseButton_ = nullptr;
+    QPushButton* importButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* statusPanel_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
 };
 
 }  // namespace lists

@@ -17,8 +17,8 @@ class Hoofdform;
 namespace lists {
 
 // `frmNames`: "List Names", an MDI child that edits the names of the sixteen lists. Built from
-// g().listNames each time it opens; "&Ok" stores every box exactly as typed in the settings
-// "list"n and in g().listNames, "&Cancel" and the close box store nothing.
+// the listNames setting each time it opens; "&Ok" stores every box exactly as typed in the settings
+// "list"n and in the listNames setting, "&Cancel" and the close box store nothing.
 class frmNames : public QWidget {
     Q_OBJECT
   public:
@@ -32,7 +32,7 @@ class frmNames : public QWidget {
     QLineEdit* nameBox(int list) const { return boxes_.at(static_cast<size_t>(list)); }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
-    shell::cmdNews* helpButton() const { return cmdhelp_; }
+    shell::cmdNews* helpButton() const { return helpButton_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,7 +41,7 @@ class frmNames : public QWidget {
     std::array<QLineEdit*, data::kListCount + 1> boxes_{};  // 1..16
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
-    shell::cmdNews* cmdhelp_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
 };
 
 // Makes Portfolio > List names open the window (or bring the open one to the front).

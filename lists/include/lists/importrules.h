@@ -19,14 +19,18 @@ inline constexpr int kEntryLength = 20;
 // not its first character, upper-cased, without blanks around it (possibly empty).
 QString previewEntry(const QString& line);
 // The entries of a file's text, in file order with duplicates: a line ends at CR LF, at CR or
-// at LF, and a line of no characters gives no entry.
-QStringList previewEntries(const QString& text);
+// at LF, and a line of no characters gives no entry. A line whose entry holds a character that is
+// not printable (NUL, a control character, an undefined byte) is refused: it gives no entry and
+// counts in *refused.
+QStringList previewEntries(const QString& text, qsizetype* refused = nullptr);
 
 // What reading an import file came to.
 enum class ImportRead { Read, TooBig, Failed };
-// Reads the file (Windows-1252) into *entries. TooBig reads nothing; a file that cannot be
-// opened or read, or holds no byte, is Failed.
-[[nodiscard]] ImportRead readImportFile(const QString& path, QStringList* entries);
+// Reads the file (Windows-1252) into *entries, counting refused lines in *refused as
+// previewEntries does. TooBig reads nothing; a file that cannot be opened or read, or holds no
+// byte, is Failed.
+[[nodiscard]] ImportRead readImportFile(const QString& path, QStringList* entries,
+                                        qsizetype* refused = nullptr);
 
 // Called once per preview entry, in order, after that entry's store: its index and whether it
 // was stored. The run yields to the message loop after each call.

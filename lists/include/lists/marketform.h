@@ -4,8 +4,10 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 
+#include "data/symboltable.h"
 #include "lists/marketformrules.h"
 #include "lists/searchlinks.h"
 #include "platform/database.h"
@@ -75,8 +77,8 @@ class marketform : public QWidget {
     bool isBusy() const { return busy_ > 0; }
 
     // ---- the choices ----
-    void Combobox1_Click();  // the market combo's current entry was chosen
-    void Combobox2_Click();  // the list combo's current entry was chosen
+    void marketPicked();  // the market combo's current entry was chosen
+    void listPicked();    // the list combo's current entry was chosen
     // Chooses an entry as the user would (a test's or the load's choice).
     void chooseMarket(int entry);
     void chooseList(int entry);
@@ -88,41 +90,41 @@ class marketform : public QWidget {
     void lijstenvullen();
 
     // ---- commands ----
-    void Command1_Click(int index);
-    void Command1_MouseMove(int index);
+    void runListCommand(int index);
+    void showCommandTip(int index);
     void kopieernaarlijst(int nummer, bool alles, bool verwijder);
     void verwijdervandatabase();
-    void commandview_Click();
+    void viewSelectedIndex();
     void sProfile();
     void sNews();
     void sResearch();
     void sOptions();
 
     // ---- selection, popup menus, keys, sorting, renaming, help ----
-    void ListView1_ItemClick();
-    void ListView2_ItemClick();
-    void ListView1_MouseDown(Qt::MouseButton button, const QPoint& globalPos);
-    void ListView2_MouseDown(Qt::MouseButton button, const QPoint& globalPos);
-    void ListView_KeyDown(SymbolView* view, int key, Qt::KeyboardModifiers modifiers);
-    void ListView_ColumnClick(SymbolView* view, int column);
-    void Text1_Validate();
+    void marketRowClicked();
+    void listRowClicked();
+    void marketViewMouseDown(Qt::MouseButton button, const QPoint& globalPos);
+    void listViewMouseDown(Qt::MouseButton button, const QPoint& globalPos);
+    void viewKeyDown(SymbolView* view, int key, Qt::KeyboardModifiers modifiers);
+    void sortView(SymbolView* view, int column);
+    void storeListName();
     void showListHelp();
 
     // ---- controls, for the main window's popup items and for tests ----
-    QComboBox* marketCombo() const { return combobox1_; }
-    QComboBox* listCombo() const { return combobox2_; }
-    QLineEdit* listNameBox() const { return text1_; }
-    SymbolView* marketView() const { return listView1_; }
-    SymbolView* listView() const { return listView2_; }
-    QLabel* marketCount() const { return lblSymbolmarket_; }
-    QLabel* listCount() const { return lblsymbollist_; }
-    QPushButton* command(int index) const { return command1_.at(static_cast<size_t>(index)); }
-    QPushButton* viewButton() const { return commandview_; }
-    QPushButton* profileButton() const { return cmdProfile_; }
-    QPushButton* researchButton() const { return cmdResearch_; }
-    QPushButton* newsButton() const { return cmdNews_; }
-    QPushButton* optionsButton() const { return cmdOptions_; }
-    shell::cmdNews* helpButton() const { return cmdhelp_; }
+    QComboBox* marketCombo() const { return marketCombo_; }
+    QComboBox* listCombo() const { return listCombo_; }
+    QLineEdit* listNameBox() const { return listNameBox_; }
+    SymbolView* marketView() const { return marketView_; }
+    SymbolView* listView() const { return listView_; }
+    QLabel* marketCount() const { return marketCount_; }
+    QLabel* listCount() const { return listCount_; }
+    QPushButton* command(int index) const { return commandButtons_.at(static_cast<size_t>(index)); }
+    QPushButton* viewButton() const { return viewButton_; }
+    QPushButton* profileButton() const { return profileButton_; }
+    QPushButton* researchButton() const { return researchButton_; }
+    QPushButton* newsButton() const { return newsButton_; }
+    QPushButton* optionsButton() const { return optionsButton_; }
+    shell::cmdNews* helpButton() const { return helpButton_; }
     const QString& listColumn() const { return listColumn_; }
 
   protected:
@@ -141,8 +143,9 @@ class marketform : public QWidget {
     void openPage(SymbolPage page);
     std::optional<QString> pageSymbol() const;
     qint64 chosenMarketId() const;
-    void fillView(SymbolView* view, QLabel* count, const QString& sql,
-                  const platform::DbParams& params, bool withMarket);
+    // The rows of a view as its statement reads them on the window's own connection.
+    using ViewRows = std::function<std::vector<data::StoredSymbol>(platform::Database&)>;
+    void fillView(SymbolView* view, QLabel* count, const ViewRows& read, bool withMarket);
     // Lets the message loop run; false once the window was closed meanwhile, and the command
     // then ends there.
     [[nodiscard]] bool yieldOnce();
@@ -159,32 +162,32 @@ class marketform : public QWidget {
     const bool viewComponents_;
     QPointer<ListPopups> popups_;
     QString listColumn_ = QStringLiteral("list1");
-    QString listSql_;
-    QString marketSql_;
+    int listOfView_ = 0;             // the list the list view shows; 0 until one is chosen
+    bool marketChosenOnce_ = false;  // the market view shows nothing until a market is chosen
     bool loaded_ = false;
     int busy_ = 0;
     bool closing_ = false;
     bool deleteWhenIdle_ = false;
 
-    QComboBox* combobox1_ = nullptr;
-    QComboBox* combobox2_ = nullptr;
-    QLineEdit* text1_ = nullptr;
-    SymbolView* listView1_ = nullptr;
-    SymbolView* listView2_ = nullptr;
-    std::array<QPushButton*, 5> command1_{};
-    QPushButton* commandview_ = nullptr;
-    QPushButton* cmdProfile_ = nullptr;
-    QPushButton* cmdResearch_ = nullptr;
-    QPushButton* cmdNews_ = nullptr;
-    QPushButton* cmdOptions_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QLabel* label3_ = nullptr;
-    QLabel* label4_ = nullptr;
-    QLabel* label5_ = nullptr;
-    QLabel* lblSymbolmarket_ = nullptr;
-    QLabel* lblsymbollist_ = nullptr;
-    shell::cmdNews* cmdhelp_ = nullptr;
+    QComboBox* marketCombo_ = nullptr;
+    QComboBox* listCombo_ = nullptr;
+    QLineEdit* listNameBox_ = nullptr;
+    SymbolView* marketView_ = nullptr;
+    SymbolView* listView_ = nullptr;
+    std::array<QPushButton*, 5> commandButtons_{};
+    QPushButton* viewButton_ = nullptr;
+    QPushButton* profileButton_ = nullptr;
+    QPushButton* researchButton_ = nullptr;
+    QPushButton* newsButton_ = nullptr;
+    QPushButton* optionsButton_ = nullptr;
+    QLabel* listLabel_ = nullptr;
+    QLabel* marketLabel_ = nullptr;
+    QLabel* marketCountLabel_ = nullptr;
+    QLabel* listCountLabel_ = nullptr;
+    QLabel* listNameLabel_ = nullptr;
+    QLabel* marketCount_ = nullptr;
+    QLabel* listCount_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
 };
 
 }  // namespace lists

@@ -8,17 +8,18 @@
 
 #include "data/symbols.h"
 
-namespace platform {
-class DbRow;
+namespace data {
+struct StoredSymbol;
 }
 
 // The decisions of the list management window, kept apart from the widgets so that a test can
-// ask them without a window: its queries, the texts of its rows and combo entries, which buttons
+// ask them without a window: the texts of its rows and combo entries, which buttons
 // a row click enables, the states its two popup menus get when they open, the tool tips of its
 // commands, the sort order a header click gives and which list flags a command writes.
 namespace lists {
 
-// ---- captions and queries ----------------------------------------------------------------------
+// ---- captions and rows
+// ----------------------------------------------------------------------------
 
 inline constexpr char kListManagementCaption[] = "List management";
 inline constexpr char kViewComponentsCaption[] = "View components";
@@ -28,21 +29,15 @@ inline constexpr int kListManagementHelp = 100;
 inline constexpr int kViewComponentsHelp = 120;
 inline constexpr int kPopupHelp = 60;
 
-// The symbols of one market; the market id is bound as the one parameter.
-QString marketQuery();
-// The symbols of list 1 to 16; empty for any other number. The column name comes only from
-// the table of list columns.
-QString listQuery(int list);
-
-// One row of either view, as the queries give it.
+// One row of either view.
 struct SymbolRow {
     QString market;  // markt.Market as stored (the list view's first column)
     QString symbol;
     QString name;  // the index name in upper case where there is one, else the stored name
     QString type;
 };
-// nullopt for the one row a market without symbols gives (no symbol).
-std::optional<SymbolRow> symbolRow(const platform::DbRow& row);
+// nullopt for a row without a symbol.
+std::optional<SymbolRow> symbolRow(const data::StoredSymbol& stored);
 // Column "Name": the index name of the symbol in upper case, else the stored name.
 QString displayName(const QString& symbol, const QString& storedName);
 

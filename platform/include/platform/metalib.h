@@ -152,10 +152,16 @@ class metaWriter {
     // Opens the folder for writing, also one without MetaStock data yet; 1652 when another
     // process holds it. Opening the open folder again changes nothing.
     Status openFolder(const QString& path);
-    // What the last openFolder repaired after a change that stopped halfway, one line for the
-    // program log each; empty when nothing was.
+    // What the last openFolder repaired after a change that stopped halfway, and the index
+    // dates selectSecurity mended since, one line for the program log each; empty when nothing
+    // was.
     const std::vector<QString>& repairs() const;
-    Status selectSecurity(const QString& symbol);  // 1602 when the folder holds no such symbol
+    // The same lines, handed over once.
+    std::vector<QString> takeRepairs();
+    // 1602 when the folder holds no such symbol. The first selection of a security after an
+    // opening compares the first and last dates its index records give with its data file's
+    // records, and mends the index where they differ.
+    Status selectSecurity(const QString& symbol);
     // Replaces the record of oldDate (and, for intraday data, of the time given); 1603 when
     // the security holds none.
     Status changeRecord(qint32 oldDate, qint32 date, qint32 time, double open, double high,

@@ -251,4 +251,12 @@ inline constexpr char kWritingMarker[] = ".velkaron-writing";
 // that stops is done again by the next one.
 Status repairFolder(const QString& dir, std::vector<QString>* lines);
 
+// Whether every index record of the entry gives the first and last date (and, in EMASTER for
+// intraday data, time) of `data`; when not, *claimed is what the first one that differs gives
+// and *file which index file it is.
+bool spanAgrees(const Snapshot& s, const EntryRef& e, const DataSpan& data, DataSpan* claimed,
+                int* file);
+// The repair line of an index record whose dates were mended.
+QString spanMendText(const QString& symbol, const DataSpan& claimed, const DataSpan& data);
+
 }  // namespace platform::metalib::detail

@@ -144,8 +144,7 @@ void fixDates(char* r, const DataState& d, int file, bool intraday, const QStrin
     if (file == kMaster) spanIntoMaster(r, d.span);
     if (file == kEmaster) spanIntoEmaster(r, d.span, intraday);
     if (file == kXmaster) spanIntoXmaster(r, d.span);
-    log.note(fileName, QStringLiteral("dates of %1 were %2, its records run %3")
-                           .arg(symbol, spanText(claimed), spanText(d.span)));
+    log.note(fileName, spanMendText(symbol, claimed, d.span));
 }
 
 // EMASTER's record of a MASTER entry: its own when it has one, with MASTER's symbol and name.
@@ -288,6 +287,26 @@ Status removeStaleCopies(const QString& dir, RepairLog& log) {
 }
 
 }  // namespace
+
+bool spanAgrees(const Snapshot& s, const EntryRef& e, const DataSpan& data, DataSpan* claimed,
+                int* file) {
+    const bool intraday = s.layout(e).hasTime();
+    const auto agrees = [&](int which, const DataSpan& index, bool times) {
+        if (sameSpan(index, data, times)) return true;
+        *claimed = index;
+        *file = which;
+        return false;
+    };
+    if (e.extended) return agrees(kXmaster, xmasterSpan(s.record(kXmaster, e.slot)), false);
+    if (e.emSlot > 0 && !agrees(kEmaster, emasterSpan(s.record(kEmaster, e.emSlot)), intraday))
+        return false;
+    return s.fromEmaster || agrees(kMaster, masterSpan(s.record(kMaster, e.slot)), false);
+}
+
+QString spanMendText(const QString& symbol, const DataSpan& claimed, const DataSpan& data) {
+    return QStringLiteral("dates of %1 were %2, its records run %3")
+        .arg(symbol, spanText(claimed), spanText(data));
+}
 
 Status repairFolder(const QString& dir, std::vector<QString>* lines) {
     RepairLog log(dir, lines);

@@ -1,5 +1,7 @@
 #include <QDir>
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "metalib/datafile.h"
 #include "metalib/index.h"
@@ -184,8 +186,46 @@ struct metaWriter::Impl {
         if (!st) folder->noteFailedChange();
         return st;
     }
-    std::vector<QString> repairs;  // of the last openFolder
+    std::vector<QString> repairs;  // of the last openFolder, and the mends since
+
+    // The securities whose index dates were compared with their data since the last opening,
+    // by file number.
+    std::set<int> spansChecked;
+    void mendSpan(int entry);
 };
+
+// The first time a security is selected after an opening, the dates its index records give
+// are compared with the records of its data file: a change that was stopped, or another
+// program, may have left them wrong, and a writer that found no marker would not repair them.
+void metaWriter::Impl::mendSpan(int entry) {
+    if (!spansChecked.insert(selected).second) return;
+    const Snapshot& s = folder->index();
+    const EntryRef e = s.entries[static_cast<size_t>(entry)];
+    const Layout layout = s.layout(e);
+    if (!layout.valid) return;  // a layout this library cannot read keeps its index dates
+    DataFile own;
+    DataFile* file = nullptr;
+    // A data file that cannot be read fails the change that follows, which reports it.
+    if (!readable(s.dataFilePath(e), layout, own, &file).ok()) return;
+    DataSpan data;
+    if (file && file->count() > 0) {
+        Record first, last;
+        if (!file->ends(&first, &last).ok()) return;
+        data = {first.date, last.date, first.time, last.time};
+    }
+    DataSpan claimed;
+    int index = kMaster;
+    if (spanAgrees(s, e, data, &claimed, &index)) return;
+    const QString symbol = s.symbol(e);
+    const QString where = QStringLiteral("MetaStock repair ") + folder->dir() + '/' +
+                          s.names[static_cast<size_t>(index)] + QStringLiteral(": ");
+    if (Status st = change([&] { return setEntrySpan(*folder, entry, data); }); !st) {
+        repairs.push_back(where + spanMendText(symbol, claimed, data) +
+                          QStringLiteral("; not mended: ") + st.description());
+        return;
+    }
+    repairs.push_back(where + spanMendText(symbol, claimed, data));
+}
 
 Status metaWriter::Impl::upsert(const std::vector<Record>& given) {
     int entry = -1;
@@ -313,6 +353,7 @@ Status metaWriter::openFolder(const QString& path) {
     FolderId id;
     if (Status st = identifyFolder(path, &id); !st) return st;
     d_->repairs.clear();
+    d_->spansChecked.clear();
     if (d_->folder && d_->folder->key() == id.key) {
         Status st = d_->folder->refresh(id);
         d_->repairs = d_->folder->takeRepairs();
@@ -341,8 +382,11 @@ Status metaWriter::selectSecurity(const QString& symbol) {
     d_->selected = s.number(s.entries[static_cast<size_t>(i)]);
     d_->hint = i;
     d_->noteFound(sym);
+    d_->mendSpan(i);
     return {};
 }
+
+std::vector<QString> metaWriter::takeRepairs() { return std::exchange(d_->repairs, {}); }
 
 Status metaWriter::changeRecord(qint32 oldDate, qint32 date, qint32 time, double open, double high,
                                 double low, double close, double volume, double openInterest) {

@@ -44,11 +44,20 @@ HistoryUrls historyUrls(const QString& symbol, const QDate& start, const QDate& 
 QString startHistoryAhead(platform::TransferControl& inet, const QString& symbol,
                           const std::vector<QDate>& starts, const std::vector<QDate>& ends);
 
+// Puts a range's kept days, whose values lie in `text` as the decoders leave them, into the
+// run's bulk files (the Vision 2000 and Vikingen files named); false when the user aborted a
+// failing write. The bulk writers lie above the engine: its host hands it one
+// (xport::appendHistoryDays).
+using BulkDaysWriter =
+    std::function<bool(const QString& symbol, const QString& name, QStringView text,
+                       const DaySpan* days, size_t count, const data::RunFiles& files)>;
+
 // The historical downloader of one symbol: its daily prices over date ranges, decoded into raw
 // history text and the run's bulk-file lines, with the outcome of every range recorded in the
 // history bookkeeping.
 //
-// The host sets the symbol, name, ranges, files, transfer control and dataklasse, calls go(),
+// The host sets the symbol, name, ranges, files, bulk writer, transfer control and dataklasse,
+// calls go(),
 // then reads Halles() and EindDatumAlles.
 class clsHistory {
   public:
@@ -70,9 +79,11 @@ class clsHistory {
     void geefVisionBestandsnaam(const QString& path) { files_.vision = path; }
     void geefVikingenBestandsnaam(const QString& path) { files_.vikingen = path; }
     void setWindow(const HistoryWindow& window) { window_ = window; }
-    // The run served: its stop flag, its bulk files and its last answer. Without one (null)
-    // the engine keeps a state of its own.
+    // The run served: its stop flag and its last answer. Without one (null) the engine keeps a
+    // state of its own.
     void setRun(data::RunState* run) { run_ = run ? run : &ownRun_; }
+    // Where the ranges' days go besides the raw text; without one they go to no bulk file.
+    void setBulkWriter(BulkDaysWriter writer) { bulkWriter_ = std::move(writer); }
     // Text and spans of an earlier symbol's decode, whose room the ranges' decodes fill again;
     // each range's spans (and a later range's text) go back to it. May be null.
     void setDecodeRoom(DecodedHistory* room) { room_ = room; }
@@ -102,7 +113,8 @@ class clsHistory {
 
     QString ticker_, name_;
     std::vector<QDate> starts_, ends_;
-    xport::RunFiles files_;
+    data::RunFiles files_;
+    BulkDaysWriter bulkWriter_;
     platform::TransferControl* inet_ = nullptr;
     std::unique_ptr<platform::TransferControl> ownInet_;
     HistoryWindow window_;

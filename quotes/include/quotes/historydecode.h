@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "export/bulkfiles.h"
+#include "data/bulkquote.h"
 
 // The decoders of the historical downloader: the answer of one date range (the quote service's
 // CSV, the own server's CSV in the same layout, or the quote service's HTML price page) turned
@@ -39,7 +39,7 @@ struct HistoryDecodeArgs {
 
 // Where one kept day's fields lie in the decoded text (offsets of their first characters; each
 // field ends one character before the next begins, the volume at `end`).
-using DaySpan = xport::BulkSpan;
+using DaySpan = data::BulkSpan;
 
 // One range's answer, decoded.
 struct DecodedHistory {
@@ -67,9 +67,9 @@ struct DecodedHistory {
     // Their texts refer into `decoded`, which must stay as it is while they are in use: a long
     // history would otherwise copy every field of every day once more.
     void bulkDays(size_t from, size_t count, const QString& symbol, const QString& name,
-                  std::vector<xport::BulkQuote>* out) const;
+                  std::vector<data::BulkQuote>* out) const;
     // All kept days, the same way.
-    std::vector<xport::BulkQuote> bulkDays(const QString& symbol, const QString& name) const;
+    std::vector<data::BulkQuote> bulkDays(const QString& symbol, const QString& name) const;
 };
 
 // The CSV decoder. `answer` is the reply without its header; its lines are separated by LF,

@@ -11,6 +11,7 @@
 
 #include "platform/database.h"
 #include "search/browserlogic.h"
+#include "search/searchrun.h"
 #include "search/symbolpages.h"
 
 class QAction;
@@ -46,7 +47,7 @@ using PageOpener = std::function<void(Page page, const QString& symbol)>;
 // lists; the list window shows an index's components in it. One search at a time: while a
 // search, a paging or a hidden tool runs, the inputs, the Search and paging buttons, the add
 // commands and the popup menu wait. Closing ends a run at its next yield.
-class browser : public QWidget {
+class browser : public QWidget, private SearchHost {
     Q_OBJECT
   public:
     // The load: tables, back end, database object and the window's own connection.
@@ -70,23 +71,23 @@ class browser : public QWidget {
     void showSearchHelp();
 
     // ---- searching ----
-    void Command1_Click();
+    void startSearch();
     void internetsearch(bool notClearListview);
     void searchLocalDatabase();
-    void CommandNext50_Click();
-    void CommandPrevious50_Click();
-    void Combo1_Click();
-    void Combo4_Click();
-    void Option3_Click();
-    void Option4_Click();
+    void showNextPage();
+    void showPreviousPage();
+    void typeChosen();
+    void marketChosen();
+    void internetChosen();
+    void localChosen();
 
     // ---- adding ----
-    void CommandAddAll_Click();
-    void Commandaddselected_Click();
+    void addAllToDatabase();
+    void addSelectedToDatabase();
     void lijsttoevoegen2(int nummer);
     // The popup items "Database" and "List 1" .. "List 16".
-    void menuBrowseraddselected_Click();
-    void menuList_Click(int list);
+    void addSelectedFromPopup();
+    void addSelectedToList(int list);
 
     // ---- the market update ----
     // Brings the inputs back to a fresh window's (empty text, "Exact symbol" off, no index, an
@@ -104,26 +105,22 @@ class browser : public QWidget {
     void restoreInDatabaseMarks(const QStringList& marks);
 
     // ---- the hidden tools (Ctrl+P) ----
-    void Command2_Click();  // Search All
-    void Command6_Click();  // A-Z
-    void Command3_Click();  // AA-ZZ
-    void Command4_Click();  // Check List 12
+    void searchAllPages();        // Search All
+    void searchEachLetter();      // A-Z
+    void searchEachLetterPair();  // AA-ZZ
+    void searchList12();          // Check List 12
 
     // ---- pages: the openers of the selected row, and the buttons and items that run them ----
     void sProfile() { openPage(Page::Profile); }
     void sNews() { openPage(Page::News); }
     void sResearch() { openPage(Page::Research); }
     void sOptions() { openPage(Page::Options); }
-    void cmdProfile_Click() { sProfile(); }
-    void cmdResearch_Click() { sResearch(); }
-    void cmdNews_Click() { sNews(); }
-    void cmdOptions_Click() { sOptions(); }
 
     // ---- the result list ----
-    void ListView1_ItemClick();
-    void ListView1_ColumnClick(int column);
+    void rowClicked();
+    void sortByColumn(int column);
     // The mouse-button handler: the popup menu for the right button; true when it popped up.
-    bool ListView1_MouseDown(Qt::MouseButton button, const QPoint& globalPos);
+    bool openPopupMenu(Qt::MouseButton button, const QPoint& globalPos);
 
     // ---- state, for the commands that drive the window and for tests ----
     bool busy() const { return busyDepth_ > 0; }
@@ -131,36 +128,36 @@ class browser : public QWidget {
     void setPageStart(qint32 n) { pageStart_ = n; }
     const QString& internetResultsCaption() const { return internetResultsCaption_; }
     const QString& localResultsCaption() const { return localResultsCaption_; }
-    SearchyahooClass& backEnd() { return *back_; }
+    SearchyahooClass& backEnd() { return run_->backEnd(); }
     QString resultsCaption() const;
 
-    QRadioButton* option3() const { return option3_; }
-    QRadioButton* option4() const { return option4_; }
-    QComboBox* combo1() const { return combo1_; }
-    QComboBox* combo4() const { return combo4_; }
-    QPlainTextEdit* text1() const { return text1_; }
-    QCheckBox* check1() const { return check1_; }
-    QPushButton* command1() const { return command1_; }
-    QGroupBox* frame1() const { return frame1_; }
-    QGroupBox* frame2() const { return frame2_; }
-    QGroupBox* frame3() const { return frame3_; }
-    QLabel* label1() const { return label1_; }
-    QTreeWidget* listView1() const { return listView1_; }
-    QPushButton* cmdProfile() const { return cmdProfile_; }
-    QPushButton* cmdResearch() const { return cmdResearch_; }
-    QPushButton* cmdNews() const { return cmdNews_; }
-    QPushButton* cmdOptions() const { return cmdOptions_; }
-    shell::cmdNews* cmdNews1() const { return cmdNews1_; }
-    QPushButton* commandPrevious50() const { return previous_; }
-    QPushButton* commandNext50() const { return next_; }
-    QPushButton* commandAddSelected() const { return addSelected_; }
-    QPushButton* commandAddAll() const { return addAll_; }
-    QPushButton* command2() const { return command2_; }
-    QPushButton* command3() const { return command3_; }
-    QPushButton* command6() const { return command6_; }
-    QPushButton* command4() const { return command4_; }
-    QMenu* popmenu4() const { return popmenu4_; }
-    QMenu* menuaddselectedto() const { return menuaddselectedto_; }
+    QRadioButton* internetOption() const { return internetOption_; }
+    QRadioButton* localOption() const { return localOption_; }
+    QComboBox* typeCombo() const { return typeCombo_; }
+    QComboBox* marketCombo() const { return marketCombo_; }
+    QPlainTextEdit* searchText() const { return searchText_; }
+    QCheckBox* exactBox() const { return exactBox_; }
+    QPushButton* searchButton() const { return searchButton_; }
+    QGroupBox* inputFrame() const { return inputFrame_; }
+    QGroupBox* resultsFrame() const { return resultsFrame_; }
+    QGroupBox* sourceFrame() const { return sourceFrame_; }
+    QLabel* textLabel() const { return textLabel_; }
+    QTreeWidget* resultList() const { return resultList_; }
+    QPushButton* profileButton() const { return profileButton_; }
+    QPushButton* researchButton() const { return researchButton_; }
+    QPushButton* newsButton() const { return newsButton_; }
+    QPushButton* optionsButton() const { return optionsButton_; }
+    shell::cmdNews* helpButton() const { return helpButton_; }
+    QPushButton* previousButton() const { return previousButton_; }
+    QPushButton* nextButton() const { return nextButton_; }
+    QPushButton* addSelectedButton() const { return addSelectedButton_; }
+    QPushButton* addAllButton() const { return addAllButton_; }
+    QPushButton* searchAllButton() const { return searchAllButton_; }
+    QPushButton* pairsButton() const { return pairsButton_; }
+    QPushButton* lettersButton() const { return lettersButton_; }
+    QPushButton* checkList12Button() const { return checkList12Button_; }
+    QMenu* popupMenu() const { return popupMenu_; }
+    QMenu* addSubmenu() const { return addSubmenu_; }
     // A popup item by its name (menuBrowseraddselected, menuList1 .. menuList16, popProfile,
     // popResearch, popNews, popOptions, popSep1, menu4Help).
     QAction* popupItem(const QString& name) const;
@@ -201,9 +198,14 @@ class browser : public QWidget {
     // Stores the rows marked "No" (the selected ones only, when asked); returns how many.
     int addRows(data::clsData& d, bool selectedOnly);
     void searchAll();
-    void text1KeyUp();
+    void searchOnEnter();
     void openPage(Page page);
     void setResultsCaption(const QString& caption);
+    // What the search run shows.
+    void setCaption(const QString& caption) override { setResultsCaption(caption); }
+    void addRow(const SearchRow& row) override;
+    int rowCount() const override;
+    void yield() override;
     void setColumnWidths(const std::array<int, 5>& twips);
     void applySort();
     std::vector<QTreeWidgetItem*> rows() const;
@@ -213,17 +215,13 @@ class browser : public QWidget {
     void release();
 
     // Window state.
-    std::unique_ptr<SearchyahooClass> back_;
-    std::unique_ptr<data::clsData> clsData_;
+    std::unique_ptr<SearchRun> run_;
     platform::Database db_;
     QString tag_;
     qint32 pageStart_ = 1;
     QString searchTypeWord_;
     QString internetResultsCaption_;
     QString localResultsCaption_;
-    bool ownNameSearch_ = false;
-    bool ownSymbolSearch_ = false;
-    QString firstHitOfFirstPage_;
     bool bulkAddMode_ = false;
     short addedForListCount_ = 0;
     QString addSelectedTag_;  // the Tag of CommandAddSelected: "1" during a list add
@@ -238,33 +236,33 @@ class browser : public QWidget {
     bool openedForComponents_ = false;
 
     // Controls.
-    QGroupBox* frame3_ = nullptr;
-    QRadioButton* option3_ = nullptr;
-    QRadioButton* option4_ = nullptr;
-    QComboBox* combo1_ = nullptr;
-    QPushButton* cmdProfile_ = nullptr;
-    QPushButton* cmdResearch_ = nullptr;
-    QPushButton* cmdNews_ = nullptr;
-    QPushButton* cmdOptions_ = nullptr;
-    shell::cmdNews* cmdNews1_ = nullptr;
-    QGroupBox* frame1_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QPlainTextEdit* text1_ = nullptr;
-    QComboBox* combo4_ = nullptr;
-    QCheckBox* check1_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QGroupBox* frame2_ = nullptr;
-    QPushButton* previous_ = nullptr;
-    QPushButton* next_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    QPushButton* command3_ = nullptr;
-    QPushButton* command6_ = nullptr;
-    QPushButton* command4_ = nullptr;
-    QPushButton* addSelected_ = nullptr;
-    QPushButton* addAll_ = nullptr;
-    QTreeWidget* listView1_ = nullptr;
-    QMenu* popmenu4_ = nullptr;
-    QMenu* menuaddselectedto_ = nullptr;
+    QGroupBox* sourceFrame_ = nullptr;
+    QRadioButton* internetOption_ = nullptr;
+    QRadioButton* localOption_ = nullptr;
+    QComboBox* typeCombo_ = nullptr;
+    QPushButton* profileButton_ = nullptr;
+    QPushButton* researchButton_ = nullptr;
+    QPushButton* newsButton_ = nullptr;
+    QPushButton* optionsButton_ = nullptr;
+    shell::cmdNews* helpButton_ = nullptr;
+    QGroupBox* inputFrame_ = nullptr;
+    QLabel* textLabel_ = nullptr;
+    QPlainTextEdit* searchText_ = nullptr;
+    QComboBox* marketCombo_ = nullptr;
+    QCheckBox* exactBox_ = nullptr;
+    QPushButton* searchButton_ = nullptr;
+    QGroupBox* resultsFrame_ = nullptr;
+    QPushButton* previousButton_ = nullptr;
+    QPushButton* nextButton_ = nullptr;
+    QPushButton* searchAllButton_ = nullptr;
+    QPushButton* pairsButton_ = nullptr;
+    QPushButton* lettersButton_ = nullptr;
+    QPushButton* checkList12Button_ = nullptr;
+    QPushButton* addSelectedButton_ = nullptr;
+    QPushButton* addAllButton_ = nullptr;
+    QTreeWidget* resultList_ = nullptr;
+    QMenu* popupMenu_ = nullptr;
+    QMenu* addSubmenu_ = nullptr;
 };
 
 // The Search Symbol window of the main window: the open one brought to the front, else a new

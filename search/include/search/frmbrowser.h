@@ -28,10 +28,10 @@ class frmBrowser : public QWidget {
     const QString& startingaddress() const { return startingaddress_; }
 
     QWebEngineView* webBrowser1() const { return webBrowser1_; }
-    QTimer* busyTimer() const { return timer1_; }
-    QWidget* addressStrip() const { return picture1_; }
-    QComboBox* addressBox() const { return combo1_; }
-    QLabel* addressLabel() const { return label1_; }
+    QTimer* busyTimer() const { return busyTimer_; }
+    QWidget* addressStrip() const { return addressStrip_; }
+    QComboBox* addressBox() const { return addressBox_; }
+    QLabel* addressLabel() const { return addressLabel_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -45,10 +45,10 @@ class frmBrowser : public QWidget {
     QString startingaddress_;
     bool loading_ = false;
     QWebEngineView* webBrowser1_ = nullptr;
-    QTimer* timer1_ = nullptr;
-    QWidget* picture1_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QComboBox* combo1_ = nullptr;
+    QTimer* busyTimer_ = nullptr;
+    QWidget* addressStrip_ = nullptr;
+    QLabel* addressLabel_ = nullptr;
+    QComboBox* addressBox_ = nullptr;
 };
 
 // Prepares the web engine before its first use: Chromium refuses to start its sandbox as root,

@@ -52,6 +52,23 @@ enum class SyncVerdict {
 };
 SyncVerdict judgeAnswer(bool whole, const QStringList& symbols, const QString& suffix);
 
+// What replacing a market's stored symbols with those of an answer would do. Symbols compare
+// without letter case.
+struct SyncPlan {
+    int stored = 0;         // the market's symbols now
+    int removed = 0;        // stored symbols the answer lacks: they go, with their lists
+    int added = 0;          // the answer's symbols not stored yet
+    int listedRemoved = 0;  // of the removed, those on a list
+    // Asked, with No as the default, when more than half of the stored symbols or any listed
+    // one would go: a short answer must not empty a market without a word.
+    bool ask = false;
+};
+SyncPlan planReplacement(const QStringList& stored, const QStringList& listed,
+                         const QStringList& answer, const QString& suffix);
+// "<removed> of the <stored> symbols of <market> will be removed (<n> of them on your lists) and
+// <added> added."
+QString planText(const QString& market, const SyncPlan& plan);
+
 // The states of the window and its buttons in each.
 enum class SyncState { Ready, Updating, Done, Failed };
 struct SyncButtons {
@@ -83,12 +100,12 @@ class frmSync : public QDialog {
     SyncState state() const { return state_; }
 
     // "&Update Market now".
-    void Command2_Click();
+    void startUpdate();
     // "&Cancel" / "&Done".
-    void Command1_Click();
+    void cancel();
 
-    QPushButton* command2() const { return command2_; }
-    QPushButton* command1() const { return command1_; }
+    QPushButton* updateButton() const { return updateButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
     QLabel* heading() const { return heading_; }
     // The search window the update drives (null before the update, or once it has gone).
     browser* searchWindow() const { return searchWindow_; }
@@ -116,8 +133,8 @@ class frmSync : public QDialog {
     QLabel* heading_ = nullptr;
     QLabel* note1_ = nullptr;
     QLabel* note2_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    QPushButton* command1_ = nullptr;
+    QPushButton* updateButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
 };
 
 }  // namespace search

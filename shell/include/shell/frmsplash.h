@@ -25,10 +25,10 @@ class frmSplash : public QDialog {
     QLabel* imgLogo() const { return imgLogo_; }
     QLabel* imgVK() const { return imgVK_; }
     QLabel* lblVelkaron() const { return lblVelkaron_; }
-    LinkLabel* label3() const { return label3_; }
-    LinkLabel* label4() const { return label4_; }
-    LinkLabel* label5() const { return label5_; }
-    QPushButton* command1() const { return command1_; }
+    LinkLabel* siteLink() const { return siteLink_; }
+    LinkLabel* supportLink() const { return supportLink_; }
+    LinkLabel* whatsNewLink() const { return whatsNewLink_; }
+    QPushButton* closeButton() const { return closeButton_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -40,10 +40,10 @@ class frmSplash : public QDialog {
     QLabel* imgLogo_ = nullptr;
     QLabel* imgVK_ = nullptr;
     QLabel* lblVelkaron_ = nullptr;
-    LinkLabel* label3_ = nullptr;
-    LinkLabel* label4_ = nullptr;
-    LinkLabel* label5_ = nullptr;
-    QPushButton* command1_ = nullptr;
+    LinkLabel* siteLink_ = nullptr;
+    LinkLabel* supportLink_ = nullptr;
+    LinkLabel* whatsNewLink_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
 };
 
 }  // namespace shell

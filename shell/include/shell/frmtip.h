@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QHash>
-#include <QWidget>
+
+#include "shell/toolwindow.h"
 
 class QCheckBox;
 class QFrame;
@@ -16,7 +17,7 @@ class Hoofdform;
 class LinkLabel;
 class MenuStates;
 
-class frmTip : public QWidget {
+class frmTip : public ToolWindow {
     Q_OBJECT
   public:
     explicit frmTip(Hoofdform* main);
@@ -42,7 +43,7 @@ class frmTip : public QWidget {
     void label14Click();  // help
 
     LinkLabel* link(const QString& name) const { return links_.value(name); }
-    QLabel* label1() const { return label1_; }
+    QLabel* titleLabel() const { return titleLabel_; }
     QLabel* imgVK() const { return imgVK_; }
     QCheckBox* chkLoadTipsAtStartup() const { return chk_; }
     QPushButton* cmdOK() const { return cmdOK_; }
@@ -61,12 +62,11 @@ class frmTip : public QWidget {
   private:
     LinkLabel* addLink(const QString& name, const QString& text);
     QWidget* bulleted(LinkLabel* link);
-    void closeWindow();
 
     Hoofdform* main_;
     QLabel* banner_ = nullptr;
     QLabel* imgVK_ = nullptr;
-    QLabel* label1_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
     QCheckBox* chk_ = nullptr;
     QPushButton* cmdOK_ = nullptr;
     QWidget* bottomLine_ = nullptr;

@@ -70,20 +70,20 @@ class helpfiles : public QDialog {
 
     // "&Yes": runs the update; a completed update closes the dialog, a failure reports the file
     // and gives the buttons back.
-    void Command1_Click();
+    void updateHelpFiles();
 
-    QPushButton* yesButton() const { return command1_; }
-    QPushButton* noButton() const { return command2_; }
+    QPushButton* yesButton() const { return yesButton_; }
+    QPushButton* noButton() const { return noButton_; }
     QLabel* statusPanel(int number) const { return number == 1 ? panel1_ : panel2_; }
 
   private:
     void reportDownloadFailure(const QString& name);
 
-    QLabel* label1_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    QStatusBar* statusBar1_ = nullptr;
+    QLabel* noticeLabel_ = nullptr;
+    QLabel* questionLabel_ = nullptr;
+    QPushButton* yesButton_ = nullptr;
+    QPushButton* noButton_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
     QLabel* panel1_ = nullptr;
     QLabel* panel2_ = nullptr;
 };

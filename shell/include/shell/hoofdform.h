@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/status.h"
@@ -56,6 +57,8 @@ class Hoofdform : public QMainWindow {
     // window is shown.
     void startUp(const StartupOptions& options = {});
     bool startupContinued() const { return startupContinued_; }
+    // True once a close of this window went through: nothing of the start-up runs after it.
+    bool hasClosed() const { return closed_; }
     QTimer* timer1() const { return timer1_; }
     // The splash while it is open as the start-up's splash.
     frmSplash* splash() const { return splash_; }
@@ -86,8 +89,10 @@ class Hoofdform : public QMainWindow {
     QMenu* menu(const QString& name) const;
     // The caption as stored, with its mark-up.
     QString storedCaption(const QString& name) const;
-    // Runs the command of a menu item, when it is enabled.
-    void runCommand(const QString& name);
+    // The command a menu item runs; none for menus and separators.
+    std::optional<Command> commandOf(const QAction* item) const;
+    // Runs a command, when it is enabled.
+    void runCommand(Command command);
     // Toolbar positions 1 to 13.
     QAction* toolbarAction(int position) const;
     void Toolbar2_ButtonClick(int position);
@@ -108,6 +113,10 @@ class Hoofdform : public QMainWindow {
     void showGettingStarted();
     frmTip* gettingStarted() const;
 
+  signals:
+    // The window closed for good; the program ends with it.
+    void closed();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -115,10 +124,11 @@ class Hoofdform : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void createActions();
     void createMenus();
     void createToolBar();
-    QAction* addItem(QMenu* menu, const QString& name, const QString& caption);
+    QAction* addItem(QMenu* menu, Command command, const QString& caption);
+    // The handler of every command.
+    void execute(Command command);
     void setCaption(const QString& name, const QString& caption);
     void applyEdition();
     void continueStartup();  // Timer1
@@ -127,14 +137,16 @@ class Hoofdform : public QMainWindow {
     void maximise();
     void childDestroyed(QObject* object);
 
-    // Command handlers by name.
-    void menuCompact_Click();
-    void mnuResume_Click();
-    void menucheck_Click();
-    void mnuHelpfiles_Click();
-    void menuhelpabout_Click();
-    void openExportFormat(const QString& code);
+    // Command handlers.
+    void compactDatabase();
+    void resumeLastDownload();
+    void checkProgramUpdate();
+    void checkHelpFilesUpdate();
+    void showAbout();
+    void openExportFormat(Command format);
+    void openUpdateMarket(Command market);
     void openListWindow(bool viewComponents);
+    void setToolbarSetting(const QString& value);
 
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolbar2_ = nullptr;
@@ -145,13 +157,16 @@ class Hoofdform : public QMainWindow {
     QMdiSubWindow* tipWindow_ = nullptr;
     QObject* tipKey_ = nullptr;
     bool startupContinued_ = false;
+    // Set while the close protocol asks the other windows, and once the close went through.
+    bool closing_ = false;
+    bool closed_ = false;
     QString toolbarMode_;
 
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
     ExportMenu exportMenu_;
     QHash<QString, QString> captions_;
-    QHash<QString, std::function<void()>> handlers_;
+    QHash<const QAction*, Command> commands_;
     std::map<int, QAction*> toolbarActions_;
     std::map<Window, WindowOpener> openers_;
     // The sub-windows added through addChildWindow, until each is destroyed.

@@ -57,24 +57,24 @@ class location : public QDialog {
     int layoutHeightTwips() const { return heightTwips_; }
 
     // Controls, for the main window's tests and ours.
-    QRadioButton* yesOption() const { return option1_; }
-    QRadioButton* noOption() const { return option2_; }
-    QCheckBox* longNamesBox() const { return check1_; }
+    QRadioButton* yesOption() const { return yesOption_; }
+    QRadioButton* noOption() const { return noOption_; }
+    QCheckBox* longNamesBox() const { return longNamesBox_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
-    QPushButton* newButton() const { return command1_; }
-    cmdNews* helpButton() const { return cmdhelp_; }
-    QComboBox* driveList() const { return drive1_; }
-    QTreeView* folderList() const { return dir1_; }
-    QComboBox* amiGroupList() const { return combo1_; }
-    QComboBox* amiMarketList() const { return combo3_; }
-    QComboBox* extensionList() const { return combo2_; }
-    QRadioButton* openInterestYes() const { return option8_; }
-    QRadioButton* openInterestNo() const { return option7_; }
+    QPushButton* newButton() const { return newButton_; }
+    cmdNews* helpButton() const { return helpButton_; }
+    QComboBox* driveList() const { return driveList_; }
+    QTreeView* folderList() const { return folderList_; }
+    QComboBox* amiGroupList() const { return amiGroupList_; }
+    QComboBox* amiMarketList() const { return amiMarketList_; }
+    QComboBox* extensionList() const { return extensionList_; }
+    QRadioButton* openInterestYes() const { return openInterestYes_; }
+    QRadioButton* openInterestNo() const { return openInterestNo_; }
     QRadioButton* limitOption(int limit) const;  // 255, 2000, 6000 or 999999
     QGroupBox* frame(int n) const;               // 1..5
-    QLabel* label1() const { return label1_; }
-    QLabel* label2() const { return label2_; }
+    QLabel* formatLabel() const { return formatLabel_; }
+    QLabel* folderLabel() const { return folderLabel_; }
 
     // The buttons' actions.
     void okClicked();
@@ -83,13 +83,14 @@ class location : public QDialog {
     void showExportHelp();
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void reject() override;
 
   private:
+    // Selects the chosen folder in the folder list and scrolls it into view.
+    void showFolder();
     void buildControls();
     void load();
     void arrangeFrames();
@@ -105,33 +106,35 @@ class location : public QDialog {
     QString folderPath_;
     int heightTwips_ = 0;
     bool closing_ = false;  // a button ends the dialog
+    // The folder list follows the chosen folder while the model still reads the levels above it.
+    bool revealing_ = false, lastLevelIn_ = false, showingFolder_ = false;
 
-    QCheckBox* check1_ = nullptr;
+    QCheckBox* longNamesBox_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* okButton_ = nullptr;
-    cmdNews* cmdhelp_ = nullptr;
-    QGroupBox* frame1_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QRadioButton* option1_ = nullptr;
-    QRadioButton* option2_ = nullptr;
-    QGroupBox* frame2_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QComboBox* drive1_ = nullptr;
-    QTreeView* dir1_ = nullptr;
+    cmdNews* helpButton_ = nullptr;
+    QGroupBox* switchFrame_ = nullptr;
+    QLabel* formatLabel_ = nullptr;
+    QRadioButton* yesOption_ = nullptr;
+    QRadioButton* noOption_ = nullptr;
+    QGroupBox* folderFrame_ = nullptr;
+    QLabel* folderLabel_ = nullptr;
+    QPushButton* newButton_ = nullptr;
+    QComboBox* driveList_ = nullptr;
+    QTreeView* folderList_ = nullptr;
     QFileSystemModel* model_ = nullptr;
-    QGroupBox* frame3_ = nullptr;
-    QRadioButton* option6_ = nullptr;
-    QRadioButton* option3_ = nullptr;
-    QRadioButton* option4_ = nullptr;
-    QRadioButton* option5_ = nullptr;
-    QGroupBox* frame4_ = nullptr;
-    QRadioButton* option8_ = nullptr;
-    QRadioButton* option7_ = nullptr;
-    QComboBox* combo2_ = nullptr;
-    QGroupBox* frame5_ = nullptr;
-    QComboBox* combo1_ = nullptr;
-    QComboBox* combo3_ = nullptr;
+    QGroupBox* limitFrame_ = nullptr;
+    QRadioButton* limit255Option_ = nullptr;
+    QRadioButton* limit2000Option_ = nullptr;
+    QRadioButton* limit6000Option_ = nullptr;
+    QRadioButton* unlimitedOption_ = nullptr;
+    QGroupBox* prnFrame_ = nullptr;
+    QRadioButton* openInterestYes_ = nullptr;
+    QRadioButton* openInterestNo_ = nullptr;
+    QComboBox* extensionList_ = nullptr;
+    QGroupBox* amiFrame_ = nullptr;
+    QComboBox* amiGroupList_ = nullptr;
+    QComboBox* amiMarketList_ = nullptr;
 };
 
 }  // namespace shell

@@ -21,11 +21,11 @@ struct ExportFormat {
     QChar code;
     const char* format;
     const char* menuItem;  // name of the main window's Export format item (empty for T)
-    bool data::Globals::*useSwitch;
+    bool data::Settings::*useSwitch;
     const char* switchColumn;
-    QString data::Globals::*folder;  // nullptr: no folder (A, T)
+    QString data::Settings::*folder;  // nullptr: no folder (A, T)
     const char* folderColumn;
-    bool data::Globals::*longNames;  // nullptr: no long-names flag
+    bool data::Settings::*longNames;  // nullptr: no long-names flag
     const char* longNamesColumn;
     LongNamesBox box;
     const char* label1;  // also the window caption

@@ -38,7 +38,7 @@ class Maakfolder : public QDialog {
     // The folder made by the last successful "&OK".
     const QString& createdPath() const { return created_; }
 
-    QLineEdit* nameBox() const { return text1_; }
+    QLineEdit* nameBox() const { return nameBox_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
 
@@ -47,8 +47,8 @@ class Maakfolder : public QDialog {
     QString created_;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
-    QLabel* label1_ = nullptr;
-    QLineEdit* text1_ = nullptr;
+    QLabel* nameLabel_ = nullptr;
+    QLineEdit* nameBox_ = nullptr;
 };
 
 }  // namespace shell

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "shell/toolwindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +20,7 @@ namespace shell {
 
 class cmdNews;
 
-class frmOptions : public QWidget {
+class frmOptions : public ToolWindow {
     Q_OBJECT
   public:
     explicit frmOptions(QWidget* parent = nullptr);
@@ -35,27 +35,26 @@ class frmOptions : public QWidget {
     void defaultClicked();
     // The store of every close; a failure is reported in a message.
     void saveOptions();
-    // Help topic 40, also on F1.
-    void showHelp();
 
-    QComboBox* timeoutList() const { return combo1_; }
-    QComboBox* retriesList() const { return combo2_; }
-    QComboBox* delayList() const { return combo3_; }
-    QComboBox* regionList() const { return combo4_; }
+    QComboBox* timeoutList() const { return timeoutList_; }
+    QComboBox* retriesList() const { return retriesList_; }
+    QComboBox* delayList() const { return delayList_; }
+    QComboBox* regionList() const { return regionList_; }
     QLabel* delayLabel() const { return delayLabel_; }
-    QCheckBox* logBox() const { return check1_; }
-    QCheckBox* metastockNamesBox() const { return check2_; }
-    QCheckBox* delayBox() const { return check3_; }
-    QCheckBox* splitsBox() const { return check4_; }
-    QCheckBox* noCurrentBox() const { return check5_; }
-    QCheckBox* zeroVolumeBox() const { return check6_; }
-    QPushButton* okButton() const { return command1_; }
-    QPushButton* defaultButton() const { return command2_; }
-    cmdNews* helpButton() const { return cmdhelp_; }
+    QCheckBox* logBox() const { return logBox_; }
+    QCheckBox* metastockNamesBox() const { return metastockNamesBox_; }
+    QCheckBox* delayBox() const { return delayBox_; }
+    QCheckBox* splitsBox() const { return splitsBox_; }
+    QCheckBox* noCurrentBox() const { return noCurrentBox_; }
+    QCheckBox* zeroVolumeBox() const { return zeroVolumeBox_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* defaultButton() const { return defaultButton_; }
+    cmdNews* helpButton() const { return helpButton_; }
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // Help topic 40, also on F1.
+    std::optional<qint32> helpTopic() const override;
+    void windowClosing() override;
 
   private:
     void buildControls();
@@ -64,20 +63,20 @@ class frmOptions : public QWidget {
     void showDelay(bool shown);
 
     bool closed_ = false;
-    QPushButton* command1_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    cmdNews* cmdhelp_ = nullptr;
-    QComboBox* combo1_ = nullptr;
-    QComboBox* combo2_ = nullptr;
-    QComboBox* combo3_ = nullptr;
-    QComboBox* combo4_ = nullptr;
+    QPushButton* okButton_ = nullptr;
+    QPushButton* defaultButton_ = nullptr;
+    cmdNews* helpButton_ = nullptr;
+    QComboBox* timeoutList_ = nullptr;
+    QComboBox* retriesList_ = nullptr;
+    QComboBox* delayList_ = nullptr;
+    QComboBox* regionList_ = nullptr;
     QLabel* delayLabel_ = nullptr;
-    QCheckBox* check1_ = nullptr;
-    QCheckBox* check2_ = nullptr;
-    QCheckBox* check3_ = nullptr;
-    QCheckBox* check4_ = nullptr;
-    QCheckBox* check5_ = nullptr;
-    QCheckBox* check6_ = nullptr;
+    QCheckBox* logBox_ = nullptr;
+    QCheckBox* metastockNamesBox_ = nullptr;
+    QCheckBox* delayBox_ = nullptr;
+    QCheckBox* splitsBox_ = nullptr;
+    QCheckBox* noCurrentBox_ = nullptr;
+    QCheckBox* zeroVolumeBox_ = nullptr;
 };
 
 }  // namespace shell

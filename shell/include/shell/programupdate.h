@@ -7,8 +7,9 @@
 #include "platform/status.h"
 
 // The program update: downloads the setup program of the edition from the maker's web site,
-// checks it, saves it in a private folder, asks the user, closes every window through the main
-// window's close protocol, starts the setup and ends the program.
+// checks its Ed25519 signature against the maker's key built into the program, saves it in a
+// private folder, asks the user, closes every window through the main window's close protocol,
+// starts the setup and ends the program.
 namespace shell {
 
 // A setup is at least this long; anything shorter is an error page or a broken transfer.
@@ -21,6 +22,18 @@ inline constexpr qint64 kMaximumSetupBytes = 512LL * 1024 * 1024;
 QString setupPathFor(int edition);
 // Where the maker publishes the setup's SHA-256 digest: the setup's path + ".sha256".
 QString digestPathFor(int edition);
+// Where the maker publishes the setup's detached Ed25519 signature (64 bytes): the setup's
+// path + ".sig" ("vksetup.exe.sig", "mdxsetup.exe.sig").
+QString signaturePathFor(int edition);
+
+// The maker's public key that every setup's signature must verify against (32 bytes); empty
+// while the build carries none, and then every update is refused.
+QByteArray makerUpdateKey();
+// "This build has no update key: download the new version from <site> by hand".
+QString noUpdateKeyText();
+// Whether `signature` is a detached Ed25519 signature of `body` by the holder of `publicKey`.
+// False for a signature or key of the wrong size.
+bool signedBy(const QByteArray& body, const QByteArray& signature, const QByteArray& publicKey);
 // The maker's support e-mail address (setting "supportmail").
 QString supportMailAddress();
 // "Unable to download update", a line break and "Please contact " + the support address.
@@ -48,10 +61,9 @@ enum class SetupVerdict { Accepted, TransferFailed, TooShort, DigestUnreadable, 
 SetupVerdict judgeSetup(const platform::Status& transfer, const QByteArray& body,
                         const PublishedDigest& digest);
 
-// The question before the setup starts. Without a published digest it shows the file's size and
-// SHA-256 digest, so the user can compare them with what the maker announces.
-QString confirmStartText(const QString& setupPath, qint64 size, const QByteArray& digestHex,
-                         bool digestChecked);
+// The question before the setup starts: the address the setup came from, its size, its SHA-256
+// digest and that its signature is the maker's.
+QString confirmStartText(const QString& url, qint64 size, const QByteArray& digestHex);
 // When a window refused to close: where the saved setup lies.
 QString notStartedText(const QString& setupPath);
 
@@ -70,6 +82,8 @@ struct ProgramUpdateHooks {
     std::function<bool(const QString& program)> startSetup;
     // Ends the program. Default: QCoreApplication::exit(0).
     std::function<void()> endProgram;
+    // The public key the setup's signature must verify against. Default: makerUpdateKey().
+    QByteArray publicKey;
 };
 // The hooks with every empty member filled with its default.
 ProgramUpdateHooks withDefaults(ProgramUpdateHooks hooks);
@@ -86,7 +100,9 @@ class ProgramUpdate {
   public:
     enum class Outcome {
         Started,         // the setup runs and the program was ended
+        NoUpdateKey,     // the build carries no key to check a setup with; nothing fetched
         DownloadFailed,  // refused setup (transfer, size, digest); nothing written
+        Unsigned,        // no signature, or not the maker's; nothing written
         SaveFailed,      // the setup could not be saved
         Declined,        // the user answered No
         WindowsRefused,  // a window refused to close; the setup stays saved

@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 #include <set>
+#include <vector>
 
 // The decisions of the main window and its small windows, kept apart from the widgets so that
 // a test can ask them without a window: edition names, toolbar caption mode, Resume, the label
@@ -125,17 +126,76 @@ struct MenuInput {
     bool historyDownloaderOpen = false;
 };
 
-// The command behind a menu item or toolbar button, by its name; Window::None for commands that
-// need no other window.
-Window windowOfCommand(const QString& command);
-// The command of a toolbar position (empty for separators and the Exp.Format button).
-QString toolbarCommand(int position);
+// Every command of the menus and the toolbar: a menu item and a toolbar button find their
+// handler through it, so an item without a handler cannot be built.
+enum class Command {
+    ExportSymbols,
+    ImportSymbols,
+    Exit,
+    SmallIcons,
+    LargeIcons,
+    GettingStarted,
+    EasyConfiguration,
+    Preferences,
+    CompactDatabase,
+    SearchSymbol,
+    SynchroniseMarkets,
+    UpdateAmsterdam,
+    UpdateAthens,
+    UpdateBrussels,
+    UpdateHelsinki,
+    UpdateLisbon,
+    UpdateParis,
+    UpdateStockholm,
+    UpdateAustralia,
+    CurrentQuotes,
+    HistoricalQuotes,
+    ResumeDownload,
+    ScheduleDownloads,
+    ForexTickData,
+    ListManagement,
+    ListNames,
+    ViewComponents,
+    FormatAmiBroker,
+    FormatMetaStock,
+    FormatStockGuru,
+    FormatPrn,
+    FormatAscii,
+    FormatKbf,
+    FormatExcel,
+    FormatVision,
+    FormatVikingen,
+    FormatEasyCharts,
+    FormatAdvancedGet,
+    FundamentalResearch,
+    FundamentalNews,
+    FundamentalOptions,
+    HelpContents,
+    Community,
+    TechnicalSupport,
+    HomePage,
+    CheckProgramUpdate,
+    CheckHelpFilesUpdate,
+    About,  // the last: the command table is checked against it
+};
+// Every command, in menu order.
+const std::vector<Command>& allCommands();
+// The name of the command's menu item ("menuExport").
+QString commandName(Command command);
+// The command of a menu item's name; nullopt for menus, separators and unknown names.
+std::optional<Command> commandNamed(const QString& name);
+// The window the command opens; Window::None for commands that need no other window.
+Window windowOfCommand(Command command);
+// The command of a toolbar position (none for separators and the Exp.Format button).
+std::optional<Command> toolbarCommand(int position);
 
-// Enabled states of the menu items (by name) and toolbar buttons (by position).
+// Enabled states of the commands, the menus (by name) and the toolbar buttons (by position).
 class MenuStates {
   public:
     explicit MenuStates(MenuInput input) : in_(std::move(input)) {}
-    bool enabled(const QString& command) const;
+    bool enabled(Command command) const;
+    // A menu item, a menu or a submenu by its name.
+    bool enabled(const QString& name) const;
     bool toolbarEnabled(int position) const;
 
   private:

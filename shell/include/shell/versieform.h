@@ -20,7 +20,7 @@ class versieform : public QDialog {
     // returns.
     ProgramUpdate::Outcome runUpdate(const ProgramUpdateHooks& hooks = {});
 
-    QLabel* stepLabel() const { return label1_; }
+    QLabel* stepLabel() const { return stepLabel_; }
     QLabel* statusPanel(int number) const { return number == 1 ? panel1_ : panel2_; }
 
   public slots:
@@ -30,8 +30,8 @@ class versieform : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    QLabel* label1_ = nullptr;
-    QStatusBar* statusBar1_ = nullptr;
+    QLabel* stepLabel_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
     QLabel* panel1_ = nullptr;
     QLabel* panel2_ = nullptr;
     bool running_ = false;
