@@ -156,9 +156,8 @@ bool clsData::leeghistory(bool retryOnly) {
     // During the automatic retry the downloaded rows stay; the retried ones are written anew.
     return runChanged(
         db,
-        retryOnly
-            ? QStringLiteral("DELETE FROM history WHERE nietgelukt <> 0 OR timeout <> 0")
-            : QStringLiteral("DELETE FROM history"),
+        retryOnly ? QStringLiteral("DELETE FROM history WHERE nietgelukt <> 0 OR timeout <> 0")
+                  : QStringLiteral("DELETE FROM history"),
         {});
 }
 

@@ -189,8 +189,8 @@ void Autodownload::buildControls() {
     hooks.setStatus = [this](const QString& text) { setPanel(3, text); };
     hooks.lockGo = [this] { lockScheduler(); };
     hooks.resetProgress = [this] { progressBar_->setValue(0); };
-    scheduler_ = std::make_unique<Scheduler>(schedulePage_->schedule(), std::move(hooks),
-                                            run_->runState());
+    scheduler_ =
+        std::make_unique<Scheduler>(schedulePage_->schedule(), std::move(hooks), run_->runState());
 }
 
 // ---- load, activation, close -------------------------------------------------------------------

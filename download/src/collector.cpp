@@ -123,7 +123,8 @@ void QuoteRun::waitForPool() {
 bool QuoteRun::createRunFiles() {
     const data::Settings& s = data::settings();
     if (s.useVision) state_->files.vision = visionFile_ = xport::newVisionFile(runState_, false);
-    if (s.useVikingen) state_->files.vikingen = vikingenFile_ = xport::newVikingenFile(runState_, false);
+    if (s.useVikingen)
+        state_->files.vikingen = vikingenFile_ = xport::newVikingenFile(runState_, false);
     if (s.useExcel) {
         const QString workbook = xport::newExcelFile(runState_, false);
         // The user gave up on the workbook: the run goes on as a stopped one.

@@ -36,7 +36,7 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
     host_.setPanel(1, QStringLiteral("Collecting symbols"));
     host_.setPanel(2, QString());
     pacing_.setInterval(prefs.requestDelayMs);
-    pacing_.disable();  // the first request of the run does not wait
+    pacing_.disable();             // the first request of the run does not wait
     runState_ = data::RunState();  // nothing of an earlier run reaches this one
 
     data::clearLog();

@@ -55,8 +55,8 @@ class BulkQuotes {
     xport::BulkQuoteLines& lines(data::RunState& run, const QuoteRows& rows,
                                  const xport::RunFiles& files) {
         if (!lines_)
-            lines_ = std::make_unique<xport::BulkQuoteLines>(
-                run, xport::BulkWriter::CurrentQuotes, of(rows), files);
+            lines_ = std::make_unique<xport::BulkQuoteLines>(run, xport::BulkWriter::CurrentQuotes,
+                                                             of(rows), files);
         return *lines_;
     }
     // The rows changed: the quotes and lines are made again when next asked for.

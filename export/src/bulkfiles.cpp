@@ -1118,10 +1118,10 @@ QString numberedFileName(NumberedFile file, bool history, int number) {
 QString newNumberedFileName(data::RunState& run, NumberedFile file, bool history) {
     QString stem, extension;
     if (!numberedParts(file, history, &stem, &extension)) {
-        refuseRun(
-            run, QStringLiteral("No export folder is set for the file ") +
-            QLatin1String(history ? layoutOf(file).historyPrefix : layoutOf(file).currentPrefix) +
-            QStringLiteral("; please choose one in the export settings."));
+        refuseRun(run, QStringLiteral("No export folder is set for the file ") +
+                           QLatin1String(history ? layoutOf(file).historyPrefix
+                                                 : layoutOf(file).currentPrefix) +
+                           QStringLiteral("; please choose one in the export settings."));
         return QString();
     }
     for (int n = 1; n <= kNumberedFileLimit; ++n) {
@@ -1129,9 +1129,9 @@ QString newNumberedFileName(data::RunState& run, NumberedFile file, bool history
         if (!data::fileExistsSafe(name)) return name;
     }
     refuseRun(run, QStringLiteral("All %1 file names %2-1%3 to %2-%1%3 are taken. Please move or "
-                             "delete old files and start again.")
-                  .arg(kNumberedFileLimit)
-                  .arg(stem.chopped(1), extension));
+                                  "delete old files and start again.")
+                       .arg(kNumberedFileLimit)
+                       .arg(stem.chopped(1), extension));
     return QString();
 }
 
@@ -1305,8 +1305,7 @@ void closeBulkFiles(data::RunState& run, BulkFamily family) {
 void closeBulkFile(data::OpenBulkFile& file) {
     // Cannot fail: the files are unbuffered, every line is on the disk already. A number that
     // another file took since a close of every file is left to that file.
-    if (file.number != 0 && file.isOpenAs(file.path))
-        (void)platform::OpenFiles::close(file.number);
+    if (file.number != 0 && file.isOpenAs(file.path)) (void)platform::OpenFiles::close(file.number);
     file = {};
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "data/runstate.h"
-
 #include <QString>
 #include <QStringView>
 #include <vector>
 
+#include "data/runstate.h"
 #include "export/historytable.h"
 #include "export/quotefiles.h"
 

@@ -1,9 +1,6 @@
 #include "history/history.h"
 
-#include <utility>
-
 #include <QCheckBox>
-#include <QScopeGuard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -17,8 +14,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "data/clsdata.h"
 #include "data/errorlog.h"
@@ -427,8 +426,7 @@ History::PassOutcome History::runPass(bool retry, bool autoRetry) {
     data::writeLog(QStringLiteral("closing tempfiles"));
     // Without its file (no folder, no free name, Abort on a failing step) the run would write
     // that format nowhere: Go ends as after an Abort.
-    const auto noFile = [&](bool used, QString& file,
-                            QString (*makeFile)(data::RunState&, bool)) {
+    const auto noFile = [&](bool used, QString& file, QString (*makeFile)(data::RunState&, bool)) {
         file = used ? makeFile(state, true) : QString();
         return used && file.isEmpty();
     };

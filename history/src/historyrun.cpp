@@ -133,6 +133,7 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
             data::writeLog(QStringLiteral("Writing to Excel"));
             platform::yieldEvents();
         } while (excel->Busy());
+        excel->setRun(&state_);  // its workbook numbering and stop flag are this run's
         excel->HName(name);
         excel->filename(workbook);
         excel->raw(raw);

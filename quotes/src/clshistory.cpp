@@ -207,7 +207,8 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
             }
         }
         if (window_.pacing) window_.pacing->enable();
-        if (!allowSameAsLast && !answer.isEmpty() && answer == run_->lastHistoryReply) answer.clear();
+        if (!allowSameAsLast && !answer.isEmpty() && answer == run_->lastHistoryReply)
+            answer.clear();
         data::writeLog(QStringLiteral("timeout: ") +
                        QString::number(requestTimeoutOf(Engine::History)));
         data::writeLog(control.responseInfo());

@@ -109,7 +109,8 @@ QString loader::scrapeGoogleQuote(const QString& symbol) {
     QString url = data::hostUrl(data::Host::GoogleFinance,
                                 QStringLiteral("/finance?q=") + data::queryValue(symbol));
     bool timedOut = false;
-    const QString page = quotes::fetchQuotes(Inet1, url, {pacing_, historyD, true, run_}, &timedOut);
+    const QString page =
+        quotes::fetchQuotes(Inet1, url, {pacing_, historyD, true, run_}, &timedOut);
     return googleQuoteLine(symbol, page, platform::today());
 }
 

@@ -84,7 +84,8 @@ void fetchQuotesAhead(platform::TransferControl& inet, QString url,
 QString fetchQuotes(platform::TransferControl& inet, QString& url, const QuoteFetchOptions& options,
                     bool* timedOut) {
     *timedOut = false;
-    if (!options.historyMode && data::settings().useRequestDelay && !pacingWait(options.pacing, options.run))
+    if (!options.historyMode && data::settings().useRequestDelay &&
+        !pacingWait(options.pacing, options.run))
         return {};
     if (url.isEmpty()) return {};  // no host: the failure is logged already
     url.replace(QStringLiteral("^AEX"), QStringLiteral("AEX.AS"));

@@ -162,9 +162,7 @@ void SearchyahooClass::takeQueryResults(const vraagyahoo& query) {
     yahoomarket_ = query.yahoomarket();
 }
 
-bool SearchyahooClass::stopRaised() const {
-    return stopRequested_;
-}
+bool SearchyahooClass::stopRaised() const { return stopRequested_; }
 
 QString SearchyahooClass::fetchLookupPage(const QString& url) {
     if (url.isEmpty()) return {};  // no host: the failure is logged already

@@ -424,7 +424,8 @@ void location::okClicked() {
 }
 
 void location::cancelClicked() {
-    if (code_ == QLatin1Char('T') && xport::promptCancel(*run_) == xport::PromptAnswer::Stays) return;
+    if (code_ == QLatin1Char('T') && xport::promptCancel(*run_) == xport::PromptAnswer::Stays)
+        return;
     closing_ = true;
     QDialog::reject();
 }

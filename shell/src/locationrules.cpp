@@ -184,8 +184,7 @@ LocationLoad loadLocation(QChar code, const data::RunState* run) {
         const data::RunState& asking = run ? *run : none;
         r.switchOn = true;
         r.caption = r.label2 = QStringLiteral("Choose folder of ") + asking.askName;
-        r.folder =
-            asking.askStartFolder.isEmpty() ? prefs.folderMetastock : asking.askStartFolder;
+        r.folder = asking.askStartFolder.isEmpty() ? prefs.folderMetastock : asking.askStartFolder;
     } else if (f) {
         r.switchOn = prefs.*f->useSwitch;
         if (f->longNames) r.longNames = prefs.*f->longNames;

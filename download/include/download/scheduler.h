@@ -1,11 +1,10 @@
 #pragma once
 
-#include "data/runstate.h"
-
 #include <QString>
 #include <QTimer>
 #include <functional>
 
+#include "data/runstate.h"
 #include "download/schedule.h"
 
 // The download scheduler: from "&Go!" on it looks every ten seconds for ticked lists whose next

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "data/runstate.h"
-
 #include <QString>
 #include <array>
 #include <functional>
 
+#include "data/runstate.h"
 #include "export/bulkfiles.h"
 #include "quotes/quotereply.h"
 

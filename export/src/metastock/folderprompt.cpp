@@ -91,12 +91,12 @@ PromptAnswer promptAccept(data::RunState& run, const QString& chosen) {
     // Without the folder the other calls could only fail: they are not made.
     const StepResult opened = step([&] { return detail::openForWriting(writer, folder); });
     if (opened == StepResult::Abort) return PromptAnswer::Stays;
-    if (opened == StepResult::Done &&
-        (step([&] {
-             return writer.addSecurity(run.askSymbol, run.askName.left(ml::kMaxNameLength),
-                                       ml::kDaily);
-         }) == StepResult::Abort ||
-         step([&] { return writer.commit(); }) == StepResult::Abort))
+    if (opened == StepResult::Done && (step([&] {
+                                           return writer.addSecurity(
+                                               run.askSymbol, run.askName.left(ml::kMaxNameLength),
+                                               ml::kDaily);
+                                       }) == StepResult::Abort ||
+                                       step([&] { return writer.commit(); }) == StepResult::Abort))
         return PromptAnswer::Stays;
     (void)writer.closeFolder();  // cannot fail
     run.chosenSymbolFolder = folder;

@@ -82,6 +82,8 @@ class History : public shell::ToolWindow {
     void unlockDownloadUi();
     // A run is under way while panel 2 or 3 of status bar 1 holds text.
     bool busy() const;
+    // The report asked for the missing quotes: the next Go fetches only those.
+    bool retryRequested() const { return retryRequested_; }
 
     // The hand-over after MetaStock history: runs the current quotes on this window's choice
     // (true: "Download List:", false: the ticked lists) and returns when that run is over.

@@ -51,7 +51,7 @@ inline constexpr int kWatchdogSeconds = 30;
 struct QuoteFetchOptions {
     PacingTimer* pacing = nullptr;  // the downloader window's timer; none: no pacing
     bool historyMode = false;
-    bool acceptHtml = false;  // the Google Finance page is HTML by nature
+    bool acceptHtml = false;              // the Google Finance page is HTML by nature
     const data::RunState* run = nullptr;  // the run served: its stop ends a wait; none: never
 };
 QString fetchQuotes(platform::TransferControl& inet, QString& url, const QuoteFetchOptions& options,
