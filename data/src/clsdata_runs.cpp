@@ -192,4 +192,15 @@ platform::Status clsData::dropDownloadedRanges(const QString& symbol, const QDat
                    {symbol, start.toString(Qt::ISODate), end.toString(Qt::ISODate)});
 }
 
+bool clsData::updateSettingsColumns(const QStringList& columns, const platform::DbParams& values) {
+    platform::Database db;
+    if (!runStep([&] { return openProgramDatabase(db); })) return false;
+    if (!db.isOpen()) return true;  // ignored: nothing to write to
+    QStringList sets;
+    for (const QString& c : columns) sets << c + QStringLiteral(" = ?");
+    const QString sql = QStringLiteral("UPDATE globaal SET ") + sets.join(QStringLiteral(", ")) +
+                        QStringLiteral(" WHERE rowid = (SELECT min(rowid) FROM globaal)");
+    return runStep([&] { return db.exec(sql, values); });
+}
+
 }  // namespace data

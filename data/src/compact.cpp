@@ -117,27 +117,29 @@ CompactWindow::CompactWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Compact/Repair Database"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowTitleHint);
-    label1_ = new QLabel(QStringLiteral("Working, Please wait................."), this);
-    QFont f = label1_->font();
+    workingLabel_ = new QLabel(QStringLiteral("Working, Please wait................."), this);
+    QFont f = workingLabel_->font();
     f.setBold(true);
-    label1_->setFont(f);
-    label1_->setAlignment(Qt::AlignCenter);
-    label1_->hide();
-    command1_ = new QPushButton(QStringLiteral("&Start"), this);
+    workingLabel_->setFont(f);
+    workingLabel_->setAlignment(Qt::AlignCenter);
+    workingLabel_->hide();
+    workingLabel_->setObjectName(QStringLiteral("Label1"));
+    startButton_ = new QPushButton(QStringLiteral("&Start"), this);
+    startButton_->setObjectName(QStringLiteral("Command1"));
     cmdHelp_ = new QPushButton(QStringLiteral("&Help"), this);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(command1_);
+    buttons->addWidget(startButton_);
     buttons->addWidget(cmdHelp_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label1_);
+    layout->addWidget(workingLabel_);
     layout->addLayout(buttons);
     setFixedSize(sizeHint().expandedTo(QSize(320, 110)));
-    connect(command1_, &QPushButton::clicked, this, &CompactWindow::start);
+    connect(startButton_, &QPushButton::clicked, this, &CompactWindow::start);
     connect(cmdHelp_, &QPushButton::clicked, this, &CompactWindow::showCompactHelp);
 }
 
 void CompactWindow::start() {
-    label1_->show();
+    workingLabel_->show();
     setEnabled(false);
     // The window closes either way: a failure has been shown, and the database was left as it
     // was.

@@ -81,14 +81,7 @@ QString col(const char* name) { return QString::fromLatin1(name); }
 
 // The one settings row; column names come only from the tables above.
 bool updateSettingsRow(const QStringList& columns, const platform::DbParams& values) {
-    platform::Database db;
-    if (!data::runStep([&] { return data::openProgramDatabase(db); })) return false;
-    if (!db.isOpen()) return true;  // ignored: nothing to write to
-    QStringList sets;
-    for (const QString& c : columns) sets << c + QStringLiteral(" = ?");
-    const QString sql = QStringLiteral("UPDATE globaal SET ") + sets.join(QStringLiteral(", ")) +
-                        QStringLiteral(" WHERE rowid = (SELECT min(rowid) FROM globaal)");
-    return data::runStep([&] { return db.exec(sql, values); });
+    return data::clsData::updateSettingsColumns(columns, values);
 }
 
 QString cleanAbsolute(const QString& path) {

@@ -166,6 +166,10 @@ class clsData {
     // Whether the history table holds a failed or timed-out range, or a downloaded one; each
     // opens a connection of its own, and a database that cannot be read holds none.
     static bool historyHoldsFailed();
+    // Writes the columns of the one settings row ("globaal") with bound values; the column names
+    // come from the caller's fixed tables. A failure goes to the shared error dialog; false when
+    // the user aborted. A database that cannot be opened is left alone (true).
+    static bool updateSettingsColumns(const QStringList& columns, const platform::DbParams& values);
     static bool historyHoldsDownloaded();
     // The ranges listed under the flag on `db`, in the order the table holds them: symbol,
     // name, start and end as stored.

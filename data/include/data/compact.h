@@ -34,9 +34,9 @@ class CompactWindow : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    QPushButton* command1_;
+    QPushButton* startButton_;  // "Command1"
     QPushButton* cmdHelp_;
-    QLabel* label1_;
+    QLabel* workingLabel_;  // "Label1"
 };
 
 }  // namespace data
