@@ -175,7 +175,6 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString out = o.out.isEmpty() ? dir.path() : QDir(o.out).absolutePath();
     bench::ProgramFolder programFolder(out);
-    data::Globals& g = data::g();
     data::editSettings([](data::Settings& s) {
         s.requestTimeout = 30;
         s.requestRetries = 2;
