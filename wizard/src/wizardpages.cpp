@@ -16,6 +16,7 @@
 
 #include "data/globals.h"
 #include "data/settings.h"
+#include "data/shellroutines.h"
 #include "platform/dialogs.h"
 #include "shell/images.h"
 #include "shell/shelllogic.h"
@@ -323,7 +324,7 @@ Form3::Form3(WizardState& state, QWidget* parent)
 
 void Form3::browseClicked() {
     const QString folder =
-        platform::dialogs().pickFolder(QStringLiteral("Choose folder for exported data"));
+        data::browseFolder(this, QStringLiteral("Choose folder for exported data"));
     if (folder.isEmpty()) return;  // the picker was cancelled
     state_.wizardDataFolder = folder;
     folderText_->setText(folder);
