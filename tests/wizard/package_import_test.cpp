@@ -201,9 +201,10 @@ TEST_F(PackageImportTest, ASecondImportOfAFileAppendsBulkLinesAndMergesPerSymbol
 
 TEST_F(PackageImportTest, SymbolsTakeTheSymbolTablesSpellingInPerSymbolFilesOnly) {
     {
+        // Under a market the shipped table lacks, as the list set-up stores them.
         platform::Database db;
         ASSERT_TRUE(data::openProgramDatabase(db).ok());
-        ASSERT_TRUE(data::insertSymbol(db, "ABC.AS", "Abc Corp", 3, "Stock").ok());
+        ASSERT_TRUE(data::insertSymbol(db, "ABC.AS", "Abc Corp", 94, "Stock").ok());
     }
     formats({&data::Settings::usePrn, &data::Settings::useStockguru, &data::Settings::useAscii});
     data::editSettings([](data::Settings& s) { s.asciiLongNames = true; });
@@ -259,6 +260,12 @@ TEST_F(PackageImportTest, FailedWritesAFullDiskAndACancelledMetaStockReadAreNotC
     EXPECT_TRUE(packages_.outcome(1)->why.contains("StockGuru PRN"))
         << packages_.outcome(1)->why.toStdString();
 
+    // A program database without the MetaStock folder table: the symbol's folders are unknown.
+    formats({&data::Settings::useMetastock});
+    EXPECT_TRUE(importPackages({{5, good}}));
+    EXPECT_EQ(packages_.outcome(5)->kind, MarketOutcome::NotWritten);
+    EXPECT_TRUE(packages_.outcome(5)->why.contains("MetaStock"));
+
     formats({&data::Settings::usePrn});
     {
         DiskFullAfter full(0);
@@ -273,7 +280,7 @@ TEST_F(PackageImportTest, FailedWritesAFullDiskAndACancelledMetaStockReadAreNotC
     host.cancelMetaStockRead = true;
     data::g().stopDownload = true;  // left set by an earlier run: cleared first
     EXPECT_TRUE(importPackages({{3, good}}));
-    EXPECT_EQ(host.metaStockReads, 1);
+    EXPECT_EQ(host.metaStockReads, 2);  // one per run with MetaStock on
     EXPECT_EQ(packages_.outcome(3)->kind, MarketOutcome::MetaStockNotRead);
     EXPECT_FALSE(data::g().stopDownload);
     EXPECT_TRUE(filesIn("prn").isEmpty());  // nothing exported

@@ -112,7 +112,7 @@ PackageFolder::PackageFolder()
 }
 
 QString PackageFolder::packageFile(const QString& code) const {
-    return dir_.filePath(code + QStringLiteral(".exe"));
+    return dir_.filePath(code + QStringLiteral(".package"));
 }
 
 QString PackageFolder::extractFolder(const QString& code) const {
@@ -360,16 +360,16 @@ void PackageImport::perSymbolSpelling(const QString& symbol, QString* fileSymbol
     }
     if (!symbols_->isOpen()) return;
     platform::Status st;
-    const std::vector<data::StoredSymbol> stored = data::symbolsWithCode(*symbols_, symbol, &st);
+    const std::optional<data::SymbolRowId> stored = data::firstRowOfSymbol(*symbols_, symbol, &st);
     if (!st.ok()) {
         logProblem(QStringLiteral("symbol table not read: ") + st.toString());
         return;
     }
-    if (stored.empty()) return;
+    if (!stored) return;
     // The list set-up stored the symbol as its list file spells it: the package history goes
     // into the same files as the daily quotes that come later.
-    *fileSymbol = stored.front().symbol;
-    *storedName = stored.front().name;
+    *fileSymbol = stored->symbol;
+    *storedName = stored->name;
 }
 
 QString PackageImport::writeRows(PackageRows& rows, const QString& symbol, const QString& rowSym) {
@@ -430,7 +430,7 @@ QString PackageImport::writeRows(PackageRows& rows, const QString& symbol, const
             meta.Ioi(std::move(ois));
             meta.Itime(std::move(times));
             meta.goraw();
-            if (meta.failedFolders() > 0)
+            if (meta.failedFolders() > 0 || meta.failedLookups() > 0)
                 problems << symbol + QStringLiteral(": MetaStock was not written");
         }
     }

@@ -65,7 +65,8 @@ class PackageFolder {
     PackageFolder();
     bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path(); }
-    // Where the market's downloaded package is saved ("<code>.exe"; it is never run).
+    // Where the market's downloaded package is saved: "<code>.package", not the ".exe" of its
+    // address, since it is only ever read.
     QString packageFile(const QString& code) const;
     // The market's own folder for its extracted quote files, made (owner-only) when missing;
     // empty when it cannot be made.
