@@ -39,14 +39,13 @@ QHash<QString, QString> storedNames(const quotes::QuoteBatch& batch) {
 
 void QuoteRun::dispatchQuotes(int index) {
     quotes::loader* element = loaders_[static_cast<size_t>(index)].get();
-    data::Globals& g = data::g();
     const data::Settings& prefs = data::settings();
     // Every way out frees the element.
     struct Free {
         quotes::loader* l;
         ~Free() { l->klaar = true; }
     } freeOnExit{element};
-    if (g.stopDownload || !state_) return;
+    if (runState_.stopDownload || !state_) return;
 
     quotes::QuoteBatch batch = element->batch();
     const bool pass3 = element->blAgain();
@@ -95,6 +94,7 @@ void QuoteRun::dispatchQuotes(int index) {
             std::vector<std::unique_ptr<quotes::clsTickeronderzoek>> checkers;
             for (const QString& symbol : batch.notfound) {
                 auto checker = std::make_unique<quotes::clsTickeronderzoek>();
+                checker->setRun(&runState_);
                 checker->setTicker(symbol);
                 if (!symbol.isEmpty() && !isUncheckedMarket(symbol)) checker->goAhead();
                 checkers.push_back(std::move(checker));
@@ -105,7 +105,7 @@ void QuoteRun::dispatchQuotes(int index) {
                 host_.setPanel(1, QStringLiteral("Checking symbol"));
                 host_.setPanel(2, symbol);
                 platform::yieldEvents();
-                if (g.stopDownload) return;
+                if (runState_.stopDownload) return;
                 quotes::clsTickeronderzoek& checker = *checkers[static_cast<size_t>(i)];
                 checker.go();
                 if (checker.changed()) {
@@ -114,7 +114,7 @@ void QuoteRun::dispatchQuotes(int index) {
                     data::clsData bookkeeping;
                     if (!bookkeeping.changeticker(symbol, newSymbol))
                         data::writeLog(QStringLiteral("symbol table not changed for ") + symbol);
-                    renameExportFiles(symbol, newSymbol, state_->metaStock.get());
+                    renameExportFiles(symbol, newSymbol, runState_, state_->metaStock.get());
                     state_->noteRenamed(symbol, newSymbol);
                     refetch << newSymbol;
                 } else {
@@ -157,6 +157,7 @@ void QuoteRun::dispatchQuotes(int index) {
         context.excel = ewriters_[static_cast<size_t>(index)].get();
     context.files = state_->files;
     context.metaStock = state_->metaStock.get();
+    context.run = &runState_;
     if (!writeCurrentQuotes(batch.rows, context)) return;
     for (const quotes::QuoteRow& row : batch.rows)
         if (!row.symbol.isEmpty() && row.date != 0) state_->noteWritten(row.symbol);

@@ -148,7 +148,8 @@ class clsData {
 
     // Empties the history table, or during the automatic retry only its failed and timed-out
     // rows. False when the user aborted.
-    [[nodiscard]] bool leeghistory();
+    // `retryOnly`: the automatic retry runs, the downloaded rows stay.
+    [[nodiscard]] bool leeghistory(bool retryOnly = false);
     // Records the range of the inputs, merged with the symbol's rows where it meets them.
     // Within a batch the range is kept and written when the batch flushes.
     void writehistory();
@@ -186,6 +187,12 @@ class clsData {
     void addsymbol(const QString& symbol, const QString& server);
     void editsymbol(const QString& symbol, const QString& factor, const QString& factortype);
     void deleteSymbol();  // every row of symbolID
+    // The Forex symbols in table order, with their factor and factor type as text; NULL reads
+    // as "0".
+    struct ForexSymbol {
+        QString ticker, factor, factortype;
+    };
+    [[nodiscard]] platform::Status readForexSymbols(std::vector<ForexSymbol>* rows);
     // Writes the request settings into globaal and "split"/"dcurrent" into the settings store.
     platform::Status schrijftimeout();
 
