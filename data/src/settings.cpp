@@ -462,6 +462,45 @@ void openDatabaseAndLoadSettings() {
     readInto(s.noCurrentInHistory, QStringLiteral("dcurrent"), QStringLiteral("1"), settingInt);
 }
 
+Status writeSettingsRow(Database& db, const QStringList& columns,
+                        const platform::DbParams& values) {
+    static const QStringList kColumns = {
+        QStringLiteral("excel"),
+        QStringLiteral("metastock"),
+        QStringLiteral("prn"),
+        QStringLiteral("stockguru"),
+        QStringLiteral("h1"),
+        QStringLiteral("h2"),
+        QStringLiteral("h3"),
+        QStringLiteral("h5"),
+        QStringLiteral("h7"),
+        QStringLiteral("h8"),
+        QStringLiteral("selectexcel"),
+        QStringLiteral("selectmetastock"),
+        QStringLiteral("selectamibroker"),
+        QStringLiteral("selectprn"),
+        QStringLiteral("selectstockguru"),
+        QStringLiteral("select1"),
+        QStringLiteral("select2"),
+        QStringLiteral("select7"),
+        QStringLiteral("select8"),
+        QStringLiteral("select10"),
+        QStringLiteral("select12"),
+    };
+    if (columns.isEmpty() || columns.size() != qsizetype(values.size()))
+        return Status::error(platform::err::kDatabase, QStringLiteral("nothing to write"));
+    QStringList sets;
+    for (const QString& c : columns) {
+        if (!kColumns.contains(c))
+            return Status::error(platform::err::kDatabase,
+                                 QStringLiteral("no settings column %1").arg(c));
+        sets << c + QStringLiteral(" = ?");
+    }
+    return db.exec(QStringLiteral("UPDATE globaal SET ") + sets.join(QStringLiteral(", ")) +
+                       QStringLiteral(" WHERE rowid = (SELECT min(rowid) FROM globaal)"),
+                   values);
+}
+
 void saveCurrentList() {
     platform::BusyCursor busy;
     Database db;

@@ -1,3 +1,6 @@
+#include <QFileInfo>
+#include <array>
+
 #include "importexport_env.h"
 #include "lists/clslijst.h"
 
@@ -68,6 +71,68 @@ TEST_F(ClsLijst, LeegLijstenEmptiesOnlyThatList) {
     l.leegLijsten(17);
     EXPECT_EQ(flags(), (Rows{"ABC.AS|0|0", "O'NEIL|0|0", "DEF.AS|0|-1"}));
     EXPECT_TRUE(dialogs().shown().empty());
+}
+
+// The wizard's formats: exactly the chosen ones switched on, each chosen format's folder column
+// and variable at its sub-folder of the main folder (one separator, whatever the main folder
+// ends with, and one at the end); the others keep their folders.
+TEST_F(ClsLijst, ExportFormatsSwitchesTheChosenFormatsAndPointsTheirFolders) {
+    const char* kSelects =
+        "SELECT selectamibroker, select2, selectmetastock, selectexcel, selectstockguru, "
+        "select7, selectprn, select8, select1, select12, select10 FROM globaal";
+    const char* kFolders =
+        "SELECT h2, metastock, excel, stockguru, h3, prn, h5, h1, h8, h7 FROM globaal";
+    exec(
+        "UPDATE globaal SET selectamibroker = -1, select7 = -1, h3 = '/old/vision/', h1 = "
+        "'/old/ascii/'");
+    data::editSettings([](data::Settings& s) { s.folderVision = "/old/vision/"; });
+    const QString main = dir_.filePath("Data");
+    for (const QString& given : {main, main + "/"}) {
+        SCOPED_TRACE(given.toStdString());
+        std::array<bool, 17> chosen{};
+        chosen[2] = chosen[3] = chosen[9] = chosen[11] = true;
+        lists::clslijst l;
+        EXPECT_TRUE(l.ExportFormats(chosen, given).ok());
+        EXPECT_EQ(rows(kSelects), Rows{"0|-1|-1|0|0|0|0|0|-1|0|-1"});
+        const std::string d = main.toStdString();
+        EXPECT_EQ(rows(kFolders), Rows{d + "/Hermes KBF/|" + d + "/Metastock/|||/old/vision/|||" +
+                                       d + "/ASCII/||" + d + "/EasyCharts/"});
+        EXPECT_EQ(data::settings().folderAscii, main + "/ASCII/");
+        EXPECT_EQ(data::settings().folderMetastock, main + "/Metastock/");
+        EXPECT_EQ(data::settings().folderVision, "/old/vision/");
+        EXPECT_TRUE(QFileInfo(main + "/Hermes KBF").isDir());  // the only folder made here
+        EXPECT_FALSE(QFileInfo(main + "/ASCII").exists());
+        exec("UPDATE globaal SET h1 = '/old/ascii/'");
+    }
+
+    // Only AmiBroker, then none: no folder changes.
+    std::array<bool, 17> ami{};
+    ami[1] = true;
+    lists::clslijst l;
+    EXPECT_TRUE(l.ExportFormats(ami, main).ok());
+    EXPECT_EQ(rows(kSelects), Rows{"-1|0|0|0|0|0|0|0|0|0|0"});
+    EXPECT_TRUE(l.ExportFormats(std::array<bool, 17>{}, main).ok());
+    EXPECT_EQ(rows(kSelects), Rows{"0|0|0|0|0|0|0|0|0|0|0"});
+    EXPECT_EQ(rows("SELECT h1 FROM globaal"), Rows{"/old/ascii/"});
+}
+
+// A settings row that cannot be written is an error for the caller to report; the folder
+// variables point at the new folders all the same.
+TEST_F(ClsLijst, ExportFormatsReportsARowItCannotWrite) {
+    lists::clslijst l;
+    ASSERT_TRUE(l.db().exec("DROP TABLE globaal").ok());
+    std::array<bool, 17> chosen{};
+    chosen[9] = true;
+    EXPECT_FALSE(l.ExportFormats(chosen, "/x/Data").ok());
+    EXPECT_EQ(data::settings().folderAscii, "/x/Data/ASCII/");
+    EXPECT_TRUE(logText().contains("export formats not stored"));
+}
+
+TEST(WizardSubFolder, OneSeparator) {
+    EXPECT_EQ(lists::wizardSubFolder("/a/Data", "ASCII"), "/a/Data/ASCII");
+    EXPECT_EQ(lists::wizardSubFolder("/a/Data/", "ASCII"), "/a/Data/ASCII");
+    EXPECT_EQ(lists::wizardSubFolder("/a/Data//", "ASCII"), "/a/Data/ASCII");
+    EXPECT_EQ(lists::wizardSubFolder("/", "ASCII"), "/ASCII");
 }
 
 }  // namespace

@@ -18,12 +18,6 @@ using namespace wizard;
 
 namespace {
 
-QStringList items(const QListWidget* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-    return out;
-}
-
 // The real pages in a run, driven from the event loop; the list set-up and package download
 // pages are scripted: the first enters two folders as created, both record that they were shown.
 class WizardPages : public TestEnv {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QListWidget>
 #include <QObject>
 #include <QPushButton>
 #include <QString>
@@ -16,6 +17,12 @@
 #include "wizard/wizardpages.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline QStringList items(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '{';
     for (const QString& s : l) *os << " \"" << s.toStdString() << '"';
@@ -54,6 +61,10 @@ class PageDriver {
     PageDriver& cancel() {
         return then([](wizard::WizardPage& p) { p.cancelButton()->click(); });
     }
+    // Next once the page has enabled it (the list set-up page after its work).
+    PageDriver& nextWhenEnabled() {
+        return then([this](wizard::WizardPage& p) { clickNextWhenEnabled(p); });
+    }
     // A step on a page of type Form, which the test expects there.
     template <class Form>
     PageDriver& on(std::function<void(Form&)> step) {
@@ -75,6 +86,13 @@ class PageDriver {
     bool grab = false;
 
   private:
+    void clickNextWhenEnabled(wizard::WizardPage& p) {
+        if (p.nextButton()->isEnabled()) {
+            p.nextButton()->click();
+            return;
+        }
+        steps_.push_front([this](wizard::WizardPage& again) { clickNextWhenEnabled(again); });
+    }
     void act() {
         auto* page = qobject_cast<wizard::WizardPage*>(QApplication::activeModalWidget());
         if (!page || !page->isVisible()) {

@@ -36,7 +36,7 @@ PageShow builtIn() {
     };
 }
 
-// The pages the program has now; the list set-up and package download pages come later.
+// The pages the program has now; the package download page comes later.
 PageShow builtInPage(Page page) {
     switch (page) {
         case Page::Introduction:
@@ -49,11 +49,12 @@ PageShow builtInPage(Page page) {
             return builtIn<Form4>();
         case Page::MetastockVersion:
             return builtIn<Form5>();
+        case Page::ListSetup:
+            return builtIn<Form6>();
         case Page::Summary:
             return builtIn<Form7>();
         case Page::SkipDownload:
             return builtIn<Form8>();
-        case Page::ListSetup:
         case Page::PackageDownload:
             break;
     }

@@ -6,7 +6,7 @@
 namespace wizard {
 
 void installWindows(shell::Hoofdform& hoofdform) {
-    // The list set-up and package download pages are not part of the wizard yet.
+    // The package download page is not part of the wizard yet.
     (void)hoofdform;
 }
 

@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 
 #include "data/globals.h"
 #include "data/settings.h"
+#include "data/shellroutines.h"
 #include "platform/dialogs.h"
 #include "shell/images.h"
 #include "shell/shelllogic.h"
@@ -153,6 +155,11 @@ void WizardPage::nextClicked() { tryClose(); }
 void WizardPage::tryClose() {
     // A refused close leaves the flag the button set: it acts when the page closes later.
     if (!closeRequested()) return;
+    closing_ = true;
+    accept();
+}
+
+void WizardPage::closePage() {
     closing_ = true;
     accept();
 }
@@ -323,7 +330,7 @@ Form3::Form3(WizardState& state, QWidget* parent)
 
 void Form3::browseClicked() {
     const QString folder =
-        platform::dialogs().pickFolder(QStringLiteral("Choose folder for exported data"));
+        data::browseFolder(this, QStringLiteral("Choose folder for exported data"));
     if (folder.isEmpty()) return;  // the picker was cancelled
     state_.wizardDataFolder = folder;
     folderText_->setText(folder);
@@ -404,6 +411,66 @@ bool Form5::closeRequested() {
             options_[size_t(v.choice - 1)]->isChecked();
     return true;
 }
+
+// ---- Form6: list set-up
+// --------------------------------------------------------------------------
+
+namespace {
+
+PageLook listSetupLook() {
+    PageLook look;
+    look.bandPicture = false;
+    look.backButton = false;
+    look.cancelCaption = "";
+    return look;
+}
+
+}  // namespace
+
+Form6::Form6(WizardState& state, QWidget* parent)
+    : WizardPage(state, QStringLiteral("Configuring........."), QString(), listSetupLook(),
+                 parent) {
+    band()->setObjectName(QStringLiteral("Frame3"));
+    auto* note = new QLabel(QStringLiteral("This operation may take several minutes"), band());
+    note->setObjectName(QStringLiteral("Label5"));
+    note->setWordWrap(true);
+    QPalette light = note->palette();
+    light.setColor(QPalette::WindowText, Qt::white);
+    note->setPalette(light);
+    place(note, 240, 1800, 1755, 735);
+    current_ = addLabel(QStringLiteral("Current task:"), kTextLeft, 1080, 4185, 255, "Label2");
+    task_ = addLabel(QString(), kTextLeft, 1440, 4185, 495, "Label3");
+    detail_ = addLabel(QString(), kTextLeft, 2160, 4185, 495, "Label4");
+    nextButton()->setEnabled(false);
+}
+
+void Form6::showEvent(QShowEvent* event) {
+    WizardPage::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    // The work runs once the page is on screen, from its own message loop.
+    QTimer::singleShot(0, this, &Form6::work);
+}
+
+void Form6::work() {
+    switch (runListSetup(state_, *this)) {
+        case ListSetupEnd::Done:
+            nextButton()->setEnabled(true);
+            current_->setText(data::g().appTitle +
+                              QStringLiteral(" successfully created the lists"));
+            task_->setText(QStringLiteral("and Export folders."));
+            detail_->setText(QStringLiteral("Please click NEXT to continue"));
+            break;
+        case ListSetupEnd::Cancelled:
+        case ListSetupEnd::Fatal:
+            closePage();
+            break;
+    }
+}
+
+void Form6::setTask(const QString& text) { task_->setText(text); }
+void Form6::setDetail(const QString& text) { detail_->setText(text); }
+void Form6::raise() { WizardPage::raise(); }
 
 // ---- Form7: summary
 // -------------------------------------------------------------------------------

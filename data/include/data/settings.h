@@ -2,8 +2,13 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
+#include <vector>
+
+#include "platform/database.h"
+#include "platform/status.h"
 
 // Preferences: the settings store and the settings row, loaded as one value at start.
 namespace data {
@@ -86,6 +91,11 @@ bool pathExists(const QString& path);
 
 // Stores `currentList` in the settings row.
 void saveCurrentList();
+
+// Writes columns of the settings row (globaal) on the caller's connection, the values bound.
+// Only the row's own column names are taken: any other name refuses the whole write.
+[[nodiscard]] platform::Status writeSettingsRow(platform::Database& db, const QStringList& columns,
+                                                const platform::DbParams& values);
 
 // The settings texts' conversions, as the load reads them. nullopt when the text does not
 // convert (the variable then keeps its value).

@@ -37,7 +37,7 @@ enum class Page {
 using PageShow = std::function<void(WizardState& state, QWidget* owner)>;
 
 // The pages of a run by number; an empty entry is the built-in page. A page the program does
-// not have yet (the list set-up and package download pages) closes at once.
+// not have yet (the package download page) closes at once.
 struct WizardPages {
     std::array<PageShow, 10> pages{};  // index: the page number
     PageShow& operator[](Page page) { return pages[size_t(page)]; }

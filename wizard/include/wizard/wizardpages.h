@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <array>
 
+#include "wizard/listsetup.h"
 #include "wizard/wizardstate.h"
 
 class QCheckBox;
@@ -54,6 +55,8 @@ class WizardPage : public QDialog {
 
     // `Form_QueryUnload`: stores the answer; false refuses the close.
     virtual bool closeRequested() { return true; }
+    // Closes the page without a button (the list set-up page after its prompt).
+    void closePage();
     // Twips of the design in pixels of this screen and font.
     int pixels(int twips) const;
     // A control placed at its twips; a label wraps within its width.
@@ -154,6 +157,32 @@ class Form5 : public WizardPage {
 
   private:
     std::array<QRadioButton*, kVersionCount> options_{};
+};
+
+// Form6: the list set-up. Its work starts when it is first shown and runs through the event
+// loop; Next stays disabled until it is done. After a cancelled connection prompt, or when the
+// list object cannot be made, the page closes by itself.
+class Form6 : public WizardPage, private ListSetupHost {
+    Q_OBJECT
+  public:
+    explicit Form6(WizardState& state, QWidget* parent = nullptr);
+    QLabel* currentLabel() const { return current_; }  // Label2
+    QLabel* taskLabel() const { return task_; }        // Label3
+    QLabel* detailLabel() const { return detail_; }    // Label4
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void work();
+    void setTask(const QString& text) override;
+    void setDetail(const QString& text) override;
+    void raise() override;
+
+    QLabel* current_ = nullptr;
+    QLabel* task_ = nullptr;
+    QLabel* detail_ = nullptr;
+    bool started_ = false;
 };
 
 // Form7: the summary of what the run set up; only "&Next", nothing is stored.
