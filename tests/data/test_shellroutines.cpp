@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
 
 #include "data/globals.h"
 #include "data/shellroutines.h"
@@ -139,58 +140,22 @@ TEST_F(ShellRoutines, DeleteFolderTreeRefusesTheProgramsOwnFoldersAndTheirParent
     EXPECT_TRUE(QFile::exists(platform::Folders::tempFolder() + "/keep.txt"));
 }
 
-TEST_F(ShellRoutines, ShowhelpOpensTheTopicWhenTheHelpFileIsPresent) {
-    makeFile(path("help.chm"));
+// Help is part of the program: no "help.chm" is looked for, no update runs, nothing is
+// downloaded and nothing is said; the topic goes to the help window over its owner.
+TEST_F(ShellRoutines, ShowhelpOpensTheTopicWithoutHelpFileUpdateOrDownload) {
     int updates = 0;
     data::g().showProgramUpdate = [&] { ++updates; };
-    data::Showhelp("", nullptr, 70);
-    ASSERT_EQ(shell_->helpOpened().size(), 1u);
-    EXPECT_EQ(shell_->helpOpened()[0].file, path("help.chm"));
+    QWidget owner;
+    for (qint32 topic : {70, 50, 12345}) data::Showhelp("", &owner, topic);
+    ASSERT_EQ(shell_->helpOpened().size(), 3u);
     EXPECT_EQ(shell_->helpOpened()[0].topic, 70);
+    EXPECT_EQ(shell_->helpOpened()[1].topic, 50);
+    EXPECT_EQ(shell_->helpOpened()[2].topic, 12345);
+    EXPECT_EQ(shell_->helpOpened()[0].owner, &owner);
     EXPECT_EQ(updates, 0);
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_TRUE(shell_->urlsOpened().empty());
-}
-
-TEST_F(ShellRoutines, ShowhelpWithoutHelpFileRunsTheUpdateWarnsAndOpensTheDownload) {
-    const struct {
-        int edition;
-        const char* title;
-        const char* url;
-    } cases[] = {
-        {data::kEditionVelkaron, "Velkaron", "https://www.velkaron.com/help.chm"},
-        {data::kEditionMirandex, "Mirandex", "https://www.mirandex.com/help.chm"},
-    };
-    for (const auto& c : cases) {
-        dialogs().clear();
-        data::g().edition = c.edition;
-        data::g().appTitle = c.title;
-        int updates = 0;
-        data::g().showProgramUpdate = [&] { ++updates; };
-        data::Showhelp("", nullptr, 50);
-        EXPECT_EQ(updates, 1);
-        ASSERT_EQ(dialogs().shown().size(), 2u);
-        const auto& first = dialogs().shown()[0];
-        EXPECT_EQ(first.text, "Updating of new help files failed\r\nPleased update them manual");
-        EXPECT_EQ(first.icon, Icon::Critical);
-        EXPECT_EQ(first.title, c.title);
-        const auto& second = dialogs().shown()[1];
-        EXPECT_EQ(second.text, QString("Your browser will download the file now\r\n"
-                                       "Please save the file in the folder of ") +
-                                   c.title);
-        EXPECT_EQ(second.icon, Icon::None);
-        EXPECT_EQ(second.title, "Velkaron");
-        EXPECT_EQ(shell_->urlsOpened().back(), c.url);
-    }
-    EXPECT_TRUE(shell_->helpOpened().empty());
-}
-
-TEST_F(ShellRoutines, ShowhelpAfterAnUpdateThatBroughtTheFileStillOpensOnlyTheDownload) {
-    data::g().showProgramUpdate = [this] { makeFile(path("help.chm")); };
-    data::Showhelp("", nullptr, 50);
-    EXPECT_TRUE(dialogs().shown().empty());
-    EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"https://www.velkaron.com/help.chm"}));
-    EXPECT_TRUE(shell_->helpOpened().empty());
+    EXPECT_FALSE(QFile::exists(path("help.chm")));
 }
 
 TEST_F(ShellRoutines, ShellOpenHandsAddressesToTheBrowserAndFilesToTheirProgram) {

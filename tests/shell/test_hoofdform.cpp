@@ -497,7 +497,6 @@ TEST_F(MainWindow, ToolbarButtonsCaptionsAndDispatch) {
     w.Toolbar2_ButtonClick(11);
     ASSERT_EQ(shell_->urlsOpened().size(), 1u);
     EXPECT_EQ(shell_->urlsOpened()[0], server_.url("/cgi-bin/support/pdesk.cgi"));
-    makeHelpFile();
     w.Toolbar2_ButtonClick(13);
     ASSERT_EQ(shell_->helpOpened().size(), 1u);
     EXPECT_EQ(shell_->helpOpened()[0].topic, 10);
@@ -566,7 +565,6 @@ TEST_F(MainWindow, HelpAndWebItems) {
                                                           server_.url("/cgi-bin/support/pdesk.cgi"),
                                                           "http://" + server_.hostPort()}));
     EXPECT_TRUE(shell_->filesOpened().empty());
-    makeHelpFile();
     w.action("menuhelpcontents")->trigger();
     ASSERT_EQ(shell_->helpOpened().size(), 1u);
     EXPECT_EQ(shell_->helpOpened()[0].topic, 10);
