@@ -1,14 +1,12 @@
 #include "lists/frmexport.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -20,7 +18,6 @@
 #include "lists/importexport.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
-#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 
@@ -44,7 +41,7 @@ void showBox(QListWidget* box, const QStringList& entries, int selected) {
 
 }  // namespace
 
-frmExport::frmExport(QWidget* parent) : QWidget(parent) {
+frmExport::frmExport(QWidget* parent) : shell::ToolWindow(parent) {
     setWindowTitle(QStringLiteral("Export List"));
     setWindowIcon(shell::imlNormal(18));
     buildControls();
@@ -125,9 +122,8 @@ void frmExport::buildControls() {
     connect(chosenBox_, &QListWidget::itemDoubleClicked, this,
             [this] { moveColumns(ColumnMove::Remove); });
     connect(exportButton_, &QPushButton::clicked, this, &frmExport::exportClicked);
-    connect(cancelButton_, &QPushButton::clicked, this, &frmExport::cancelClicked);
+    connect(cancelButton_, &QPushButton::clicked, this, &frmExport::closeWindow);
     connect(helpButton_, &shell::cmdNews::Click, this, &frmExport::showHelp);
-    qApp->installEventFilter(this);
 }
 
 ColumnBoxes frmExport::columns() const {
@@ -205,33 +201,6 @@ void frmExport::exportClicked() {
     }
 }
 
-void frmExport::cancelClicked() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
-
-void frmExport::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
-
-bool frmExport::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showHelp();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool frmExport::refusesToClose() { return busy_; }
-
-void frmExport::closeEvent(QCloseEvent* event) {
-    // While an export runs the window stays, and so does the main window that asked.
-    if (refusesToClose()) {
-        data::g().closeRefused = true;
-        event->ignore();
-        return;
-    }
-    event->accept();
-}
+std::optional<qint32> frmExport::helpTopic() const { return kHelpTopic; }
 
 }  // namespace lists

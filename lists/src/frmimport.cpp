@@ -1,13 +1,11 @@
 #include "lists/frmimport.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -20,7 +18,6 @@
 #include "lists/importrules.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
-#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 
@@ -34,7 +31,7 @@ const QString kFilter =
 
 }  // namespace
 
-frmImport::frmImport(QWidget* parent) : QWidget(parent) {
+frmImport::frmImport(QWidget* parent) : shell::ToolWindow(parent) {
     setWindowTitle(QStringLiteral("Import File"));
     setWindowIcon(shell::imlNormal(19));
     buildControls();
@@ -95,9 +92,8 @@ void frmImport::buildControls() {
 
     connect(browseButton_, &QPushButton::clicked, this, &frmImport::browseClicked);
     connect(importButton_, &QPushButton::clicked, this, &frmImport::importClicked);
-    connect(cancelButton_, &QPushButton::clicked, this, &frmImport::cancelClicked);
+    connect(cancelButton_, &QPushButton::clicked, this, &frmImport::closeWindow);
     connect(helpButton_, &shell::cmdNews::Click, this, &frmImport::showHelp);
-    qApp->installEventFilter(this);
 }
 
 void frmImport::open() { importButton_->setEnabled(false); }
@@ -193,33 +189,6 @@ void frmImport::importClicked() {
     }
 }
 
-void frmImport::cancelClicked() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
-}
-
-void frmImport::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
-
-bool frmImport::eventFilter(QObject* watched, QEvent* event) {
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showHelp();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool frmImport::refusesToClose() { return busy_; }
-
-void frmImport::closeEvent(QCloseEvent* event) {
-    // While an import runs the window stays, and so does the main window that asked.
-    if (refusesToClose()) {
-        data::g().closeRefused = true;
-        event->ignore();
-        return;
-    }
-    event->accept();
-}
+std::optional<qint32> frmImport::helpTopic() const { return kHelpTopic; }
 
 }  // namespace lists

@@ -22,17 +22,9 @@ namespace {
 
 constexpr int kHelpTopic = 110;
 
-// Closes the window the widget lives in: its sub-window when it has one.
-void closeWindowOf(QWidget* w) {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-        sub->close();
-    else
-        w->close();
-}
-
 }  // namespace
 
-frmNames::frmNames(QWidget* parent) : QWidget(parent) {
+frmNames::frmNames(QWidget* parent) : shell::ToolWindow(parent) {
     setWindowTitle(QStringLiteral("List Names"));
     setWindowIcon(shell::imlNormal(1));
     const data::Settings& g = data::settings();
@@ -63,7 +55,7 @@ frmNames::frmNames(QWidget* parent) : QWidget(parent) {
     connect(okButton_, &QPushButton::clicked, this, &frmNames::okClicked);
     connect(cancelButton_, &QPushButton::clicked, this, &frmNames::cancelClicked);
     connect(helpButton_, &shell::cmdNews::Click, this, &frmNames::showHelp);
-    // F1, Enter and Esc wherever the focus is: the window sees the keys before its controls.
+    // Enter and Esc wherever the focus is: the window sees the keys before its controls.
     qApp->installEventFilter(this);
 }
 
@@ -76,21 +68,18 @@ void frmNames::okClicked() {
         changed.listNames[static_cast<size_t>(n)] = name;
     }
     data::storeSettings(changed);
-    closeWindowOf(this);
+    closeWindow();
 }
 
-void frmNames::cancelClicked() { closeWindowOf(this); }
+void frmNames::cancelClicked() { closeWindow(); }
 
-void frmNames::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
+std::optional<qint32> frmNames::helpTopic() const { return kHelpTopic; }
 
 bool frmNames::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && (w == this || isAncestorOf(w))) {
             switch (static_cast<QKeyEvent*>(event)->key()) {
-                case Qt::Key_F1:
-                    showHelp();
-                    return true;
                 case Qt::Key_Return:
                 case Qt::Key_Enter:
                     // The Help and Cancel buttons answer Enter themselves when they hold the focus.

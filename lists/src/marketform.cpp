@@ -1,7 +1,6 @@
 #include "lists/marketform.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -23,7 +22,6 @@
 #include "data/symboltable.h"
 #include "lists/listpopups.h"
 #include "platform/events.h"
-#include "platform/helpkey.h"
 #include "shell/cmdnews.h"
 #include "shell/images.h"
 
@@ -129,14 +127,14 @@ void SymbolView::keyPressEvent(QKeyEvent* event) {
 // ---- construction ------------------------------------------------------------------------------
 
 marketform::marketform(bool viewComponents, ListPopups* popups, QWidget* parent)
-    : QWidget(parent), viewComponents_(viewComponents), popups_(popups) {
+    : shell::ToolWindow(parent), viewComponents_(viewComponents), popups_(popups) {
     setObjectName(QStringLiteral("marketform"));
     setWindowTitle(
         QString::fromLatin1(viewComponents ? kViewComponentsCaption : kListManagementCaption));
     buildControls();
     if (viewComponents_) hideForViewComponents();
     load();
-    // F1 wherever the focus is: the window sees the keys before its controls.
+    // The command buttons' tips follow the mouse wherever it enters them.
     qApp->installEventFilter(this);
 }
 
@@ -269,7 +267,7 @@ void marketform::buildControls() {
     connect(marketCombo_, &QComboBox::activated, this, [this] { marketPicked(); });
     connect(listCombo_, &QComboBox::activated, this, [this] { listPicked(); });
     connect(listNameBox_, &QLineEdit::editingFinished, this, &marketform::storeListName);
-    connect(helpButton_, &shell::cmdNews::Click, this, &marketform::showListHelp);
+    connect(helpButton_, &shell::cmdNews::Click, this, &marketform::showHelp);
     for (SymbolView* view : {marketView_, listView_}) {
         connect(view, &SymbolView::keyDown, this,
                 [this, view](int key, Qt::KeyboardModifiers m) { viewKeyDown(view, key, m); });
@@ -555,18 +553,13 @@ void marketform::storeListName() {
     chooseList(n - 1);
 }
 
-void marketform::showListHelp() {
-    data::Showhelp({}, this,
-                   windowTitle() == QLatin1String(kListManagementCaption) ? kListManagementHelp
-                                                                          : kViewComponentsHelp);
+std::optional<qint32> marketform::helpTopic() const {
+    return windowTitle() == QLatin1String(kListManagementCaption) ? kListManagementHelp
+                                                                  : kViewComponentsHelp;
 }
 
 bool marketform::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (platform::isHelpKeyFor(this, watched, event)) {
-        showListHelp();
-        return true;
-    }
     if (type == QEvent::Enter || type == QEvent::ToolTip || type == QEvent::MouseMove) {
         for (int i = 0; i < 5; ++i)
             if (watched == commandButtons_[static_cast<size_t>(i)]) showCommandTip(i);
@@ -582,7 +575,7 @@ void marketform::viewSelectedIndex() {
     if (!row) return;
     const QString symbol = lastSel ? row->text(0) : row->text(1);
     // Earlier component lists (captioned after their index) and the search window go first.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    if (QMdiSubWindow* sub = subWindow()) {
         if (QMdiArea* area = sub->mdiArea()) {
             for (QMdiSubWindow* other : area->subWindowList()) {
                 const QString caption = other->windowTitle();
@@ -623,22 +616,21 @@ void marketform::setWaiting(bool waiting) {
     setEnabled(!waiting);
 }
 
-void marketform::closeEvent(QCloseEvent* event) {
+void marketform::windowClosing() {
     closing_ = true;
     if (isBusy()) {
         // The running command ends at its next yield; the window goes once it has.
-        QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+        QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : this;
         if (frame->testAttribute(Qt::WA_DeleteOnClose)) {
             frame->setAttribute(Qt::WA_DeleteOnClose, false);
             deleteWhenIdle_ = true;
         }
     }
-    event->accept();
 }
 
 void marketform::finishClose() {
     deleteWhenIdle_ = false;
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    QWidget* frame = subWindow() ? static_cast<QWidget*>(subWindow()) : this;
     frame->deleteLater();
 }
 

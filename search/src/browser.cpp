@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -70,7 +69,7 @@ Qt::WindowFlags browser::subWindowFlags() {
            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 }
 
-browser::browser(QWidget* parent) : QWidget(parent) {
+browser::browser(QWidget* parent) : shell::ToolWindow(parent) {
     setWindowTitle(QStringLiteral("Search Symbol"));
     createControls();
     createPopupMenu();
@@ -114,14 +113,14 @@ browser::browser(QWidget* parent) : QWidget(parent) {
     connect(researchButton_, &QPushButton::clicked, this, [this] { sResearch(); });
     connect(newsButton_, &QPushButton::clicked, this, [this] { sNews(); });
     connect(optionsButton_, &QPushButton::clicked, this, [this] { sOptions(); });
-    connect(helpButton_, &shell::cmdNews::Click, this, &browser::showSearchHelp);
+    connect(helpButton_, &shell::cmdNews::Click, this, &browser::showHelp);
     connect(resultList_, &QTreeWidget::itemClicked, this, [this] { rowClicked(); });
     connect(resultList_->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { sortByColumn(column); });
     connect(resultList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         openPopupMenu(Qt::RightButton, resultList_->viewport()->mapToGlobal(pos));
     });
-    // The window sees the keys before its controls (F1, Ctrl+P, Enter, Ctrl+A).
+    // The window sees the keys before its controls (Ctrl+P, Enter, Ctrl+A).
     qApp->installEventFilter(this);
 }
 
@@ -368,7 +367,7 @@ void browser::refreshMarketLists() {
     }
 }
 
-void browser::showSearchHelp() { data::Showhelp(QString(), this, kSearchHelpTopic); }
+std::optional<qint32> browser::helpTopic() const { return kSearchHelpTopic; }
 
 QString browser::resultsCaption() const { return resultsFrame_->title(); }
 
@@ -865,10 +864,6 @@ bool browser::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (type != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-    if (key->key() == Qt::Key_F1) {
-        showSearchHelp();
-        return true;
-    }
     const Qt::KeyboardModifiers mods =
         key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     if (key->key() == Qt::Key_P && mods == Qt::ControlModifier) {
@@ -902,26 +897,25 @@ void browser::searchOnEnter() {
     if (self && !closing()) searchText_->setFocus();
 }
 
-void browser::closeEvent(QCloseEvent* event) {
+void browser::windowClosing() {
     if (busy()) {
         // The run under way ends at its next yield; the window goes once it has.
         closePending_ = true;
         run_->stop();
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        if (QMdiSubWindow* sub = subWindow()) {
             deleteSubWindowLater_ = sub->testAttribute(Qt::WA_DeleteOnClose);
             sub->setAttribute(Qt::WA_DeleteOnClose, false);
         }
     } else {
         release();
     }
-    event->accept();
 }
 
 void browser::finishClose() {
     data::setNormalCursor();  // the run ended early, without restoring it
     release();
     if (deleteSubWindowLater_)
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->deleteLater();
+        if (QMdiSubWindow* sub = subWindow()) sub->deleteLater();
 }
 
 void browser::release() {

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -60,7 +59,7 @@ bool prepareWebEngine() {
     return sandboxOff;
 }
 
-frmBrowser::frmBrowser(QWidget* parent) : QWidget(parent) {
+frmBrowser::frmBrowser(QWidget* parent) : shell::ToolWindow(parent) {
     prepareWebEngine();
     if (data::g().edition == data::kEditionVelkaron) setWindowIcon(shell::editionWindowIcon(1));
     createControls();
@@ -136,10 +135,7 @@ void frmBrowser::resizeEvent(QResizeEvent* event) {
     fitBrowser();
 }
 
-void frmBrowser::closeEvent(QCloseEvent* event) {
-    busyTimer_->stop();
-    QWidget::closeEvent(event);
-}
+void frmBrowser::windowClosing() { busyTimer_->stop(); }
 
 frmBrowser* openWebWindow(shell::Hoofdform& hoofdform, const QString& address) {
     frmBrowser* w = nullptr;

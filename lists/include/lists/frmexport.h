@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QWidget>
-
-#include "data/closequery.h"
 #include "lists/exportrules.h"
+#include "shell/toolwindow.h"
 
 class QComboBox;
 class QLabel;
@@ -19,7 +17,7 @@ class cmdNews;
 // export runs.
 namespace lists {
 
-class frmExport : public QWidget, public data::CloseQuery {
+class frmExport : public shell::ToolWindow {
     Q_OBJECT
   public:
     explicit frmExport(QWidget* parent = nullptr);
@@ -28,8 +26,6 @@ class frmExport : public QWidget, public data::CloseQuery {
     void moveColumns(ColumnMove move);
     // "&Export": picks a file and writes the list into it.
     void exportClicked();
-    // Help topic 20, also on F1.
-    void showHelp();
     bool busy() const { return busy_; }
 
     // The boxes as the window shows them.
@@ -48,18 +44,14 @@ class frmExport : public QWidget, public data::CloseQuery {
     shell::cmdNews* helpButton() const { return helpButton_; }
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-  public:
-    // Asked by the main window before it closes any window: refused while a run goes on.
-    bool refusesToClose() override;
+    std::optional<qint32> helpTopic() const override;
+    // While a run goes on the window stays, and so does the main window that asked.
+    bool refusesClose() const override { return busy_; }
 
   private:
     void buildControls();
     void showColumns(const ColumnBoxes& boxes);
     void setIdle(bool idle);
-    void cancelClicked();
 
     bool busy_ = false;
     QComboBox* listChoice_ = nullptr;

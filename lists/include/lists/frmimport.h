@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QWidget>
-
-#include "data/closequery.h"
+#include "shell/toolwindow.h"
 
 class QComboBox;
 class QLabel;
@@ -19,7 +17,7 @@ class cmdNews;
 // an import runs.
 namespace lists {
 
-class frmImport : public QWidget, public data::CloseQuery {
+class frmImport : public shell::ToolWindow {
     Q_OBJECT
   public:
     explicit frmImport(QWidget* parent = nullptr);
@@ -28,8 +26,6 @@ class frmImport : public QWidget, public data::CloseQuery {
     void browseClicked();
     // "&Import": stores the preview into the chosen list.
     void importClicked();
-    // Help topic 30, also on F1.
-    void showHelp();
     bool busy() const { return busy_; }
 
     QComboBox* listChoice() const { return listChoice_; }
@@ -42,17 +38,13 @@ class frmImport : public QWidget, public data::CloseQuery {
     shell::cmdNews* helpButton() const { return helpButton_; }
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-  public:
-    // Asked by the main window before it closes any window: refused while a run goes on.
-    bool refusesToClose() override;
+    std::optional<qint32> helpTopic() const override;
+    // While a run goes on the window stays, and so does the main window that asked.
+    bool refusesClose() const override { return busy_; }
 
   private:
     void buildControls();
     void open();
-    void cancelClicked();
     void showPreview(const QStringList& entries);
     void setIdle(bool idle);
 

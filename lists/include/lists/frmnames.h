@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
 #include <array>
 
 #include "data/globals.h"
+#include "shell/toolwindow.h"
 
 class QLineEdit;
 class QPushButton;
@@ -19,15 +19,13 @@ namespace lists {
 // `frmNames`: "List Names", an MDI child that edits the names of the sixteen lists. Built from
 // the listNames setting each time it opens; "&Ok" stores every box exactly as typed in the settings
 // "list"n and in the listNames setting, "&Cancel" and the close box store nothing.
-class frmNames : public QWidget {
+class frmNames : public shell::ToolWindow {
     Q_OBJECT
   public:
     explicit frmNames(QWidget* parent = nullptr);
 
     void okClicked();
     void cancelClicked();
-    // Help topic 110, also on F1.
-    void showHelp();
 
     QLineEdit* nameBox(int list) const { return boxes_.at(static_cast<size_t>(list)); }
     QPushButton* okButton() const { return okButton_; }
@@ -35,6 +33,7 @@ class frmNames : public QWidget {
     shell::cmdNews* helpButton() const { return helpButton_; }
 
   protected:
+    std::optional<qint32> helpTopic() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

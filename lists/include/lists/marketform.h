@@ -11,6 +11,7 @@
 #include "lists/marketformrules.h"
 #include "lists/searchlinks.h"
 #include "platform/database.h"
+#include "shell/toolwindow.h"
 
 class QComboBox;
 class QLabel;
@@ -58,7 +59,7 @@ class SymbolView : public QTreeWidget {
     void keyboardSearch(const QString&) override {}
 };
 
-class marketform : public QWidget {
+class marketform : public shell::ToolWindow {
     Q_OBJECT
   public:
     // `viewComponents`: listViewMode, as the main window's two Portfolio entries set it.
@@ -108,7 +109,6 @@ class marketform : public QWidget {
     void viewKeyDown(SymbolView* view, int key, Qt::KeyboardModifiers modifiers);
     void sortView(SymbolView* view, int column);
     void storeListName();
-    void showListHelp();
 
     // ---- controls, for the main window's popup items and for tests ----
     QComboBox* marketCombo() const { return marketCombo_; }
@@ -128,8 +128,11 @@ class marketform : public QWidget {
     const QString& listColumn() const { return listColumn_; }
 
   protected:
+    // Management and View Components have their own topics.
+    std::optional<qint32> helpTopic() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    // A window closed during a command goes once the command has ended.
+    void windowClosing() override;
 
   private:
     friend class BusyScope;

@@ -13,6 +13,7 @@
 #include "search/browserlogic.h"
 #include "search/searchrun.h"
 #include "search/symbolpages.h"
+#include "shell/toolwindow.h"
 
 class QAction;
 class QCheckBox;
@@ -47,7 +48,7 @@ using PageOpener = std::function<void(Page page, const QString& symbol)>;
 // lists; the list window shows an index's components in it. One search at a time: while a
 // search, a paging or a hidden tool runs, the inputs, the Search and paging buttons, the add
 // commands and the popup menu wait. Closing ends a run at its next yield.
-class browser : public QWidget, private SearchHost {
+class browser : public shell::ToolWindow, private SearchHost {
     Q_OBJECT
   public:
     // The load: tables, back end, database object and the window's own connection.
@@ -68,7 +69,6 @@ class browser : public QWidget, private SearchHost {
     bool singleSelection() const;
     // Every open list window ("marketform") reads its list again.
     static void refreshMarketLists();
-    void showSearchHelp();
 
     // ---- searching ----
     void startSearch();
@@ -163,7 +163,9 @@ class browser : public QWidget, private SearchHost {
     QAction* popupItem(const QString& name) const;
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
+    std::optional<qint32> helpTopic() const override;
+    // A close during a run stops it; the window goes once the run has ended.
+    void windowClosing() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
+
+#include "shell/toolwindow.h"
 
 class QComboBox;
 class QLabel;
@@ -17,7 +18,7 @@ namespace search {
 // `frmBrowser`: the web window that shows a symbol's information pages inside the program. It
 // offers no address entry, buttons or menu: the openers navigate it. While a page loads the
 // caption reads "Working...", then the page's title.
-class frmBrowser : public QWidget {
+class frmBrowser : public shell::ToolWindow {
     Q_OBJECT
   public:
     explicit frmBrowser(QWidget* parent = nullptr);
@@ -35,7 +36,7 @@ class frmBrowser : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void windowClosing() override;
 
   private:
     void createControls();
