@@ -99,6 +99,9 @@ class WindowRunHost : public RunHost {
     data::clsData* database() override { return w_.database(); }
     platform::TransferControl* inet() override { return &w_.inet1(); }
     quotes::PacingTimer* pacing() override { return &w_.timer1(); }
+    void bookNotWritten(const QString& symbol, const QString& reason) override {
+        w_.notWritten_.insert(symbol, reason);
+    }
 
   private:
     History& w_;
@@ -337,6 +340,8 @@ void History::startRun() {
     // The automatic retry, the report and a run it requests are passes of this one Go, so
     // "datum" and the hand-over are decided once, at the end.
     bool storeDatum = false, endsAsRun = false;
+    notWritten_.clear();
+    formatsLeftOut_.clear();
     for (;;) {
         const bool requested = g.retryMissingQuotes;
         const PassOutcome pass = runPass();
@@ -378,13 +383,15 @@ void History::startRun() {
             g.retryMissingQuotes = false;
             if (hasFailedSymbols() && !downloadCurrent) {
                 historyreportform report(this);
+                report.showReasons(notWritten_);
                 report.exec();
             }
             if (g.retryMissingQuotes) continue;  // the report asked for the missing quotes
         }
         break;
     }
-    if (storeDatum && endDate_->date() == platform::today())
+    // A run whose quotes did not all reach their files is no completed download.
+    if (storeDatum && notWritten_.isEmpty() && endDate_->date() == platform::today())
         // In the settings' date form, as the current quotes store it: Resume and this window
         // read it back, whatever the system's date format.
         data::saveSetting(QStringLiteral("datum"), data::settingDateText(platform::today()));
@@ -455,6 +462,7 @@ History::PassOutcome History::runPass() {
         HistoricalRun run(*runHost_);
         run.visionFile = visionFile;
         run.vikingenFile = vikingenFile;
+        run.formatsLeftOut = &formatsLeftOut_;
         run.metaStock = metaStock ? &*metaStock : nullptr;
         out.found = run.runHistoricalDownload();
         out.stopped = g.stopDownload;
@@ -494,6 +502,7 @@ void History::selectLists() {
 void History::showReport() {
     {
         historyreportform report(this);
+        report.showReasons(notWritten_);
         report.exec();
     }
     if (data::g().retryMissingQuotes) startRun();
