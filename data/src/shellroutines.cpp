@@ -111,11 +111,22 @@ void Showhelp(const QString&, QWidget* owner, qint32 topic) {
 }
 
 void shellOpen(const QString& target) {
-    // A refused open passes silently.
-    if (target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:")))
-        (void)platform::shell().openUrl(target);
-    else
-        (void)platform::shell().openFile(target);
+    const bool address =
+        target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:"));
+    const bool opened =
+        address ? platform::shell().openUrl(target) : platform::shell().openFile(target);
+    if (opened) return;
+    // Without a word the click looks lost; the address stays in the message to be copied.
+    writeLog(QStringLiteral("could not open ") + target);
+    platform::msgBox(openFailedText(target), platform::Buttons::Ok, platform::Icon::Exclamation,
+                     g().appTitle);
+}
+
+QString openFailedText(const QString& target) {
+    return QStringLiteral(
+               "The address could not be opened: no program to show it could be "
+               "started.\r\n\r\n") +
+           target + QStringLiteral("\r\n\r\nCopy the address and open it yourself.");
 }
 
 void setBusyCursor() {

@@ -48,12 +48,12 @@ void QtShellService::hangUp(const QString&) {}
 
 bool RecordingShell::openUrl(const QString& url) {
     urls_.push_back(url);
-    return true;
+    return !refuse_;
 }
 
 bool RecordingShell::openFile(const QString& path) {
     files_.push_back(path);
-    return true;
+    return !refuse_;
 }
 
 bool RecordingShell::openHelp(qint32 topic, QWidget* owner) {

@@ -1,6 +1,9 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include "data/globals.h"
@@ -156,6 +159,41 @@ TEST_F(ShellRoutines, ShowhelpOpensTheTopicWithoutHelpFileUpdateOrDownload) {
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_TRUE(shell_->urlsOpened().empty());
     EXPECT_FALSE(QFile::exists(path("help.chm")));
+}
+
+// No browser could be started: the message says so and shows the address, in text that can
+// be selected and copied (the message boxes of the desktop are used here).
+TEST_F(ShellRoutines, AnAddressThatOpensNothingIsShownToBeCopied) {
+    shell_->refuseOpens(true);
+    data::shellOpen("https://maker.test/cgi-bin/support/pdesk.cgi");
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "The address could not be opened: no program to show it could be started.\r\n\r\n"
+              "https://maker.test/cgi-bin/support/pdesk.cgi\r\n\r\n"
+              "Copy the address and open it yourself.");
+    EXPECT_EQ(dialogs().shown()[0].icon, Icon::Exclamation);
+    EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
+
+    platform::Scoped<platform::DialogService> qt(platform::services().dialogs,
+                                                 platform::DefaultService{});
+    Qt::TextInteractionFlags flags;
+    QString shownText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        flags = box->textInteractionFlags();
+        shownText = box->text();
+        box->accept();
+    });
+    data::shellOpen("https://forum.test/");
+    EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(shownText.contains("https://forum.test/"));
+
+    // A browser that starts: nothing is said.
+    shell_->refuseOpens(false);
+    dialogs().clear();
+    data::shellOpen("https://forum.test/");
+    EXPECT_TRUE(dialogs().shown().empty());
 }
 
 TEST_F(ShellRoutines, ShellOpenHandsAddressesToTheBrowserAndFilesToTheirProgram) {

@@ -454,7 +454,7 @@ TEST_F(ProgramUpdateTest, ReachedFromTheVersionCheckOnly) {
     server.route("/update/new/mirversion.txt", TestHttpResponse::text("7.0"));
     dialogs().answer(platform::Answer::Yes);  // there is a new version
     dialogs().answer(platform::Answer::Yes);  // start it
-    EXPECT_TRUE(data::checkNewVersion());
+    EXPECT_EQ(data::checkNewVersion().result, data::UpdateCheck::Result::Accepted);
     EXPECT_EQ(recorder.started.size(), 1);
     EXPECT_EQ(recorder.ended, 1);
 }

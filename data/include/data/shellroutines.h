@@ -25,8 +25,10 @@ bool deleteFolderTree(const QString& path);
 // one), over the owner's window. `text` is not used.
 void Showhelp(const QString& text, QWidget* owner, qint32 topic);
 
-// Opens a web address or file with the program associated with it; failures pass silently.
+// Opens a web address in the browser, or a file with the program associated with it. When
+// nothing could be started it says so, showing the address to be copied.
 void shellOpen(const QString& target);
+QString openFailedText(const QString& target);
 
 // The hourglass, until setNormalCursor.
 void setBusyCursor();

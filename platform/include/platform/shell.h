@@ -59,6 +59,8 @@ class RecordingShell : public ShellService {
     std::optional<std::vector<QString>> dialUpConnections() override { return connections_; }
     void hangUp(const QString& entryName) override { hungUp_.push_back(entryName); }
 
+    // Opens of addresses and files answer false from now on, as a desktop without a browser.
+    void refuseOpens(bool refuse) { refuse_ = refuse; }
     void setDialUpConnections(std::optional<std::vector<QString>> c) {
         connections_ = std::move(c);
     }
@@ -72,6 +74,7 @@ class RecordingShell : public ShellService {
     std::vector<QString> urls_, files_, hungUp_;
     std::vector<HelpOpened> help_;
     std::optional<std::vector<QString>> connections_ = std::vector<QString>{};
+    bool refuse_ = false;
 };
 
 // The process's shell service: QtShellService unless another is in place (Services::shell;
