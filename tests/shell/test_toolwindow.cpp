@@ -45,7 +45,6 @@ class TestWindow : public shell::ToolWindow {
 
 class ToolWindowTest : public ShellEnv {
   protected:
-
     // The window as the main window shows it: in a sub-window that deletes itself on close.
     QMdiSubWindow* addToArea(TestWindow* w) {
         QMdiSubWindow* sub = area.addSubWindow(w);
