@@ -5,6 +5,7 @@
 #include "lists/install.h"
 #include "search/install.h"
 #include "shell/program.h"
+#include "wizard/install.h"
 
 int main(int argc, char* argv[]) {
     // The web window's Chromium view shares its OpenGL contexts with the widgets, which Qt
@@ -13,5 +14,5 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkaron"));
     return shell::Main({download::installWindows, history::installWindows, lists::installWindows,
-                        search::installWindows});
+                        search::installWindows, wizard::installWindows});
 }

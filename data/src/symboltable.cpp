@@ -99,11 +99,11 @@ Status emptyList(Database& db, int list) {
 }
 
 std::optional<SymbolRowId> firstRowOfSymbol(Database& db, const QString& symbol, Status* st) {
-    const auto rows = db.query(QStringLiteral("SELECT rowid, naamyahoo FROM fondsen "
+    const auto rows = db.query(QStringLiteral("SELECT rowid, naamyahoo, codeyahoo FROM fondsen "
                                               "WHERE codeyahoo = ? ORDER BY rowid LIMIT 1"),
                                {symbol}, st);
     if (rows.empty()) return std::nullopt;
-    return SymbolRowId{rows.front().integer(0), rows.front().text(1)};
+    return SymbolRowId{rows.front().integer(0), rows.front().text(1), rows.front().text(2)};
 }
 
 Status setListOfRow(Database& db, int list, qint64 rowId, bool flag) {

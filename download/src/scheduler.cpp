@@ -57,6 +57,12 @@ bool Scheduler::startScheduler() {
 
 void Scheduler::schedulerTick() {
     timer_.stop();  // ticks never overlap
+    // The Easy Configuration wizard shares the one-file exports and the stop flag with a run:
+    // while it is open the due lists wait for the next tick.
+    if (data::g().easyConfigRunning) {
+        if (running_) timer_.start();
+        return;
+    }
     call(hooks_.lockGo);
     hooks_.yield();
     data::Globals& s = data::g();

@@ -13,6 +13,7 @@ QStringView at(const QStringList& values, qsizetype i) {
 }  // namespace
 
 void clsschrijfstock2::goraw() {
+    failedFiles_ = 0;
     if (symbols_.isEmpty()) return;
     std::vector<detail::HistoryRow> rows;
     rows.reserve(symbols_.size());
@@ -23,7 +24,7 @@ void clsschrijfstock2::goraw() {
     target.format = currentFormat();
     target.tname = currentName();
     target.symbolWhenNoName = true;
-    detail::writeHistoryRows(rows, target);
+    failedFiles_ = detail::writeHistoryRows(rows, target);
 }
 
 }  // namespace xport

@@ -66,21 +66,27 @@ File& fileFor(Files<File>& files, const QString& key, QString File::*field) {
     return file;
 }
 
-void writeKbfFiles(Files<KbfFile>& files) {
+// Both return how many files could not take their rows (each is reported).
+int writeKbfFiles(Files<KbfFile>& files) {
+    int failed = 0;
     for (const KbfFile& f : files) {
         platform::Status st = writeKbfRecords(f.path, f.records);
         if (st.number() == kKbfBadRecordLength)
             reportCorruptFile(f.path);
         else if (!st.ok())
             reportUnwritableFile(f.path, data::errorDialogText(st));
+        if (!st.ok()) ++failed;
     }
+    return failed;
 }
 
-void mergeTextFiles(Files<TextFile>& files, QuoteFormat format) {
+int mergeTextFiles(Files<TextFile>& files, QuoteFormat format) {
+    int failed = 0;
     for (TextFile& f : files) {
         const QString path = quoteFilePath(format, f.base);
         if (path.isEmpty()) {
             data::writeLog(QStringLiteral("history not written: no file name for ") + f.base);
+            ++failed;
             continue;
         }
         clsSortstock merger;
@@ -91,7 +97,9 @@ void mergeTextFiles(Files<TextFile>& files, QuoteFormat format) {
         merger.geefdatums(std::move(f.dates));
         merger.geefTicker(path);
         f.dates = merger.takeDates();
+        if (merger.outcome() != MergeOutcome::Written) ++failed;
     }
+    return failed;
 }
 
 // The base names of one symbol, worked out once for its run of rows.
@@ -130,7 +138,7 @@ RowFields fieldsOf(const TableRow& r, const HistoryTable* table) {
 }
 
 template <typename Row>
-void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool linesAfter) {
+int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool linesAfter) {
     const data::Globals& g = data::g();
     const data::Settings& prefs = data::settings();
     const QuoteFormat format = target.format;
@@ -154,12 +162,10 @@ void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool l
     TextFile* text = nullptr;
     KbfFile* kbf = nullptr;  // the symbol's, found once like its text file
     int sinceYield = 0;
+    int unnamed = 0;  // symbols whose KBF file has no name
 
     for (const Row& source : rows) {
-        if (g.stopDownload) {
-            writeKbfFiles(kbfs);
-            return;
-        }
+        if (g.stopDownload) return writeKbfFiles(kbfs);
         const RowFields row = fieldsOf(source, target.table);
         // Rows worked out beforehand carry a symbol only where it is not blank.
         if (row.symbol.isEmpty() || (row.dateNumber < 0 && row.symbol.trimmed().isEmpty()))
@@ -182,9 +188,11 @@ void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool l
             if (format == QuoteFormat::Kbf) {
                 names.kbfPath = quoteFilePath(
                     format, byName ? data::alphanumericOnly(target.tname) : symbolBaseName(ticker));
-                if (names.kbfPath.isEmpty())
+                if (names.kbfPath.isEmpty()) {
                     data::writeLog(QStringLiteral("history not written: no file name for ") +
                                    names.symbol);
+                    ++unnamed;
+                }
             }
             haveNames = true;
             text = nullptr;
@@ -247,20 +255,19 @@ void writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool l
         }
     }
     if (format == QuoteFormat::Kbf || (linesAfter && g.stopDownload))
-        writeKbfFiles(kbfs);
-    else
-        mergeTextFiles(texts, format);
+        return unnamed + writeKbfFiles(kbfs);
+    return mergeTextFiles(texts, format);
 }
 
 }  // namespace
 
-void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& target) {
-    writeRows(rows, target, false);
+int writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& target) {
+    return writeRows(rows, target, false);
 }
 
-void writeHistoryRows(const std::vector<TableRow>& rows, const HistoryTarget& target,
-                      bool linesAfter) {
-    writeRows(rows, target, linesAfter);
+int writeHistoryRows(const std::vector<TableRow>& rows, const HistoryTarget& target,
+                     bool linesAfter) {
+    return writeRows(rows, target, linesAfter);
 }
 
 }  // namespace xport::detail

@@ -39,12 +39,13 @@ struct HistoryTarget {
 
 // Writes the rows into the format's files: KBF record by record in date order, the text
 // formats through one merge per file. Rows without symbol or date are skipped; the stop flag
-// ends the work (the KBF records placed so far stay).
-void writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& target);
+// ends the work (the KBF records placed so far stay). Returns how many files could not take
+// their rows: each is reported and logged already.
+int writeHistoryRows(const std::vector<HistoryRow>& rows, const HistoryTarget& target);
 // The same for rows of the target's table; `linesAfter`: the table has lines after the last
 // row, which the stop flag is checked for as for every line.
-void writeHistoryRows(const std::vector<TableRow>& rows, const HistoryTarget& target,
-                      bool linesAfter);
+int writeHistoryRows(const std::vector<TableRow>& rows, const HistoryTarget& target,
+                     bool linesAfter);
 
 // The leading number of a price text, "," read as ".".
 double priceValue(QStringView text);

@@ -20,6 +20,8 @@
 #include "data/shellroutines.h"
 #include "data/webdownload.h"
 #include "export/metalibwindow.h"
+#include "menus/caption.h"
+#include "menus/engine.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -185,6 +187,19 @@ const ToolbarButton kToolbar[] = {
 
 const char* const kWindowKindProperty = "velkaronWindow";
 
+// A caption's text as an action shows it: without its image tag and shortcut text.
+QString displayText(const QString& caption) {
+    return menus::parseMenuCaption(caption, kImageCount).text;
+}
+
+// The menu images the owner-drawn menus take: `imlNormal`, as icons.
+class MenuImages : public menus::ImageSource {
+  public:
+    int count() const override { return kImageCount; }
+    QPixmap picture(int n) const override { return imlNormal(n).pixmap(16, 16); }
+    menus::PictureKind kind(int) const override { return menus::PictureKind::Icon; }
+};
+
 // A request with nothing to hand over but the window.
 OpenRequest request(Window window) {
     OpenRequest r;
@@ -215,6 +230,8 @@ Hoofdform::Hoofdform(QWidget* parent) : QMainWindow(parent) {
     timer1_->setTimerType(Qt::PreciseTimer);  // never before its time
     connect(timer1_, &QTimer::timeout, this, &Hoofdform::continueStartup);
 
+    // The menus stay Qt menus on every desktop: the owner-drawn menus serve them.
+    menuBar()->setNativeMenuBar(false);
     createMenus();
     createToolBar();
     updateMenus();
@@ -222,6 +239,7 @@ Hoofdform::Hoofdform(QWidget* parent) : QMainWindow(parent) {
 }
 
 Hoofdform::~Hoofdform() {
+    menus::detachMenus(this);  // nothing when the close detached already
     // The sub-windows go with the area; their bookkeeping must not call back into this window.
     for (const Child& child : children_) {
         disconnect(child.window, nullptr, this, nullptr);
@@ -242,13 +260,17 @@ QAction* Hoofdform::addItem(QMenu* menu, Command command, const QString& caption
 
 void Hoofdform::setCaption(const QString& name, const QString& caption) {
     captions_.insert(name, caption);
-    const MenuCaption parsed = parseMenuCaption(caption);
+    const menus::ParsedCaption parsed = menus::parseMenuCaption(caption, kImageCount);
+    // The owner-drawn menus read the caption with its mark-up; the action shows its text and
+    // image where they do not serve it.
     if (QAction* act = actions_.value(name)) {
+        act->setProperty(menus::kCaptionProperty, caption);
         act->setText(parsed.text);
-        act->setIcon(parsed.image ? imlNormal(parsed.image) : QIcon());
+        act->setIcon(parsed.icon ? imlNormal(parsed.icon) : QIcon());
     } else if (QMenu* m = menus_.value(name)) {
+        m->menuAction()->setProperty(menus::kCaptionProperty, caption);
         m->setTitle(parsed.text);
-        m->setIcon(parsed.image ? imlNormal(parsed.image) : QIcon());
+        m->setIcon(parsed.icon ? imlNormal(parsed.icon) : QIcon());
     }
 }
 
@@ -393,7 +415,7 @@ void Hoofdform::createMenus() {
                 menus_.insert(name, top);
                 actions_.insert(name, top->menuAction());
                 captions_.insert(name, caption);
-                top->setTitle(parseMenuCaption(caption).text);
+                top->setTitle(displayText(caption));
                 top->menuAction()->setVisible(row.visible);
                 if (name == QLatin1String("menuexportformat")) menuexportformat_ = top;
                 break;
@@ -403,7 +425,7 @@ void Hoofdform::createMenus() {
                 menus_.insert(name, current);
                 actions_.insert(name, current->menuAction());
                 setCaption(name, caption);
-                current->menuAction()->setText(parseMenuCaption(caption).text);
+                current->menuAction()->setText(displayText(caption));
                 break;
             }
             case Row::EndSubMenu:
@@ -586,7 +608,7 @@ void Hoofdform::applyEdition() {
     data::g().appTitle = texts.appTitle;
     setWindowTitle(texts.windowCaption);
     setCaption(QStringLiteral("menuhelpweb"), texts.menuhelpweb);
-    action(QStringLiteral("menuhelpweb"))->setText(parseMenuCaption(texts.menuhelpweb).text);
+    action(QStringLiteral("menuhelpweb"))->setText(displayText(texts.menuhelpweb));
     setCaption(QStringLiteral("menuvelkaronhomepage"), texts.menuvelkaronhomepage);
     setCaption(QStringLiteral("menucheck"), texts.menucheck);
     setCaption(QStringLiteral("menuhelpabout"), texts.menuhelpabout);
@@ -618,6 +640,7 @@ void Hoofdform::startUp(const StartupOptions& options) {
         QString mode;
         setToolbarCaptions(mode);
     });
+    if (!aborted && !closed_) menus::attachMenus(this, MenuImages());
     // Step 4: the menu images come from the captions' mark-up (setCaption).
     step(4, [this] { refreshExportCaptions(); });
     step(5, [] { data::g().appTitle = QStringLiteral("Mirandex"); });
@@ -761,9 +784,10 @@ void Hoofdform::closeEvent(QCloseEvent* event) {
     closed_ = true;
     timer1_->stop();
     if (splash_) splash_->reject();
-    // Unload: the alias tables go.
+    // Unload: the alias tables go, and the menus are no longer owner-drawn.
     data::g().symbolAliases2.clear();
     data::g().symbolAliases.clear();
+    menus::detachMenus(this);
     event->accept();
     emit closed();
 }

@@ -7,6 +7,7 @@
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "export/excel.h"
+#include "menus/engine.h"
 #include "platform/folders.h"
 #include "platform/textfile.h"
 #include "shell/helpfiles.h"
@@ -107,6 +108,7 @@ int Main(const std::vector<WindowInstaller>& installers) {
     // has then stored what it stores on closing.
     ProgramUpdateHooks updateHooks;
     updateHooks.closeAllWindows = [&hoofdform] { return hoofdform.close(); };
+    updateHooks.beforeSetupStarts = [&hoofdform] { menus::detachMenus(&hoofdform); };
     installProgramUpdate(&hoofdform, updateHooks);
     hoofdform.setWindowOpener(Window::ProgramUpdate, [](const OpenRequest&) {
         if (data::g().showProgramUpdate) data::g().showProgramUpdate();

@@ -224,6 +224,7 @@ platform::Status saveSetup(const QByteArray& body, QString* savedPath) {
 ProgramUpdateHooks withDefaults(ProgramUpdateHooks hooks) {
     if (!hooks.closeAllWindows) hooks.closeAllWindows = closeEveryWindow;
     if (!hooks.startSetup) hooks.startSetup = startDetached;
+    if (!hooks.beforeSetupStarts) hooks.beforeSetupStarts = [] {};
     if (!hooks.endProgram) hooks.endProgram = [] { QCoreApplication::exit(0); };
     return hooks;
 }
@@ -324,6 +325,7 @@ ProgramUpdate::Outcome ProgramUpdate::run(const ProgramUpdateView& view) {
                          title);
         return Outcome::WindowsRefused;
     }
+    hooks_.beforeSetupStarts();
     if (!hooks_.startSetup(saved_)) {
         platform::msgBox(QStringLiteral("The update ") + QDir::toNativeSeparators(saved_) +
                              QStringLiteral(" could not be started"),

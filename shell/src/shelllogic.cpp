@@ -1,6 +1,5 @@
 #include "shell/shelllogic.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 #include <cmath>
 
@@ -66,13 +65,6 @@ QString advancedGetPageUrl(int edition) {
     return edition == data::kEditionVelkaron
                ? data::hostUrl(data::Host::ProductSite, QStringLiteral("/pages/english/aget.htm"))
                : data::hostUrl(data::Host::SecondSite, QStringLiteral("/mirandex/aget.htm"));
-}
-
-MenuCaption parseMenuCaption(const QString& stored) {
-    static const QRegularExpression tag(QStringLiteral("^\\{img:(\\d{1,2})\\}"));
-    const QRegularExpressionMatch m = tag.match(stored);
-    if (!m.hasMatch()) return {0, stored};
-    return {m.captured(1).toInt(), stored.mid(m.capturedLength(0))};
 }
 
 // ---- toolbar caption mode ----------------------------------------------------------------------

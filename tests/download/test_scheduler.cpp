@@ -357,4 +357,21 @@ TEST_F(SchedulerTest, HangUpAtEveryTickWhenAsked) {
     EXPECT_FALSE(scheduler->isRunning());
 }
 
+// While the Easy Configuration wizard is open no run starts: the due list waits, the tick stays
+// armed, and the list runs at the first tick after the wizard has closed.
+TEST_F(SchedulerTest, NoRunStartsWhileTheWizardIsOpen) {
+    tickRow(1, QTime(9, 0), QTime(9, 0));
+    start(at(15, 8, 59, 55));
+    data::g().easyConfigRunning = true;
+    runUntil(at(15, 9, 1, 0));
+    EXPECT_EQ(runs, QStringList{});
+    EXPECT_TRUE(scheduler->isTicking());
+    EXPECT_EQ(status, "Waiting...");
+
+    data::g().easyConfigRunning = false;
+    clock().advanceSecs(Scheduler::kTickMs / 1000);
+    scheduler->schedulerTick();
+    EXPECT_EQ(runs, QStringList{"Fri 09:01:15 list 1"});
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -12,9 +14,12 @@
 
 #include "data/closequery.h"
 #include "data/compact.h"
+#include "menus/caption.h"
+#include "menus/engine.h"
 #include "shell/frmsplash.h"
 #include "shell/frmtip.h"
 #include "shell/hoofdform.h"
+#include "shell/images.h"
 #include "shellfixture.h"
 
 using platform::Icon;
@@ -214,10 +219,51 @@ TEST_F(MainWindow, EditionCaptionsOfTheHelpMenu) {
         EXPECT_EQ(w.windowTitle(), "Velkaron");
         // The mark-up becomes the image and the text.
         EXPECT_EQ(w.action("menuhelpabout")->text(),
-                  shell::parseMenuCaption(texts.menuhelpabout).text);
+                  menus::parseMenuCaption(texts.menuhelpabout, shell::kImageCount).text);
         EXPECT_FALSE(w.action("menuhelpabout")->icon().isNull());
         w.close();
     }
+}
+
+TEST_F(MainWindow, OwnerDrawnMenusFromStartUpToClose) {
+    Hoofdform w;
+    EXPECT_EQ(menus::menuStore(&w), nullptr);
+    startUp(w, 0);
+    menus::clsMyMenu* store = menus::menuStore(&w);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->TotalIcons(), shell::kImageCount);
+    EXPECT_FALSE(w.menuBar()->isNativeMenuBar());
+    QMenu* formats = w.menuexportformat();
+    QAction* amibroker = w.action("menuamibroker");
+    EXPECT_EQ(amibroker->property(menus::kCaptionProperty).toString(), "{img:12}&Amibroker");
+    EXPECT_EQ(amibroker->text(), "&Amibroker");
+
+    // Opened, the popup's items carry their images; a format switched on shows image 13 the
+    // next time the popup opens.
+    const auto openAndClose = [&] {
+        formats->popup(w.mapToGlobal(QPoint(20, 20)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return formats->isVisible(); }));
+        formats->hide();
+        QApplication::processEvents();
+    };
+    openAndClose();
+    ASSERT_TRUE(store->SetMenuID(amibroker, formats, false));
+    EXPECT_EQ(store->Icon(), 12);
+    w.exportMenu().setSwitched('A', true);
+    w.refreshExportCaptions();
+    openAndClose();
+    ASSERT_TRUE(store->SetMenuID(amibroker, formats, false));
+    EXPECT_EQ(store->Icon(), 13);
+    // The Tools popup leaves its hidden items out.
+    QMenu* tools = w.menu("mnuTools");
+    menus::prepareMenuPopup(tools);
+    EXPECT_FALSE(store->SetMenuID(w.action("mnuSync"), tools, false));
+    EXPECT_TRUE(store->SetMenuID(w.action("menuCompact"), tools, false));
+    EXPECT_EQ(store->Icon(), 16);
+
+    w.close();
+    EXPECT_EQ(menus::menuStore(&w), nullptr);
+    EXPECT_EQ(formats->style(), QApplication::style());
 }
 
 TEST_F(MainWindow, AFailingStartUpStepAskedAndAbortEndsTheSequence) {

@@ -118,14 +118,18 @@ struct Recorder {
     int closeAsked = 0;
     QStringList started;
     int ended = 0;
+    // The order of the last steps: the menus are released right before the setup starts.
+    QStringList steps;
     ProgramUpdateHooks hooks() {
         ProgramUpdateHooks h;
         h.closeAllWindows = [this] {
             ++closeAsked;
             return windowsClose;
         };
+        h.beforeSetupStarts = [this] { steps << "menus released"; };
         h.startSetup = [this](const QString& program) {
             started << program;
+            steps << "setup started";
             return true;
         };
         h.endProgram = [this] { ++ended; };
@@ -195,6 +199,7 @@ TEST_F(ProgramUpdateTest, MatchingDigestSavesPrivatelyAsksAndStartsAfterTheWindo
     EXPECT_EQ(QFile::permissions(folder.absoluteFilePath()) & (owner | others), owner);
     EXPECT_EQ(recorder.closeAsked, 1);
     EXPECT_EQ(recorder.ended, 1);
+    EXPECT_EQ(recorder.steps, QStringList({"menus released", "setup started"}));
     EXPECT_EQ(messages(),
               QStringList{"The update from " + server.url("/update/vk/new/vksetup.exe") +
                           "\r\nSize: 150000 bytes\r\nSHA-256: " + digestOf(setup) +

@@ -2,6 +2,8 @@
 #include "data/hosts.h"
 #include "data/settings.h"
 #include "data/shellroutines.h"
+#include "menus/caption.h"
+#include "shell/images.h"
 #include "shell/shelllogic.h"
 #include "testenv.h"
 
@@ -63,11 +65,12 @@ TEST_F(ShellLogic, MenuCaptionMarkUp) {
         {"!Check for &Help files Update", 0, "!Check for &Help files Update"},
         {"&Exit", 0, "&Exit"},
         {"x{img:3}", 0, "x{img:3}"},  // only a leading tag counts
-        {"{img:}Plain", 0, "{img:}Plain"},
+        // A tag without a number is removed and gives no image (the owner-drawn menus' rule).
+        {"{img:}Plain", 0, "Plain"},
     };
     for (const Case& c : cases) {
-        const shell::MenuCaption parsed = shell::parseMenuCaption(c.stored);
-        EXPECT_EQ(parsed.image, c.image) << c.stored;
+        const menus::ParsedCaption parsed = menus::parseMenuCaption(c.stored, shell::kImageCount);
+        EXPECT_EQ(parsed.icon, c.image) << c.stored;
         EXPECT_EQ(parsed.text, c.text) << c.stored;
     }
 }

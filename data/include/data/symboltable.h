@@ -59,6 +59,7 @@ platform::Status emptyList(platform::Database& db, int list);
 struct SymbolRowId {
     qint64 rowId = 0;
     QString name;
+    QString symbol;  // as the row spells it
 };
 std::optional<SymbolRowId> firstRowOfSymbol(platform::Database& db, const QString& symbol,
                                             platform::Status* st);

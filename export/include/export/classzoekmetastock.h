@@ -33,6 +33,8 @@ class classzoekmetastock {
     void go();
     // The folders found or used by go, each a path.
     const QStringList& gevonden() const { return gevonden_; }
+    // The folder table could not be read (logged): the symbol's folders are not known.
+    bool tableUnread() const { return tableUnread_; }
     // For a history: the records that a security go places in the placement folder starts
     // with, asked for only then, so that it is created with them in one go.
     using RecordSource = std::function<const std::vector<platform::metalib::Record>*()>;
@@ -66,6 +68,7 @@ class classzoekmetastock {
     QString placedFolder_, placedSymbol_, placedMap_;
     RecordSource firstRecords_;
     QString recordsPlacedIn_;
+    bool tableUnread_ = false;
 };
 
 // The fixed symbol a name correction passes through.

@@ -26,9 +26,13 @@ class clsschrijfstock2 : public clsschrijfstock {
     // Writes the rows of the arrays into the symbols' files of the chosen format; nothing for
     // no rows. (The history text of `raw` plays no part here.)
     void goraw() override;
+    // The files the last goraw could not write (each reported and logged): a package import
+    // that lost rows says so instead of counting its market as complete.
+    int failedFiles() const { return failedFiles_; }
 
   private:
     QStringList symbols_, names_, dates_, opens_, highs_, lows_, closes_, volumes_;
+    int failedFiles_ = 0;
 };
 
 }  // namespace xport

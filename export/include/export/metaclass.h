@@ -72,6 +72,9 @@ class metaclass {
     bool downloadCurrent() const { return downloadCurrent_; }
     // Folders whose write failed in this object (each failure is in the program log too).
     int failedFolders() const { return failedFolders_; }
+    // Lookups in this object that could not read the folder table (each in the program log):
+    // the symbol's folders were not known, so nothing was written for it.
+    int failedLookups() const { return failedLookups_; }
     // The rows that raw took, for the tests and the log.
     int rowCount() const { return static_cast<int>(dates_.size()); }
 
@@ -104,6 +107,7 @@ class metaclass {
     std::vector<float> opens_, highs_, lows_, closes_, volumes_, ois_;
     bool downloadCurrent_ = false;
     int failedFolders_ = 0;
+    int failedLookups_ = 0;
     QString rowsPlacedIn_;  // the folder whose new security the lookup created with the rows
 };
 

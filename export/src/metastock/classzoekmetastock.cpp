@@ -76,6 +76,7 @@ bool classzoekmetastock::lookUp() {
     if (lookupStep([&] {
             platform::Status st;
             rows = run_ ? run_->rowsOf(ticker_, &st) : folderTableRows(db(), ticker_, &st);
+            tableUnread_ = !st.ok();
             return st;
         }) == StepResult::Abort)
         return false;

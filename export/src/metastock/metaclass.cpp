@@ -89,6 +89,7 @@ QStringList metaclass::lookUp(bool history) {
     lookup.go();
     if (built && run_) run_->returnRecordBuffer(std::move(rows));
     rowsPlacedIn_ = lookup.recordsPlacedIn();
+    if (lookup.tableUnread()) ++failedLookups_;
     return lookup.gevonden();
 }
 

@@ -80,6 +80,9 @@ struct ProgramUpdateHooks {
     // Starts the saved setup without waiting; false when it could not start. Default:
     // QProcess::startDetached of the file, without a shell and without arguments.
     std::function<bool(const QString& program)> startSetup;
+    // Runs just before the setup starts: the main window leaves the owner-drawn menus.
+    // Default: nothing.
+    std::function<void()> beforeSetupStarts;
     // Ends the program. Default: QCoreApplication::exit(0).
     std::function<void()> endProgram;
     // The public key the setup's signature must verify against. Default: makerUpdateKey().

@@ -35,14 +35,6 @@ QString helpCheckFailedText(const QString& why);
 QString metastockPageUrl(int edition);
 QString advancedGetPageUrl(int edition);
 
-// A menu caption as stored: an optional leading "{img:n}" picks image n of the menu images;
-// the rest is the item's text ("&" the access key, any "!" plain text).
-struct MenuCaption {
-    int image = 0;  // 0: no image
-    QString text;
-};
-MenuCaption parseMenuCaption(const QString& stored);
-
 // ---- toolbar caption mode ----------------------------------------------------------------------
 
 inline constexpr int kToolbarWidthTwips = 12000;

@@ -1,0 +1,84 @@
+#include "menustyle.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
+
+#include "menus/engine.h"
+#include "menus/words.h"
+
+namespace menus {
+
+namespace {
+
+QStyle* freshBaseStyle() {
+    // A proxy owns its base: never the application's own style object.
+    return QStyleFactory::create(QApplication::style()->name());
+}
+
+// The item a size is asked for: the popup's visible action of that text and kind. The option
+// carries no action, and sizes are asked while the item rectangles are being built.
+QAction* itemForOption(const QMenu* menu, const QStyleOptionMenuItem& option) {
+    const bool separator = option.menuItemType == QStyleOptionMenuItem::Separator;
+    const bool subMenu = option.menuItemType == QStyleOptionMenuItem::SubMenu;
+    const QString text = option.text.section(QLatin1Char('\t'), 0, 0);
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible() || action->isSeparator() != separator) continue;
+        if ((action->menu() != nullptr) != subMenu) continue;
+        if (action->text().section(QLatin1Char('\t'), 0, 0) == text) return action;
+    }
+    return nullptr;
+}
+
+clsMyMenu* storeOfMenu(const QMenu* menu) {
+    QWidget* window = windowOfPopup(menu);
+    clsMyMenu* own = menuStore(window);
+    return own ? menuStore(own->ParentForm) : nullptr;
+}
+
+}  // namespace
+
+MenuStyle::MenuStyle(QMenu* menu) : QProxyStyle(freshBaseStyle()), menu_(menu) {}
+
+QSize MenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                  const QWidget* widget) const {
+    if (type == CT_Menu) return size;  // no margin of its own around the items
+    if (type == CT_MenuItem && widget == menu_) {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        clsMyMenu* store = storeOfMenu(menu_);
+        QAction* action = item ? itemForOption(menu_, *item) : nullptr;
+        if (store && action && store->SetMenuID(action, menu_, false))
+            return {store->PanelWidth(), store->ItemHeight()};
+    }
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
+}
+
+void MenuStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                            const QWidget* widget) const {
+    if (element == CE_MenuItem && widget == menu_) {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        clsMyMenu* store = storeOfMenu(menu_);
+        QAction* action = item ? menu_->actionAt(option->rect.center()) : nullptr;
+        if (store && action && store->SetMenuID(action, menu_, false)) {
+            setCurrentPopupMenu(menu_);
+            // The display caption, with its shortcut in the shortcut column.
+            QStyleOptionMenuItem shown = *item;
+            const QString caption = store->Caption();
+            const int hotKey = store->HotKeyPos();
+            if (hotKey > 0 && hotKey <= caption.size())
+                shown.text = caption.left(hotKey - 1) + QLatin1Char('\t') + caption.mid(hotKey);
+            else
+                shown.text = caption;
+            PanelArray panel{};
+            QString sideBar;
+            store->GetPanelInformation(panel, sideBar);
+            shown.reservedShortcutWidth = qMax(0, panel[0] - 16 - panel[2] - panel[3] - panel[4]);
+            return QProxyStyle::drawControl(element, &shown, painter, widget);
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+}  // namespace menus

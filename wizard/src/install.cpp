@@ -1,0 +1,19 @@
+#include "wizard/install.h"
+
+#include "shell/hoofdform.h"
+#include "wizard/easyconfig.h"
+
+namespace wizard {
+
+void installWindows(shell::Hoofdform& hoofdform) {
+    // The list set-up and package download pages are not part of the wizard yet.
+    (void)hoofdform;
+}
+
+void installEasyConfiguration(shell::Hoofdform& hoofdform) {
+    hoofdform.setWindowOpener(shell::Window::Wizard, [&hoofdform](const shell::OpenRequest&) {
+        openEasyConfiguration(hoofdform);
+    });
+}
+
+}  // namespace wizard
