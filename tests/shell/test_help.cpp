@@ -20,7 +20,8 @@ namespace {
 std::set<qint32> topicsInSources() {
     std::set<qint32> topics;
     const QRegularExpression constant(QStringLiteral(R"(\bk\w*Help\w*\s*=\s*(\d+)\s*;)"));
-    for (const char* folder : {"app", "data", "download", "history", "lists", "search", "shell"}) {
+    for (const char* folder : {"app", "data", "download", "history", "lists", "search", "shell",
+                               "wizard", "forex", "menus"}) {
         QDirIterator it(QStringLiteral(VELKARON_SOURCE_DIR "/") + QLatin1String(folder),
                         {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                         QDirIterator::Subdirectories);
