@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "download/install.h"
+#include "forex/install.h"
 #include "history/install.h"
 #include "lists/install.h"
 #include "search/install.h"
@@ -14,5 +15,5 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkaron"));
     return shell::Main({download::installWindows, history::installWindows, lists::installWindows,
-                        search::installWindows, wizard::installWindows});
+                        search::installWindows, wizard::installWindows, forex::installWindows});
 }

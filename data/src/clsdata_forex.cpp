@@ -46,6 +46,19 @@ void clsData::deleteSymbol() {
     execChanged(db, QStringLiteral("DELETE FROM ddetickers WHERE ticker = ?"), {symbolID});
 }
 
+Status clsData::readForexSymbols(std::vector<ForexSymbol>* rows) {
+    Status st;
+    const std::vector<platform::DbRow> found =
+        db.query(QStringLiteral("SELECT ticker, factor, factortype FROM ddetickers ORDER BY rowid"),
+                 {}, &st);
+    const auto textOrZero = [](const platform::DbRow& r, int i) {
+        return r.isNull(i) ? QStringLiteral("0") : r.text(i);
+    };
+    for (const platform::DbRow& r : found)
+        rows->push_back({r.text(0), textOrZero(r, 1), textOrZero(r, 2)});
+    return st;
+}
+
 Status clsData::schrijftimeout() {
     const Settings& s = settings();
     Status st =

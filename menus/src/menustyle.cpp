@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
+#include "menupainter.h"
+#include "menus/drawing.h"
 #include "menus/engine.h"
-#include "menus/words.h"
 
 namespace menus {
 
@@ -55,6 +57,20 @@ QSize MenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
+void MenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                              QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element != PE_PanelMenu || widget != menu_) return;
+    clsMyMenu* store = storeOfMenu(menu_);
+    if (!store) return;
+    // Inside the base style's frame the popup has the menu colour, and its side bar.
+    setMenuPalette(menu_->palette());
+    const int frame = pixelMetric(PM_MenuPanelWidth, nullptr, widget);
+    painter->fillRect(option->rect.adjusted(frame, frame, -frame, -frame),
+                      systemColour(SystemColour::Menu));
+    drawSideBar(painter, menu_, *store);
+}
+
 void MenuStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                             const QWidget* widget) const {
     if (element == CE_MenuItem && widget == menu_) {
@@ -62,20 +78,8 @@ void MenuStyle::drawControl(ControlElement element, const QStyleOption* option, 
         clsMyMenu* store = storeOfMenu(menu_);
         QAction* action = item ? menu_->actionAt(option->rect.center()) : nullptr;
         if (store && action && store->SetMenuID(action, menu_, false)) {
-            setCurrentPopupMenu(menu_);
-            // The display caption, with its shortcut in the shortcut column.
-            QStyleOptionMenuItem shown = *item;
-            const QString caption = store->Caption();
-            const int hotKey = store->HotKeyPos();
-            if (hotKey > 0 && hotKey <= caption.size())
-                shown.text = caption.left(hotKey - 1) + QLatin1Char('\t') + caption.mid(hotKey);
-            else
-                shown.text = caption;
-            PanelArray panel{};
-            QString sideBar;
-            store->GetPanelInformation(panel, sideBar);
-            shown.reservedShortcutWidth = qMax(0, panel[0] - 16 - panel[2] - panel[3] - panel[4]);
-            return QProxyStyle::drawControl(element, &shown, painter, widget);
+            drawMenuItem(painter, *item, menu_, action, *store, baseStyle());
+            return;
         }
     }
     QProxyStyle::drawControl(element, option, painter, widget);

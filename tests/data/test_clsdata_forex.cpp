@@ -36,6 +36,21 @@ TEST_F(ForexTableTest, EditAndDeleteSymbols) {
     EXPECT_EQ(rows("SELECT ticker FROM ddetickers"), Rows{"GBPUSD"});
 }
 
+TEST_F(ForexTableTest, ReadForexSymbolsInTableOrderWithNullFactorsAsZero) {
+    clsData d;
+    d.addsymbol("GBPUSD", "1");
+    d.addsymbol("EURUSD", "1");
+    d.editsymbol("EURUSD", "100", "1");
+    std::vector<clsData::ForexSymbol> rows;
+    ASSERT_TRUE(d.readForexSymbols(&rows).ok());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].ticker, "GBPUSD");
+    EXPECT_EQ(rows[0].factor, "0");
+    EXPECT_EQ(rows[0].factortype, "0");
+    EXPECT_EQ(rows[1].factor, "100");
+    EXPECT_EQ(rows[1].factortype, "1");
+}
+
 TEST_F(ForexTableTest, SchrijftimeoutWritesTheRequestSettings) {
     data::Settings s = data::settings();
     s.requestTimeout = 90;

@@ -65,7 +65,8 @@ TEST_P(PackageForms, OnlyTopLevelQuoteFilesAreExtractedUnderTheirPlainNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PackageForms,
-                         ::testing::Values(Form::Zip, Form::SevenZip, Form::SelfExtractingZip));
+                         ::testing::Values(Form::Zip, Form::SevenZip, Form::SelfExtractingZip,
+                                           Form::SelfExtracting7z));
 
 TEST_F(PackageArchive, AnUnsafeEntryRefusesTheWholePackage) {
     const Entry good = file("good.asc", "20240102,1,1,1,1,1\r\n");

@@ -8,6 +8,7 @@
 #include "export/msdatabaseload.h"
 #include "packagearchives.h"
 #include "wizard/packageimport.h"
+#include "wizard/wizardstate.h"
 
 using namespace wizard;
 using namespace packagetest;
@@ -246,6 +247,19 @@ TEST_F(PackageImportTest, EachMarketKeepsItsOutcome) {
     EXPECT_EQ(filesIn("prn"), (QStringList{"History-1.PRN", "History-2.PRN", "History-3.PRN"}));
     EXPECT_TRUE(logText().contains("package import: m3: refused: the name ../b.asc"));
     EXPECT_EQ(packages_.outcome(5), nullptr);
+}
+
+TEST_F(PackageImportTest, ChosenMarketsWithASavedPackageAreImportedInFlagOrder) {
+    WizardState state;
+    for (int flag : {1, 5, 9, 13, 16}) state.wizardMarkets[flag] = true;
+    for (const char* code : {"ft1", "udj", "gin"})  // gin was not chosen
+        ASSERT_TRUE(writeBytes(packages_.packageFile(code), "x"));
+    const std::vector<DownloadedPackage> list = downloadedPackages(state, packages_);
+    ASSERT_EQ(list.size(), 2u);  // sst (flag 9) was chosen but not saved
+    EXPECT_EQ(list[0].flag, 1);
+    EXPECT_EQ(list[0].code, "udj");
+    EXPECT_EQ(list[1].flag, 13);
+    EXPECT_EQ(list[1].code, "ft1");
 }
 
 TEST_F(PackageImportTest, FailedWritesAFullDiskAndACancelledMetaStockReadAreNotComplete) {

@@ -13,7 +13,7 @@
 // zip (a program stub before the archive).
 namespace packagetest {
 
-enum class Form { Zip, SevenZip, SelfExtractingZip };
+enum class Form { Zip, SevenZip, SelfExtractingZip, SelfExtracting7z };
 
 struct Entry {
     QByteArray name;
@@ -34,7 +34,7 @@ inline la_ssize_t collect(archive*, void* out, const void* bytes, size_t n) {
 inline QByteArray archiveBytes(const std::vector<Entry>& entries, Form form = Form::Zip) {
     QByteArray out;
     archive* a = archive_write_new();
-    if (form == Form::SevenZip)
+    if (form == Form::SevenZip || form == Form::SelfExtracting7z)
         archive_write_set_format_7zip(a);
     else
         archive_write_set_format_zip(a);
@@ -58,10 +58,11 @@ inline QByteArray archiveBytes(const std::vector<Entry>& entries, Form form = Fo
     ok = archive_write_close(a) == ARCHIVE_OK && ok;
     archive_write_free(a);
     if (!ok) return {};
-    if (form == Form::SelfExtractingZip) {
-        // What a self-extractor's program looks like to a reader: an "MZ" header and code.
+    if (form == Form::SelfExtractingZip || form == Form::SelfExtracting7z) {
+        // What a self-extractor's program looks like to a reader: an "MZ" header and code; a 7z
+        // extractor's program is some 160 KB at least, and the reader looks only past that.
         QByteArray stub("MZ\x90\x00\x03\x00\x00\x00", 8);
-        stub += QByteArray(4096, '\xCC');
+        stub += QByteArray(form == Form::SelfExtractingZip ? 4096 : 0x27000 - 8, '\xCC');
         out.prepend(stub);
     }
     return out;

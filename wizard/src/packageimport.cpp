@@ -23,6 +23,7 @@
 #include "platform/events.h"
 #include "platform/folders.h"
 #include "platform/textfile.h"
+#include "wizard/wizardstate.h"
 
 namespace wizard {
 
@@ -186,6 +187,17 @@ QString rowSymbol(const QString& fileSymbol) {
 }
 
 // ---- the import ----
+
+std::vector<DownloadedPackage> downloadedPackages(const WizardState& state,
+                                                  const PackageFolder& folder) {
+    std::vector<DownloadedPackage> out;
+    for (const WizardMarket& m : kWizardMarkets) {
+        const QString code = QLatin1String(m.code);
+        if (code.isEmpty() || !state.wizardMarkets[static_cast<size_t>(m.flag)]) continue;
+        if (platform::fileExists(folder.packageFile(code))) out.push_back({m.flag, code});
+    }
+    return out;
+}
 
 PackageImport::PackageImport(PackageHost& host, PackageFolder& folder, PackageLimits limits)
     : host_(host), folder_(folder), limits_(limits) {}

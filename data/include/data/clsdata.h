@@ -186,6 +186,12 @@ class clsData {
     void addsymbol(const QString& symbol, const QString& server);
     void editsymbol(const QString& symbol, const QString& factor, const QString& factortype);
     void deleteSymbol();  // every row of symbolID
+    // The Forex symbols in table order, with their factor and factor type as text; NULL reads
+    // as "0".
+    struct ForexSymbol {
+        QString ticker, factor, factortype;
+    };
+    [[nodiscard]] platform::Status readForexSymbols(std::vector<ForexSymbol>* rows);
     // Writes the request settings into globaal and "split"/"dcurrent" into the settings store.
     platform::Status schrijftimeout();
 

@@ -110,6 +110,13 @@ struct DownloadedPackage {
     QString code;  // "udj"
 };
 
+struct WizardState;
+
+// The packages the import goes through: each chosen market of the wizard market table that has a
+// package, in flag order, whose package file was saved into the folder.
+std::vector<DownloadedPackage> downloadedPackages(const WizardState& state,
+                                                  const PackageFolder& folder);
+
 // One run of the package import: the page makes it after its downloads.
 class PackageImport {
   public:
