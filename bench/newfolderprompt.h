@@ -14,7 +14,7 @@ namespace bench {
 // the full one, chosen with the dialog's OK.
 class NewFolderPrompt : public xport::FolderPrompt {
   public:
-    void askFolder() override {
+    void askFolder(data::RunState& run) override {
         const QString root = data::settings().folderMetastock;
         QString folder;
         for (int n = 2;; ++n) {
@@ -22,7 +22,7 @@ class NewFolderPrompt : public xport::FolderPrompt {
             if (!QDir(folder).exists()) break;
         }
         require(platform::metalib::metaWriter().createFolder(folder), "creating a folder");
-        xport::promptAccept(folder);
+        xport::promptAccept(run, folder);
     }
 };
 

@@ -67,9 +67,11 @@ QString history(int symbol, int days) {
 double writerSeconds(const QStringList& histories) {
     QElapsedTimer t;
     t.start();
-    const QString workbook = xport::newExcelFile(true);
+    data::RunState run;
+    const QString workbook = xport::newExcelFile(run, true);
     if (workbook.isEmpty()) return -1;
     xport::ewriter writer;
+    writer.setRun(&run);
     for (int s = 0; s < histories.size(); ++s) {
         while (writer.Busy()) platform::yieldEvents();
         writer.HName(QStringLiteral("Security %1").arg(s));

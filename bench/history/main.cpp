@@ -223,14 +223,12 @@ int main(int argc, char** argv) {
     data::clsData bookkeeping;
     auto engine = [&](qint64* lines) {
         // Each round records its ranges into an empty table, as each run does.
-        g.retryMissingQuotes = false;
+        data::RunState run;  // each round is a run of its own
         bench::require(bookkeeping.leeghistory(), "emptying the history table");
-        g.lastHistoryReply.clear();
-        g.stopDownload = false;
         *lines = 0;
         QElapsedTimer t;
         t.start();
-        bench::require(xport::startBulkFiles(xport::BulkWriter::History),
+        bench::require(xport::startBulkFiles(run, xport::BulkWriter::History),
                        "starting the bulk files");
         std::optional<data::HistoryBatch> ranges(&bookkeeping);  // as a run records them
         for (int s = 0; s < o.symbols; ++s) {
@@ -241,7 +239,8 @@ int main(int argc, char** argv) {
             h.enddate({last});
             h.geefinet(&inet);
             h.dataklasse = &bookkeeping;
-            h.setBulkWriter(xport::appendHistoryDays);
+            h.setRun(&run);
+            h.setBulkWriter(xport::historyDaysWriter(run));
             h.go();
             *lines += std::count(h.Halles().begin(), h.Halles().end(), QLatin1Char('\n'));
         }
@@ -283,7 +282,9 @@ int main(int argc, char** argv) {
     // The decoder and the bulk writers apart, in processor time of this thread.
     std::vector<QString> answers;
     for (const QString& url : urls) answers.push_back(inet.openUrl(url).mid(32));
-    bench::require(xport::startBulkFiles(xport::BulkWriter::History), "starting the bulk files");
+    data::RunState writersRun;
+    bench::require(xport::startBulkFiles(writersRun, xport::BulkWriter::History),
+                   "starting the bulk files");
     qint64 decodedRows = 0, decode = 0, writers = 0;
     for (int s = 0; s < o.symbols; ++s) {
         quotes::HistoryDecodeArgs args;
@@ -301,8 +302,9 @@ int main(int argc, char** argv) {
         std::vector<xport::BulkQuote> chunk;
         for (size_t from = 0; from < d.spans.size(); from += 256) {
             d.bulkDays(from, 256, args.symbol, args.name, &chunk);
-            bench::require(xport::appendBulkQuotes(xport::BulkWriter::History, chunk, {}),
-                           "appending to the bulk files");
+            bench::require(
+                xport::appendBulkQuotes(writersRun, xport::BulkWriter::History, chunk, {}),
+                "appending to the bulk files");
         }
         writers += cpuNanos() - t1;
     }

@@ -81,12 +81,12 @@ std::vector<qint32> tradingDays(int count) {
 QString symbolOf(int i) { return QStringLiteral("S%1.AS").arg(i, 5, 10, QLatin1Char('0')); }
 QString nameOf(int i) { return QStringLiteral("Company number %1 Holding").arg(i); }
 
-void startRun() {
-    data::Globals& g = data::g();
-    const data::Settings& s = data::settings();
-    g.stopDownload = false;
-    g.autoPlaceNewSymbols = true;
-    g.askStartFolder = s.folderMetastock;
+// The state a run starts with: automatic placement from the MetaStock root.
+data::RunState startRun() {
+    data::RunState state;
+    state.autoPlaceNewSymbols = true;
+    state.askStartFolder = data::settings().folderMetastock;
+    return state;
 }
 
 double seconds(qint64 ns) { return static_cast<double>(ns) / 1e9; }
@@ -207,7 +207,7 @@ RoundTimes exportRound(const Options& o, const std::vector<qint32>& days, qint32
     ::sync();
     RoundTimes r;
     {
-        startRun();
+        data::RunState state = startRun();
         QElapsedTimer t;
         t.start();
         xport::MetaStockRun run;
@@ -226,7 +226,7 @@ RoundTimes exportRound(const Options& o, const std::vector<qint32>& days, qint32
                 volumes[k] = static_cast<float>(1000 + (k * 37 + s) % 900000);
             }
             t.restart();
-            xport::metaclass m(o.perQuote ? nullptr : &run);
+            xport::metaclass m(state, o.perQuote ? nullptr : &run);
             m.Isymbool({symbolOf(s)});
             m.Inaam({nameOf(s)});
             m.Idatum(days);
@@ -250,10 +250,10 @@ RoundTimes exportRound(const Options& o, const std::vector<qint32>& days, qint32
     QElapsedTimer t;
     t.start();
     {
-        startRun();
+        data::RunState state = startRun();
         xport::MetaStockRun run;
         for (int s = 0; s < o.symbols; ++s) {
-            xport::metaclass m(o.perQuote ? nullptr : &run);
+            xport::metaclass m(state, o.perQuote ? nullptr : &run);
             m.tname(nameOf(s));
             m.ticker(symbolOf(s));
             m.tDate(today);
@@ -271,8 +271,8 @@ RoundTimes exportRound(const Options& o, const std::vector<qint32>& days, qint32
     // 3. The folder table, rebuilt as before every run.
     ::sync();
     t.restart();
-    startRun();
-    xport::FolderTableRebuild rebuild;
+    const data::RunState tableRun = startRun();
+    xport::FolderTableRebuild rebuild(tableRun);
     rebuild.run();
     r.table = t.nsecsElapsed();
     r.folders = static_cast<int>(rebuild.folders().size());
@@ -346,8 +346,7 @@ int main(int argc, char** argv) {
         if (round > 0) {
             QDir(out.filePath(QStringLiteral("metastock"))).removeRecursively();
             QDir().mkpath(out.filePath(QStringLiteral("metastock")));
-            startRun();
-            xport::FolderTableRebuild().run();
+            xport::FolderTableRebuild(startRun()).run();
         }
         Round r;
         r.t = exportRound(o, days, today);

@@ -149,7 +149,7 @@ class BenchHost : public wizard::PackageHost {
     void setDetail(const QString&) override {}
     bool cancelRequested() const override { return false; }
     void yield() override { QCoreApplication::processEvents(); }
-    void readMetaStockFolders() override {}  // read before the clock starts
+    void readMetaStockFolders(data::RunState&) override {}  // read before the clock starts
     QElapsedTimer clock;
     qint64 extracted = 0;
 };
@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
     makePackage(package, o.symbols, tradingDays(o.days));
     prepareSymbols(o.symbols);
     data::g().easyConfigRunning = true;
-    xport::FolderTableRebuild().run();
+    xport::FolderTableRebuild(data::RunState()).run();
     std::printf("prepared (untimed): package of %.1f MB, symbols and securities in %.3f s\n",
                 static_cast<double>(QFileInfo(package).size()) / 1e6, secs(t.nsecsElapsed()));
 

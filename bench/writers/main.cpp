@@ -165,8 +165,10 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
     QElapsedTimer t;
 
     t.start();
-    bench::require(xport::startBulkFiles(xport::BulkWriter::History), "starting the bulk files");
-    const xport::RunFiles files{xport::newVisionFile(true), xport::newVikingenFile(true)};
+    data::RunState run;  // each step is a run of its own
+    bench::require(xport::startBulkFiles(run, xport::BulkWriter::History),
+                   "starting the bulk files");
+    const xport::RunFiles files{xport::newVisionFile(run, true), xport::newVikingenFile(run, true)};
     times.bulk += t.nsecsElapsed();
     const QStringList bulkPaths = {
         xport::bulkFilePath(xport::BulkFile::Ami1), xport::bulkFilePath(xport::BulkFile::Adv),
@@ -200,7 +202,7 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
         times.cpuPerSymbol += cpuNanos() - c0;
 
         t.restart();
-        bench::require(xport::appendBulkQuotes(xport::BulkWriter::History, quotes, files),
+        bench::require(xport::appendBulkQuotes(run, xport::BulkWriter::History, quotes, files),
                        "appending to the bulk files");
         times.bulk += t.nsecsElapsed();
 
@@ -220,7 +222,7 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
         }
     }
     t.restart();
-    xport::closeBulkFiles(xport::BulkFamily::History);
+    xport::closeBulkFiles(run, xport::BulkFamily::History);
     times.bulk += t.nsecsElapsed();
     plain.closeBulk();
     times.plain = plain.nanos;

@@ -152,13 +152,12 @@ Next mergeDownloadedRange(HistoryStatements& sql, const QString& ticker, const Q
 
 }  // namespace
 
-bool clsData::leeghistory() {
+bool clsData::leeghistory(bool retryOnly) {
     // During the automatic retry the downloaded rows stay; the retried ones are written anew.
     return runChanged(
         db,
-        g().autoRetryRunning
-            ? QStringLiteral("DELETE FROM history WHERE nietgelukt <> 0 OR timeout <> 0")
-            : QStringLiteral("DELETE FROM history"),
+        retryOnly ? QStringLiteral("DELETE FROM history WHERE nietgelukt <> 0 OR timeout <> 0")
+                  : QStringLiteral("DELETE FROM history"),
         {});
 }
 

@@ -59,11 +59,8 @@ ErrorAnswer fileErrorDialog(const platform::Status& error) {
 }
 
 void closeAllFiles() {
+    // The runs' numbers of these files go stale: a run checks a number before it uses it.
     platform::OpenFiles::closeAll();
-    Globals& s = g();
-    s.currentVisionFileNo = s.currentVikingenFileNo = s.currentAmi1FileNo = s.currentAmi2FileNo =
-        s.currentAdvFileNo = 0;
-    s.visionFileNo = s.ami1FileNo = s.ami2FileNo = s.vikingenFileNo = s.advFileNo = 0;
 }
 
 QString logFilePath() {

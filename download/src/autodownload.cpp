@@ -60,8 +60,9 @@ Autodownload::Autodownload(bool schedulerMode, QWidget* parent) : ToolWindow(par
     Option6Value = schedulerMode;
     setWindowTitle(QStringLiteral("Current Data Downloader"));
     setMouseTracking(true);  // the busy pointer follows the mouse
-    buildControls();
+    // Before the controls: the scheduler reads the stop flag of the run's state.
     run_ = std::make_unique<QuoteRun>(static_cast<QuoteRunHost&>(*this));
+    buildControls();
     initWindow();
 }
 
@@ -188,16 +189,15 @@ void Autodownload::buildControls() {
     hooks.setStatus = [this](const QString& text) { setPanel(3, text); };
     hooks.lockGo = [this] { lockScheduler(); };
     hooks.resetProgress = [this] { progressBar_->setValue(0); };
-    scheduler_ = std::make_unique<Scheduler>(schedulePage_->schedule(), std::move(hooks));
+    scheduler_ =
+        std::make_unique<Scheduler>(schedulePage_->schedule(), std::move(hooks), run_->runState());
 }
 
 // ---- load, activation, close -------------------------------------------------------------------
 
 void Autodownload::initWindow() {
-    data::Globals& g = data::g();
     const data::Settings& prefs = data::settings();
     forced = false;
-    g.autoPlaceNewSymbols = false;
     listCombo_->clear();
     for (int n = 1; n <= data::kListCount; ++n)
         listCombo_->addItem(
@@ -367,7 +367,7 @@ void Autodownload::unlockDownloadUi() {
     scheduleFrame_->setEnabled(true);
     unsetCursor();
     data::setNormalCursor();
-    data::g().stopDownload = true;
+    run_->runState().stopDownload = true;  // idle
 }
 
 // ---- the run -----------------------------------------------------------------------------------
@@ -379,7 +379,7 @@ void Autodownload::Command1_Click() {
     if (currentMode && listsOption_->isChecked() && listsLabel_->text().trimmed().isEmpty()) {
         setFocus();
         message(QStringLiteral("First select one or more lists"));
-        data::g().stopDownload = false;
+        run_->runState().stopDownload = false;
         unlockDownloadUi();
         return;
     }
@@ -393,7 +393,7 @@ void Autodownload::runScheduledList(int list) {
 
 void Autodownload::finishRun(bool currentMode) {
     if (currentMode) {
-        data::g().stopDownload = false;
+        run_->runState().stopDownload = false;
         unlockDownloadUi();
     } else {
         setCursor(Qt::WaitCursor);  // the scheduler keeps waiting
@@ -433,7 +433,9 @@ void Autodownload::setBusyPointer(bool busy) {
         unsetCursor();
 }
 
-void Autodownload::rebuildMetaStock() { xport::MSDatabaseload::showModal(this); }
+void Autodownload::rebuildMetaStock(data::RunState& run) {
+    xport::MSDatabaseload::showModal(run, this);
+}
 
 void Autodownload::stopRun() {
     data::Globals& g = data::g();

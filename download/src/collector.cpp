@@ -59,6 +59,7 @@ int QuoteRun::addElement() {
     const int index = static_cast<int>(loaders_.size());
     auto element = std::make_unique<quotes::loader>();
     element->setPacingTimer(&pacing_);
+    element->setRun(&runState_);
     QObject::connect(element.get(), &quotes::loader::ready, element.get(),
                      [this, index] { batchReady(index); });
     loaders_.push_back(std::move(element));
@@ -68,6 +69,7 @@ int QuoteRun::addElement() {
     // is on, each writing to the run's workbook.
     if (index == 0 || (data::settings().useExcel && static_cast<int>(ewriters_.size()) == index)) {
         auto writer = std::make_unique<xport::ewriter>();
+        writer->setRun(&runState_);
         if (index > 0) writer->filename(ewriters_[static_cast<size_t>(index - 1)]->filename());
         ewriters_.push_back(std::move(writer));
     }
@@ -119,18 +121,18 @@ void QuoteRun::waitForPool() {
 }
 
 bool QuoteRun::createRunFiles() {
-    data::Globals& g = data::g();
     const data::Settings& s = data::settings();
-    if (s.useVision) state_->files.vision = visionFile_ = xport::newVisionFile(false);
-    if (s.useVikingen) state_->files.vikingen = vikingenFile_ = xport::newVikingenFile(false);
+    if (s.useVision) state_->files.vision = visionFile_ = xport::newVisionFile(runState_, false);
+    if (s.useVikingen)
+        state_->files.vikingen = vikingenFile_ = xport::newVikingenFile(runState_, false);
     if (s.useExcel) {
-        const QString workbook = xport::newExcelFile(false);
+        const QString workbook = xport::newExcelFile(runState_, false);
         // The user gave up on the workbook: the run goes on as a stopped one.
-        if (workbook.isEmpty()) g.stopDownload = true;
+        if (workbook.isEmpty()) runState_.stopDownload = true;
         ewriters_.front()->filename(workbook);
     }
     if (s.useMetastock) {
-        host_.rebuildMetaStock();
+        host_.rebuildMetaStock(runState_);
         // Made after the rebuild, which empties the folder table the run reads.
         state_->metaStock = std::make_unique<xport::MetaStockRun>();
     }
@@ -138,7 +140,6 @@ bool QuoteRun::createRunFiles() {
 }
 
 void QuoteRun::collectSymbols(Pass pass) {
-    data::Globals& g = data::g();
     const bool firstPass = pass == Pass::OwnServer;
     if (firstPass && !createRunFiles()) return;
     qint64 total = 0;
@@ -146,7 +147,7 @@ void QuoteRun::collectSymbols(Pass pass) {
     host_.setPanel(1, QStringLiteral("Collecting Symbols...."));
     if (firstPass) {
         data::writeLog(QStringLiteral("Creating tempfiles"));
-        if (!xport::startBulkFiles(xport::BulkWriter::CurrentQuotes)) return;
+        if (!xport::startBulkFiles(runState_, xport::BulkWriter::CurrentQuotes)) return;
         data::writeLog(QStringLiteral("Finished creating tempfiles"));
     }
 
@@ -172,7 +173,7 @@ void QuoteRun::collectSymbols(Pass pass) {
             host_.setProgress(static_cast<int>(position + 1));
         }
         // Rows already placed in an unfinished batch are never requested.
-        if (g.stopDownload) break;
+        if (runState_.stopDownload) break;
         const SymbolRow& row = rows[static_cast<size_t>(position)];
         symbols[batchCount] = data::symbolAlias2(row.symbol);
         names[batchCount] = row.name;

@@ -40,14 +40,13 @@ QHash<QString, QString> storedNames(const quotes::QuoteBatch& batch) {
 
 void QuoteRun::dispatchQuotes(int index) {
     quotes::loader* element = loaders_[static_cast<size_t>(index)].get();
-    data::Globals& g = data::g();
     const data::Settings& prefs = data::settings();
     // Every way out frees the element.
     struct Free {
         quotes::loader* l;
         ~Free() { l->klaar = true; }
     } freeOnExit{element};
-    if (g.stopDownload || !state_) return;
+    if (runState_.stopDownload || !state_) return;
 
     quotes::QuoteBatch batch = element->batch();
     const bool pass3 = element->blAgain();
@@ -96,6 +95,7 @@ void QuoteRun::dispatchQuotes(int index) {
             std::vector<std::unique_ptr<quotes::clsTickeronderzoek>> checkers;
             for (const QString& symbol : batch.notfound) {
                 auto checker = std::make_unique<quotes::clsTickeronderzoek>();
+                checker->setRun(&runState_);
                 checker->setTicker(symbol);
                 if (!symbol.isEmpty() && !isUncheckedMarket(symbol)) checker->goAhead();
                 checkers.push_back(std::move(checker));
@@ -106,7 +106,7 @@ void QuoteRun::dispatchQuotes(int index) {
                 host_.setPanel(1, QStringLiteral("Checking symbol"));
                 host_.setPanel(2, symbol);
                 platform::yieldEvents();
-                if (g.stopDownload) return;
+                if (runState_.stopDownload) return;
                 quotes::clsTickeronderzoek& checker = *checkers[static_cast<size_t>(i)];
                 checker.go();
                 if (checker.changed()) {
@@ -115,7 +115,7 @@ void QuoteRun::dispatchQuotes(int index) {
                     data::clsData bookkeeping;
                     if (!bookkeeping.changeticker(symbol, newSymbol))
                         data::writeLog(QStringLiteral("symbol table not changed for ") + symbol);
-                    renameExportFiles(symbol, newSymbol, state_->metaStock.get());
+                    renameExportFiles(symbol, newSymbol, runState_, state_->metaStock.get());
                     state_->noteRenamed(symbol, newSymbol);
                     refetch << newSymbol;
                 } else {
@@ -161,6 +161,7 @@ void QuoteRun::dispatchQuotes(int index) {
     context.formatsLeftOut = &state_->formatsLeftOut;
     QSet<QString> notWritten;
     context.notWritten = [&](const QString& symbol) { notWritten.insert(symbol); };
+    context.run = &runState_;
     if (!writeCurrentQuotes(batch.rows, context)) return;
     for (const quotes::QuoteRow& row : batch.rows) {
         if (row.symbol.isEmpty() || row.date == 0) continue;

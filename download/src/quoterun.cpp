@@ -36,8 +36,8 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
     host_.setPanel(1, QStringLiteral("Collecting symbols"));
     host_.setPanel(2, QString());
     pacing_.setInterval(prefs.requestDelayMs);
-    pacing_.disable();  // the first request of the run does not wait
-    g.stopDownload = false;
+    pacing_.disable();             // the first request of the run does not wait
+    runState_ = data::RunState();  // nothing of an earlier run reaches this one
 
     data::clearLog();
     if (currentMode) data::checkExportFolders();
@@ -46,12 +46,12 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
             host_.setPanel(1, QString());
             host_.setPanel(2, QString());
         });
-        g.stopDownload = true;
+        runState_.stopDownload = true;
         return Outcome::Refused;
     }
     data::closeAllFiles();
-    g.autoPlaceNewSymbols = true;
-    g.askStartFolder = prefs.folderMetastock;
+    runState_.autoPlaceNewSymbols = true;
+    runState_.askStartFolder = prefs.folderMetastock;
 
     running_ = true;
     schedulerMode_ = schedulerMode;
@@ -64,17 +64,17 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
         // An aborted clearing ends the run as a stop does: nothing is fetched on stale tables.
         if (currentMode && !(bookkeeping.leegvervallen(false, false) &&
                              bookkeeping.leegnewtickers() && bookkeeping.leegnietgelukt()))
-            g.stopDownload = true;
-        if (!state_->rememberEarlierNotFound(bookkeeping)) g.stopDownload = true;
+            runState_.stopDownload = true;
+        if (!state_->rememberEarlierNotFound(bookkeeping)) runState_.stopDownload = true;
     }
     host_.setBusyPointer(true);
 
-    if (!g.stopDownload) {
+    if (!runState_.stopDownload) {
         collectSymbols(Pass::OwnServer);
         collectSymbols(Pass::Regional);
     }
     for (Pass pass : {Pass::Again, Pass::Again2}) {
-        if (g.stopDownload) break;
+        if (runState_.stopDownload) break;
         host_.setProgress(0);
         {
             // What the passes before booked goes in first, in one transaction with the clearing.
@@ -88,16 +88,16 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
     }
 
     state_->symbolReader.close();  // the passes are over
-    xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
+    xport::closeBulkFiles(runState_, xport::BulkFamily::CurrentQuotes);
     // The MetaStock folders go back to other programs.
     state_->metaStock.reset();
     {
         data::clsData& bookkeeping = state_->bookkeeping();
         (void)state_->reconcileReport(bookkeeping);
     }
-    if (!g.stopDownload) finishExports();
+    if (!runState_.stopDownload) finishExports();
     // Resume starts from this date: only a run that went through and brought quotes sets it.
-    if (!g.stopDownload && state_->wroteAny())
+    if (!runState_.stopDownload && state_->wroteAny())
         data::saveSetting(QStringLiteral("datum"), data::settingDateText(platform::today()));
     host_.setPanel(1, QString());
     host_.setPanel(2, QString());
@@ -105,7 +105,7 @@ QuoteRun::Outcome QuoteRun::go(bool schedulerMode) {
     state_.reset();
     running_ = false;
     // Without a word a Go on an empty list looks like a Go that did not take.
-    if (currentMode && !g.stopDownload && rowsCollected_ == 0)
+    if (currentMode && !runState_.stopDownload && rowsCollected_ == 0)
         platform::msgBox(QStringLiteral("No symbols to download"), platform::Buttons::Ok,
                          platform::Icon::None, g.appTitle);
     return Outcome::Ended;
@@ -120,16 +120,16 @@ void QuoteRun::finishExports() {
     }
     if (g.usePrn) {
         host_.setPanel(2, QStringLiteral("Exporting to PRN..."));
-        xport::saveBulkExportFile(false, false);
+        xport::saveBulkExportFile(runState_, false, false);
         host_.setPanel(2, QString());
     }
     if (g.useEasyCharts) {
         host_.setPanel(2, QStringLiteral("Exporting to PRN..."));
-        xport::saveBulkExportFile(false, true);
+        xport::saveBulkExportFile(runState_, false, true);
         host_.setPanel(2, QString());
     }
 }
 
-void QuoteRun::stop() { data::g().stopDownload = true; }
+void QuoteRun::stop() { runState_.stopDownload = true; }
 
 }  // namespace download

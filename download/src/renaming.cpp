@@ -137,12 +137,12 @@ void carryOver(QuoteFormat format, const QString& strOud, const QString& strNieu
 
 }  // namespace
 
-void renameExportFiles(const QString& strOud, const QString& strNieuw,
+void renameExportFiles(const QString& strOud, const QString& strNieuw, data::RunState& run,
                        xport::MetaStockRun* metaStock) {
     if (strOud.trimmed().isEmpty() || strNieuw.trimmed().isEmpty() || strOud == strNieuw) return;
     const data::Settings& s = data::settings();
     if (s.useMetastock) {
-        xport::classzoekmetastock lookup(metaStock);
+        xport::classzoekmetastock lookup(run, metaStock);
         lookup.changeticker(strOud, strNieuw);
     }
     for (const CarriedFormat& f : kCarriedFormats)

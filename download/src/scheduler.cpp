@@ -20,8 +20,8 @@ void call(const std::function<void()>& hook) {
 
 }  // namespace
 
-Scheduler::Scheduler(Schedule& schedule, SchedulerHooks hooks)
-    : schedule_(schedule), hooks_(std::move(hooks)) {
+Scheduler::Scheduler(Schedule& schedule, SchedulerHooks hooks, data::RunState& run)
+    : schedule_(schedule), hooks_(std::move(hooks)), run_(run) {
     if (!hooks_.hangUp) hooks_.hangUp = [] { data::hangUpDialUp(); };
     if (!hooks_.yield) hooks_.yield = [] { QCoreApplication::processEvents(); };
     timer_.setInterval(kTickMs);
@@ -33,7 +33,7 @@ void Scheduler::status(const QString& text) const {
 }
 
 bool Scheduler::startScheduler() {
-    data::g().stopDownload = false;
+    run_.stopDownload = false;
     call(hooks_.lockGo);
     running_ = true;
     data::checkExportFolders();
@@ -65,9 +65,8 @@ void Scheduler::schedulerTick() {
     }
     call(hooks_.lockGo);
     hooks_.yield();
-    data::Globals& s = data::g();
     for (int n = 1; n <= data::kListCount; ++n) {
-        if (s.stopDownload) return;
+        if (run_.stopDownload) return;
         hooks_.yield();
         if (!schedule_.isDue(n, platform::clock().now())) continue;
         status(QStringLiteral("Downloading List ") + QString::number(n));
@@ -82,13 +81,13 @@ void Scheduler::schedulerTick() {
         if (queuesEmpty)
             hooks_.runList(n);
         else
-            s.stopDownload = true;  // aborted in the error dialog: the run cannot start
-        if (s.stopDownload) call(hooks_.stopRun);
+            run_.stopDownload = true;  // aborted in the error dialog: the run cannot start
+        if (run_.stopDownload) call(hooks_.stopRun);
         schedule_.advance(n, platform::today());
-        if (s.stopDownload) return;
+        if (run_.stopDownload) return;
         status(kWaiting);
     }
-    if (s.stopDownload || !running_) return;
+    if (run_.stopDownload || !running_) return;
     if (schedule_.options.disconnect) hooks_.hangUp();
     call(hooks_.resetProgress);
     timer_.start();

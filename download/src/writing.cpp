@@ -53,9 +53,10 @@ class BulkQuotes {
     const std::vector<xport::BulkQuote>& of(const QuoteRows& rows);
     // The lines of every bulk file of the run for the quotes, made once for the blocks that
     // write them.
-    xport::BulkQuoteLines& lines(const QuoteRows& rows, const xport::RunFiles& files) {
+    xport::BulkQuoteLines& lines(data::RunState& run, const QuoteRows& rows,
+                                 const xport::RunFiles& files) {
         if (!lines_)
-            lines_ = std::make_unique<xport::BulkQuoteLines>(xport::BulkWriter::CurrentQuotes,
+            lines_ = std::make_unique<xport::BulkQuoteLines>(run, xport::BulkWriter::CurrentQuotes,
                                                              of(rows), files);
         return *lines_;
     }
@@ -216,7 +217,7 @@ bool writeBulk(QuoteRows& rows, const WriteContext& c, const Block&, BulkQuotes&
     quotes.forget();
     // The Vision 2000 and Vikingen lines are blocks of their own, later: made now with these
     // lines, written by their blocks.
-    return quotes.lines(rows, c.files)
+    return quotes.lines(*c.run, rows, c.files)
         .write({/*oneFile=*/true, /*vision=*/false, /*vikingen=*/false});
 }
 
@@ -225,7 +226,7 @@ bool writeMetaStock(QuoteRows& rows, const WriteContext& c, const Block& b, Bulk
         const QuoteRow& r = rows[static_cast<size_t>(slot)];
         if (!hasSymbol(r)) continue;
         showProgress(c, b, slot);
-        xport::metaclass m(c.metaStock);
+        xport::metaclass m(*c.run, c.metaStock);
         m.tname(r.name);
         m.ticker(r.symbol);
         m.tDate(r.date);
@@ -252,6 +253,7 @@ bool writePerSymbol(QuoteRows& rows, const WriteContext& c, const Block& b, Bulk
     std::optional<xport::WriteFailures> failures;
     if (c.formatsLeftOut) failures.emplace();
     xport::clsschrijfstock writer;
+    writer.setRun(c.run);
     for (int slot = 0; slot < quotes::kBatchSlots; ++slot) {
         const QuoteRow& r = rows[static_cast<size_t>(slot)];
         if (!hasSymbol(r)) continue;
@@ -277,7 +279,7 @@ bool writePerSymbol(QuoteRows& rows, const WriteContext& c, const Block& b, Bulk
         if (failed.empty()) continue;
         notWritten(r);
         if (xport::askStopAfterFailedFormat(format, failed.front())) {
-            data::g().stopDownload = true;
+            c.run->stopDownload = true;
             // The batch's other symbols did not reach this format either.
             for (int rest = slot + 1; rest < quotes::kBatchSlots; ++rest)
                 notWritten(rows[static_cast<size_t>(rest)]);
@@ -298,7 +300,7 @@ bool appendRunLines(const QuoteRows& rows, const QString& path, BulkQuotes& quot
         data::writeLog(QStringLiteral("no run file: lines not written"));
         return true;
     }
-    return quotes.lines(rows, c.files).write(choice);
+    return quotes.lines(*c.run, rows, c.files).write(choice);
 }
 
 bool writeVision(QuoteRows& rows, const WriteContext& c, const Block&, BulkQuotes& quotes) {

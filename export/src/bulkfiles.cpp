@@ -72,10 +72,10 @@ bool numberedParts(NumberedFile file, bool history, QString* stem, QString* exte
     return true;
 }
 
-void refuseRun(const QString& text) {
+void refuseRun(data::RunState& run, const QString& text) {
     data::writeLog(text);
     platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Exclamation, data::g().appTitle);
-    data::g().stopDownload = true;
+    run.stopDownload = true;
 }
 
 // ---- fields ----
@@ -87,8 +87,8 @@ enum class Field { Symbol, Name, Value };
 
 using detail::ByteBuffer;
 
-[[nodiscard]] bool appendBulkBytes(BulkFamily family, BulkFile file, const QString& path,
-                                   const QByteArray& bytes);
+[[nodiscard]] bool appendBulkBytes(data::RunState& run, BulkFamily family, BulkFile file,
+                                   const QString& path, const QByteArray& bytes);
 
 // The field from `to` on, a byte at most per character; returns where it ends.
 char* putField(char* to, QStringView text, char delimiter, Field kind) {
@@ -845,9 +845,10 @@ HistoryBuffers& historyBuffers() {
 // that goes out in pieces.
 class BulkAppend {
   public:
-    BulkAppend(BulkWriter writer, size_t quotes, const RunFiles& files,
+    BulkAppend(data::RunState& run, BulkWriter writer, size_t quotes, const RunFiles& files,
                const BulkFileChoice& choice)
-        : writer_(writer),
+        : run_(run),
+          writer_(writer),
           family_(familyOf(writer)),
           piece_(writer == BulkWriter::History ? kHistoryPiece : kPiece) {
         // A history's days come a whole range at a time: its lines go out in a few large writes,
@@ -935,7 +936,7 @@ class BulkAppend {
         for (int i = 0; i < 5; ++i) {
             Out& out = outs_[i];
             if (!chosen[i] || out.bytes->isEmpty()) continue;
-            const bool ok = appendBulkBytes(family_, kFiles[i], out.path, out.bytes->view());
+            const bool ok = appendBulkBytes(run_, family_, kFiles[i], out.path, out.bytes->view());
             out.bytes->clear();
             if (!ok) return false;
         }
@@ -1030,13 +1031,14 @@ class BulkAppend {
         for (int i = 0; i < 5; ++i) {
             Out& out = outs_[i];
             if (out.bytes->size() < atLeast || out.bytes->isEmpty()) continue;
-            const bool ok = appendBulkBytes(family_, kFiles[i], out.path, out.bytes->view());
+            const bool ok = appendBulkBytes(run_, family_, kFiles[i], out.path, out.bytes->view());
             out.bytes->clear();
             if (!ok) return false;
         }
         return true;
     }
 
+    data::RunState& run_;
     const BulkWriter writer_;
     const BulkFamily family_;
     bool deferred_ = false;
@@ -1069,12 +1071,6 @@ QString lineOf(BulkWriter writer, const BulkQuote& q) {
 
 // ---- files ----
 
-int Globals::*const kCurrentNumbers[] = {&Globals::currentAmi1FileNo, &Globals::currentAmi2FileNo,
-                                         &Globals::currentAdvFileNo, &Globals::currentVisionFileNo,
-                                         &Globals::currentVikingenFileNo};
-int Globals::*const kHistoryNumbers[] = {&Globals::ami1FileNo, &Globals::ami2FileNo,
-                                         &Globals::advFileNo, &Globals::visionFileNo,
-                                         &Globals::vikingenFileNo};
 constexpr BulkFile kAllBulkFiles[] = {BulkFile::Ami1, BulkFile::Ami2, BulkFile::Adv,
                                       BulkFile::Vision, BulkFile::Vikingen};
 
@@ -1087,8 +1083,8 @@ QByteArray joinedLines(const QStringList& lines) {
     return platform::toCp1252(text);
 }
 
-QString newRunFile(NumberedFile kind, bool history, const QString& header) {
-    const QString name = newNumberedFileName(kind, history);
+QString newRunFile(data::RunState& run, NumberedFile kind, bool history, const QString& header) {
+    const QString name = newNumberedFileName(run, kind, history);
     if (name.isEmpty()) return QString();
     if (!data::runStep([&] { return platform::replaceFileLines(name, {header}); }))
         return QString();
@@ -1119,23 +1115,23 @@ QString numberedFileName(NumberedFile file, bool history, int number) {
     return stem + QString::number(number) + extension;
 }
 
-QString newNumberedFileName(NumberedFile file, bool history) {
+QString newNumberedFileName(data::RunState& run, NumberedFile file, bool history) {
     QString stem, extension;
     if (!numberedParts(file, history, &stem, &extension)) {
-        refuseRun(
-            QStringLiteral("No export folder is set for the file ") +
-            QLatin1String(history ? layoutOf(file).historyPrefix : layoutOf(file).currentPrefix) +
-            QStringLiteral("; please choose one in the export settings."));
+        refuseRun(run, QStringLiteral("No export folder is set for the file ") +
+                           QLatin1String(history ? layoutOf(file).historyPrefix
+                                                 : layoutOf(file).currentPrefix) +
+                           QStringLiteral("; please choose one in the export settings."));
         return QString();
     }
     for (int n = 1; n <= kNumberedFileLimit; ++n) {
         const QString name = stem + QString::number(n) + extension;
         if (!data::fileExistsSafe(name)) return name;
     }
-    refuseRun(QStringLiteral("All %1 file names %2-1%3 to %2-%1%3 are taken. Please move or "
-                             "delete old files and start again.")
-                  .arg(kNumberedFileLimit)
-                  .arg(stem.chopped(1), extension));
+    refuseRun(run, QStringLiteral("All %1 file names %2-1%3 to %2-%1%3 are taken. Please move or "
+                                  "delete old files and start again.")
+                       .arg(kNumberedFileLimit)
+                       .arg(stem.chopped(1), extension));
     return QString();
 }
 
@@ -1145,9 +1141,9 @@ BulkFamily familyOf(BulkWriter writer) {
     return writer == BulkWriter::History ? BulkFamily::History : BulkFamily::CurrentQuotes;
 }
 
-int& bulkFileNo(BulkFamily family, BulkFile file) {
+data::OpenBulkFile& bulkFile(data::RunState& run, BulkFamily family, BulkFile file) {
     const auto i = static_cast<size_t>(file);
-    return data::g().*(family == BulkFamily::History ? kHistoryNumbers[i] : kCurrentNumbers[i]);
+    return (family == BulkFamily::History ? run.historyBulkFiles : run.currentBulkFiles).at(i);
 }
 
 QString bulkFilePath(BulkFile file) {
@@ -1211,8 +1207,8 @@ QStringList vikingenRecord(BulkWriter writer, const BulkQuote& q) {
     return platform::splitLines(lineOf<BulkLine::Vikingen>(writer, q));
 }
 
-bool startBulkFiles(BulkWriter writer) {
-    closeBulkFiles(familyOf(writer));
+bool startBulkFiles(data::RunState& run, BulkWriter writer) {
+    closeBulkFiles(run, familyOf(writer));
     const QStringList ami2 =
         writer == BulkWriter::PackageImport ? QStringList{bulkHeaderLine()} : amiBrokerPreamble();
     return data::runStep([&] {
@@ -1223,60 +1219,59 @@ bool startBulkFiles(BulkWriter writer) {
                [&] { return platform::replaceFileLines(bulkFilePath(BulkFile::Ami2), ami2); });
 }
 
-QString newVisionFile(bool history) {
-    return newRunFile(NumberedFile::Vision2000, history, visionHeaderLine());
+QString newVisionFile(data::RunState& run, bool history) {
+    return newRunFile(run, NumberedFile::Vision2000, history, visionHeaderLine());
 }
 
-QString newVikingenFile(bool history) {
-    return newRunFile(NumberedFile::Vikingen, history, vikingenHeaderLine());
+QString newVikingenFile(data::RunState& run, bool history) {
+    return newRunFile(run, NumberedFile::Vikingen, history, vikingenHeaderLine());
 }
 
 namespace {
 
 // Appends bytes through the family's number of the file.
-[[nodiscard]] bool appendBulkBytes(BulkFamily family, BulkFile file, const QString& path,
-                                   const QByteArray& bytes) {
+[[nodiscard]] bool appendBulkBytes(data::RunState& run, BulkFamily family, BulkFile file,
+                                   const QString& path, const QByteArray& bytes) {
     if (bytes.isEmpty()) return true;
     return data::runStep([&] {
-        int& number = bulkFileNo(family, file);
-        if (number != 0 &&
-            (!platform::OpenFiles::isOpen(number) || platform::OpenFiles::pathOf(number) != path))
-            number = 0;  // stale: the number may name another file by now
-        if (number == 0) {
+        data::OpenBulkFile& open = bulkFile(run, family, file);
+        if (open.number != 0 && !open.isOpenAs(path))
+            open = {};  // stale: the number may name another file by now
+        if (open.number == 0) {
             platform::Status st;
             const int opened =
                 platform::OpenFiles::open(path, platform::OpenFiles::Mode::Append, &st);
             if (opened == 0) return st;
-            number = opened;
+            open = {opened, path};
         }
-        return platform::OpenFiles::writeBytes(number, bytes);
+        return platform::OpenFiles::writeBytes(open.number, bytes);
     });
 }
 
 }  // namespace
 
-bool appendBulkLines(BulkFamily family, BulkFile file, const QString& path,
+bool appendBulkLines(data::RunState& run, BulkFamily family, BulkFile file, const QString& path,
                      const QStringList& lines) {
-    return appendBulkBytes(family, file, path, joinedLines(lines));
+    return appendBulkBytes(run, family, file, path, joinedLines(lines));
 }
 
-bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
+bool appendBulkQuotes(data::RunState& run, BulkWriter writer, const std::vector<BulkQuote>& quotes,
                       const RunFiles& files, const BulkFileChoice& choice) {
-    BulkAppend append(writer, quotes.size(), files, choice);
+    BulkAppend append(run, writer, quotes.size(), files, choice);
     for (const BulkQuote& q : quotes)
         if (!append.add(q)) return false;
     return append.finish();
 }
 
 struct BulkQuoteLines::Lines {
-    Lines(BulkWriter writer, size_t quotes, const RunFiles& files)
-        : append(writer, quotes, files, BulkFileChoice{}) {}
+    Lines(data::RunState& run, BulkWriter writer, size_t quotes, const RunFiles& files)
+        : append(run, writer, quotes, files, BulkFileChoice{}) {}
     BulkAppend append;
 };
 
-BulkQuoteLines::BulkQuoteLines(BulkWriter writer, const std::vector<BulkQuote>& quotes,
-                               const RunFiles& files)
-    : lines_(std::make_unique<Lines>(writer, quotes.size(), files)) {
+BulkQuoteLines::BulkQuoteLines(data::RunState& run, BulkWriter writer,
+                               const std::vector<BulkQuote>& quotes, const RunFiles& files)
+    : lines_(std::make_unique<Lines>(run, writer, quotes.size(), files)) {
     lines_->append.defer();
     for (const BulkQuote& q : quotes) (void)lines_->append.add(q);  // kept: nothing written
 }
@@ -1287,33 +1282,36 @@ bool BulkQuoteLines::write(const BulkFileChoice& choice) {
     return lines_->append.writeChosen(choice);
 }
 
-bool appendBulkDays(BulkWriter writer, const QString& symbol, const QString& name, QStringView text,
-                    const BulkSpan* days, size_t count, const RunFiles& files,
-                    const BulkFileChoice& choice) {
-    BulkAppend append(writer, count, files, choice);
+bool appendBulkDays(data::RunState& run, BulkWriter writer, const QString& symbol,
+                    const QString& name, QStringView text, const BulkSpan* days, size_t count,
+                    const RunFiles& files, const BulkFileChoice& choice) {
+    BulkAppend append(run, writer, count, files, choice);
     append.setSymbol(symbol, name);
     for (size_t i = 0; i < count; ++i)
         if (!append.add(text, days[i])) return false;
     return append.finish();
 }
 
-bool appendHistoryDays(const QString& symbol, const QString& name, QStringView text,
-                       const BulkSpan* days, size_t count, const RunFiles& files) {
-    return appendBulkDays(BulkWriter::History, symbol, name, text, days, count, files);
+bool appendHistoryDays(data::RunState& run, const QString& symbol, const QString& name,
+                       QStringView text, const BulkSpan* days, size_t count,
+                       const RunFiles& files) {
+    return appendBulkDays(run, BulkWriter::History, symbol, name, text, days, count, files);
 }
 
-void closeBulkFiles(BulkFamily family) {
-    for (BulkFile f : kAllBulkFiles) {
-        int& number = bulkFileNo(family, f);
-        // Cannot fail: the files are unbuffered, every line is on the disk already.
-        if (number != 0) (void)platform::OpenFiles::close(number);
-        number = 0;
-    }
+void closeBulkFiles(data::RunState& run, BulkFamily family) {
+    for (BulkFile f : kAllBulkFiles) closeBulkFile(bulkFile(run, family, f));
 }
 
-void saveBulkExportFile(bool history, bool easyCharts) {
+void closeBulkFile(data::OpenBulkFile& file) {
+    // Cannot fail: the files are unbuffered, every line is on the disk already. A number that
+    // another file took since a close of every file is left to that file.
+    if (file.number != 0 && file.isOpenAs(file.path)) (void)platform::OpenFiles::close(file.number);
+    file = {};
+}
+
+void saveBulkExportFile(data::RunState& run, bool history, bool easyCharts) {
     const QString name = newNumberedFileName(
-        easyCharts ? NumberedFile::EasyChartsCopy : NumberedFile::PrnCopy, history);
+        run, easyCharts ? NumberedFile::EasyChartsCopy : NumberedFile::PrnCopy, history);
     if (name.isEmpty()) return;
     data::closeAllFiles();
     const QString source = bulkFilePath(easyCharts ? BulkFile::Adv : BulkFile::Ami1);

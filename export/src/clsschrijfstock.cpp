@@ -230,6 +230,7 @@ void clsschrijfstock::goraw() {
     target.format = currentFormat();
     target.tname = name_;
     target.table = table_;
+    target.run = run_;
     detail::writeHistoryRows(rows_, target, linesAfter_);
 }
 

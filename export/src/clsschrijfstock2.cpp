@@ -24,6 +24,7 @@ void clsschrijfstock2::goraw() {
     target.format = currentFormat();
     target.tname = currentName();
     target.symbolWhenNoName = true;
+    target.run = run_;
     failedFiles_ = detail::writeHistoryRows(rows, target);
 }
 

@@ -55,8 +55,8 @@ bool excelAvailable() {
            wb.sheetIndex(QString::fromLatin1(kExcelSheet)) >= 0;
 }
 
-QString newExcelFile(bool history) {
-    const QString name = newNumberedFileName(NumberedFile::Excel, history);
+QString newExcelFile(data::RunState& run, bool history) {
+    const QString name = newNumberedFileName(run, NumberedFile::Excel, history);
     if (name.isEmpty()) return QString();
     for (;;) {
         const Status st = copyTemplate(name);
@@ -72,7 +72,7 @@ QString newExcelFile(bool history) {
         return QString();
     }
     // A fresh workbook of this name has room again.
-    data::g().excelNextWorkbook.remove(name);
+    run.excelNextWorkbook.remove(name);
     return name;
 }
 
@@ -109,20 +109,21 @@ constexpr int kRowsPerYield = 256;
 // Marks a workbook as being appended to for as long as it lives.
 class WorkbookTurn {
   public:
-    explicit WorkbookTurn(const QString& path) : path_(path) {
-        data::g().excelWorkbooksInUse.insert(path_, true);
+    WorkbookTurn(data::RunState& run, const QString& path) : run_(run), path_(path) {
+        run_.excelWorkbooksInUse.insert(path_, true);
     }
-    ~WorkbookTurn() { data::g().excelWorkbooksInUse.remove(path_); }
+    ~WorkbookTurn() { run_.excelWorkbooksInUse.remove(path_); }
     WorkbookTurn(const WorkbookTurn&) = delete;
     WorkbookTurn& operator=(const WorkbookTurn&) = delete;
 
   private:
+    data::RunState& run_;
     QString path_;
 };
 
 // The workbook a run's rows go to now: the named one, or where it went on once it was full.
-QString currentWorkbook(QString path) {
-    const auto& next = data::g().excelNextWorkbook;
+QString currentWorkbook(const data::RunState& run, QString path) {
+    const auto& next = run.excelNextWorkbook;
     for (int hops = 0; hops < kNumberedFileLimit && next.contains(path); ++hops)
         path = next.value(path);
     return path;
@@ -292,17 +293,18 @@ QList<QStringList> ewriter::sheetRows() {
 
 bool ewriter::writeSheet() {
     platform::yieldEvents();
-    if (data::g().excelWorkbooksInUse.contains(currentWorkbook(filename_))) return false;
+    data::RunState& run = *run_;
+    if (run.excelWorkbooksInUse.contains(currentWorkbook(run, filename_))) return false;
     const QList<QStringList> rows = sheetRows();
     // The rows were formed with yields: another writer may have taken the workbook since.
-    filename_ = currentWorkbook(filename_);
-    if (data::g().excelWorkbooksInUse.contains(filename_)) return false;
+    filename_ = currentWorkbook(run, filename_);
+    if (run.excelWorkbooksInUse.contains(filename_)) return false;
 
     qsizetype next = 0;
     while (next < rows.size()) {
-        filename_ = currentWorkbook(filename_);
+        filename_ = currentWorkbook(run, filename_);
         const QString path = filename_;
-        WorkbookTurn turn(path);
+        WorkbookTurn turn(run, path);
         const Status st = appendRows(path, rows, &next, &kept_);
         if (!st.ok()) {
             if (retryFailedWrite(st, path)) continue;
@@ -310,12 +312,12 @@ bool ewriter::writeSheet() {
         }
         if (next == rows.size()) break;
         // The sheet is full: the rest goes on in a new workbook of the run, made the same way.
-        const QString more = newExcelFile(rawMode_);
+        const QString more = newExcelFile(run, rawMode_);
         if (more.isEmpty()) {
-            data::g().stopDownload = true;
+            run.stopDownload = true;
             break;
         }
-        data::g().excelNextWorkbook.insert(path, more);
+        run.excelNextWorkbook.insert(path, more);
         data::writeLog(
             QStringLiteral("excel: workbook %1 is full, rows go on in %2").arg(path, more));
     }

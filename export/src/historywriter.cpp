@@ -139,12 +139,12 @@ RowFields fieldsOf(const TableRow& r, const HistoryTable* table) {
 
 template <typename Row>
 int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool linesAfter) {
-    const data::Globals& g = data::g();
     const data::Settings& prefs = data::settings();
     const QuoteFormat format = target.format;
     const bool byName = prefs.*formatFiles(format).longNames &&
                         !(target.tname.isEmpty() && target.symbolWhenNoName);
     const bool logging = prefs.logToFile != 0;
+    const auto stopped = [&target] { return target.run && target.run->stopDownload; };
     std::unique_ptr<Scratch> scratch = std::move(spareScratch);
     if (!scratch) scratch = std::make_unique<Scratch>();
     struct GiveBack {
@@ -165,7 +165,7 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
     int unnamed = 0;  // symbols whose KBF file has no name
 
     for (const Row& source : rows) {
-        if (g.stopDownload) return writeKbfFiles(kbfs);
+        if (stopped()) return writeKbfFiles(kbfs);
         const RowFields row = fieldsOf(source, target.table);
         // Rows worked out beforehand carry a symbol only where it is not blank.
         if (row.symbol.isEmpty() || (row.dateNumber < 0 && row.symbol.trimmed().isEmpty()))
@@ -254,7 +254,7 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
             platform::yieldEvents();
         }
     }
-    if (format == QuoteFormat::Kbf || (linesAfter && g.stopDownload))
+    if (format == QuoteFormat::Kbf || (linesAfter && stopped()))
         return unnamed + writeKbfFiles(kbfs);
     return mergeTextFiles(texts, format);
 }

@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <vector>
 
+#include "data/runstate.h"
 #include "export/historytable.h"
 #include "export/quotefiles.h"
 
@@ -35,6 +36,8 @@ struct HistoryTarget {
     bool symbolWhenNoName = false;  // without a name, name the file after the symbol anyway
     // The table the rows with a line come from: their prices are one span of its text.
     const HistoryTable* table = nullptr;
+    // The run served, whose stop flag ends the work; none: never stopped.
+    const data::RunState* run = nullptr;
 };
 
 // Writes the rows into the format's files: KBF record by record in date order, the text

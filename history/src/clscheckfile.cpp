@@ -117,7 +117,8 @@ void clsCheckFile::startCheck() {
         }
     }
     if (g.useMetastock) {
-        xport::classzoekmetastock lookup;
+        data::RunState noRun;  // goDate only reads the folders
+        xport::classzoekmetastock lookup(noRun);
         lookup.ticker(metastockSymbol);
         const QString date = lookup.goDate();
         if (date.isEmpty()) {

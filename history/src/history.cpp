@@ -14,8 +14,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "data/clsdata.h"
 #include "data/errorlog.h"
@@ -239,7 +241,6 @@ void History::initWindow() {
     downloadCurrent = false;
     database_ = std::make_unique<data::clsData>();
     timer1_.setInterval(s.requestDelayMs > 0 ? s.requestDelayMs : kDefaultDelayMs);
-    g.autoPlaceNewSymbols = false;
 
     lastCurrentDownload_ = history::lastCurrentDownload(
         data::getSetting(QStringLiteral("datum"), QStringLiteral("01/01/1900")));
@@ -343,33 +344,23 @@ void History::startRun() {
     notWritten_.clear();
     formatsLeftOut_.clear();
     for (;;) {
-        const bool requested = g.retryMissingQuotes;
-        const PassOutcome pass = runPass();
-        if (pass.aborted) {
-            // The next Go is the one the window shows, not a retry of this one.
-            g.retryMissingQuotes = g.autoRetryRunning = false;
-            return;
-        }
+        // The next Go is the one the window shows, not a retry of this one, whatever happens.
+        const bool requested = std::exchange(retryRequested_, false);
+        const PassOutcome pass = runPass(requested, false);
+        if (pass.aborted) return;
         if (!pass.found) {
             // Nothing ran: an earlier run's failures are not retried, nothing is stored.
             activateWindow();
             platform::msgBox(QStringLiteral("No symbols to download"), platform::Buttons::Ok,
                              platform::Icon::None, g.appTitle);
-            g.retryMissingQuotes = false;
             break;
         }
         bool retried = false;
         bool qualifies = !pass.stopped && pass.downloaded;
         if (hasFailedSymbols() && !pass.stopped) {
-            g.retryMissingQuotes = true;
-            g.autoRetryRunning = true;
             examineBox_->setChecked(false);
-            const PassOutcome retry = runPass();
-            g.autoRetryRunning = false;
-            if (retry.aborted) {
-                g.retryMissingQuotes = false;
-                return;
-            }
+            const PassOutcome retry = runPass(true, true);
+            if (retry.aborted) return;
             retried = true;
             qualifies = qualifies && !retry.stopped;
         }
@@ -379,14 +370,14 @@ void History::startRun() {
             endsAsRun = true;
             if (qualifies) storeDatum = true;
         }
-        if (g.retryMissingQuotes || retried) {
-            g.retryMissingQuotes = false;
+        if (requested || retried) {
             if (hasFailedSymbols() && !downloadCurrent) {
                 historyreportform report(this);
                 report.showReasons(notWritten_);
                 report.exec();
+                retryRequested_ = report.missingQuotesRequested();
             }
-            if (g.retryMissingQuotes) continue;  // the report asked for the missing quotes
+            if (retryRequested_) continue;  // the report asked for the missing quotes
         }
         break;
     }
@@ -414,19 +405,27 @@ void History::handOverToCurrentQuotes() {
     closeWindow();
 }
 
-History::PassOutcome History::runPass() {
-    data::Globals& g = data::g();
+History::PassOutcome History::runPass(bool retry, bool autoRetry) {
     const data::Settings& prefs = data::settings();
     PassOutcome out;
-    g.lastHistoryReply.clear();
+    // The pass's run and its state: fresh, so nothing of an earlier pass reaches this one.
+    HistoricalRun run(*runHost_);
+    data::RunState& state = run.state();
+    state.retryMissingQuotes = retry;
+    state.autoRetryRunning = autoRetry;
+    run_ = &run;
+    ewriter1_->setRun(&state);
+    const auto forget = qScopeGuard([this] {
+        run_ = nullptr;
+        ewriter1_->setRun(nullptr);
+        loader1_->setRun(nullptr);
+    });
     data::clearLog();
-    g.autoPlaceNewSymbols = true;
-    g.askStartFolder = prefs.folderMetastock;
-    g.visionFileNo = g.ami1FileNo = g.ami2FileNo = g.vikingenFileNo = g.advFileNo = 0;
-    g.stopDownload = false;
+    state.autoPlaceNewSymbols = true;
+    state.askStartFolder = prefs.folderMetastock;
     data::checkExportFolders();
     data::writeLog(QStringLiteral("Opening tempfiles"));
-    if (!xport::startBulkFiles(xport::BulkWriter::History)) {
+    if (!xport::startBulkFiles(state, xport::BulkWriter::History)) {
         out.aborted = true;
         unlockDownloadUi();
         return out;
@@ -434,8 +433,8 @@ History::PassOutcome History::runPass() {
     data::writeLog(QStringLiteral("closing tempfiles"));
     // Without its file (no folder, no free name, Abort on a failing step) the run would write
     // that format nowhere: Go ends as after an Abort.
-    const auto noFile = [&](bool used, QString& file, QString (*makeFile)(bool)) {
-        file = used ? makeFile(true) : QString();
+    const auto noFile = [&](bool used, QString& file, QString (*makeFile)(data::RunState&, bool)) {
+        file = used ? makeFile(state, true) : QString();
         return used && file.isEmpty();
     };
     if (noFile(prefs.useVision, visionFile, &xport::newVisionFile) ||
@@ -448,24 +447,24 @@ History::PassOutcome History::runPass() {
     data::writeLog(QStringLiteral("Starting to read Metastock database"));
     bool folderTableRead = true;
     if (prefs.useMetastock) {
-        xport::MSDatabaseload::showModal(this);
+        xport::MSDatabaseload::showModal(state, this);
         // Cancel left the folder table partly read: writing against it would add second
         // copies of securities.
-        folderTableRead = !g.stopDownload;
+        folderTableRead = !state.stopDownload;
     }
     data::writeLog(QStringLiteral("End reading Metastock database"));
     lockDownloadUi();
+    state.stopDownload = false;
     out.found = true;
     if (folderTableRead) {
         std::optional<xport::MetaStockRun> metaStock;
         if (prefs.useMetastock) metaStock.emplace();
-        HistoricalRun run(*runHost_);
         run.visionFile = visionFile;
         run.vikingenFile = vikingenFile;
         run.formatsLeftOut = &formatsLeftOut_;
         run.metaStock = metaStock ? &*metaStock : nullptr;
         out.found = run.runHistoricalDownload();
-        out.stopped = g.stopDownload;
+        out.stopped = state.stopDownload;
         // The last symbol's rows are still going into the workbook.
         while (prefs.useExcel && ewriter1_->Busy()) platform::yieldEvents();
     } else {
@@ -484,7 +483,7 @@ void History::stopRun() {
     setStatus1(2, QStringLiteral("Disconnecting..."));
     setStatus1(3, QStringLiteral("Please Wait..."));
     unsetCursor();
-    data::g().stopDownload = true;
+    if (run_) run_->stop();
 }
 
 void History::setStartToLastDownload() {
@@ -504,8 +503,9 @@ void History::showReport() {
         historyreportform report(this);
         report.showReasons(notWritten_);
         report.exec();
+        retryRequested_ = report.missingQuotesRequested();
     }
-    if (data::g().retryMissingQuotes) startRun();
+    if (retryRequested_) startRun();
 }
 
 std::optional<qint32> History::helpTopic() const { return kHelpTopic; }
@@ -538,7 +538,6 @@ void History::lockDownloadUi() {
     setStatus2(2, QString());
     setStatus2(3, QStringLiteral("to"));
     setStatus2(4, QString());
-    data::g().stopDownload = false;
 }
 
 void History::unlockDownloadUi() {
@@ -547,7 +546,6 @@ void History::unlockDownloadUi() {
     for (int panel : {3, 2}) setStatus1(panel, QString());
     for (int panel = 1; panel <= 4; ++panel) setStatus2(panel, QString());
     unsetCursor();
-    data::g().stopDownload = true;
 }
 
 bool History::busy() const { return !status1(2).isEmpty() || !status1(3).isEmpty(); }

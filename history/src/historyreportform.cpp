@@ -147,7 +147,6 @@ void historyreportform::buildControls() {
 }
 
 void historyreportform::loadReport() {
-    data::g().retryMissingQuotes = false;
     HistoryReport report;
     platform::Database db;
     if (data::runStep([&] { return data::openProgramDatabase(db); }) && db.isOpen()) {
@@ -161,7 +160,7 @@ void historyreportform::loadReport() {
 }
 
 void historyreportform::requestMissingQuotes() {
-    data::g().retryMissingQuotes = true;
+    requested_ = true;
     accept();
 }
 

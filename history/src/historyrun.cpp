@@ -77,6 +77,7 @@ void HistoricalRun::appendTodaysQuote(const QString& symbol, qint32 lastDownload
     if (!host_.allData() && host_.endDate() != today) return;
     quotes::loader* loader = host_.loader();
     if (loader == nullptr) return;
+    loader->setRun(&state_);
 
     host_.setStatus1(2, QStringLiteral("Download ") + symbol.trimmed() + QStringLiteral("..."));
     const QString shortDate = QLocale::system().toString(today, QLocale::ShortFormat);
@@ -135,6 +136,7 @@ QString HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& 
             data::writeLog(QStringLiteral("Writing to Excel"));
             platform::yieldEvents();
         } while (excel->Busy());
+        excel->setRun(&state_);  // its workbook numbering and stop flag are this run's
         excel->HName(name);
         excel->filename(workbook);
         excel->raw(raw);
@@ -163,7 +165,7 @@ QString HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& 
         data::writeLog(QStringLiteral("Writing to Metastock"));
         // The status shows from the writer's start: reading the raw text is its work too.
         host_.setStatus1(3, QStringLiteral("Writing quotes to Metastock...."));
-        xport::metaclass meta(metaStock);
+        xport::metaclass meta(state_, metaStock);
         meta.NaamHistorie(name);
         meta.GeefHistorieticker(symbol);
         meta.raw(lines());
@@ -175,6 +177,7 @@ QString HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& 
     // A format whose files fail is asked about once, not at every symbol.
     bool writerReady = false;
     xport::clsschrijfstock& writer = scratch->writer;
+    writer.setRun(&state_);
     xport::WriteFailures failures;
     QString notWritten;
     for (const FileFormat& f : kFileFormats) {
@@ -201,7 +204,7 @@ QString HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& 
         if (failed.empty()) continue;
         if (notWritten.isEmpty()) notWritten = xport::fileNotWrittenText(failed.front());
         if (xport::askStopAfterFailedFormat(format, failed.front())) {
-            data::g().stopDownload = true;
+            state_.stopDownload = true;
             break;
         }
         leftOut() << format;
@@ -210,11 +213,9 @@ QString HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& 
 }
 
 void HistoricalRun::finishHistoricalExports() {
-    int& ami2 = xport::bulkFileNo(xport::BulkFamily::History, xport::BulkFile::Ami2);
     // Unbuffered: every line is on the disk already, closing cannot lose one.
-    if (ami2 != 0) (void)platform::OpenFiles::close(ami2);
-    ami2 = 0;
-    const data::Globals& g = data::g();
+    xport::closeBulkFile(
+        xport::bulkFile(state_, xport::BulkFamily::History, xport::BulkFile::Ami2));
     const data::Settings& s = data::settings();
     if (s.useAmibroker) {
         data::writeLog(QStringLiteral("Writing to Amibroker"));
@@ -223,17 +224,17 @@ void HistoricalRun::finishHistoricalExports() {
         host_.setStatus1(3, QString());
         data::writeLog(QStringLiteral("End writing to Amibroker"));
     }
-    if (g.stopDownload) return;
+    if (state_.stopDownload) return;
     if (s.usePrn) {
         data::writeLog(QStringLiteral("Writing to PRN"));
         host_.setStatus1(3, QStringLiteral("Exporting to PRN..."));
-        xport::saveBulkExportFile(true, false);
+        xport::saveBulkExportFile(state_, true, false);
         host_.setStatus1(3, QString());
     }
     if (s.useEasyCharts) {
         data::writeLog(QStringLiteral("Writing to EZI"));
         host_.setStatus1(3, QStringLiteral("Exporting to PRN..."));
-        xport::saveBulkExportFile(true, true);
+        xport::saveBulkExportFile(state_, true, true);
         host_.setStatus1(3, QString());
     }
 }
@@ -292,7 +293,7 @@ bool HistoricalRun::readSource(bool retry, std::vector<SourceRow>* rows) {
         platform::Status st = data::openProgramDatabase(db);
         if (!st.ok()) return st;
         const QString sql = retry ? data::clsData::failedRangesQuery()
-                                  : listSourceQuery(host_.oneList(), data::g().downloadListNumber);
+                                  : listSourceQuery(host_.oneList(), state_.downloadListNumber);
         const std::vector<platform::DbRow> found = db.query(sql, {}, &st);
         if (!st.ok()) return st;
         for (const platform::DbRow& r : found) {
@@ -338,6 +339,7 @@ void HistoricalRun::markNotDownloaded(const QString& symbol, const QString& name
 
 bool HistoricalRun::lookUpFirstDate(const SourceRow& row) {
     quotes::clsTickeronderzoek lookup;
+    lookup.setRun(&state_);
     lookup.setTicker(data::symbolAlias(row.symbol));
     const QDate today = platform::today();
     if (lookup.examine()) {
@@ -360,15 +362,15 @@ bool HistoricalRun::runHistoricalDownload() {
     const data::Settings& prefs = data::settings();
     host_.setStatus1(2, QStringLiteral("Setting up connection...."));
     if (prefs.useExcel) {
-        workbook = xport::newExcelFile(true);
-        if (workbook.isEmpty()) g.stopDownload = true;  // ends at the first stop test
+        workbook = xport::newExcelFile(state_, true);
+        if (workbook.isEmpty()) state_.stopDownload = true;  // ends at the first stop test
     }
     data::writeLog(QStringLiteral("Collecting symbols to download"));
     data::writeLog(QStringLiteral("symbols collected"));
-    g.downloadListNumber = host_.listIndex() + 1;
+    state_.downloadListNumber = host_.listIndex() + 1;
     platform::yieldEvents();
 
-    const bool retry = g.retryMissingQuotes;
+    const bool retry = state_.retryMissingQuotes;
     std::vector<SourceRow> rows;
     // A failed read counts as no symbols: nothing was cleared yet.
     if (!readSource(retry, &rows) || rows.empty()) {
@@ -376,13 +378,14 @@ bool HistoricalRun::runHistoricalDownload() {
         return false;
     }
     // The retry's rows are held above, whole, before the table is emptied.
-    if (host_.database() != nullptr && !host_.database()->leeghistory()) g.stopDownload = true;
+    if (host_.database() != nullptr && !host_.database()->leeghistory(state_.autoRetryRunning))
+        state_.stopDownload = true;
     // The ranges go into the table together when the run returns, whichever way it ends.
     const data::HistoryBatch ranges(host_.database());
     const int count = static_cast<int>(rows.size());
     host_.setProgress(0, count);
-    g.autoPlaceNewSymbols = true;
-    g.askStartFolder = prefs.folderMetastock;
+    state_.autoPlaceNewSymbols = true;
+    state_.askStartFolder = prefs.folderMetastock;
 
     // Each symbol starts from the window's dates as the run found them: one symbol's fixed
     // start or failed lookup does not carry over to the next.
@@ -449,12 +452,13 @@ bool HistoricalRun::runHistoricalDownload() {
         }
 
         quotes::clsHistory engine;
+        engine.setRun(&state_);
         engine.geefinet(host_.inet());
         QString raw;
         host_.setProgress(i + 1, count);
         data::writeLog(QStringLiteral("preparing ") + row.symbol);
         platform::yieldEvents();
-        if (g.stopDownload) {
+        if (state_.stopDownload) {
             keepUnreached(i);
             return true;
         }
@@ -481,7 +485,7 @@ bool HistoricalRun::runHistoricalDownload() {
         const Chunks chunks = historyChunks(row.symbol, start, end);
         engine.geefVisionBestandsnaam(visionFile);
         engine.geefVikingenBestandsnaam(vikingenFile);
-        engine.setBulkWriter(xport::appendHistoryDays);
+        engine.setBulkWriter(xport::historyDaysWriter(state_));
         engine.startDate(chunks.starts);
         engine.enddate(chunks.ends);
         engine.dataklasse = host_.database();
@@ -500,7 +504,7 @@ bool HistoricalRun::runHistoricalDownload() {
         raw = engine.Halles();
         data::writeLog(QStringLiteral("finished downloading ") + row.symbol);
         platform::yieldEvents();
-        if (g.stopDownload) {
+        if (state_.stopDownload) {
             markNotDownloaded(row.symbol, row.name, chunks);
             keepUnreached(i + 1);
             return true;
@@ -515,7 +519,7 @@ bool HistoricalRun::runHistoricalDownload() {
                 host_.bookNotWritten(row.symbol, notWritten);
             }
         }
-        if (g.stopDownload) {
+        if (state_.stopDownload) {
             keepUnreached(i + 1);
             return true;
         }

@@ -173,14 +173,13 @@ void clsHistory::record(const QDate& start, const QDate& end, Outcome outcome) {
 }
 
 QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool acceptHtml) {
-    data::Globals& g = data::g();
     const data::Settings& s = data::settings();
     requestTimedOut_ = false;
     answerComplete_ = false;
     if (s.useRequestDelay) {
         do {
             platform::yieldEvents();
-            if (g.stopDownload) return {};
+            if (run_->stopDownload) return {};
             if (window_.pacing && window_.pacing->enabled()) platform::waitEvents(5);
         } while (window_.pacing && window_.pacing->enabled());
     }
@@ -196,7 +195,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
         control.setRequestTimeout(requestTimeoutOf(Engine::History));
         status1(3, QStringLiteral("Request: ") + QString::number(attempts + 1));
         answer.clear();
-        if (g.stopDownload) return {};
+        if (run_->stopDownload) return {};
 
         platform::Status error;
         answer = control.openUrl(url, &error);
@@ -208,7 +207,8 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
             }
         }
         if (window_.pacing) window_.pacing->enable();
-        if (!allowSameAsLast && !answer.isEmpty() && answer == g.lastHistoryReply) answer.clear();
+        if (!allowSameAsLast && !answer.isEmpty() && answer == run_->lastHistoryReply)
+            answer.clear();
         data::writeLog(QStringLiteral("timeout: ") +
                        QString::number(requestTimeoutOf(Engine::History)));
         data::writeLog(control.responseInfo());
@@ -219,7 +219,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
         const qint64 limit = qint64(kHistoryWatchdogSeconds) * platform::httpSecondMs();
         while (control.stillExecuting()) {
             platform::waitEvents(20);
-            if (g.stopDownload) return {};
+            if (run_->stopDownload) return {};
             if (since.elapsed() >= limit) control.cancel();
         }
         ++attempts;
@@ -239,7 +239,7 @@ QString clsHistory::fetchHistory(const QString& url, bool allowSameAsLast, bool 
     answerComplete_ = control.complete();
     if (answer.size() > kShortAnswer) {
         requestTimedOut_ = false;
-        g.lastHistoryReply = answer;
+        run_->lastHistoryReply = answer;
     }
     return answer;
 }
@@ -286,13 +286,12 @@ bool clsHistory::appendBulkLines(const DecodedHistory& days) {
 }
 
 bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate) {
-    data::Globals& g = data::g();
     const data::Settings& prefs = data::settings();
     data::writeLog(QStringLiteral("downloading ") + ticker_ + QLatin1Char(' ') + logDate(start) +
                    QLatin1Char(' ') + logDate(end));
     if (window_.statusBar2) window_.statusBar2(start, end);
     platform::yieldEvents();
-    if (g.stopDownload) return false;
+    if (run_->stopDownload) return false;
 
     const HistoryUrls urls = historyUrls(ticker_, start, end);
     data::writeLog(QStringLiteral("Url: ") + urls.logged);
@@ -302,7 +301,7 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
         fetchHistory(urls.requested, data::symbolAlias(ticker_) != ticker_, page);
     if (prefs.logToFile != 0)
         data::writeLog(QStringLiteral("Response from Yahoo :") + historytext::loggedText(answer));
-    if (g.stopDownload) return false;
+    if (run_->stopDownload) return false;
     status1(2, QStringLiteral("Decoding data...."));
     status1(3, QString());
 

@@ -49,7 +49,7 @@ void loader::go() {
     // answer travels while earlier batches are parsed and written. startnu takes it up. A host
     // without a value is left to startnu, which logs it.
     if (!historyD && !data::settings().useRequestDelay && !data::baseUrlOf(endpoint()).isEmpty())
-        fetchQuotesAhead(Inet1, batchUrl(), {pacing_, historyD, false});
+        fetchQuotesAhead(Inet1, batchUrl(), {pacing_, historyD, false, run_});
     Timer1.setInterval(1);
     Timer1.start();
 }
@@ -102,14 +102,15 @@ QString loader::batchUrl() const {
 }
 
 QString loader::fetchQuotes(QString& url) {
-    return quotes::fetchQuotes(Inet1, url, {pacing_, historyD, false}, &requestTimedOut_);
+    return quotes::fetchQuotes(Inet1, url, {pacing_, historyD, false, run_}, &requestTimedOut_);
 }
 
 QString loader::scrapeGoogleQuote(const QString& symbol) {
     QString url = data::hostUrl(data::Host::GoogleFinance,
                                 QStringLiteral("/finance?q=") + data::queryValue(symbol));
     bool timedOut = false;
-    const QString page = quotes::fetchQuotes(Inet1, url, {pacing_, historyD, true}, &timedOut);
+    const QString page =
+        quotes::fetchQuotes(Inet1, url, {pacing_, historyD, true, run_}, &timedOut);
     return googleQuoteLine(symbol, page, platform::today());
 }
 

@@ -43,10 +43,10 @@ void watchdog(platform::TransferControl& inet) {
 }
 
 // The pacing wait; false when the stop flag ended it.
-[[nodiscard]] bool pacingWait(PacingTimer* pacing) {
+[[nodiscard]] bool pacingWait(PacingTimer* pacing, const data::RunState* run) {
     for (;;) {
         platform::yieldEvents();
-        if (data::g().stopDownload) return false;
+        if (run && run->stopDownload) return false;
         if (!pacing || !pacing->enabled()) return true;
         platform::waitEvents(20);
     }
@@ -84,7 +84,8 @@ void fetchQuotesAhead(platform::TransferControl& inet, QString url,
 QString fetchQuotes(platform::TransferControl& inet, QString& url, const QuoteFetchOptions& options,
                     bool* timedOut) {
     *timedOut = false;
-    if (!options.historyMode && data::settings().useRequestDelay && !pacingWait(options.pacing))
+    if (!options.historyMode && data::settings().useRequestDelay &&
+        !pacingWait(options.pacing, options.run))
         return {};
     if (url.isEmpty()) return {};  // no host: the failure is logged already
     url.replace(QStringLiteral("^AEX"), QStringLiteral("AEX.AS"));
@@ -127,7 +128,7 @@ void fetchPageAhead(platform::TransferControl& inet, const QString& url) {
     inet.startAhead(url);
 }
 
-QString fetchPage(platform::TransferControl& inet, const QString& url) {
+QString fetchPage(platform::TransferControl& inet, const QString& url, const data::RunState* run) {
     if (url.isEmpty()) return {};
     QString answer;
     for (int attempts = 0;;) {
@@ -135,7 +136,7 @@ QString fetchPage(platform::TransferControl& inet, const QString& url) {
         if (!inet.startedAheadFor(url)) inet.cancel();
         inet.setRequestTimeout(kPageTimeoutSeconds);
         answer = inet.openUrl(url);  // every error of a step is ignored
-        if (data::g().stopDownload) return {};
+        if (run && run->stopDownload) return {};
         watchdog(inet);
         ++attempts;
         if (inet.responseCode() == 0 || attempts >= attemptsAllowed()) break;

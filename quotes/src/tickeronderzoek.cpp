@@ -109,7 +109,9 @@ std::optional<QDate> ownServerStartDate(const QString& answer, const QDate& toda
     return d;
 }
 
-QString clsTickeronderzoek::fetchPage(const QString& url) { return quotes::fetchPage(inet_, url); }
+QString clsTickeronderzoek::fetchPage(const QString& url) {
+    return quotes::fetchPage(inet_, url, run_);
+}
 
 namespace {
 
@@ -121,12 +123,12 @@ QString quotePagePath(const QString& symbol) {
 
 void clsTickeronderzoek::goAhead() {
     // A host without a value is left to go(), which logs it.
-    if (data::g().stopDownload || data::baseUrlOf(data::Host::QuotePages).isEmpty()) return;
+    if ((run_ && run_->stopDownload) || data::baseUrlOf(data::Host::QuotePages).isEmpty()) return;
     quotes::fetchPageAhead(inet_, data::hostUrl(data::Host::QuotePages, quotePagePath(ticker_)));
 }
 
 void clsTickeronderzoek::go() {
-    if (data::g().stopDownload) return;
+    if (run_ && run_->stopDownload) return;
     changed_ = false;
     const QString page = fetchPage(data::hostUrl(data::Host::QuotePages, quotePagePath(ticker_)));
     if (const std::optional<QString> symbol = replacedSymbol(page)) {

@@ -128,7 +128,6 @@ void SearchyahooClass::go() {
     if (!isAlfabet && searchstring_.isEmpty() && getcomponents_.isEmpty()) return;
     data::setBusyCursor();
     stopRequested_ = false;
-    stopFlagAtStart_ = data::g().stopDownload;
 
     if (owndatabaseName || owndatabaseSymbol || !getcomponents_.isEmpty()) {
         vraagyahoo query(inet_);
@@ -163,9 +162,7 @@ void SearchyahooClass::takeQueryResults(const vraagyahoo& query) {
     yahoomarket_ = query.yahoomarket();
 }
 
-bool SearchyahooClass::stopRaised() const {
-    return stopRequested_ || (!stopFlagAtStart_ && data::g().stopDownload);
-}
+bool SearchyahooClass::stopRaised() const { return stopRequested_; }
 
 QString SearchyahooClass::fetchLookupPage(const QString& url) {
     if (url.isEmpty()) return {};  // no host: the failure is logged already

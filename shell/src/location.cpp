@@ -59,8 +59,8 @@ int showLocation(QWidget* parent, QChar code, ExportMenu* menu) {
     return dialog.exec() == QDialog::Accepted ? exportMenuIndex(code) : -1;
 }
 
-void LocationPrompt::askFolder() {
-    location dialog(QLatin1Char('T'), QApplication::activeWindow());
+void LocationPrompt::askFolder(data::RunState& run) {
+    location dialog(QLatin1Char('T'), QApplication::activeWindow(), nullptr, &run);
     dialog.exec();
 }
 
@@ -69,11 +69,12 @@ void installFolderPrompt() {
     (void)xport::folderPromptSeam().exchange(std::make_unique<LocationPrompt>());
 }
 
-location::location(QChar code, QWidget* parent, ExportMenu* menu)
+location::location(QChar code, QWidget* parent, ExportMenu* menu, data::RunState* run)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       code_(code),
-      menu_(menu) {
+      menu_(menu),
+      run_(run ? run : &ownRun_) {
     setWindowTitle(QStringLiteral("Export Location"));
     setModal(true);
     setMouseTracking(true);
@@ -274,7 +275,7 @@ void location::load() {
     const data::Settings& g = data::settings();
     platform::yieldEvents();
     longNamesBox_->hide();
-    const LocationLoad l = loadLocation(code_);
+    const LocationLoad l = loadLocation(code_, run_);
     const ExportFormat* f = exportFormat(code_);
 
     if (code_ == QLatin1Char('A')) {
@@ -399,7 +400,7 @@ void location::driveChosen(int index) {
 
 void location::okClicked() {
     if (code_ == QLatin1Char('T')) {
-        if (xport::promptAccept(folderPath_) == xport::PromptAnswer::Closes) {
+        if (xport::promptAccept(*run_, folderPath_) == xport::PromptAnswer::Closes) {
             closing_ = true;
             accept();
         } else if (!xport::isInMetaStockRoot(folderPath_)) {
@@ -423,7 +424,8 @@ void location::okClicked() {
 }
 
 void location::cancelClicked() {
-    if (code_ == QLatin1Char('T') && xport::promptCancel() == xport::PromptAnswer::Stays) return;
+    if (code_ == QLatin1Char('T') && xport::promptCancel(*run_) == xport::PromptAnswer::Stays)
+        return;
     closing_ = true;
     QDialog::reject();
 }

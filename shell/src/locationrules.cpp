@@ -176,15 +176,16 @@ bool writeFolderColumns() {
     return updateSettingsRow(columns, values);
 }
 
-LocationLoad loadLocation(QChar code) {
-    Globals& g = data::g();
+LocationLoad loadLocation(QChar code, const data::RunState* run) {
     const data::Settings& prefs = data::settings();
     LocationLoad r;
     const ExportFormat* f = exportFormat(code);
     if (code == QLatin1Char('T')) {
+        const data::RunState none;
+        const data::RunState& asking = run ? *run : none;
         r.switchOn = true;
-        r.caption = r.label2 = QStringLiteral("Choose folder of ") + g.askName;
-        r.folder = g.askStartFolder.isEmpty() ? prefs.folderMetastock : g.askStartFolder;
+        r.caption = r.label2 = QStringLiteral("Choose folder of ") + asking.askName;
+        r.folder = asking.askStartFolder.isEmpty() ? prefs.folderMetastock : asking.askStartFolder;
     } else if (f) {
         r.switchOn = prefs.*f->useSwitch;
         if (f->longNames) r.longNames = prefs.*f->longNames;

@@ -179,10 +179,8 @@ TEST_F(HistoryTest, LeeghistoryKeepsDownloadedRowsDuringTheRetry) {
                             "B|2010-01-01|2010-01-31|0|0|-1"})
         storeRow(row);
     clsData d;
-    data::g().autoRetryRunning = true;
-    EXPECT_TRUE(d.leeghistory());
+    EXPECT_TRUE(d.leeghistory(/*retryOnly=*/true));
     EXPECT_EQ(history(), Rows{"A|2010-01-01|2010-01-31|-1|0|0"});
-    data::g().autoRetryRunning = false;
     EXPECT_TRUE(d.leeghistory());
     EXPECT_EQ(history(), Rows{});
 }

@@ -2,6 +2,7 @@
 
 #include "data/errorlog.h"
 #include "data/globals.h"
+#include "data/runstate.h"
 #include "data/settings.h"
 #include "platform/folders.h"
 #include "platform/textfile.h"
@@ -103,12 +104,15 @@ TEST_F(ErrorLog, RunStepRetriesUntilIgnoredAndAbortClosesEveryFile) {
     }));
     EXPECT_EQ(tries, 3);
 
-    int no = platform::OpenFiles::open(path("ami1.txt"), platform::OpenFiles::Mode::Output);
-    g().currentAmi1FileNo = no;
+    // A run's bulk file: after the Abort its number is stale, which the run sees before use.
+    const data::OpenBulkFile ami1{
+        platform::OpenFiles::open(path("ami1.txt"), platform::OpenFiles::Mode::Output),
+        path("ami1.txt")};
+    ASSERT_TRUE(ami1.isOpenAs(path("ami1.txt")));
     dialogs().answer(platform::Answer::Abort);
     EXPECT_FALSE(data::runStep([] { return platform::Status::error(61, "Disk full"); }));
-    EXPECT_FALSE(platform::OpenFiles::isOpen(no));
-    EXPECT_EQ(g().currentAmi1FileNo, 0);
+    EXPECT_FALSE(platform::OpenFiles::isOpen(ami1.number));
+    EXPECT_FALSE(ami1.isOpenAs(path("ami1.txt")));
 }
 
 }  // namespace

@@ -306,7 +306,7 @@ TEST_F(ScheduledWindow, DueListsAreDownloadedInTurn) {
     EXPECT_EQ(duringRuns,
               (QStringList{"Downloading List 1", "Downloading List 2", "Downloading List 3"}));
     EXPECT_TRUE(prnCopyMade());
-    EXPECT_FALSE(data::g().stopDownload);
+    EXPECT_FALSE(w->quoteRun().runState().stopDownload);
     EXPECT_EQ(page->nextDownloadCell(0), "3/16/41 09:00");
     EXPECT_EQ(page->nextDownloadCell(1), "3/16/41 09:00");
     EXPECT_EQ(page->nextDownloadCell(2), "3/15/41 10:00");
@@ -335,7 +335,7 @@ TEST_F(ScheduledWindow, StopWhileWaitingThenClose) {
     namedControl<QPushButton>(*w, "commandstoppen")->click();
     expectRunning(*w, false);
     EXPECT_TRUE(namedControl<QGroupBox>(*w, "frameSchedule")->isEnabled());
-    EXPECT_TRUE(data::g().stopDownload);
+    EXPECT_TRUE(w->quoteRun().runState().stopDownload);
     runUntil(*w, at(15, 9, 30));  // no tick comes any more
     EXPECT_TRUE(requested(2).empty());
     EXPECT_TRUE(w->close());

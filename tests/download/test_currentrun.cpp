@@ -105,7 +105,7 @@ TEST_F(CurrentRun, EachPassBooksAndRetriesAndTheReportShowsTheRunAsItEnded) {
     EXPECT_EQ(datum(), "03/15/2041");
 
     // The window is idle again, the pool back to its first element.
-    EXPECT_TRUE(data::g().stopDownload);
+    EXPECT_TRUE(w.quoteRun().runState().stopDownload);
     EXPECT_TRUE(namedControl<QPushButton>(w, "Command1")->isEnabled());
     EXPECT_TRUE(namedControl<QPushButton>(w, "commandstoppen")->isHidden());
     EXPECT_TRUE(w.panel(1).isEmpty() && w.panel(2).isEmpty());
@@ -156,7 +156,7 @@ TEST_F(CurrentRun, StopInEachPassEndsTheRunThere) {
         EXPECT_EQ(datum(), "");
         EXPECT_TRUE(namedControl<QPushButton>(w, "Command1")->isEnabled());
         EXPECT_TRUE(w.panel(1).isEmpty() && w.panel(2).isEmpty());
-        EXPECT_TRUE(data::g().stopDownload);
+        EXPECT_TRUE(w.quoteRun().runState().stopDownload);
         // The batch answered after the stop is dropped: pass 1's not-found symbol is not booked.
         const Set notFound = table("vervallen");
         EXPECT_EQ(notFound.count("OWN.AS"), stopPass == 1 ? 0u : 1u);
@@ -248,7 +248,7 @@ TEST_F(CurrentRun, TheRefusalsBeforeARunChangeNothing) {
     w.Command1_Click();
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_TRUE(dialogs().shown()[0].text.startsWith("No export format selected"));
-    EXPECT_TRUE(data::g().stopDownload);
+    EXPECT_TRUE(w.quoteRun().runState().stopDownload);
     EXPECT_TRUE(w.panel(1).isEmpty() && w.panel(2).isEmpty());
     EXPECT_FALSE(logText().contains("line of an earlier run"));
     EXPECT_EQ(table("vervallen"), Set{"EARLIER"});
@@ -411,7 +411,7 @@ TEST_F(CurrentRun, ScheduledRunsAddUpInTheReport) {
     w.scheduledRunList = 1;
     w.Command1_Click();
     EXPECT_EQ(table("vervallen"), Set{"LOST"});
-    EXPECT_FALSE(data::g().stopDownload);
+    EXPECT_FALSE(w.quoteRun().runState().stopDownload);
     // The scheduler's run leaves the window to the scheduler.
     EXPECT_FALSE(namedControl<QPushButton>(w, "Command4")->isEnabled());
     EXPECT_FALSE(namedControl<QPushButton>(w, "commandstoppen")->isHidden());

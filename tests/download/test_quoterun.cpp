@@ -22,7 +22,7 @@ class RecordingHost : public download::QuoteRunHost {
     }
     void lockControls() override { ++locks; }
     void setBusyPointer(bool busy) override { busyPointer.push_back(busy); }
-    void rebuildMetaStock() override { ++rebuilds; }
+    void rebuildMetaStock(data::RunState&) override { ++rebuilds; }
     void batchStarted(int pass, int, const QStringList& symbols) override {
         passes.push_back(pass);
         if (onBatch) onBatch(pass, symbols);
@@ -153,11 +153,13 @@ TEST_F(QuoteRunTest, StopEndsTheRunAndGoMeanwhileIsRefused) {
     EXPECT_FALSE(prnCopyMade());
     EXPECT_EQ(datum(), "");
     EXPECT_FALSE(run.running());
-    EXPECT_TRUE(data::g().stopDownload);
+    EXPECT_TRUE(run.runState().stopDownload);
     EXPECT_TRUE(host.panels[1].isEmpty() && host.panels[2].isEmpty());
 
+    // The next Go starts from a fresh state: the stop of the last run does not reach it.
     host.onBatch = nullptr;
     EXPECT_EQ(run.go(false), Outcome::Ended);
+    EXPECT_FALSE(run.runState().stopDownload);
     EXPECT_EQ(requested(3), Symbols{"AAA"});
     EXPECT_EQ(datum(), "03/15/2041");
 }
@@ -192,7 +194,7 @@ TEST_F(QuoteRunTest, ARunWithoutAnExportFormatIsRefused) {
     EXPECT_EQ(host.locks, 0);
     EXPECT_EQ(host.choicesAsked, 0);
     EXPECT_TRUE(requested(2).empty());
-    EXPECT_TRUE(data::g().stopDownload);
+    EXPECT_TRUE(run.runState().stopDownload);
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ class SchedulerTest : public TestEnv {
         TestEnv::SetUp();
         installDatabase();
         ASSERT_TRUE(data::openProgramDatabase(db_).ok());
-        data::upgradeSchema(db_);       // the start-up upgrade adds the run tables
-        data::g().stopDownload = true;  // as the program leaves it when idle
+        data::upgradeSchema(db_);  // the start-up upgrade adds the run tables
+        run.stopDownload = true;   // as the program leaves it when idle
     }
     void TearDown() override {
         scheduler.reset();
@@ -55,12 +55,12 @@ class SchedulerTest : public TestEnv {
         SchedulerHooks hooks;
         hooks.runList = [this](int list) {
             runs << stamp(clock().now()) + QStringLiteral(" list ") + QString::number(list);
-            data::g().stopDownload = false;  // a scheduled run that ends normally
+            run.stopDownload = false;  // a scheduled run that ends normally
             if (duringRun) duringRun(list);
         };
         hooks.stopRun = [this] {
             ++stops;
-            data::g().stopDownload = true;
+            run.stopDownload = true;
             scheduler->halt();
             status.clear();
         };
@@ -71,7 +71,7 @@ class SchedulerTest : public TestEnv {
         };
         hooks.lockGo = [this] { ++locks; };
         hooks.yield = [] {};
-        scheduler = std::make_unique<Scheduler>(schedule, hooks);
+        scheduler = std::make_unique<Scheduler>(schedule, hooks, run);
     }
 
     // Ticks every ten seconds while the scheduler re-arms its tick, up to `until`.
@@ -98,6 +98,7 @@ class SchedulerTest : public TestEnv {
 
     platform::Database db_;
     Schedule schedule;
+    data::RunState run;  // the state of the window's run, whose stop flag the scheduler reads
     std::unique_ptr<Scheduler> scheduler;
     std::function<void(int)> duringRun;
     QStringList runs, statuses;
@@ -222,7 +223,7 @@ TEST_F(SchedulerTest, StartLocksClearsTheRunTablesAndArmsTheTick) {
     }
     insert("nietgelukt", "X", "ticker");
     start(at(15, 8, 0));
-    EXPECT_FALSE(data::g().stopDownload);
+    EXPECT_FALSE(run.stopDownload);
     EXPECT_TRUE(scheduler->isRunning());
     EXPECT_TRUE(scheduler->isTicking());
     EXPECT_EQ(locks, 1);
@@ -287,7 +288,7 @@ TEST_F(SchedulerTest, StopDuringARunEndsTheTickWithTheNextDownloadShown) {
     schedule.nextDownloadChanged = [&](int list) { shown.push_back(list); };
     duringRun = [&](int) {
         scheduler->halt();  // the Stop button, pressed during the run
-        data::g().stopDownload = true;
+        run.stopDownload = true;
     };
     start(at(15, 8, 0));
     shown.clear();
@@ -305,7 +306,7 @@ TEST_F(SchedulerTest, StopDuringARunEndsTheTickWithTheNextDownloadShown) {
 // stops the scheduler.
 TEST_F(SchedulerTest, ARefusedRunStopsTheScheduler) {
     tickRow(1, QTime(9, 0));
-    duringRun = [&](int) { data::g().stopDownload = true; };
+    duringRun = [this](int) { run.stopDownload = true; };
     start(at(15, 8, 0));
     runUntil(at(16, 10, 0));
     EXPECT_EQ(runs, QStringList{"Fri 09:00:10 list 1"});
@@ -350,7 +351,7 @@ TEST_F(SchedulerTest, HangUpAtEveryTickWhenAsked) {
     EXPECT_EQ(hangUps, 6);
 
     schedule.options.disconnect = true;
-    duringRun = [&](int) { data::g().stopDownload = true; };
+    duringRun = [this](int) { run.stopDownload = true; };
     schedule.row(1).next = at(15, 9, 0);
     runUntil(at(15, 9, 2, 0));
     EXPECT_EQ(hangUps, 6);

@@ -50,8 +50,9 @@ class Writing : public WritingEnv {
     // A run's workbook with its Excel writer.
     QString newWorkbook(xport::ewriter& excel) {
         EXPECT_TRUE(xport::installExcelTemplate().ok());
-        const QString workbook = xport::newExcelFile(false);
+        const QString workbook = xport::newExcelFile(runState, false);
         EXPECT_FALSE(workbook.isEmpty());
+        excel.setRun(&runState);
         excel.setNumberLocale(kUs);
         excel.filename(workbook);
         context.excel = &excel;
@@ -69,12 +70,15 @@ class Writing : public WritingEnv {
         for (int r = 0; sheet >= 0 && r < wb.rowCount(sheet); ++r) rows << wb.rowTexts(sheet, r);
         return rows;
     }
-    static int openBulkFiles() {
+    int openBulkFiles() {
         int open = 0;
         for (xport::BulkFile f :
              {xport::BulkFile::Ami1, xport::BulkFile::Ami2, xport::BulkFile::Adv,
-              xport::BulkFile::Vision, xport::BulkFile::Vikingen})
-            open += xport::bulkFileNo(xport::BulkFamily::CurrentQuotes, f) != 0;
+              xport::BulkFile::Vision, xport::BulkFile::Vikingen}) {
+            const data::OpenBulkFile& b =
+                xport::bulkFile(runState, xport::BulkFamily::CurrentQuotes, f);
+            open += b.isOpenAs(b.path);
+        }
         return open;
     }
 };
@@ -106,7 +110,7 @@ TEST_F(Writing, BulkVisionAndVikingenLinesAreByteExactWhateverTheDecimalMark) {
         newRunFiles();
         QuoteRows rows = snapshot();
         EXPECT_TRUE(writeCurrentQuotes(rows, context));
-        xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
+        xport::closeBulkFiles(runState, xport::BulkFamily::CurrentQuotes);
 
         EXPECT_EQ(bytes(path("ami1.txt")),
                   kAmi1Header +
@@ -178,7 +182,7 @@ TEST_F(Writing, NumbersAreWrittenAsTheirDecimalTexts) {
         }
         ASSERT_TRUE(writeCurrentQuotes(rows, context));
     }
-    xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
+    xport::closeBulkFiles(runState, xport::BulkFamily::CurrentQuotes);
     EXPECT_EQ(bytes(path("ami1.txt")), expected);
 }
 
@@ -189,7 +193,7 @@ TEST_F(Writing, OpenInterestEndsTheAmi1AndAmi2LinesOnly) {
     });
     QuoteRows rows = batch({row("KPN.AS", "KPN", 20410314, 2.5, 2.75, 2.25, 2.5, 900)});
     ASSERT_TRUE(writeCurrentQuotes(rows, context));
-    xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
+    xport::closeBulkFiles(runState, xport::BulkFamily::CurrentQuotes);
     EXPECT_EQ(bytes(path("ami1.txt")), kAmi1Header + "KPN.AS,20410314,2.5,2.75,2.25,2.5,900,0\r\n");
     EXPECT_EQ(bytes(path("adv.txt")), "KPNAS,410314,2.5000,2.7500,2.2500,2.5000,900\r\n");
     EXPECT_EQ(bytes(path("ami2.txt")),
@@ -334,7 +338,7 @@ TEST_F(Writing, AbortEndsTheBatchAndClosesEveryFileIgnoreGoesOn) {
         if (!c.result) {
             EXPECT_EQ(openBulkFiles(), 0);
         }
-        xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
+        xport::closeBulkFiles(runState, xport::BulkFamily::CurrentQuotes);
     }
 }
 

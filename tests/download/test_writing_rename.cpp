@@ -70,7 +70,7 @@ TEST_F(Renaming, EachFormatsFileIsMovedOrMergedByDate) {
         QFile::remove(newPath);
         put(oldPath, c.oldFile);
         if (!c.newFile.isEmpty()) put(newPath, c.newFile);
-        renameExportFiles("OLD.AS", "NEW.AS");
+        renameExportFiles("OLD.AS", "NEW.AS", runState);
         EXPECT_EQ(bytes(newPath), c.expected);
         EXPECT_FALSE(QFile::exists(oldPath));
     }
@@ -90,7 +90,7 @@ TEST_F(Renaming, FilesAreFoundByTheWritersNames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.oldSymbol);
         put(exportFolder("ascii") + c.oldFile, "20410312,1,2,0.5,1.5,100\r\n");
-        renameExportFiles(c.oldSymbol, c.newSymbol);
+        renameExportFiles(c.oldSymbol, c.newSymbol, runState);
         EXPECT_EQ(bytes(exportFolder("ascii") + c.newFile), "20410312,1,2,0.5,1.5,100\r\n");
         EXPECT_FALSE(QFile::exists(exportFolder("ascii") + c.oldFile));
     }
@@ -106,7 +106,7 @@ TEST_F(Renaming, SwitchedOffFormatsAndFilesNamedAfterTheSecurityStay) {
     put(exportFolder("ascii") + "ABNAMRO.asc", line);
     put(exportFolder("ascii") + "OLD_AS.asc", line);
     put(exportFolder("stockguru") + "OLD_AS.prn", "OLD_AS,D,410312,1,2,0.5,1.5,100,1\r\n");
-    renameExportFiles("OLD.AS", "NEW.AS");
+    renameExportFiles("OLD.AS", "NEW.AS", runState);
     EXPECT_EQ(QDir(exportFolder("ascii")).entryList(QDir::Files),
               QStringList({"ABNAMRO.asc", "OLD_AS.asc"}));
     EXPECT_EQ(QDir(exportFolder("stockguru")).entryList(QDir::Files), QStringList({"OLD_AS.prn"}));
@@ -131,7 +131,7 @@ TEST_F(Renaming, FilesThatCannotBeMergedAreBothKept) {
         const QString newPath = exportFolder(c.folder) + "NEW_AS" + c.ext;
         put(oldPath, c.oldFile);
         put(newPath, c.newFile);
-        renameExportFiles("OLD.AS", "NEW.AS");
+        renameExportFiles("OLD.AS", "NEW.AS", runState);
         EXPECT_EQ(bytes(oldPath), c.oldFile);
         EXPECT_EQ(bytes(newPath), c.newFile);
     }
@@ -153,7 +153,7 @@ TEST_F(Renaming, TheMetaStockSecurityIsRenamedWithItsFiles) {
         {
             std::unique_ptr<xport::MetaStockRun> run;
             if (withRun) run = std::make_unique<xport::MetaStockRun>();
-            renameExportFiles("OLD.AS", "NEW.AS", run.get());
+            renameExportFiles("OLD.AS", "NEW.AS", runState, run.get());
         }
         EXPECT_EQ(symbolsIn(folder), "NEW.AS");
         EXPECT_EQ(nameOf(folder, "NEW.AS"), "Old Name");
@@ -166,7 +166,7 @@ TEST_F(Renaming, TheMetaStockSecurityIsRenamedWithItsFiles) {
     addSecurity(off, "OLD.AS", "Old Name");
     rebuildTable();
     data::editSettings([&](data::Settings& s) { s.useMetastock = false; });
-    renameExportFiles("OLD.AS", "NEW.AS");
+    renameExportFiles("OLD.AS", "NEW.AS", runState);
     EXPECT_EQ(symbolsIn(off), "OLD.AS");
 }
 

@@ -22,17 +22,18 @@ class WritingEnv : public MetaStockEnv {
         newRunFiles();
         context.status = [this](const QString& text) { statuses << text; };
         context.symbolsQueued = 7;
+        context.run = &runState;
     }
     void TearDown() override {
-        xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
+        xport::closeBulkFiles(runState, xport::BulkFamily::CurrentQuotes);
         MetaStockEnv::TearDown();
     }
 
     // The files a run's first pass makes.
     void newRunFiles() {
-        ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::CurrentQuotes));
-        context.files.vision = xport::newVisionFile(false);
-        context.files.vikingen = xport::newVikingenFile(false);
+        ASSERT_TRUE(xport::startBulkFiles(runState, xport::BulkWriter::CurrentQuotes));
+        context.files.vision = xport::newVisionFile(runState, false);
+        context.files.vikingen = xport::newVikingenFile(runState, false);
         ASSERT_FALSE(context.files.vision.isEmpty());
         ASSERT_FALSE(context.files.vikingen.isEmpty());
     }

@@ -36,17 +36,17 @@ class ScriptedPrompt : public xport::FolderPrompt {
     };
     void ok(const QString& folder) { presses.push_back({folder}); }
     void cancel() { presses.push_back({std::nullopt}); }
-    void askFolder() override {
+    void askFolder(data::RunState& run) override {
         ++shown;
-        asked.push_back(data::g().askSymbol + QLatin1Char('|') + data::g().askName);
+        asked.push_back(run.askSymbol + QLatin1Char('|') + run.askName);
         while (!presses.empty()) {
             const Press p = presses.front();
             presses.pop_front();
             const xport::PromptAnswer a =
-                p.okFolder ? xport::promptAccept(*p.okFolder) : xport::promptCancel();
+                p.okFolder ? xport::promptAccept(run, *p.okFolder) : xport::promptCancel(run);
             if (a == xport::PromptAnswer::Closes) return;
         }
-        data::g().chosenSymbolFolder.clear();
+        run.chosenSymbolFolder.clear();
     }
     std::deque<Press> presses;
     int shown = 0;
@@ -92,13 +92,11 @@ class MetaStockEnv : public TestEnv {
         QDir().rename(QDir::cleanPath(root), kept.filePath(QString::number(++n)));
     }
 
-    // What every download run does first.
-    static void startRun() {
-        data::Globals& g = data::g();
-        const data::Settings& s = data::settings();
-        g.stopDownload = false;
-        g.autoPlaceNewSymbols = true;
-        g.askStartFolder = s.folderMetastock;
+    // What every download run does first: a fresh state, placing new symbols from the root.
+    void startRun() {
+        runState = data::RunState();
+        runState.autoPlaceNewSymbols = true;
+        runState.askStartFolder = data::settings().folderMetastock;
     }
 
     QString folder(const QString& sub) const {
@@ -158,7 +156,7 @@ class MetaStockEnv : public TestEnv {
     }
 
     void rebuildTable() {
-        xport::FolderTableRebuild rebuild;
+        xport::FolderTableRebuild rebuild(runState);
         rebuild.run();
     }
     // The folder table in table order: "ticker|~/folder/;..."
@@ -187,6 +185,7 @@ class MetaStockEnv : public TestEnv {
     platform::Database db;
     QString root;
     ScriptedPrompt* prompt = nullptr;
+    data::RunState runState;  // the run the test plays, made afresh by startRun
     std::optional<platform::Scoped<ScriptedPrompt>> promptInPlace_;
     std::vector<int> heldFds;
 };

@@ -19,6 +19,7 @@ class BulkFiles : public ExportEnv {
                 "12.05",  "12.3",     "1234567",  "17:35"};
     }
     void touch(const QString& path) { put(path, "old"); }
+    data::RunState run;  // the run the files serve
     // Adds a day to a text as the history decoders leave it: "symbol,date,o,h,l,c,v" and CR LF,
     // with the span of its six fields.
     static void addDay(const QString& symbol, const QStringList& fields, QString* text,
@@ -65,19 +66,19 @@ TEST_F(BulkFiles, NumberedNames) {
 TEST_F(BulkFiles, TheFirstFreeNumberIsTakenAndNoFileIsEverOverwritten) {
     touch(folder("vision") + "quotes20410315-1.vsn");
     touch(folder("vision") + "quotes20410315-3.vsn");
-    EXPECT_EQ(newNumberedFileName(NumberedFile::Vision2000, false),
+    EXPECT_EQ(newNumberedFileName(run, NumberedFile::Vision2000, false),
               folder("vision") + "quotes20410315-2.vsn");
     for (int n = 1; n < kNumberedFileLimit; ++n)
         touch(numberedFileName(NumberedFile::Vision2000, false, n));
-    EXPECT_EQ(newVisionFile(false), folder("vision") + "quotes20410315-5000.vsn");
+    EXPECT_EQ(newVisionFile(run, false), folder("vision") + "quotes20410315-5000.vsn");
     EXPECT_EQ(bytes(folder("vision") + "quotes20410315-5000.vsn"), "0|8|precq\r\n");
-    EXPECT_FALSE(g().stopDownload);
+    EXPECT_FALSE(run.stopDownload);
 
     // All 5000 taken: the run is refused and file 5000 keeps what it holds.
     put(folder("vision") + "quotes20410315-5000.vsn", "earlier run");
-    EXPECT_EQ(newVisionFile(false), QString());
+    EXPECT_EQ(newVisionFile(run, false), QString());
     EXPECT_EQ(bytes(folder("vision") + "quotes20410315-5000.vsn"), "earlier run");
-    EXPECT_TRUE(g().stopDownload);
+    EXPECT_TRUE(run.stopDownload);
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(
         dialogs().shown()[0].text,
@@ -91,7 +92,7 @@ TEST_F(BulkFiles, TheRunFilesAreCreatedWithTheirHeaders) {
         s.amiGroupId = "4";
         s.amiMarketId = " 7 ";
     });
-    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::CurrentQuotes));
     EXPECT_EQ(bytes(path("ami1.txt")),
               "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n");
     EXPECT_EQ(bytes(path("adv.txt")), "");
@@ -109,10 +110,10 @@ TEST_F(BulkFiles, TheRunFilesAreCreatedWithTheirHeaders) {
               "$VOLFACTOR 0.01\r\n"
               "$AUTOADD 1\r\n"
               "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n");
-    ASSERT_TRUE(startBulkFiles(BulkWriter::PackageImport));
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::PackageImport));
     EXPECT_EQ(bytes(path("ami2.txt")),
               "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n");
-    EXPECT_EQ(bytes(newVikingenFile(true)), "%I2\r\n");
+    EXPECT_EQ(bytes(newVikingenFile(run, true)), "%I2\r\n");
     EXPECT_EQ(filesIn("vikingen"), QStringList{"H-1.txt"});
 }
 
@@ -201,15 +202,16 @@ TEST_F(BulkFiles, EachWriterFillsTheFilesItsExportsNeed) {
     });
     BulkQuote zero = abn();
     zero.close = "0";
-    const RunFiles files{newVisionFile(false), QString()};
-    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
-    ASSERT_TRUE(appendBulkQuotes(BulkWriter::CurrentQuotes, {abn(), zero}, files));
-    EXPECT_NE(g().currentAmi1FileNo, 0);  // open until the run closes them
-    EXPECT_NE(g().currentVisionFileNo, 0);
-    EXPECT_EQ(g().ami1FileNo, 0);
-    closeBulkFiles(BulkFamily::CurrentQuotes);
-    EXPECT_EQ(g().currentAmi1FileNo, 0);
-    EXPECT_EQ(g().currentVisionFileNo, 0);
+    const RunFiles files{newVisionFile(run, false), QString()};
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::CurrentQuotes));
+    ASSERT_TRUE(appendBulkQuotes(run, BulkWriter::CurrentQuotes, {abn(), zero}, files));
+    // Open until the run closes them; the historical family is not this run's.
+    EXPECT_NE(bulkFile(run, BulkFamily::CurrentQuotes, BulkFile::Ami1).number, 0);
+    EXPECT_NE(bulkFile(run, BulkFamily::CurrentQuotes, BulkFile::Vision).number, 0);
+    EXPECT_EQ(bulkFile(run, BulkFamily::History, BulkFile::Ami1).number, 0);
+    closeBulkFiles(run, BulkFamily::CurrentQuotes);
+    EXPECT_EQ(bulkFile(run, BulkFamily::CurrentQuotes, BulkFile::Ami1).number, 0);
+    EXPECT_EQ(bulkFile(run, BulkFamily::CurrentQuotes, BulkFile::Vision).number, 0);
     EXPECT_EQ(bytes(path("ami1.txt")),
               "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n"
               "ABN.AS,20120827,12.1,12.5,12.05,12.3,1234567\r\n"
@@ -220,33 +222,35 @@ TEST_F(BulkFiles, EachWriterFillsTheFilesItsExportsNeed) {
 
     // A historical run with only EasyCharts on fills "adv.txt" alone; the package import
     // writes the adv line of a zero close.
-    ASSERT_TRUE(startBulkFiles(BulkWriter::History));
-    ASSERT_TRUE(appendBulkQuotes(BulkWriter::History, {abn()}, {}));
-    closeBulkFiles(BulkFamily::History);
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::History));
+    ASSERT_TRUE(appendBulkQuotes(run, BulkWriter::History, {abn()}, {}));
+    closeBulkFiles(run, BulkFamily::History);
     EXPECT_EQ(bytes(path("ami1.txt")),
               "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\n");
     EXPECT_EQ(bytes(path("adv.txt")), "ABNAS,20120827,12.1000,12.5000,12.0500,12.3000,1234567\r\n");
-    ASSERT_TRUE(startBulkFiles(BulkWriter::PackageImport));
-    ASSERT_TRUE(appendBulkQuotes(BulkWriter::PackageImport, {zero}, {}));
-    closeBulkFiles(BulkFamily::CurrentQuotes);
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::PackageImport));
+    ASSERT_TRUE(appendBulkQuotes(run, BulkWriter::PackageImport, {zero}, {}));
+    closeBulkFiles(run, BulkFamily::CurrentQuotes);
     EXPECT_EQ(bytes(path("adv.txt")), "ABNAS,120827,12.1,12.5,12.05,0,1234567\r\n");
 }
 
 TEST_F(BulkFiles, AbortClosesTheFilesAndALaterWriteOpensThemAgain) {
-    ASSERT_TRUE(startBulkFiles(BulkWriter::History));
-    ASSERT_TRUE(appendBulkLines(BulkFamily::History, BulkFile::Ami1, path("ami1.txt"), {"first"}));
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::History));
+    ASSERT_TRUE(
+        appendBulkLines(run, BulkFamily::History, BulkFile::Ami1, path("ami1.txt"), {"first"}));
     // The run's Vikingen folder has gone: the dialog answers Abort.
     dialogs().answer(platform::Answer::Abort);
-    EXPECT_FALSE(appendBulkLines(BulkFamily::History, BulkFile::Vikingen,
+    EXPECT_FALSE(appendBulkLines(run, BulkFamily::History, BulkFile::Vikingen,
                                  folder("gone") + "H-1.txt", {"+X"}));
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::AbortRetryIgnore);
-    EXPECT_EQ(g().ami1FileNo, 0);
+    EXPECT_FALSE(bulkFile(run, BulkFamily::History, BulkFile::Ami1).isOpenAs(path("ami1.txt")));
     EXPECT_FALSE(platform::OpenFiles::isOpen(1));
 
-    ASSERT_TRUE(appendBulkLines(BulkFamily::History, BulkFile::Ami1, path("ami1.txt"), {"second"}));
+    ASSERT_TRUE(
+        appendBulkLines(run, BulkFamily::History, BulkFile::Ami1, path("ami1.txt"), {"second"}));
     EXPECT_EQ(dialogs().shown().size(), 1u);  // no second dialog
-    closeBulkFiles(BulkFamily::History);
+    closeBulkFiles(run, BulkFamily::History);
     EXPECT_EQ(bytes(path("ami1.txt")),
               "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\nfirst\r\nsecond\r\n");
 }
@@ -255,25 +259,27 @@ TEST_F(BulkFiles, AStaleNumberNeverWritesIntoAnotherFile) {
     const QString other = path("other.txt");
     const int otherNo = platform::OpenFiles::open(other, platform::OpenFiles::Mode::Output);
     ASSERT_NE(otherNo, 0);
-    g().currentAmi1FileNo = otherNo;  // left behind by files closed elsewhere
-    ASSERT_TRUE(
-        appendBulkLines(BulkFamily::CurrentQuotes, BulkFile::Ami1, path("ami1.txt"), {"line"}));
-    EXPECT_NE(g().currentAmi1FileNo, otherNo);
+    // Left behind by files closed elsewhere: the number names another file by now.
+    bulkFile(run, BulkFamily::CurrentQuotes, BulkFile::Ami1) = {otherNo, path("ami1.txt")};
+    ASSERT_TRUE(appendBulkLines(run, BulkFamily::CurrentQuotes, BulkFile::Ami1, path("ami1.txt"),
+                                {"line"}));
+    EXPECT_NE(bulkFile(run, BulkFamily::CurrentQuotes, BulkFile::Ami1).number, otherNo);
     EXPECT_TRUE(platform::OpenFiles::close(otherNo).ok());
-    closeBulkFiles(BulkFamily::CurrentQuotes);
+    closeBulkFiles(run, BulkFamily::CurrentQuotes);
     EXPECT_EQ(bytes(other), "");
     EXPECT_EQ(bytes(path("ami1.txt")), "line\r\n");
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
 TEST_F(BulkFiles, TheCopiesGetNumberedNamesAfterEveryFileIsClosed) {
-    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::CurrentQuotes));
     ASSERT_TRUE(
-        appendBulkLines(BulkFamily::CurrentQuotes, BulkFile::Ami1, path("ami1.txt"), {"a"}));
-    saveBulkExportFile(false, false);
-    EXPECT_EQ(g().currentAmi1FileNo, 0);
-    saveBulkExportFile(false, false);
-    saveBulkExportFile(true, true);
+        appendBulkLines(run, BulkFamily::CurrentQuotes, BulkFile::Ami1, path("ami1.txt"), {"a"}));
+    saveBulkExportFile(run, false, false);
+    EXPECT_FALSE(
+        bulkFile(run, BulkFamily::CurrentQuotes, BulkFile::Ami1).isOpenAs(path("ami1.txt")));
+    saveBulkExportFile(run, false, false);
+    saveBulkExportFile(run, true, true);
     EXPECT_EQ(filesIn("prn"), (QStringList{"Quotes20410315-1.PRN", "Quotes20410315-2.PRN"}));
     const QByteArray ami1 = "<TICKER>,<DTYYYYMMDD>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>\r\na\r\n";
     EXPECT_EQ(bytes(folder("prn") + "Quotes20410315-1.PRN"), ami1);
@@ -332,12 +338,12 @@ TEST_F(BulkFiles, DaysFromATextGiveTheLinesOfTheirQuotes) {
         const bool history = writer == BulkWriter::History;
         QList<QByteArray> written[2];
         for (int way = 0; way < 2; ++way) {
-            const RunFiles files{newVisionFile(history), newVikingenFile(history)};
-            ASSERT_TRUE(startBulkFiles(writer));
-            ASSERT_TRUE(way == 0 ? appendBulkQuotes(writer, quotes, files)
-                                 : appendBulkDays(writer, "AB.C", "A\xc3\xa9 \"B\"", text,
+            const RunFiles files{newVisionFile(run, history), newVikingenFile(run, history)};
+            ASSERT_TRUE(startBulkFiles(run, writer));
+            ASSERT_TRUE(way == 0 ? appendBulkQuotes(run, writer, quotes, files)
+                                 : appendBulkDays(run, writer, "AB.C", "A\xc3\xa9 \"B\"", text,
                                                   spans.data(), spans.size(), files));
-            closeBulkFiles(familyOf(writer));
+            closeBulkFiles(run, familyOf(writer));
             for (const QString& p : {path("ami1.txt"), path("ami2.txt"), path("adv.txt"),
                                      files.vision, files.vikingen})
                 written[way] << bytes(p);
@@ -380,10 +386,10 @@ TEST_F(BulkFiles, AHistorysEasyChartsPricesAreCutWhereverTheirPointLies) {
             expected += (line + ',' + f[5] + "\r\n").toLatin1();
         }
     }
-    ASSERT_TRUE(startBulkFiles(BulkWriter::History));
-    ASSERT_TRUE(appendBulkDays(BulkWriter::History, "ABC", "ABC Corp", text, spans.data(),
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::History));
+    ASSERT_TRUE(appendBulkDays(run, BulkWriter::History, "ABC", "ABC Corp", text, spans.data(),
                                spans.size(), {}));
-    closeBulkFiles(BulkFamily::History);
+    closeBulkFiles(run, BulkFamily::History);
     EXPECT_EQ(bytes(path("adv.txt")), expected);
 }
 
@@ -416,10 +422,10 @@ TEST_F(BulkFiles, EveryRowOfABatchGetsTheLinesOfItsOwnSymbol) {
         q.name = QString::fromUtf8(name);
         quotes.push_back(q);
     }
-    const RunFiles files{newVisionFile(false), newVikingenFile(false)};
-    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
-    ASSERT_TRUE(appendBulkQuotes(BulkWriter::CurrentQuotes, quotes, files));
-    closeBulkFiles(BulkFamily::CurrentQuotes);
+    const RunFiles files{newVisionFile(run, false), newVikingenFile(run, false)};
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::CurrentQuotes));
+    ASSERT_TRUE(appendBulkQuotes(run, BulkWriter::CurrentQuotes, quotes, files));
+    closeBulkFiles(run, BulkFamily::CurrentQuotes);
 
     QStringList ami1{bulkHeaderLine()}, adv, ami2 = amiBrokerPreamble(), vision{visionHeaderLine()},
                                              vikingen{vikingenHeaderLine()};
@@ -461,25 +467,25 @@ TEST_F(BulkFiles, LinesMadeForTheBlocksGoOutOnlyWhenAskedFor) {
         return out;
     };
 
-    const RunFiles once{newVisionFile(false), newVikingenFile(false)};
-    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
-    ASSERT_TRUE(appendBulkQuotes(BulkWriter::CurrentQuotes, quotes, once));
-    closeBulkFiles(BulkFamily::CurrentQuotes);
+    const RunFiles once{newVisionFile(run, false), newVikingenFile(run, false)};
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::CurrentQuotes));
+    ASSERT_TRUE(appendBulkQuotes(run, BulkWriter::CurrentQuotes, quotes, once));
+    closeBulkFiles(run, BulkFamily::CurrentQuotes);
     const QList<QByteArray> expected = all(once);
 
-    const RunFiles files{newVisionFile(false), newVikingenFile(false)};
-    ASSERT_TRUE(startBulkFiles(BulkWriter::CurrentQuotes));
+    const RunFiles files{newVisionFile(run, false), newVikingenFile(run, false)};
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::CurrentQuotes));
     const QList<QByteArray> before = all(files);
     {
-        BulkQuoteLines lines(BulkWriter::CurrentQuotes, quotes, files);
+        BulkQuoteLines lines(run, BulkWriter::CurrentQuotes, quotes, files);
         EXPECT_EQ(all(files), before);  // nothing written while they are made
         ASSERT_TRUE(lines.write({/*oneFile=*/true, /*vision=*/false, /*vikingen=*/false}));
-        closeBulkFiles(BulkFamily::CurrentQuotes);
+        closeBulkFiles(run, BulkFamily::CurrentQuotes);
         QList<QByteArray> now = all(files);
         EXPECT_EQ(now.mid(0, 3), expected.mid(0, 3));
         EXPECT_EQ(now.mid(3), before.mid(3));
         ASSERT_TRUE(lines.write({/*oneFile=*/true, /*vision=*/true, /*vikingen=*/false}));
-        closeBulkFiles(BulkFamily::CurrentQuotes);
+        closeBulkFiles(run, BulkFamily::CurrentQuotes);
         now = all(files);
         EXPECT_EQ(now.mid(0, 4), expected.mid(0, 4));  // the bulk lines only once
         EXPECT_EQ(now[4], before[4]);
@@ -504,19 +510,19 @@ TEST_F(BulkFiles, AHistorysLinesLeftByAnAbortNeverReachTheNextSymbolsFiles) {
     std::vector<BulkSpan> firstDays, secondDays;
     daysOf("AAA", &first, &firstDays);
     daysOf("BBB", &second, &secondDays);
-    ASSERT_TRUE(startBulkFiles(BulkWriter::History));
-    const RunFiles files{{}, newVikingenFile(true)};
+    ASSERT_TRUE(startBulkFiles(run, BulkWriter::History));
+    const RunFiles files{{}, newVikingenFile(run, true)};
     // The run's Vision folder has gone: Abort, before the Vikingen lines went out.
     data::editSettings([&](data::Settings& s) { s.useVision = true; });
     dialogs().answer(platform::Answer::Abort);
-    EXPECT_FALSE(appendBulkDays(BulkWriter::History, "AAA", "A", first, firstDays.data(),
+    EXPECT_FALSE(appendBulkDays(run, BulkWriter::History, "AAA", "A", first, firstDays.data(),
                                 firstDays.size(),
                                 {folder("gone") + "history-1.vsn", files.vikingen}));
     ASSERT_EQ(dialogs().shown().size(), 1u);
 
-    ASSERT_TRUE(appendBulkDays(BulkWriter::History, "BBB", "B", second, secondDays.data(),
+    ASSERT_TRUE(appendBulkDays(run, BulkWriter::History, "BBB", "B", second, secondDays.data(),
                                secondDays.size(), files));
-    closeBulkFiles(BulkFamily::History);
+    closeBulkFiles(run, BulkFamily::History);
     EXPECT_EQ(bytes(files.vikingen),
               "%I2\r\n+BBB,B\r\n#20120901\r\nBBB,2,3,4,5,,1\r\n"
               "+BBB,B\r\n#20120902\r\nBBB,2,3,4,5,,1\r\n"
@@ -565,10 +571,10 @@ TEST_F(BulkFiles, PlainDaysInTheFilesGiveTheLinesOfTheirQuotesAlone) {
         if (writer != BulkWriter::CurrentQuotes)
             for (BulkQuote& q : batch) q.time.clear();
         const bool history = writer == BulkWriter::History;
-        const RunFiles files{newVisionFile(history), newVikingenFile(history)};
-        ASSERT_TRUE(startBulkFiles(writer));
-        ASSERT_TRUE(appendBulkQuotes(writer, batch, files));
-        closeBulkFiles(familyOf(writer));
+        const RunFiles files{newVisionFile(run, history), newVikingenFile(run, history)};
+        ASSERT_TRUE(startBulkFiles(run, writer));
+        ASSERT_TRUE(appendBulkQuotes(run, writer, batch, files));
+        closeBulkFiles(run, familyOf(writer));
 
         QStringList ami1{bulkHeaderLine()}, adv,
             ami2 = writer == BulkWriter::PackageImport ? QStringList{bulkHeaderLine()}

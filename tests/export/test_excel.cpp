@@ -17,7 +17,10 @@ QString excelName(const char* name) {
 
 // ---- template, availability, new workbooks ----
 
-using ExcelTemplate = ExcelEnv;
+class ExcelTemplate : public ExcelEnv {
+  protected:
+    data::RunState run;  // the run the workbooks are made for
+};
 
 TEST_F(ExcelTemplate, InstalledTemplateIsAnEmptyBlad1AndAWorkingTemplateStays) {
     EXPECT_TRUE(xport::excelAvailable());
@@ -56,12 +59,12 @@ TEST_F(ExcelTemplate, NotAvailableWhenTheTemplateCannotServe) {
 
 TEST_F(ExcelTemplate, NewWorkbooksTakeTheFirstFreeNumberedNameAsTemplateCopies) {
     put(excelName("quotes20410315-1.xls"), "an older run's workbook");
-    const QString current = xport::newExcelFile(false);
+    const QString current = xport::newExcelFile(run, false);
     EXPECT_EQ(current, excelName("quotes20410315-2.xls"));
     EXPECT_EQ(bytes(current), bytes(xport::excelTemplatePath()));
     EXPECT_EQ(bytes(excelName("quotes20410315-1.xls")), "an older run's workbook");
-    EXPECT_EQ(xport::newExcelFile(true), excelName("history-1.xls"));
-    EXPECT_EQ(xport::newExcelFile(true), excelName("history-2.xls"));
+    EXPECT_EQ(xport::newExcelFile(run, true), excelName("history-1.xls"));
+    EXPECT_EQ(xport::newExcelFile(run, true), excelName("history-2.xls"));
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
@@ -72,7 +75,7 @@ TEST_F(ExcelTemplate, ARefusedCopyAsksToCloseTheFileInExcel) {
 
     // Cancel: no workbook, the caller stops the run.
     watched->answer(platform::Answer::Cancel);
-    EXPECT_EQ(xport::newExcelFile(false), QString());
+    EXPECT_EQ(xport::newExcelFile(run, false), QString());
     ASSERT_EQ(watched->shown().size(), 1u);
     EXPECT_EQ(watched->shown()[0].text,
               "Please close file " + excelName("quotes20410315-1.xls") + " in Excel");
@@ -82,7 +85,7 @@ TEST_F(ExcelTemplate, ARefusedCopyAsksToCloseTheFileInExcel) {
     // Retry after the file was let go: the copy is made.
     watched->onMessage = [&](const platform::ShownMessage&) { locked.release(); };
     watched->answer(platform::Answer::Retry);
-    EXPECT_EQ(xport::newExcelFile(false), excelName("quotes20410315-1.xls"));
+    EXPECT_EQ(xport::newExcelFile(run, false), excelName("quotes20410315-1.xls"));
     EXPECT_EQ(watched->shown().size(), 2u);
     EXPECT_TRUE(QFile::exists(excelName("quotes20410315-1.xls")));
 }
@@ -90,12 +93,12 @@ TEST_F(ExcelTemplate, ARefusedCopyAsksToCloseTheFileInExcel) {
 TEST_F(ExcelTemplate, OtherCopyFailuresGoToTheErrorDialog) {
     QFile::remove(xport::excelTemplatePath());
     dialogs().answer(platform::Answer::Abort);
-    EXPECT_EQ(xport::newExcelFile(false), QString());
+    EXPECT_EQ(xport::newExcelFile(run, false), QString());
     ASSERT_EQ(dialogs().shown().size(), 1u);
     EXPECT_EQ(dialogs().shown()[0].title, "Error 53");
 
     dialogs().answer(platform::Answer::Ignore);  // goes on: the name without a workbook
-    EXPECT_EQ(xport::newExcelFile(false), excelName("quotes20410315-1.xls"));
+    EXPECT_EQ(xport::newExcelFile(run, false), excelName("quotes20410315-1.xls"));
     EXPECT_FALSE(QFile::exists(excelName("quotes20410315-1.xls")));
 }
 
@@ -142,11 +145,12 @@ TEST(ExcelCells, PricesAndVolumesFollowTheRegionalNumberFormat) {
 
 // ---- writing rows ----
 
+// The writers of one run: they share its workbook turns and numbering.
 class ExcelWriter : public ExcelEnv {
   protected:
     void SetUp() override {
         ExcelEnv::SetUp();
-        workbook_ = xport::newExcelFile(false);
+        workbook_ = xport::newExcelFile(run, false);
         ASSERT_FALSE(workbook_.isEmpty());
     }
     // A current-quote batch: 120 slots, the first `filled` with symbols.
@@ -175,10 +179,12 @@ class ExcelWriter : public ExcelEnv {
         w.yvolume(volume);
     }
     QString workbook_;
+    data::RunState run;
 };
 
 TEST_F(ExcelWriter, ABatchAddsOneRowPerFilledSlotAfterGoHasReturned) {
     ewriter w;
+    w.setRun(&run);
     w.setNumberLocale(kUs);
     w.filename(workbook_);
     handBatch(w, 80);
@@ -215,6 +221,7 @@ TEST_F(ExcelWriter, ABatchAddsOneRowPerFilledSlotAfterGoHasReturned) {
 
 TEST_F(ExcelWriter, RawHistoryRowsAllCarryHNameAndSkipLinesWithoutSymbol) {
     ewriter w;
+    w.setRun(&run);
     w.setNumberLocale(kUs);
     w.filename(workbook_);
     w.HName("ASML Holding");
@@ -247,6 +254,7 @@ TEST_F(ExcelWriter, SeveralWritersOfARunLoseNoRows) {
     std::vector<std::unique_ptr<ewriter>> writers;
     for (int i = 0; i < 4; ++i) {
         auto w = std::make_unique<ewriter>();
+        w->setRun(&run);
         w->setNumberLocale(kUs);
         w->filename(workbook_);
         handBatch(*w, 120, QString("W%1-").arg(i));
@@ -268,6 +276,7 @@ TEST_F(ExcelWriter, AWriterWaitsWhileAnotherHoldsTheWorkbook) {
 
     ewriter first, second;
     for (ewriter* w : {&first, &second}) {
+        w->setRun(&run);
         w->setNumberLocale(kUs);
         w->filename(workbook_);
     }
@@ -297,6 +306,7 @@ TEST_F(ExcelWriter, ALockedWorkbookCancelledLeavesItAsItWasAndEndsBusy) {
     dialogs().answer(platform::Answer::Cancel);
     const QByteArray before = bytes(workbook_);
     ewriter w;
+    w.setRun(&run);
     w.filename(workbook_);
     handBatch(w, 5);
     w.go();
@@ -323,6 +333,7 @@ TEST_F(ExcelWriter, AFailedWriteGoesToTheErrorDialogAndEndsBusy) {
         dialogs().clear();
         dialogs().answer(c.answer);
         ewriter w;
+        w.setRun(&run);
         w.filename(workbook_);
         handBatch(w, 2);
         w.go();
@@ -336,6 +347,7 @@ TEST_F(ExcelWriter, AFailedWriteGoesToTheErrorDialogAndEndsBusy) {
     dialogs().clear();
     ASSERT_TRUE(QFile::remove(workbook_));
     ewriter w;
+    w.setRun(&run);
     w.filename(workbook_);
     handBatch(w, 2);
     platform::Scoped<WatchedDialogs> watched(platform::services().dialogs);
@@ -351,7 +363,7 @@ TEST_F(ExcelWriter, AFailedWriteGoesToTheErrorDialogAndEndsBusy) {
 // An Excel 97-2003 sheet ends at row 65,536; the rest goes on in the run's next workbook,
 // which later writes of the run, by any writer, follow.
 TEST_F(ExcelWriter, RowsPastAFullSheetGoOnInTheNextWorkbookOfTheRun) {
-    const QString history = xport::newExcelFile(true);
+    const QString history = xport::newExcelFile(run, true);
     {
         platform::Workbook wb;
         ASSERT_TRUE(platform::Workbook::load(history, &wb).ok());
@@ -360,6 +372,7 @@ TEST_F(ExcelWriter, RowsPastAFullSheetGoOnInTheNextWorkbookOfTheRun) {
         ASSERT_TRUE(wb.save(history).ok());
     }
     ewriter w;
+    w.setRun(&run);
     w.setNumberLocale(kUs);
     w.filename(history);
     w.HName("Name");
@@ -383,6 +396,7 @@ TEST_F(ExcelWriter, RowsPastAFullSheetGoOnInTheNextWorkbookOfTheRun) {
 
     // Another writer still naming the full workbook follows the run to the next one.
     ewriter other;
+    other.setRun(&run);
     other.filename(history);
     other.HName("Name");
     other.raw("LATE,20261230,1,1,1,1,1\r\n");

@@ -14,6 +14,7 @@ class HistoryMerge : public ExportEnv {
   protected:
     void merge(QuoteFormat format, const QString& rawText, const QString& name = "ABN AMRO") {
         clsschrijfstock w;
+        w.setRun(&runState);
         w.schrijfascii(format == QuoteFormat::Ascii);
         w.schrijfkbf(format == QuoteFormat::Kbf);
         w.schrijfGET(format == QuoteFormat::AdvancedGet);
@@ -22,6 +23,7 @@ class HistoryMerge : public ExportEnv {
         w.goraw();
     }
     QString ascii() const { return folder("ascii") + "ABN_AS.asc"; }
+    data::RunState runState;  // the run the writer serves
 };
 
 const QString kThreeRows =
@@ -182,7 +184,7 @@ TEST_F(HistoryMerge, TextOutsideAsciiAndBareLineFeedsKeepTheirWindows1252Bytes) 
 
 TEST_F(HistoryMerge, TheStopFlagWritesNothing) {
     put(ascii(), "20120801,old\r\n");
-    data::g().stopDownload = true;
+    runState.stopDownload = true;
     merge(QuoteFormat::Ascii, kThreeRows);
     merge(QuoteFormat::StockguruPrn, kThreeRows);
     merge(QuoteFormat::Kbf, kThreeRows);
@@ -199,13 +201,12 @@ TEST_F(HistoryMerge, AStopDuringAHistoryIsSeenAtTheNextLine) {
         rows += QStringLiteral("ABN.AS,%1,1,1,1,1,1\r\n").arg(20120101 + day);
     for (const auto& [after, written] : {std::pair{"", true}, std::pair{"no row\r\n", false}}) {
         QFile::remove(ascii());
-        data::g().stopDownload = false;
+        runState.stopDownload = false;
         // The writer lets the event loop run after every 256 rows: the stop comes then.
-        QTimer::singleShot(0, [] { data::g().stopDownload = true; });
+        QTimer::singleShot(0, [this] { runState.stopDownload = true; });
         merge(QuoteFormat::Ascii, rows + QLatin1String(after));
         EXPECT_EQ(QFile::exists(ascii()), written) << after;
     }
-    data::g().stopDownload = false;
 }
 
 TEST_F(HistoryMerge, KbfTakesEveryRowAsARecordInDateOrder) {

@@ -27,7 +27,7 @@ class MetaQuotes : public MetaStockEnv, public ::testing::WithParamInterface<boo
         MetaStockEnv::TearDown();
     }
     metaclass* make() {
-        objects.push_back(std::make_unique<metaclass>(run.get()));
+        objects.push_back(std::make_unique<metaclass>(runState, run.get()));
         return objects.back().get();
     }
     void send(const Quote& q) {
@@ -113,7 +113,7 @@ TEST_P(MetaQuotes, ADateOfOtherThanEightDigitsWritesNothingAndLooksNothingUp) {
     for (qint32 date : {0, 2026121, 202612140}) send({"NEW", date, 1, 2, 0.5, 1.5, 10});
     EXPECT_EQ(symbolsIn(root), "");
     EXPECT_FALSE(logText().contains("searching in metastock database"));
-    data::g().stopDownload = true;
+    runState.stopDownload = true;
     send({"NEW", 20261214, 1, 2, 0.5, 1.5, 10});
     EXPECT_EQ(symbolsIn(root), "");
 }
@@ -331,7 +331,7 @@ TEST_P(MetaHistory, ANewSymbolIsCreatedAndTakesTheWholeHistory) {
 // A security placed through the prompt, or one the library will not create with its rows, is
 // created alone and then takes the rows as any security without records does.
 TEST_P(MetaHistory, ASecurityNotCreatedWithItsRowsTakesThemAfterwards) {
-    data::g().autoPlaceNewSymbols = false;
+    runState.autoPlaceNewSymbols = false;
     prompt->ok(QDir::cleanPath(root));
     metaclass* asked = history("ASK", "Asked", rawText("ASK", days(202401, 2, 5)));
     EXPECT_EQ(prompt->shown, 1);
@@ -463,12 +463,12 @@ class MetaStockFiles : public MetaStockEnv {};
 TEST_F(MetaStockFiles, HistoryAndQuoteAreInTheFilesAsTheFormatDescribesThem) {
     {
         MetaStockRun run;
-        metaclass h(&run);
+        metaclass h(runState, &run);
         h.NaamHistorie("Abc Holding");
         h.GeefHistorieticker("ABC");
         h.raw("ABC,20240102,1.5,2,1,1.75,1000\r\nABC,20240103,2,2.5,1.5,2.25,2000\r\n");
         h.goraw();
-        metaclass q(&run);
+        metaclass q(runState, &run);
         q.tname("Abc Holding");
         q.ticker("ABC");
         q.tDate(20240104);

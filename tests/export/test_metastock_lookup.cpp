@@ -18,7 +18,7 @@ class Lookup : public MetaStockEnv, public ::testing::WithParamInterface<bool> {
     }
     // The folders found, as "~/a/;~/b/".
     std::string lookUp(const QString& symbol, const QString& name) {
-        classzoekmetastock z(run.get());
+        classzoekmetastock z(runState, run.get());
         z.ticker(symbol);
         z.tickername(name);
         z.go();
@@ -41,8 +41,8 @@ TEST_P(Lookup, ASymbolInTwoFoldersGivesBothInTableOrder) {
     addSecurity(b, "ABC", "Abc Holding");
     rebuildTable();
     EXPECT_EQ(lookUp(" ABC ", ""), "~/a/;~/b/");
-    EXPECT_EQ(data::g().askStartFolder, b);
-    EXPECT_EQ(data::g().chosenSymbolFolder, b);
+    EXPECT_EQ(runState.askStartFolder, b);
+    EXPECT_EQ(runState.chosenSymbolFolder, b);
     EXPECT_EQ(prompt->shown, 0);
 }
 
@@ -100,8 +100,8 @@ TEST_P(Lookup, ANewSymbolFillsThePlacementFolderThenTheUserIsAsked) {
     EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
     EXPECT_EQ(prompt->asked, std::vector<QString>{"NEW2|NEW2"});  // no name: the symbol
     EXPECT_EQ(nameOf(sub, "NEW2"), "NEW2");
-    EXPECT_TRUE(data::g().autoPlaceNewSymbols);
-    EXPECT_EQ(data::g().askStartFolder, sub);
+    EXPECT_TRUE(runState.autoPlaceNewSymbols);
+    EXPECT_EQ(runState.askStartFolder, sub);
     // Further new symbols go there without asking.
     const QString longName = QString(60, 'n');
     EXPECT_EQ(lookUp("NEW3", longName), "~/sub/");
@@ -137,9 +137,9 @@ TEST_P(Lookup, ThePromptRefusesFoldersOutsideTheRootOrFullAndCancelAsksToStop) {
                                            "Do you want to stop downloading",
                                            "Do you want to stop downloading"}));
     EXPECT_EQ(dialogs().shown()[3].buttons, platform::Buttons::YesNo);
-    EXPECT_TRUE(data::g().stopDownload);
-    EXPECT_TRUE(data::g().chosenSymbolFolder.isEmpty());
-    EXPECT_EQ(data::g().askStartFolder, root);
+    EXPECT_TRUE(runState.stopDownload);
+    EXPECT_TRUE(runState.chosenSymbolFolder.isEmpty());
+    EXPECT_EQ(runState.askStartFolder, root);
     EXPECT_EQ(symbolsIn(full), "F1");
     // A stopped run looks nothing up.
     EXPECT_EQ(lookUp("A1", ""), "");
@@ -153,10 +153,10 @@ TEST_P(Lookup, NothingIsPlacedDuringTheWizardOrWithoutAPrompt) {
 
     // The shell has installed none: as if cancelled.
     platform::Scoped<FolderPrompt> none(folderPromptSeam(), platform::DefaultService{});
-    data::g().autoPlaceNewSymbols = false;
+    runState.autoPlaceNewSymbols = false;
     EXPECT_EQ(lookUp("NEW", "New"), "");
     EXPECT_EQ(symbolsIn(root), "");
-    EXPECT_FALSE(data::g().stopDownload);
+    EXPECT_FALSE(runState.stopDownload);
 }
 
 TEST_P(Lookup, ChangetickerRenamesTheSecurityAndTheTableFollows) {
@@ -164,7 +164,7 @@ TEST_P(Lookup, ChangetickerRenamesTheSecurityAndTheTableFollows) {
     addSecurity(root, "O'X", "Quote");
     rebuildTable();
     {
-        classzoekmetastock z(run.get());
+        classzoekmetastock z(runState, run.get());
         z.changeticker("OLD", "NEW");
         z.changeticker("MISSING", "NEW2");  // ignored
         z.changeticker("O'X", "O'Y");
@@ -185,10 +185,10 @@ TEST_P(Lookup, GoDateGivesTheEarliestLastDateOverTheFolders) {
     addSecurity(b, "ABC", "Abc", {20231228, 20240103});
     addSecurity(a, "EMPTY", "Empty");
     rebuildTable();
-    classzoekmetastock z(run.get());
+    classzoekmetastock z(runState, run.get());
     z.ticker("ABC");
     EXPECT_EQ(z.goDate(), "20240103");
-    classzoekmetastock empty(run.get()), missing(run.get());
+    classzoekmetastock empty(runState, run.get()), missing(runState, run.get());
     empty.ticker("EMPTY");
     EXPECT_EQ(empty.goDate(), "");
     missing.ticker("NONE");
@@ -237,7 +237,7 @@ TEST_F(NameCorrection, AFailedSecondRenamePutsTheFirstBack) {
     rebuildTable();
     ml::faults::interruptAfter(1000);
     {
-        classzoekmetastock z;
+        classzoekmetastock z(runState);
         z.ticker("SYM");
         z.tickername("Short And Long");
         z.go();
@@ -260,7 +260,7 @@ TEST_F(NameCorrection, AFailedSecondRenamePutsTheFirstBack) {
                                                        return platform::Answer::Ignore;
                                                    });
         ml::faults::interruptAfter(k);
-        classzoekmetastock z;
+        classzoekmetastock z(runState);
         z.ticker("SYM");
         z.tickername("Short And Long");
         z.go();

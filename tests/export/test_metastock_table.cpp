@@ -28,7 +28,7 @@ TEST_F(FolderTable, WalksEveryFolderDepthFirstAndStoresOneRowPerSecurity) {
     FolderTableRebuild::Progress p;
     p.folderMaximum = [&](int max) { folderBar.push_back(-max); };
     p.folderValue = [&](int v) { folderBar.push_back(v); };
-    FolderTableRebuild rebuild(p);
+    FolderTableRebuild rebuild(runState, p);
     rebuild.run();
 
     EXPECT_EQ(rel(rebuild.folders()), "~/;~/a;~/a/x;~/b;~/it's");
@@ -40,14 +40,14 @@ TEST_F(FolderTable, WalksEveryFolderDepthFirstAndStoresOneRowPerSecurity) {
         db.query(QStringLiteral("SELECT map FROM metastock WHERE ticker = 'O''NEIL'"));
     ASSERT_EQ(maps.size(), 1u);
     EXPECT_EQ(QFileInfo(maps[0].text(0)).fileName(), "F2.DAT");
-    EXPECT_FALSE(data::g().stopDownload);
+    EXPECT_FALSE(runState.stopDownload);
 }
 
 TEST_F(FolderTable, ARootWithoutSubfoldersAndFoldersWithoutData) {
     int maximum = -1;
     FolderTableRebuild::Progress p;
     p.folderMaximum = [&](int max) { maximum = max; };
-    FolderTableRebuild rebuild(p);
+    FolderTableRebuild rebuild(runState, p);
     rebuild.run();
     EXPECT_EQ(rel(rebuild.folders()), "~/");
     EXPECT_EQ(maximum, 1);
@@ -72,12 +72,12 @@ TEST_F(FolderTable, ADamagedFolderIsLeftAndTheWalkGoesOn) {
 TEST_F(FolderTable, CancelDuringTheScanInsertsNothing) {
     addSecurity(root, "ABC", "Abc");
     addSecurity(folder("a"), "DEF", "Def");
-    FolderTableRebuild rebuild;
-    rebuild.setYield([] { data::g().stopDownload = true; });
+    FolderTableRebuild rebuild(runState);
+    rebuild.setYield([this] { runState.stopDownload = true; });
     rebuild.run();
     EXPECT_EQ(rel(rebuild.folders()), "~/");
     EXPECT_EQ(tableRows(), "");
-    EXPECT_TRUE(data::g().stopDownload);
+    EXPECT_TRUE(runState.stopDownload);
 }
 
 TEST_F(FolderTable, CancelWhileAFolderIsReadKeepsTheRowsReadSoFar) {
@@ -87,33 +87,33 @@ TEST_F(FolderTable, CancelWhileAFolderIsReadKeepsTheRowsReadSoFar) {
     FolderTableRebuild::Progress p;
     p.securityValue = [&](int v) {
         securities = v;
-        if (v == 3) data::g().stopDownload = true;  // the Cancel click comes in here
+        if (v == 3) runState.stopDownload = true;  // the Cancel click comes in here
     };
-    FolderTableRebuild rebuild(p);
+    FolderTableRebuild rebuild(runState, p);
     rebuild.run();
     EXPECT_EQ(securities, 3);
     // The third was shown while Cancel came in, and is read; no fourth.
     EXPECT_EQ(tableRows(), "A1|~/;A2|~/;A3|~/");
-    EXPECT_TRUE(data::g().stopDownload);
+    EXPECT_TRUE(runState.stopDownload);
 }
 
 TEST_F(FolderTable, TheWindowRunsTheRebuildAndClosesItself) {
     addSecurity(root, "ABC", "Abc");
     addSecurity(folder("a"), "DEF", "Def");
-    MSDatabaseload window;
+    MSDatabaseload window(runState);
     EXPECT_EQ(window.windowTitle(), "Please Wait");
     EXPECT_EQ(window.cancelButton()->text(), "&Cancel");
     EXPECT_EQ(window.exec(), QDialog::Accepted);
     EXPECT_EQ(tableRows(), "ABC|~/;DEF|~/a/");
     EXPECT_EQ(window.folderBar()->value(), 0);
-    EXPECT_FALSE(data::g().stopDownload);
+    EXPECT_FALSE(runState.stopDownload);
 }
 
 TEST_F(FolderTable, TheWindowsCancelAndEscStopTheRun) {
     addSecurity(root, "ABC", "Abc");
     for (bool esc : {false, true}) {
         startRun();
-        MSDatabaseload window;
+        MSDatabaseload window(runState);
         // Pressed before the first folder is read.
         QTimer::singleShot(0, &window, [&] {
             if (esc)
@@ -122,7 +122,7 @@ TEST_F(FolderTable, TheWindowsCancelAndEscStopTheRun) {
                 window.cancelButton()->click();
         });
         window.exec();
-        EXPECT_TRUE(data::g().stopDownload) << esc;
+        EXPECT_TRUE(runState.stopDownload) << esc;
         EXPECT_EQ(tableRows(), "") << esc;
         EXPECT_FALSE(window.isVisible());
     }

@@ -100,7 +100,6 @@ class HistoryWindow : public DownloadDialogEnv {
             v.listDownloadFlags[4] = v.listDownloadFlags[12] = true;
         });
         g.defaultHistoryDate = QDate(2041, 3, 1);
-        g.autoPlaceNewSymbols = true;
     }
     void TearDown() override {
         QLocale::setDefault(QLocale::c());
@@ -133,7 +132,6 @@ TEST_F(HistoryWindow, LoadFillsListsDatesAndTheLastDownload) {
     EXPECT_FALSE(w->lastDownloadFrame()->isHidden());
     EXPECT_EQ(w->lastDownloadLabel()->text(), "3/10/41");
     EXPECT_TRUE(w->stopButton()->isHidden());
-    EXPECT_FALSE(data::g().autoPlaceNewSymbols);
     EXPECT_NE(w->database(), nullptr);
     w->show();
     grabWindow(w.get(), "history");
@@ -352,7 +350,7 @@ TEST_F(HistoryWindow, ViewReportShowsTheLastRunModally) {
     });
     w->reportButton()->click();
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(data::g().retryMissingQuotes);
+    EXPECT_TRUE(w->retryRequested());
 }
 
 TEST_F(HistoryWindow, LockAndUnlock) {
@@ -368,7 +366,6 @@ TEST_F(HistoryWindow, LockAndUnlock) {
     EXPECT_EQ(w->status1(2), "");
     EXPECT_EQ(w->status2(1), "Downloading from");
     EXPECT_EQ(w->status2(3), "to");
-    EXPECT_FALSE(data::g().stopDownload);
     EXPECT_FALSE(w->busy());
 
     w->setStatus1(3, "IBM");
@@ -382,7 +379,6 @@ TEST_F(HistoryWindow, LockAndUnlock) {
     EXPECT_TRUE(w->stopButton()->isHidden());
     EXPECT_EQ(w->status1(3), "");
     for (int panel = 1; panel <= 4; ++panel) EXPECT_EQ(w->status2(panel), "") << panel;
-    EXPECT_TRUE(data::g().stopDownload);
 }
 
 TEST_F(HistoryWindow, HelpOpensTopic80FromTheButtonAndF1) {

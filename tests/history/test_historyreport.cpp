@@ -97,20 +97,19 @@ TEST_F(HistoryReport, RequestButtonOnlyWhileRangesAreMissing) {
 
 TEST_F(HistoryReport, OnlyTheRequestButtonAsksForTheMissingQuotes) {
     addRange("IBM", "2041-01-02", "2041-03-14", false, true, false);
-    data::g().retryMissingQuotes = true;  // left from an earlier report
     {
         historyreportform w;
-        EXPECT_FALSE(data::g().retryMissingQuotes);
+        EXPECT_FALSE(w.missingQuotesRequested());
         w.show();
         w.close();
         EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_FALSE(w.missingQuotesRequested());
     }
-    EXPECT_FALSE(data::g().retryMissingQuotes);
 
     historyreportform w;
     w.show();
     w.requestButton()->click();
-    EXPECT_TRUE(data::g().retryMissingQuotes);
+    EXPECT_TRUE(w.missingQuotesRequested());
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_TRUE(w.isHidden());
 }

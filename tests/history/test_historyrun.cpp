@@ -112,11 +112,14 @@ class HistoryRunTest : public WritingEnv {
             s.requestRetries = 1;
         });
         host.excelWriter.setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        // As a run starts: new symbols are placed from the MetaStock root.
+        run.state().autoPlaceNewSymbols = true;
+        run.state().askStartFolder = data::settings().folderMetastock;
     }
     void TearDown() override {
         host.db = nullptr;
         bookkeeping.reset();
-        xport::closeBulkFiles(xport::BulkFamily::History);
+        xport::closeBulkFiles(run.state(), xport::BulkFamily::History);
         WritingEnv::TearDown();
     }
     static data::Globals& g() { return data::g(); }
@@ -140,7 +143,7 @@ class HistoryRunTest : public WritingEnv {
                             .ok());
         bookkeeping = std::make_unique<data::clsData>();
         host.db = bookkeeping.get();
-        ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
+        ASSERT_TRUE(xport::startBulkFiles(run.state(), xport::BulkWriter::History));
         data::editSettings([&](data::Settings& s) {
             s.noCurrentInHistory = 1;
             s.useAscii = true;
@@ -265,7 +268,7 @@ TEST_F(HistoryRunTest, EverySwitchedOnFormatGetsTheHistoryInOrder) {
             true;
     });
     ASSERT_TRUE(xport::installExcelTemplate().ok());
-    run.workbook = xport::newExcelFile(true);
+    run.workbook = xport::newExcelFile(run.state(), true);
     ASSERT_FALSE(run.workbook.isEmpty());
     xport::MetaStockRun metaStock;
     run.metaStock = &metaStock;
@@ -305,7 +308,7 @@ TEST_F(HistoryRunTest, EverySwitchedOnFormatGetsTheHistoryInOrder) {
 TEST_F(HistoryRunTest, TheNextSymbolsExcelStepWaitsForThePreviousWrite) {
     data::editSettings([&](data::Settings& s) { s.useExcel = true; });
     ASSERT_TRUE(xport::installExcelTemplate().ok());
-    run.workbook = xport::newExcelFile(true);
+    run.workbook = xport::newExcelFile(run.state(), true);
     EXPECT_EQ(run.writeSymbolHistory("ABN.AS", "ABN AMRO", kRaw), "");
     EXPECT_TRUE(host.excelWriter.Busy());
     EXPECT_EQ(run.writeSymbolHistory("KPN.AS", "KPN", "KPN.AS,20410313,3,3,3,3,5\r\n"), "");
@@ -436,20 +439,22 @@ TEST_F(HistoryRunTest, TodaysQuoteIsAddedOnlyBeyondTheDownloadedDays) {
 }
 
 TEST_F(HistoryRunTest, TheOneFileCopiesFollowTheLastSymbolButNotAStop) {
-    ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
+    ASSERT_TRUE(xport::startBulkFiles(run.state(), xport::BulkWriter::History));
     data::editSettings([&](data::Settings& s) { s.usePrn = s.useEasyCharts = true; });
-    int& ami2 = xport::bulkFileNo(xport::BulkFamily::History, xport::BulkFile::Ami2);
-    ami2 = platform::OpenFiles::open(xport::bulkFilePath(xport::BulkFile::Ami2),
-                                     platform::OpenFiles::Mode::Append);
-    ASSERT_NE(ami2, 0);
+    data::OpenBulkFile& ami2 =
+        xport::bulkFile(run.state(), xport::BulkFamily::History, xport::BulkFile::Ami2);
+    ami2 = {platform::OpenFiles::open(xport::bulkFilePath(xport::BulkFile::Ami2),
+                                      platform::OpenFiles::Mode::Append),
+            xport::bulkFilePath(xport::BulkFile::Ami2)};
+    ASSERT_NE(ami2.number, 0);
 
-    g().stopDownload = true;
+    run.state().stopDownload = true;
     run.finishHistoricalExports();
-    EXPECT_EQ(ami2, 0);
+    EXPECT_EQ(ami2.number, 0);
     EXPECT_TRUE(QDir(exportFolder("prn")).isEmpty(QDir::Files));
     EXPECT_TRUE(QDir(exportFolder("ezy")).isEmpty(QDir::Files));
 
-    g().stopDownload = false;
+    run.state().stopDownload = false;
     run.finishHistoricalExports();
     EXPECT_EQ(bytes(exportFolder("prn") + "History-1.PRN"), bytes(path("ami1.txt")));
     EXPECT_TRUE(QFile::exists(exportFolder("ezy") + "EZYHistory-1.PRN"));
@@ -462,7 +467,7 @@ TEST_F(HistoryRunTest, AListRunFetchesWritesAndRecordsEachSymbol) {
     data::editSettings([&](data::Settings& s) { s.usePrn = true; });
     host.index = 0;
     ASSERT_TRUE(run.runHistoricalDownload());
-    EXPECT_EQ(g().downloadListNumber, 1);
+    EXPECT_EQ(run.state().downloadListNumber, 1);
     EXPECT_EQ(host.progress, "2/2");
     EXPECT_EQ(server.requestCount("/table.csv"), 2);
     EXPECT_EQ(ascii("IBM.asc"), "20410311,1,2,1,1.5,600\r\n20410312,2,3,1,2.5,700\r\n");
@@ -534,17 +539,18 @@ TEST_F(HistoryRunTest, EachStopTestEndsTheRunAtOnce) {
         SCOPED_TRACE(c.where);
         server.clearRequests();
         QFile::remove(exportFolder("ascii") + "IBM.asc");
-        g().stopDownload = std::string(c.where) == "before";
+        run.state().stopDownload = std::string(c.where) == "before";
         server.routeHandler("/table.csv", [&](const TestHttpRequest&) {
-            if (std::string(c.where) == "fetch") g().stopDownload = true;
+            if (std::string(c.where) == "fetch") run.state().stopDownload = true;
             return answer();
         });
         bool writingAscii = false;
         host.onStatus = [&](const QString& text) {
             if (std::string(c.where) == "decoding" && text == "Decoding data....")
-                g().stopDownload = true;
+                run.state().stopDownload = true;
             if (std::string(c.where) != "writers") return;
-            if (writingAscii && text.isEmpty()) g().stopDownload = true;  // the writer is done
+            if (writingAscii && text.isEmpty())
+                run.state().stopDownload = true;  // the writer is done
             writingAscii = text.contains("ASCII");
         };
         EXPECT_TRUE(run.runHistoricalDownload());
@@ -573,8 +579,8 @@ TEST_F(HistoryRunTest, WithoutTheRequestDelayTheNextSymbolIsAskedWhileOneIsWritt
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.delay << c.stopWhileWriting);
         data::editSettings([&](data::Settings& s) { s.useRequestDelay = c.delay; });
-        g().stopDownload = false;
-        g().lastHistoryReply.clear();
+        run.state().stopDownload = false;
+        run.state().lastHistoryReply.clear();
         server.clearRequests();
         QFile::remove(exportFolder("ascii") + "IBM.asc");
         QFile::remove(exportFolder("ascii") + "MSFT.asc");
@@ -588,7 +594,7 @@ TEST_F(HistoryRunTest, WithoutTheRequestDelayTheNextSymbolIsAskedWhileOneIsWritt
             while (server.requestCount("/table.csv") < 2 && !limit.hasExpired())
                 platform::waitEvents(10);
             askedAhead = server.requestCount("/table.csv") == 2;
-            if (c.stopWhileWriting) g().stopDownload = true;
+            if (c.stopWhileWriting) run.state().stopDownload = true;
         };
         EXPECT_TRUE(run.runHistoricalDownload());
         host.onStatus = nullptr;
@@ -605,7 +611,7 @@ TEST_F(HistoryRunTest, WithoutTheRequestDelayTheNextSymbolIsAskedWhileOneIsWritt
 
 TEST_F(HistoryRunTest, ARetryFetchesEachFailedRangeAndAStopKeepsTheRest) {
     prepareRun({});
-    g().retryMissingQuotes = true;
+    run.state().retryMissingQuotes = true;
     host.start = QDate(2041, 1, 4);
     for (const char* row : {"IBM|2041-03-11|2041-03-12|0", "ORCL|2041-03-11|2041-03-12|0",
                             "MSFT|2041-03-01|2041-03-05|-1"}) {
@@ -617,7 +623,7 @@ TEST_F(HistoryRunTest, ARetryFetchesEachFailedRangeAndAStopKeepsTheRest) {
     }
     // The first fetch stops the run: ORCL was never reached and stays listed as failed.
     server.routeHandler("/table.csv", [&](const TestHttpRequest&) {
-        g().stopDownload = true;
+        run.state().stopDownload = true;
         return answer();
     });
     EXPECT_TRUE(run.runHistoricalDownload());
@@ -625,7 +631,7 @@ TEST_F(HistoryRunTest, ARetryFetchesEachFailedRangeAndAStopKeepsTheRest) {
     EXPECT_EQ(historyRows(),
               QStringList({"IBM|2041-03-11|2041-03-12|0|-1", "ORCL|2041-03-11|2041-03-12|0|-1"}));
 
-    g().stopDownload = false;
+    run.state().stopDownload = false;
     server.routeHandler("/table.csv", [this](const TestHttpRequest&) { return answer(); });
     EXPECT_TRUE(run.runHistoricalDownload());
     EXPECT_EQ(server.requestCount("/table.csv"), 3);
@@ -673,7 +679,7 @@ TEST_F(HistoryRunTest, TheWindowsControlsCarryTheRun) {
     w.allDataBox()->setChecked(false);
     HistoricalRun windowRun(w.runHost());
     ASSERT_TRUE(windowRun.runHistoricalDownload());
-    EXPECT_EQ(g().downloadListNumber, 2);
+    EXPECT_EQ(windowRun.state().downloadListNumber, 2);
     EXPECT_EQ(w.progressBar()->maximum(), 2);
     EXPECT_EQ(w.progressBar()->value(), 2);
     EXPECT_EQ(ascii("IBM.asc"), "20410311,1,2,1,1.5,600\r\n20410312,2,3,1,2.5,700\r\n");
@@ -717,9 +723,7 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
     // Read back as the day it stands for, as Resume and the window read it.
     EXPECT_EQ(history::lastCurrentDownload(data::getSetting("datum", "")), QDate(2041, 3, 15));
     EXPECT_FALSE(w.busy());
-    EXPECT_FALSE(g().retryMissingQuotes);
-    EXPECT_FALSE(g().autoRetryRunning);
-    EXPECT_TRUE(g().stopDownload);
+    EXPECT_FALSE(w.retryRequested());
 
     // No symbol: the message, no retry of the earlier failures, no date.
     data::saveSetting("datum", "01/01/1900");
@@ -807,8 +811,7 @@ TEST_F(HistoryRunTest, TheRetrysReportOffersWhatIsMissingAndARequestRunsItInTheS
     // The run, its retry, the requested run and its retry.
     EXPECT_EQ(msft, 4);
     EXPECT_EQ(reports, std::vector<QStringList>({{"MSFT"}, {"MSFT"}}));
-    EXPECT_FALSE(g().retryMissingQuotes);
-    EXPECT_FALSE(g().autoRetryRunning);
+    EXPECT_FALSE(w->retryRequested());
     EXPECT_FALSE(w->busy());
     // The plain run went through: "datum" is today's.
     EXPECT_EQ(data::getSetting("datum", ""), "03/15/2041");
@@ -924,8 +927,9 @@ TEST_F(HistoryRunTest, GoWithoutItsVisionOrVikingenFileEndsBeforeTheRun) {
             ASSERT_TRUE(QDir().mkpath(exportFolder("vikingen") + "H-1.txt"));
             dialogs().answer(platform::Answer::Abort);
         }
-        g().retryMissingQuotes = true;
-        w->startRun();
+        // A retry the report asked for: the aborted Go leaves none pending.
+        ReportAnswerer answerer([](const QStringList&) { return true; });
+        w->reportButton()->click();
         EXPECT_EQ(server.requestCount(), 0);
         ASSERT_EQ(dialogs().shown().size(), 1u);
         EXPECT_TRUE(dialogs().shown()[0].text.startsWith(c.message))
@@ -934,8 +938,7 @@ TEST_F(HistoryRunTest, GoWithoutItsVisionOrVikingenFileEndsBeforeTheRun) {
         EXPECT_FALSE(w->busy());
         EXPECT_TRUE(w->goButton()->isEnabled());
         EXPECT_TRUE(w->stopButton()->isHidden());
-        EXPECT_TRUE(g().stopDownload);
-        EXPECT_FALSE(g().retryMissingQuotes);
+        EXPECT_FALSE(w->retryRequested());
     }
 }
 

@@ -32,7 +32,6 @@ class QuotesTestEnv : public TestEnv {
         prefs.useRequestDelay = false;
         prefs.logToFile = -1;
         data::storeSettings(prefs);
-        s.stopDownload = false;
     }
     void clearHost(data::Host h) {
         data::saveSetting(QString::fromLatin1(data::hostSetting(h).key), QString());

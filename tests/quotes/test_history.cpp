@@ -56,7 +56,8 @@ class HistoryEngineTest : public QuotesTestEnv {
         h.enddate(ends);
         h.geefinet(&inet);
         h.dataklasse = bookkeeping.get();
-        h.setBulkWriter(xport::appendHistoryDays);  // as the historical run hands it
+        h.setRun(&runState);
+        h.setBulkWriter(xport::historyDaysWriter(runState));  // as the historical run hands it
         h.go();
     }
     QString run(const QString& symbol, const QDate& start, const QDate& end) {
@@ -81,10 +82,11 @@ class HistoryEngineTest : public QuotesTestEnv {
     }
     void clearHistory() {
         EXPECT_TRUE(check.exec("DELETE FROM history", {}).ok());
-        data::g().lastHistoryReply.clear();
+        runState.lastHistoryReply.clear();
     }
     platform::Database check;
     std::unique_ptr<data::clsData> bookkeeping;
+    data::RunState runState;  // the run the engine serves
     platform::TransferControl inet;
 };
 
@@ -233,7 +235,7 @@ TEST_F(HistoryEngineTest, EveryRangeEndsWithItsOutcomeRecorded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clearHistory();
-        ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
+        ASSERT_TRUE(xport::startBulkFiles(runState, xport::BulkWriter::History));
         server.route("/table.csv", c.reply);
         EXPECT_EQ(run("ABC", c.start, c.end), c.halles);
         EXPECT_EQ(history(), c.rows);
@@ -319,7 +321,7 @@ TEST_F(HistoryEngineTest, MalformedDaysReachNoFileAndTheTableKeepsToTheRangeAske
         SCOPED_TRACE(c.name);
         clearHistory();
         const qsizetype logged = logText().size();
-        ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
+        ASSERT_TRUE(xport::startBulkFiles(runState, xport::BulkWriter::History));
         server.route("/table.csv", c.reply);
         clsHistory h;
         run(h, "ABC", {QDate(2012, 8, 20)}, {QDate(2012, 8, 24)});
@@ -398,7 +400,7 @@ TEST_F(HistoryEngineTest, TheKeptDaysGoToTheBulkFiles) {
         s.prnOpenInterest = "1";
         s.rejectZeroVolume = true;  // the day without volume goes nowhere
     });
-    ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::History));
+    ASSERT_TRUE(xport::startBulkFiles(runState, xport::BulkWriter::History));
     server.route("/table.csv",
                  TestHttpResponse::text(csv({"2012-08-24,10.50,10.80,10.40,10.70,12500,10.70",
                                              "2012-08-23,10.20,10.60,0,10.50,0,10.50",
@@ -526,7 +528,8 @@ TEST_F(HistoryEngineTest, TheStopFlagEndsTheRunWithoutRecording) {
     server.route("/table.csv", TestHttpResponse::text(kAugust));
     clsHistory h;
     h.EindDatumAlles = 7;
-    h.setWindow({nullptr, {}, [](const QDate&, const QDate&) { data::g().stopDownload = true; }});
+    h.setWindow(
+        {nullptr, {}, [this](const QDate&, const QDate&) { runState.stopDownload = true; }});
     run(h, "ABC", {QDate(2012, 8, 20)}, {QDate(2012, 8, 24)});
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_TRUE(history().isEmpty());

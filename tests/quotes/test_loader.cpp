@@ -295,7 +295,9 @@ TEST_F(LoaderTest, AMissingHostOrTheStopFlagEndsTheBatchWithoutARequest) {
     pacing.enable();
     l.setPacingTimer(&pacing);
     data::editSettings([&](data::Settings& s) { s.useRequestDelay = true; });
-    data::g().stopDownload = true;
+    data::RunState stopped;
+    stopped.stopDownload = true;
+    l.setRun(&stopped);
     ASSERT_TRUE(l.setTickers({"IBM"}).ok());
     runAsync(l);
     EXPECT_EQ(l.notfound(), QStringList{"IBM"});

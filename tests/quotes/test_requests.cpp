@@ -51,8 +51,9 @@ TEST_F(RequestTest, TheStopFlagEndsThePacingWaitWithoutARequest) {
     PacingTimer pacing(60000);
     pacing.enable();
     data::editSettings([&](data::Settings& s) { s.useRequestDelay = true; });
-    QTimer::singleShot(20, [] { data::g().stopDownload = true; });
-    EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing}), QString());
+    data::RunState run;
+    QTimer::singleShot(20, [&run] { run.stopDownload = true; });
+    EXPECT_EQ(fetch(server.url("/d/quotes.csv?s=IBM+"), {&pacing, false, false, &run}), QString());
     EXPECT_EQ(server.requestCount(), 0);
 }
 
@@ -144,8 +145,9 @@ TEST_F(RequestTest, APageRequestHasItsOwnShortTimeOutAndHonoursTheStopFlag) {
     EXPECT_EQ(fetchPage(inet, server.url("/q?s=IBM&d=v1")), QString());
     EXPECT_EQ(requestTimeoutOf(Engine::CurrentQuotes), 30);  // not lengthened by pages
     EXPECT_EQ(fetchPage(inet, server.url("/fast")), "page");
-    data::g().stopDownload = true;
-    EXPECT_EQ(fetchPage(inet, server.url("/fast")), QString());
+    data::RunState stopped;
+    stopped.stopDownload = true;
+    EXPECT_EQ(fetchPage(inet, server.url("/fast"), &stopped), QString());
     EXPECT_EQ(logCount("downloading: "), 0);  // pages are not logged
 }
 

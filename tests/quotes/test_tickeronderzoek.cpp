@@ -51,8 +51,10 @@ TEST_F(SymbolCheckTest, AChangedSymbolIsReadFromEitherForm) {
 }
 
 TEST_F(SymbolCheckTest, TheStopFlagEndsTheCheckBeforeAnyRequest) {
-    data::g().stopDownload = true;
+    data::RunState stopped;
+    stopped.stopDownload = true;
     clsTickeronderzoek check;
+    check.setRun(&stopped);
     check.setTicker("IBM");
     check.go();
     EXPECT_FALSE(check.changed());
@@ -99,8 +101,10 @@ TEST_F(SymbolCheckTest, ChecksAskedAheadEachReadTheirOwnPage) {
     EXPECT_EQ(second.newticker(), "NEWBBB");
     EXPECT_EQ(server.requestCount(), 2);
 
-    data::g().stopDownload = true;
+    data::RunState stoppedRun;
+    stoppedRun.stopDownload = true;
     clsTickeronderzoek stopped;
+    stopped.setRun(&stoppedRun);
     stopped.setTicker("CCC");
     stopped.goAhead();
     stopped.go();

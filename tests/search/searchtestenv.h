@@ -34,12 +34,10 @@ class SearchTestEnv : public TestEnv {
         for (const HostPrefix& h : kHosts)
             data::saveSetting(QString::fromLatin1(data::hostSetting(h.host).key),
                               server.url(QString::fromLatin1(h.prefix)));
-        data::Globals& s = data::g();
         data::editSettings([&](data::Settings& v) {
             v.quoteRegion = QStringLiteral("US");
             v.logToFile = -1;
         });
-        s.stopDownload = true;
     }
 
     // The targets as sent (percent-encoding kept), in order.

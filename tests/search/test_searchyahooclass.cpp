@@ -355,11 +355,9 @@ TEST_F(SearchyahooTest, StopRaisedDuringTheSearchEndsTheWait) {
     server.route(QString::fromLatin1(kLookupPath), late);
     const std::function<void(SearchyahooClass&)> stops[] = {
         [](SearchyahooClass& s) { s.stop(); },
-        [](SearchyahooClass&) { data::g().stopDownload = true; },
     };
     for (const auto& stop : stops) {
         server.clearRequests();
-        data::g().stopDownload = false;
         SearchyahooClass s;
         s.setGeefZoekNaar(QStringLiteral("Stocks"));
         s.setSearchstring(QStringLiteral("a"));
@@ -378,7 +376,6 @@ TEST_F(SearchyahooTest, StopFlagLeftByAnEarlierRunDoesNotEndTheWait) {
     late.delayMs = 150;
     server.route(QString::fromLatin1(kLookupPath), late);
     server.route(QStringLiteral("/us/d/quotes.csv"), TestHttpResponse::text("\"A\",\"A\",\"NYQ\""));
-    data::g().stopDownload = true;
     SearchyahooClass s;
     s.stop();  // a stop before the search belongs to no search
     s.setGeefZoekNaar(QStringLiteral("Stocks"));

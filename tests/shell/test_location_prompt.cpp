@@ -21,11 +21,9 @@ class FolderPromptTest : public ShellEnv {
   protected:
     void SetUp() override {
         ShellEnv::SetUp();
-        data::Globals& g = data::g();
-        g.askSymbol = "NEW";
-        g.askName = "New Company";
-        g.askStartFolder.clear();
-        g.autoPlaceNewSymbols = true;
+        run.askSymbol = "NEW";
+        run.askName = "New Company";
+        run.autoPlaceNewSymbols = true;
     }
     QString sub(const QString& name) const {
         QDir().mkpath(metaRoot + name);
@@ -37,10 +35,11 @@ class FolderPromptTest : public ShellEnv {
         w.okButton()->click();
         return w.result() == QDialog::Accepted;
     }
+    data::RunState run;  // the run whose new symbol the prompt places
 };
 
 TEST_F(FolderPromptTest, OpensAtTheRootWithTheNameInItsCaption) {
-    location w('T');
+    location w('T', nullptr, nullptr, &run);
     w.show();
     EXPECT_EQ(w.windowTitle(), "Choose folder of New Company");
     EXPECT_EQ(w.folderLabel()->text(), "Choose folder of New Company");
@@ -53,17 +52,17 @@ TEST_F(FolderPromptTest, OpensAtTheRootWithTheNameInItsCaption) {
 
 TEST_F(FolderPromptTest, TheRootAndItsSubfoldersAreAcceptedAndTheSecurityPlaced) {
     {
-        location w('T');
+        location w('T', nullptr, nullptr, &run);
         ASSERT_TRUE(okWith(w, metaRoot));
-        EXPECT_EQ(data::g().chosenSymbolFolder, QDir::cleanPath(metaRoot) + "/");
+        EXPECT_EQ(run.chosenSymbolFolder, QDir::cleanPath(metaRoot) + "/");
         EXPECT_EQ(symbolsIn(metaRoot), QStringList{"NEW|New Company"});
     }
-    data::g().askSymbol = "LONG";
-    data::g().askName = QString(60, 'x');
+    run.askSymbol = "LONG";
+    run.askName = QString(60, 'x');
     const QString deeper = sub("a/b");
-    location w('T');
+    location w('T', nullptr, nullptr, &run);
     ASSERT_TRUE(okWith(w, deeper));
-    EXPECT_EQ(data::g().chosenSymbolFolder, deeper);
+    EXPECT_EQ(run.chosenSymbolFolder, deeper);
     EXPECT_EQ(symbolsIn(deeper), QStringList{"LONG|" + QString(44, 'x')});
     EXPECT_TRUE(dialogs().shown().empty());
 }
@@ -73,7 +72,7 @@ TEST_F(FolderPromptTest, AFolderOutsideTheRootIsRefusedAndTheListReturnsToTheRoo
     const QString backup = QDir::cleanPath(metaRoot) + "-backup/ms";
     QDir().mkpath(backup);
     const QString elsewhere = folder("elsewhere");
-    location w('T');
+    location w('T', nullptr, nullptr, &run);
     for (const QString& outside : {backup, elsewhere, QStringLiteral("/")}) {
         dialogs().clear();
         EXPECT_FALSE(okWith(w, outside)) << outside.toStdString();
@@ -82,7 +81,7 @@ TEST_F(FolderPromptTest, AFolderOutsideTheRootIsRefusedAndTheListReturnsToTheRoo
         EXPECT_EQ(w.folderPath(), QDir::cleanPath(metaRoot));
     }
     EXPECT_TRUE(symbolsIn(backup).isEmpty());
-    EXPECT_TRUE(data::g().chosenSymbolFolder.isEmpty());
+    EXPECT_TRUE(run.chosenSymbolFolder.isEmpty());
     EXPECT_TRUE(xport::isInMetaStockRoot(metaRoot + "x/y"));
     EXPECT_TRUE(xport::isInMetaStockRoot(QDir::cleanPath(metaRoot)));
     EXPECT_FALSE(xport::isInMetaStockRoot(QDir::cleanPath(metaRoot) + "x"));
@@ -95,7 +94,7 @@ TEST_F(FolderPromptTest, AFullFolderIsRefusedAndOneWithRoomForOneMoreIsFilled) {
     fill(full, 255);
     const QString room = sub("room");
     fill(room, 254);
-    location w('T');
+    location w('T', nullptr, nullptr, &run);
     EXPECT_FALSE(okWith(w, full));
     EXPECT_EQ(texts(), std::vector<QString>{kFull.arg(full).arg(255)});
     EXPECT_EQ(w.folderPath(), QDir::cleanPath(full));  // stays where the user was
@@ -104,16 +103,16 @@ TEST_F(FolderPromptTest, AFullFolderIsRefusedAndOneWithRoomForOneMoreIsFilled) {
     const QStringList placed = symbolsIn(room);
     EXPECT_EQ(placed.size(), 255);
     EXPECT_EQ(placed.back(), "NEW|New Company");
-    EXPECT_EQ(data::g().chosenSymbolFolder, room);
+    EXPECT_EQ(run.chosenSymbolFolder, room);
 }
 
 TEST_F(FolderPromptTest, CancelAsksWhetherToStopAndTheCloseBoxDoesNothing) {
-    location w('T');
+    location w('T', nullptr, nullptr, &run);
     w.show();
     dialogs().answer(platform::Answer::No);
     w.cancelButton()->click();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_FALSE(data::g().stopDownload);
+    EXPECT_FALSE(run.stopDownload);
     EXPECT_EQ(dialogs().shown().back().buttons, platform::Buttons::YesNo);
     EXPECT_EQ(dialogs().shown().back().icon, platform::Icon::Question);
 
@@ -121,13 +120,13 @@ TEST_F(FolderPromptTest, CancelAsksWhetherToStopAndTheCloseBoxDoesNothing) {
     pressKey(&w, Qt::Key_Escape);
     EXPECT_TRUE(w.isVisible());
 
-    data::g().chosenSymbolFolder = "left over";
+    run.chosenSymbolFolder = "left over";
     dialogs().answer(platform::Answer::Yes);
     w.cancelButton()->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Rejected);
-    EXPECT_TRUE(data::g().stopDownload);
-    EXPECT_TRUE(data::g().chosenSymbolFolder.isEmpty());
+    EXPECT_TRUE(run.stopDownload);
+    EXPECT_TRUE(run.chosenSymbolFolder.isEmpty());
     EXPECT_EQ(texts(), (std::vector<QString>{"Do you want to stop downloading",
                                              "Do you want to stop downloading"}));
 }
@@ -144,14 +143,14 @@ TEST_F(FolderPromptTest, TheInstalledPromptIsThisDialog) {
         EXPECT_EQ(w->code(), QChar('T'));
         okWith(*w, target);
     });
-    EXPECT_TRUE(xport::showFolderPrompt());
-    EXPECT_EQ(data::g().chosenSymbolFolder, target);
+    EXPECT_TRUE(xport::showFolderPrompt(run));
+    EXPECT_EQ(run.chosenSymbolFolder, target);
     EXPECT_EQ(symbolsIn(target), QStringList{"NEW|New Company"});
 }
 
 // One current quote through the MetaStock writer.
-void writeQuote(const QString& symbol, const QString& name) {
-    xport::metaclass m;
+void writeQuote(data::RunState& run, const QString& symbol, const QString& name) {
+    xport::metaclass m(run);
     m.ticker(symbol);
     m.tname(name);
     m.tDate(20261211);
@@ -165,7 +164,7 @@ void writeQuote(const QString& symbol, const QString& name) {
 
 TEST_F(FolderPromptTest, AMetaStockWriteAsksThroughThisDialog) {
     const platform::Scoped<shell::LocationPrompt> dialog(xport::folderPromptSeam());
-    data::g().autoPlaceNewSymbols = false;  // as after a full placement folder
+    run.autoPlaceNewSymbols = false;  // as after a full placement folder
     const QString target = sub("picked");
     whenModal([&](QWidget* modal) {
         auto* w = qobject_cast<location*>(modal);
@@ -173,23 +172,23 @@ TEST_F(FolderPromptTest, AMetaStockWriteAsksThroughThisDialog) {
         EXPECT_EQ(w->windowTitle(), "Choose folder of New Company");
         okWith(*w, target);
     });
-    writeQuote("NEW", "New Company");
+    writeQuote(run, "NEW", "New Company");
     EXPECT_EQ(symbolsIn(target), QStringList{"NEW|New Company"});
     platform::metalib::metaReader r;
     ASSERT_TRUE(r.openFolder(target).ok());
     ASSERT_TRUE(r.findSymbol("NEW").ok());
     ASSERT_TRUE(r.loadRecords().ok());
     EXPECT_EQ(r.recordCount(), 1);
-    EXPECT_FALSE(data::g().stopDownload);
+    EXPECT_FALSE(run.stopDownload);
 
     // Cancel, and Yes to stopping: nothing is placed and the download stops.
-    data::g().autoPlaceNewSymbols = false;
+    run.autoPlaceNewSymbols = false;
     whenModal([&](QWidget* modal) {
         dialogs().answer(platform::Answer::Yes);
         qobject_cast<location*>(modal)->cancelButton()->click();
     });
-    writeQuote("OTHER", "Other Company");
-    EXPECT_TRUE(data::g().stopDownload);
+    writeQuote(run, "OTHER", "Other Company");
+    EXPECT_TRUE(run.stopDownload);
     EXPECT_EQ(symbolsIn(target), QStringList{"NEW|New Company"});
     EXPECT_TRUE(symbolsIn(metaRoot).isEmpty());
 }

@@ -174,14 +174,14 @@ TEST_F(LocationStore, TheLoadWritesMissingFoldersBackAsTheHomeFolder) {
 }
 
 TEST_F(LocationStore, ThePromptStartsAtItsStartFolderOrTheRoot) {
-    data::Globals& g = data::g();
-    g.askName = QStringLiteral("Acme Corp");
-    shell::LocationLoad l = shell::loadLocation('T');
+    data::RunState run;
+    run.askName = QStringLiteral("Acme Corp");
+    shell::LocationLoad l = shell::loadLocation('T', &run);
     EXPECT_EQ(QDir::cleanPath(l.folder), QDir::cleanPath(metaRoot));
     EXPECT_EQ(l.caption, "Choose folder of Acme Corp");
     EXPECT_TRUE(l.switchOn);
-    g.askStartFolder = folder(QStringLiteral("start"));
-    EXPECT_EQ(shell::loadLocation('T').folder, g.askStartFolder);
+    run.askStartFolder = folder(QStringLiteral("start"));
+    EXPECT_EQ(shell::loadLocation('T', &run).folder, run.askStartFolder);
 }
 
 TEST_F(LocationStore, TheMetaStockRootIsNeitherAFileSystemRootNorTheHomeFolder) {

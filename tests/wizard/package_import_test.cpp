@@ -26,12 +26,12 @@ class TestHost : public PackageHost {
     }
     bool cancelRequested() const override { return cancel; }
     void yield() override { ++yields; }
-    void readMetaStockFolders() override {
+    void readMetaStockFolders(data::RunState& run) override {
         ++metaStockReads;
         if (cancelMetaStockRead)
-            data::g().stopDownload = true;
+            run.stopDownload = true;
         else
-            xport::FolderTableRebuild().run();
+            xport::FolderTableRebuild(run).run();
     }
     QString task = "unchanged", detail = "unchanged";
     QStringList details;
@@ -179,12 +179,12 @@ TEST_F(PackageImportTest, Pr1NamesAndLongSymbolsForVikingen) {
 
 TEST_F(PackageImportTest, ASecondImportOfAFileAppendsBulkLinesAndMergesPerSymbolFiles) {
     formats({&data::Settings::usePrn, &data::Settings::useStockguru});
-    ASSERT_TRUE(xport::startBulkFiles(xport::BulkWriter::PackageImport));
+    ASSERT_TRUE(xport::startBulkFiles(run.runState(), xport::BulkWriter::PackageImport));
     const QString file = dir_.filePath("abc_as.asc");
     ASSERT_TRUE(writeBytes(file, "20240103,1,2,0.5,1.5,100\r\n"));
     EXPECT_EQ(run.importAscFile(file, "abc.as"), "");
     EXPECT_EQ(run.importAscFile(file, "abc.as"), "");
-    xport::closeBulkFiles(xport::BulkFamily::CurrentQuotes);
+    xport::closeBulkFiles(run.runState(), xport::BulkFamily::CurrentQuotes);
     EXPECT_EQ(bytes(path("ami1.txt")).count("abc.as,20240103"), 2);
     EXPECT_EQ(bytes(folder("stockguru") + "abc_as.prn"), "abc_as,D,240103,1,2,0.5,1.5,100,1\r\n");
     // Empty and blank files and files without a row write nothing and leave the labels.
@@ -292,11 +292,9 @@ TEST_F(PackageImportTest, FailedWritesAFullDiskAndACancelledMetaStockReadAreNotC
 
     formats({&data::Settings::usePrn, &data::Settings::useMetastock});
     host.cancelMetaStockRead = true;
-    data::g().stopDownload = true;  // left set by an earlier run: cleared first
     EXPECT_TRUE(importPackages({{3, good}}));
     EXPECT_EQ(host.metaStockReads, 2);  // one per run with MetaStock on
     EXPECT_EQ(packages_.outcome(3)->kind, MarketOutcome::MetaStockNotRead);
-    EXPECT_FALSE(data::g().stopDownload);
     EXPECT_TRUE(filesIn("prn").isEmpty());  // nothing exported
 }
 

@@ -33,16 +33,12 @@ constexpr auto kWriter = xport::BulkWriter::PackageImport;
 constexpr QFileDevice::Permissions kOwnerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-// The run state a package export starts from, as a historical run's does. Kept in one place:
-// it moves with the run's own state object.
-void startRunState() {
-    data::Globals& g = data::g();
-    g.lastHistoryReply.clear();
-    g.autoPlaceNewSymbols = true;
-    g.askStartFolder = data::settings().folderMetastock;
+// The run state a package export starts from, as a historical run's does.
+void startRunState(data::RunState& run) {
+    run.lastHistoryReply.clear();
+    run.autoPlaceNewSymbols = true;
+    run.askStartFolder = data::settings().folderMetastock;
 }
-
-bool stopRequested() { return data::g().stopDownload; }
 
 void logProblem(const QString& text) { data::writeLog(QStringLiteral("package import: ") + text); }
 
@@ -103,7 +99,9 @@ BulkDays bulkDays(const PackageRows& rows) {
 
 void PackageHost::yield() { platform::yieldEvents(); }
 
-void PackageHost::readMetaStockFolders() { xport::MSDatabaseload::showModal(); }
+void PackageHost::readMetaStockFolders(data::RunState& run) {
+    xport::MSDatabaseload::showModal(run);
+}
 
 PackageFolder::PackageFolder()
     : dir_(platform::withTrailingSeparator(platform::Folders::tempFolder()) +
@@ -208,12 +206,12 @@ bool PackageImport::importPackages(const std::vector<DownloadedPackage>& package
     host_.setTask(QStringLiteral("Extracting..."));
     host_.setDetail(QString());
     host_.yield();
-    data::g().stopDownload = false;
+    run_ = data::RunState();  // nothing of an earlier import reaches this one
     if (data::settings().useMetastock) {
-        host_.readMetaStockFolders();
-        if (stopRequested()) {
+        host_.readMetaStockFolders(run_);
+        if (run_.stopDownload) {
             // A partly read folder table would give second copies of securities.
-            data::g().stopDownload = false;
+            run_.stopDownload = false;
             for (const DownloadedPackage& p : packages)
                 folder_.setOutcome(p.flag, {MarketOutcome::MetaStockNotRead,
                                             QStringLiteral("the MetaStock folders were not read")});
@@ -275,35 +273,36 @@ MarketOutcome PackageImport::importPackage(const DownloadedPackage& package) {
 MarketOutcome PackageImport::exportPackageFolder(const QString& folder) {
     const data::Settings& s = data::settings();
     host_.yield();
-    startRunState();
+    startRunState(run_);
     host_.setTask(QStringLiteral("Exporting data..."));
     QStringList problems;
-    if (!xport::startBulkFiles(kWriter)) problems << QStringLiteral("the bulk files were not made");
+    if (!xport::startBulkFiles(run_, kWriter))
+        problems << QStringLiteral("the bulk files were not made");
     files_ = {};
     if (s.useVision) {
-        files_.vision = xport::newVisionFile(true);
+        files_.vision = xport::newVisionFile(run_, true);
         if (files_.vision.isEmpty()) problems << QStringLiteral("no Vision 2000 file");
     }
     if (s.useVikingen) {
-        files_.vikingen = xport::newVikingenFile(true);
+        files_.vikingen = xport::newVikingenFile(run_, true);
         if (files_.vikingen.isEmpty()) problems << QStringLiteral("no Vikingen file");
     }
     workbook_.clear();
     if (s.useExcel) {
-        workbook_ = xport::newExcelFile(true);
+        workbook_ = xport::newExcelFile(run_, true);
         if (workbook_.isEmpty()) {
-            data::g().stopDownload = true;
+            run_.stopDownload = true;
             problems << QStringLiteral("no Excel workbook");
         }
     }
-    startRunState();
+    startRunState(run_);
 
     QDir dir(folder);
     const QStringList names =
         dir.entryList({QStringLiteral("*.asc")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         if (host_.cancelRequested()) {
-            xport::closeBulkFiles(xport::familyOf(kWriter));
+            xport::closeBulkFiles(run_, xport::familyOf(kWriter));
             if (metaStock_) metaStock_->releaseFolders();
             return {MarketOutcome::Cancelled, QStringLiteral("cancelled")};
         }
@@ -311,7 +310,7 @@ MarketOutcome PackageImport::exportPackageFolder(const QString& folder) {
         if (!why.isEmpty()) problems << why;
     }
     // The bulk files complete before they are imported or copied.
-    xport::closeBulkFiles(xport::familyOf(kWriter));
+    xport::closeBulkFiles(run_, xport::familyOf(kWriter));
     if (metaStock_) metaStock_->releaseFolders();
     if (s.useAmibroker) {
         host_.setDetail(QStringLiteral("Exporting to Amibroker..."));
@@ -320,11 +319,11 @@ MarketOutcome PackageImport::exportPackageFolder(const QString& folder) {
     if (s.usePrn) {
         data::writeLog(QStringLiteral("Writing to PRN"));
         host_.setDetail(QStringLiteral("Exporting to PRN..."));
-        xport::saveBulkExportFile(true, false);
+        xport::saveBulkExportFile(run_, true, false);
     }
     if (s.useEasyCharts) {
         host_.setDetail(QStringLiteral("Exporting to PRN..."));
-        xport::saveBulkExportFile(true, true);
+        xport::saveBulkExportFile(run_, true, true);
     }
     if (names.isEmpty()) {
         logProblem(folder + QStringLiteral(" holds no quote file"));
@@ -395,7 +394,7 @@ QString PackageImport::writeRows(PackageRows& rows, const QString& symbol, const
     std::optional<BulkDays> days;
     const auto bulk = [&](const xport::BulkFileChoice& choice, const char* what) {
         if (!days) days = bulkDays(rows);
-        if (!xport::appendBulkDays(kWriter, rowSym, QString(), days->text, days->spans.data(),
+        if (!xport::appendBulkDays(run_, kWriter, rowSym, QString(), days->text, days->spans.data(),
                                    days->spans.size(), files_, choice))
             problems << symbol + QStringLiteral(": the ") + QLatin1String(what) +
                             QStringLiteral(" lines were not written");
@@ -428,7 +427,7 @@ QString PackageImport::writeRows(PackageRows& rows, const QString& symbol, const
             volumes.push_back(rows.volumeValues[k]);
         }
         if (!dates.empty()) {
-            xport::metaclass meta(metaStock_.get());
+            xport::metaclass meta(run_, metaStock_.get());
             const auto count = static_cast<qsizetype>(dates.size());
             ois.assign(dates.size(), 0.0f);
             times.assign(dates.size(), 0);
@@ -457,6 +456,7 @@ QString PackageImport::writeRows(PackageRows& rows, const QString& symbol, const
             spellingRead = true;
         }
         xport::clsschrijfstock2 writer;
+        writer.setRun(&run_);
         show(f.suffix);
         writer.schrijfascii(f.ascii);
         writer.schrijfkbf(f.kbf);

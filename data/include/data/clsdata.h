@@ -148,7 +148,8 @@ class clsData {
 
     // Empties the history table, or during the automatic retry only its failed and timed-out
     // rows. False when the user aborted.
-    [[nodiscard]] bool leeghistory();
+    // `retryOnly`: the automatic retry runs, the downloaded rows stay.
+    [[nodiscard]] bool leeghistory(bool retryOnly = false);
     // Records the range of the inputs, merged with the symbol's rows where it meets them.
     // Within a batch the range is kept and written when the batch flushes.
     void writehistory();

@@ -20,7 +20,7 @@ ErrorAnswer fileErrorDialog(const platform::Status& error);
 QString errorDialogText(const platform::Status& error);
 
 // Closes every file the program holds open through its file numbers (the bulk files of a
-// running download included) and forgets their numbers.
+// running download included); the numbers a run keeps go stale, which it sees before use.
 void closeAllFiles();
 
 // Runs a step until it succeeds or the user answers Ignore (returns true: go on) or Abort

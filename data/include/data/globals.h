@@ -39,24 +39,12 @@ struct Globals {
     QString databaseRefused;
 
     // Run state.
-    bool stopDownload = false;  // True = stop or idle
     bool closeRefused = false;
-    bool autoRetryRunning = false;  // the historical run's one automatic retry
-    // The historical report asked for the missing ranges: the next run fetches only those.
-    bool retryMissingQuotes = false;
-    // The single list a run of one list downloads.
-    int downloadListNumber = 0;
     bool easyConfigRunning = false;
     // Set by the list window's View Components before it opens the search window on an index;
     // the search window hides its search inputs while it is set and clears it when it closes.
     bool componentsView = false;
-    QString lastHistoryReply;
     QDate defaultHistoryDate;
-
-    // The Excel workbooks of a run: those an `ewriter` is appending to now (other writers of
-    // the same workbook wait their turn), and for a full workbook the one its rows go on in.
-    QHash<QString, bool> excelWorkbooksInUse;
-    QHash<QString, QString> excelNextWorkbook;
 
     // The two symbol alias tables (symbol -> symbol to request); nothing fills them yet.
     QHash<QString, QString> symbolAliases, symbolAliases2;
@@ -74,16 +62,6 @@ struct Globals {
     // Changes of the MetaStock folder table so far: a run that keeps the table in memory reads
     // it again after one (data::noteFolderTableChanged).
     quint64 folderTableChanges = 0;
-
-    // MetaStock placement state, reset at the start of each run.
-    bool autoPlaceNewSymbols = false;
-    QString askStartFolder, askSymbol, askName, chosenSymbolFolder;
-
-    // Bulk-file numbers of the current-quote family (also the package import) and the
-    // historical family; 0 when closed.
-    int currentVisionFileNo = 0, currentVikingenFileNo = 0, currentAmi1FileNo = 0,
-        currentAmi2FileNo = 0, currentAdvFileNo = 0;
-    int visionFileNo = 0, ami1FileNo = 0, ami2FileNo = 0, vikingenFileNo = 0, advFileNo = 0;
 };
 
 Globals& g();

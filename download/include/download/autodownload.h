@@ -117,7 +117,7 @@ class Autodownload : public shell::ToolWindow, private QuoteRunHost {
     ListChoice listChoice() const override;
     void lockControls() override { lockDownloadUi(); }
     void setBusyPointer(bool busy) override;
-    void rebuildMetaStock() override;
+    void rebuildMetaStock(data::RunState& run) override;
     void batchStarted(int pass, int element, const QStringList& symbols) override {
         emit batchHandedOver(pass, element, symbols);
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/runstate.h"
 #include "download/currentrun.h"
 #include "quotes/quotereply.h"
 #include "quotes/requests.h"
@@ -39,8 +40,9 @@ class QuoteRunHost {
     virtual void lockControls() = 0;
     // The busy pointer while the passes run.
     virtual void setBusyPointer(bool busy) = 0;
-    // MetaStock is on: its folder table is rebuilt (a modal progress window) before the run.
-    virtual void rebuildMetaStock() = 0;
+    // MetaStock is on: its folder table is rebuilt (a modal progress window) before the run;
+    // its Cancel sets the run's stop flag.
+    virtual void rebuildMetaStock(data::RunState& run) = 0;
     // A batch was handed to a loader element (pass 1 to 4, element index, its symbols).
     virtual void batchStarted(int pass, int element, const QStringList& symbols) = 0;
 };
@@ -64,6 +66,10 @@ class QuoteRun {
     // Stop: the batches still out are dropped and no later pass starts.
     void stop();
     bool running() const { return running_; }
+    // The state of the run under way, or of the last one until the next Go! makes it afresh:
+    // its stop flag, bulk files, Excel numbering and MetaStock placement. The scheduler reads
+    // its stop flag.
+    data::RunState& runState() { return runState_; }
 
     // The pacing timer the loaders share.
     quotes::PacingTimer& pacing() { return pacing_; }
@@ -90,6 +96,7 @@ class QuoteRun {
     void finishExports();
 
     QuoteRunHost& host_;
+    data::RunState runState_;
     bool running_ = false;
     bool schedulerMode_ = false;
     std::unique_ptr<CurrentRun> state_;

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "data/runstate.h"
 #include "download/schedule.h"
 
 // The download scheduler: from "&Go!" on it looks every ten seconds for ticked lists whose next
@@ -17,10 +18,10 @@ struct SchedulerHooks {
     // Downloads list n (1 to 16) and returns when the run has ended: the window sets its
     // `scheduledRunList` to n and has its QuoteRun go in scheduler mode, which
     // downloads that one list, leaves the bookkeeping tables and the export-folder check to the
-    // scheduler and does not hang up. Afterwards data::g().stopDownload True means the run was
-    // stopped or could not start; the scheduler then stops.
+    // scheduler and does not hang up. Afterwards the run state's stop flag True means the run
+    // was stopped or could not start; the scheduler then stops.
     std::function<void(int list)> runList;
-    // The window's Stop (`stopRun`): it calls Scheduler::halt(), sets data::g().stopDownload,
+    // The window's Stop (`stopRun`): it calls Scheduler::halt(), sets the run's stop flag,
     // enables the scheduler's "&Go!", hides Stop, shows "View &Report" and empties status
     // panel 3.
     std::function<void()> stopRun;
@@ -42,7 +43,9 @@ class Scheduler {
     static constexpr int kTickMs = 10000;
 
     // The schedule is read as it stands at each tick: the page may change it at any time.
-    Scheduler(Schedule& schedule, SchedulerHooks hooks);
+    // `run`: the state of the window's run, which each scheduled run starts afresh; its stop
+    // flag tells the scheduler that a run was stopped.
+    Scheduler(Schedule& schedule, SchedulerHooks hooks, data::RunState& run);
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
@@ -70,6 +73,7 @@ class Scheduler {
 
     Schedule& schedule_;
     SchedulerHooks hooks_;
+    data::RunState& run_;
     QTimer timer_;
     bool running_ = false;
 };

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 
+#include "data/runstate.h"
 #include "export/bulkfiles.h"
 #include "quotes/quotereply.h"
 
@@ -39,6 +40,8 @@ struct WriteContext {
     QStringList* formatsLeftOut = nullptr;
     // Told each symbol of the batch that a per-symbol format could not take.
     std::function<void(const QString&)> notWritten;
+    // The run's state: its stop flag, bulk files and MetaStock placement. Required.
+    data::RunState* run = nullptr;
 };
 
 // Writes the rows into every export format that is switched on, block by block. Zero prices are
@@ -52,7 +55,7 @@ struct WriteContext {
 // merged into it by date (the new file's line wins a shared day); the old file goes only once
 // the new one holds its days. Files named after the security's name keep their name. Failures
 // are skipped without a message (the log says why).
-void renameExportFiles(const QString& strOud, const QString& strNieuw,
+void renameExportFiles(const QString& strOud, const QString& strNieuw, data::RunState& run,
                        xport::MetaStockRun* metaStock = nullptr);
 
 }  // namespace download

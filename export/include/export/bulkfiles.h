@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/bulkquote.h"
+#include "data/runstate.h"
 
 // The one-file exports of a download run: the bulk files "ami1.txt" (one-file PRN), "adv.txt"
 // (EasyCharts/StockEasy/Maus) and "ami2.txt" (AmiBroker import) in the program folder, the
@@ -28,23 +29,23 @@ inline constexpr int kNumberedFileLimit = 5000;
 QString numberedFileName(NumberedFile file, bool history, int number);
 
 // The first numbered name no file has. When all 5000 are taken (or no folder is set) the run
-// is refused: the user is told, the stop flag is set and the result is empty; no existing
-// file is ever overwritten.
-QString newNumberedFileName(NumberedFile file, bool history);
+// is refused: the user is told, the run's stop flag is set and the result is empty; no
+// existing file is ever overwritten.
+QString newNumberedFileName(data::RunState& run, NumberedFile file, bool history);
 
 // ---- the writers and their files ----------------------------------------------------------------
 
 // Who appends bulk lines; their lines differ in small, fixed ways.
 enum class BulkWriter { CurrentQuotes, History, PackageImport };
-// The open-file numbers (data::g()) of a run: the current-quote run and the package import
-// share the current family.
+// The two sets of bulk files a run state keeps: the current-quote run and the package import
+// write the current family.
 enum class BulkFamily { CurrentQuotes, History };
 BulkFamily familyOf(BulkWriter writer);
 
 enum class BulkFile { Ami1, Ami2, Adv, Vision, Vikingen };
 
-// The run's open file number in data::g(); 0 while the file is not open.
-int& bulkFileNo(BulkFamily family, BulkFile file);
+// The run's bulk file of the family.
+data::OpenBulkFile& bulkFile(data::RunState& run, BulkFamily family, BulkFile file);
 // "ami1.txt", "ami2.txt" and "adv.txt" of the program folder; empty for Vision and Vikingen,
 // whose paths the run keeps.
 QString bulkFilePath(BulkFile file);
@@ -79,22 +80,22 @@ QStringList vikingenRecord(BulkWriter writer, const BulkQuote& q);
 // At a run's start: closes its family's bulk files and creates "ami1.txt" with its header,
 // an empty "adv.txt" and "ami2.txt" with the AmiBroker preamble (package import: with the
 // header line alone), replacing earlier ones. False when the user aborted a failing step.
-[[nodiscard]] bool startBulkFiles(BulkWriter writer);
+[[nodiscard]] bool startBulkFiles(data::RunState& run, BulkWriter writer);
 
 // The run's Vision 2000 / Vikingen file: the first free numbered name, created with its
 // header line. Empty when no name is free or the user aborted a failing step.
-QString newVisionFile(bool history);
-QString newVikingenFile(bool history);
+QString newVisionFile(data::RunState& run, bool history);
+QString newVikingenFile(data::RunState& run, bool history);
 
 using data::RunFiles;
 
-// Appends lines to a bulk file through its family's number, opening the file for appending
-// at its first line; it stays open for the run. A number that no longer names this file
-// (closed by an earlier Abort) is never written through: the file is opened again. Failures
-// go to the error dialog: Retry, Ignore (the lines are lost) or Abort (every file is closed,
-// false is returned).
-[[nodiscard]] bool appendBulkLines(BulkFamily family, BulkFile file, const QString& path,
-                                   const QStringList& lines);
+// Appends lines to a bulk file of the run's family, opening the file for appending at its
+// first line; it stays open for the run. A number that no longer names this file (closed by an
+// earlier Abort) is never written through: the file is opened again. Failures go to the error
+// dialog: Retry, Ignore (the lines are lost) or Abort (every file is closed, false is
+// returned).
+[[nodiscard]] bool appendBulkLines(data::RunState& run, BulkFamily family, BulkFile file,
+                                   const QString& path, const QStringList& lines);
 
 // Which of the bulk files an append may write: "ami1.txt", "ami2.txt" and "adv.txt", the run's
 // Vision 2000 file, its Vikingen file.
@@ -106,8 +107,9 @@ struct BulkFileChoice {
 
 // Appends the lines of the quotes to every bulk file of the choice that the switched-on exports
 // need, as the writer's rules say. False when the user aborted.
-[[nodiscard]] bool appendBulkQuotes(BulkWriter writer, const std::vector<BulkQuote>& quotes,
-                                    const RunFiles& files, const BulkFileChoice& choice = {});
+[[nodiscard]] bool appendBulkQuotes(data::RunState& run, BulkWriter writer,
+                                    const std::vector<BulkQuote>& quotes, const RunFiles& files,
+                                    const BulkFileChoice& choice = {});
 
 // The lines of current quotes for every bulk file of the run that the switched-on exports need,
 // made in one pass over the quotes, so that each quote's fields and values are read once; each
@@ -115,7 +117,8 @@ struct BulkFileChoice {
 // order. The same lines as appendBulkQuotes. Lines not written when it goes are dropped.
 class BulkQuoteLines {
   public:
-    BulkQuoteLines(BulkWriter writer, const std::vector<BulkQuote>& quotes, const RunFiles& files);
+    BulkQuoteLines(data::RunState& run, BulkWriter writer, const std::vector<BulkQuote>& quotes,
+                   const RunFiles& files);
     ~BulkQuoteLines();
     BulkQuoteLines(const BulkQuoteLines&) = delete;
     BulkQuoteLines& operator=(const BulkQuoteLines&) = delete;
@@ -133,19 +136,30 @@ using data::BulkSpan;
 
 // appendBulkQuotes for days that lie in one text, as a decoder left them, without a quote
 // per day: the same lines, byte for byte.
-[[nodiscard]] bool appendBulkDays(BulkWriter writer, const QString& symbol, const QString& name,
-                                  QStringView text, const BulkSpan* days, size_t count,
-                                  const RunFiles& files, const BulkFileChoice& choice = {});
+[[nodiscard]] bool appendBulkDays(data::RunState& run, BulkWriter writer, const QString& symbol,
+                                  const QString& name, QStringView text, const BulkSpan* days,
+                                  size_t count, const RunFiles& files,
+                                  const BulkFileChoice& choice = {});
 
-// appendBulkDays of a historical run: what the history engine's host hands it.
-[[nodiscard]] bool appendHistoryDays(const QString& symbol, const QString& name, QStringView text,
-                                     const BulkSpan* days, size_t count, const RunFiles& files);
+// appendBulkDays of a historical run, into the run's bulk files.
+[[nodiscard]] bool appendHistoryDays(data::RunState& run, const QString& symbol,
+                                     const QString& name, QStringView text, const BulkSpan* days,
+                                     size_t count, const RunFiles& files);
+// What a historical run hands its history engine: appendHistoryDays into the run's files.
+inline auto historyDaysWriter(data::RunState& run) {
+    return [&run](const QString& symbol, const QString& name, QStringView text,
+                  const BulkSpan* days, size_t count, const RunFiles& files) {
+        return appendHistoryDays(run, symbol, name, text, days, count, files);
+    };
+}
 
-// Closes the family's bulk files and forgets their numbers.
-void closeBulkFiles(BulkFamily family);
+// Closes the run's bulk files of the family and forgets their numbers.
+void closeBulkFiles(data::RunState& run, BulkFamily family);
+// Closes one of them (unless its number names another file by now) and forgets it.
+void closeBulkFile(data::OpenBulkFile& file);
 
 // After a run: copies "adv.txt" (easyCharts) or "ami1.txt" to the first free numbered name in
 // the EasyCharts or one-file PRN folder, after closing every open file.
-void saveBulkExportFile(bool history, bool easyCharts);
+void saveBulkExportFile(data::RunState& run, bool history, bool easyCharts);
 
 }  // namespace xport

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "data/runstate.h"
 #include "platform/database.h"
 #include "platform/metalib.h"
 
@@ -18,10 +19,11 @@ class MetaStockRun;
 
 class classzoekmetastock {
   public:
-    // With a run, the lookup uses the run's connection and writers; without one it opens its
-    // own connection now (a failure goes to the shared error dialog) and opens and closes each
-    // folder it changes.
-    explicit classzoekmetastock(MetaStockRun* run = nullptr);
+    // `state`: the run served, whose stop flag, placement folder and folder prompt the lookup
+    // uses. With a MetaStock context, the lookup uses the run's connection and writers; without
+    // one it opens its own connection now (a failure goes to the shared error dialog) and opens
+    // and closes each folder it changes.
+    explicit classzoekmetastock(data::RunState& state, MetaStockRun* run = nullptr);
     ~classzoekmetastock();
     classzoekmetastock(const classzoekmetastock&) = delete;
     classzoekmetastock& operator=(const classzoekmetastock&) = delete;
@@ -60,6 +62,7 @@ class classzoekmetastock {
                                    const QString& storedName);  // false: aborted
     void rememberPlacement(const QString& folder);
 
+    data::RunState& state_;
     MetaStockRun* run_ = nullptr;
     platform::Database ownDb_;
     QString ticker_, tickername_;

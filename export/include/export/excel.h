@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/runstate.h"
 #include "platform/status.h"
 
 // The Excel export: one workbook per run, a copy of the template "excel.vkr" of the program
@@ -32,7 +33,7 @@ bool excelAvailable();
 // numbered name in the Excel folder, made by copying the template. When the copy is refused
 // the user is asked to close the file in Excel (Retry/Cancel); other failures go to the error
 // dialog. Empty when no workbook was made; the caller then stops the run.
-QString newExcelFile(bool history);
+QString newExcelFile(data::RunState& run, bool history);
 
 // The cell texts. Prices: "," read as ".", the leading number, two decimals in the regional
 // number format. Volume: the number without decimals in the regional format.
@@ -81,6 +82,10 @@ class ewriter : public QObject {
 
     // The number format of the cells; the system's regional format unless set.
     void setNumberLocale(const QLocale& locale) { locale_ = locale; }
+    // The run the writer serves: its workbook numbering, the turns of its writers and its stop
+    // flag, which a full workbook without a successor sets. Without one (null) the writer keeps
+    // a state of its own.
+    void setRun(data::RunState* run) { run_ = run ? run : &ownRun_; }
 
   private:
     enum Column { kSymbol, kName, kDate, kOpen, kHigh, kLow, kClose, kVolume, kColumnCount };
@@ -91,6 +96,8 @@ class ewriter : public QObject {
     QList<QStringList> sheetRows();
     QStringList sheetRow(int i) const;
 
+    data::RunState ownRun_;
+    data::RunState* run_ = &ownRun_;
     QString filename_;
     QString hName_;
     bool rawMode_ = false;

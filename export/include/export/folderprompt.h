@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+#include "data/runstate.h"
 #include "platform/services.h"
 
 // The folder prompt of the MetaStock placement: the export-location dialog in its mode "T",
@@ -13,14 +14,14 @@ namespace xport {
 class FolderPrompt {
   public:
     virtual ~FolderPrompt() = default;
-    // Shows the prompt modally for `askSymbol` / `askName`, starting at `askStartFolder`. It
-    // creates the security in the folder the user picks and leaves that folder in
-    // `chosenSymbolFolder`, or leaves `chosenSymbolFolder` empty when the user stopped (and then
-    // sets `stopDownload` when the user chose to stop the download).
-    virtual void askFolder() = 0;
+    // Shows the prompt modally for the run's `askSymbol` / `askName`, starting at its
+    // `askStartFolder`. It creates the security in the folder the user picks and leaves that
+    // folder in `chosenSymbolFolder`, or leaves `chosenSymbolFolder` empty when the user stopped
+    // (and then sets the run's `stopDownload` when the user chose to stop the download).
+    virtual void askFolder(data::RunState& run) = 0;
 
   private:
-    friend bool showFolderPrompt();
+    friend bool showFolderPrompt(data::RunState& run);
     bool showing_ = false;  // a lookup inside the prompt's own message loop finds it showing
 };
 
@@ -31,7 +32,7 @@ platform::Seam<FolderPrompt>& folderPromptSeam();
 
 // Shows the installed prompt, unless it is showing already (a lookup that runs inside its
 // message loop): then nothing is shown and the answer is false.
-[[nodiscard]] bool showFolderPrompt();
+[[nodiscard]] bool showFolderPrompt(data::RunState& run);
 
 // What the dialog's buttons decide in this mode, for the dialog and for scripted prompts.
 enum class PromptAnswer {
@@ -46,11 +47,11 @@ bool isInMetaStockRoot(const QString& folder);
 
 // OK with the chosen folder: refuses a folder outside `folderMetastock` and a folder that
 // already holds `metastockFolderLimit` securities (which also turns automatic placement off);
-// otherwise creates the security `askSymbol` (name: the first 44 characters of `askName`) in
-// it, sets `chosenSymbolFolder` to the folder (with a separator at its end) and closes.
-PromptAnswer promptAccept(const QString& folder);
-// Cancel: asks "Do you want to stop downloading"; Yes sets `stopDownload`, empties
+// otherwise creates the run's security `askSymbol` (name: the first 44 characters of `askName`)
+// in it, sets `chosenSymbolFolder` to the folder (with a separator at its end) and closes.
+PromptAnswer promptAccept(data::RunState& run, const QString& folder);
+// Cancel: asks "Do you want to stop downloading"; Yes sets the run's `stopDownload`, empties
 // `chosenSymbolFolder` and closes; No stays.
-PromptAnswer promptCancel();
+PromptAnswer promptCancel(data::RunState& run);
 
 }  // namespace xport

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "data/runstate.h"
 #include "platform/metalib.h"
 
 // The MetaStock export: one current quote (`go`) or a whole history or package (`goraw`) into
@@ -16,9 +17,10 @@ class MetaStockRun;
 
 class metaclass {
   public:
-    // With a run, folders stay open across quotes and the lookup shares the run's connection;
-    // without one each folder is opened and closed for each write.
-    explicit metaclass(MetaStockRun* run = nullptr);
+    // `state`: the run served, whose stop flag and placement the writes follow. With a
+    // MetaStock context, folders stay open across quotes and the lookup shares the run's
+    // connection; without one each folder is opened and closed for each write.
+    explicit metaclass(data::RunState& state, MetaStockRun* run = nullptr);
     ~metaclass();
     metaclass(const metaclass&) = delete;
     metaclass& operator=(const metaclass&) = delete;
@@ -97,6 +99,7 @@ class metaclass {
     void takeRawLine(RawState& state, const QStringView* fields, const double* values,
                      qint32 plainDate);
 
+    data::RunState& state_;
     MetaStockRun* run_ = nullptr;
     platform::metalib::metaWriter writer_;  // without a run
     QString ticker_, tname_, historyName_, historyTicker_;

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "data/runstate.h"
 #include "platform/database.h"
 
 class QLabel;
@@ -24,11 +25,13 @@ class FolderTableRebuild {
         std::function<void(int)> folderMaximum, folderValue, securityMaximum, securityValue;
         std::function<void(const QString&)> folderShown;
     };
-    explicit FolderTableRebuild(Progress progress = {});
+    // `run`: the run the table is rebuilt for; its stop flag ends the rebuild.
+    explicit FolderTableRebuild(const data::RunState& run, Progress progress = {});
     // Lets the message loop run (the window's Cancel comes through it); tests replace it.
     void setYield(std::function<void()> yield) { yield_ = std::move(yield); }
 
-    // Empties the table and fills it from the folders; stops when `stopDownload` is set.
+    // Empties the table and fills it from the folders; stops when the run's `stopDownload` is
+    // set.
     void run();
     // The folders listed by the last run, the root first.
     const QStringList& folders() const { return folders_; }
@@ -38,6 +41,7 @@ class FolderTableRebuild {
     void readFolder(const QString& path, platform::Database& db);
     void yield() const;
 
+    const data::RunState& run_;
     Progress progress_;
     std::function<void()> yield_;
     QStringList folders_;
@@ -45,14 +49,14 @@ class FolderTableRebuild {
 
 // The window: "Please Wait", a Cancel button (Esc too), a bar of the open folder's securities,
 // a bar of the folders and a status bar with the folder being read. Showing it runs the whole
-// rebuild; it closes itself when done or cancelled. Cancel sets `stopDownload`, which also
-// stops the run that showed it.
+// rebuild; it closes itself when done or cancelled. Cancel sets the stop flag of the run it
+// rebuilds for, which also stops that run.
 class MSDatabaseload : public QDialog {
     Q_OBJECT
   public:
-    explicit MSDatabaseload(QWidget* parent = nullptr);
+    explicit MSDatabaseload(data::RunState& run, QWidget* parent = nullptr);
     // Shows the window modally; returns when the rebuild is over.
-    static void showModal(QWidget* parent = nullptr);
+    static void showModal(data::RunState& run, QWidget* parent = nullptr);
 
     QPushButton* cancelButton() const { return command1_; }
     QProgressBar* folderBar() const { return progressBar1_; }
@@ -70,6 +74,7 @@ class MSDatabaseload : public QDialog {
     void rebuild();
     void cancel();
 
+    data::RunState& run_;
     QLabel* label1_ = nullptr;
     QPushButton* command1_ = nullptr;
     QProgressBar* progressBar2_ = nullptr;

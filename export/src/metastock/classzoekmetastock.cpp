@@ -45,7 +45,8 @@ bool holdsName(const QString& stored, const QString& name) {
 
 }  // namespace
 
-classzoekmetastock::classzoekmetastock(MetaStockRun* run) : run_(run) {
+classzoekmetastock::classzoekmetastock(data::RunState& state, MetaStockRun* run)
+    : state_(state), run_(run) {
     // Ignore and Abort both leave the lookup without a connection: its queries then fail into
     // their own handling.
     if (!run_) (void)data::runStep([&] { return data::openProgramDatabase(ownDb_); });
@@ -56,8 +57,7 @@ classzoekmetastock::~classzoekmetastock() = default;
 platform::Database& classzoekmetastock::db() { return run_ ? run_->database() : ownDb_; }
 
 void classzoekmetastock::go() {
-    data::Globals& g = data::g();
-    if (g.stopDownload) return;
+    if (state_.stopDownload) return;
     if (run_) run_->nextQuote();
     platform::yieldEvents();
     if (detail::logging())
@@ -70,7 +70,6 @@ void classzoekmetastock::go() {
 // The folders of the table rows. False when the symbol was found (or the user
 // aborted): placement is then not needed.
 bool classzoekmetastock::lookUp() {
-    data::Globals& g = data::g();
     const data::Settings& s = data::settings();
     std::vector<MetaStockRun::Row> rows;
     if (lookupStep([&] {
@@ -84,7 +83,7 @@ bool classzoekmetastock::lookUp() {
     for (const MetaStockRun::Row& row : rows) {
         if (detail::logging()) data::writeLog(QStringLiteral("Found in ") + row.map);
         const QString folder = folderOfMap(row.map);
-        g.chosenSymbolFolder = folder;
+        state_.chosenSymbolFolder = folder;
         last = folder;
         QString symbol, stored;
         if (!storedSecurity(folder, &symbol, &stored)) return false;
@@ -98,8 +97,8 @@ bool classzoekmetastock::lookUp() {
         gevonden_.append(folder);
     }
     if (last.isEmpty()) return true;  // not found: place it
-    g.chosenSymbolFolder = last;
-    g.askStartFolder = last;
+    state_.chosenSymbolFolder = last;
+    state_.askStartFolder = last;
     return false;
 }
 
@@ -168,30 +167,30 @@ bool classzoekmetastock::placeSymbol() {
     data::Globals& g = data::g();
     if (g.easyConfigRunning) return false;
     data::writeLog(QStringLiteral("Not found"));
-    if (g.autoPlaceNewSymbols && !roomCheck()) return false;
-    g.askName = tickername_.isEmpty() ? ticker_ : tickername_;
-    g.askSymbol = ticker_;
+    if (state_.autoPlaceNewSymbols && !roomCheck()) return false;
+    state_.askName = tickername_.isEmpty() ? ticker_ : tickername_;
+    state_.askSymbol = ticker_;
     QString chosen;
-    if (g.autoPlaceNewSymbols) {
-        chosen = g.askStartFolder;
-        g.chosenSymbolFolder = chosen;
+    if (state_.autoPlaceNewSymbols) {
+        chosen = state_.askStartFolder;
+        state_.chosenSymbolFolder = chosen;
         if (!autoPlace(chosen)) return false;
     } else {
         data::writeLog(QStringLiteral("Asking folder for ") + ticker_ + QLatin1Char(' ') +
                        tickername_);
-        g.chosenSymbolFolder.clear();
-        if (!showFolderPrompt()) {
+        state_.chosenSymbolFolder.clear();
+        if (!showFolderPrompt(state_)) {
             // A lookup inside the open prompt's message loop: the symbol waits for a later quote.
             data::writeLog(QStringLiteral("Folder prompt busy, not placed: ") + ticker_);
             return false;
         }
-        chosen = g.chosenSymbolFolder;
-        g.autoPlaceNewSymbols = true;
+        chosen = state_.chosenSymbolFolder;
+        state_.autoPlaceNewSymbols = true;
     }
     if (chosen.isEmpty()) return false;
     if (tickername_.isEmpty()) tickername_ = ticker_;
     gevonden_.append(chosen);
-    g.askStartFolder = chosen;
+    state_.askStartFolder = chosen;
     rememberPlacement(chosen);
     return true;
 }
@@ -200,7 +199,7 @@ bool classzoekmetastock::placeSymbol() {
 bool classzoekmetastock::roomCheck() {
     data::Globals& g = data::g();
     const data::Settings& s = data::settings();
-    const QString folder = g.askStartFolder;
+    const QString folder = state_.askStartFolder;
     int count = 0;
     ml::metaReader reader;
     FolderWriter w(run_);
@@ -220,7 +219,7 @@ bool classzoekmetastock::roomCheck() {
                              QStringLiteral("\r\n") +
                              QStringLiteral("    Please select a new folder"),
                          platform::Buttons::Ok, platform::Icon::Critical, g.appTitle);
-        g.autoPlaceNewSymbols = false;
+        state_.autoPlaceNewSymbols = false;
     }
     (void)reader.closeFolder();  // cannot fail
     return true;
@@ -228,11 +227,10 @@ bool classzoekmetastock::roomCheck() {
 
 // Without asking: the security goes into the placement folder.
 bool classzoekmetastock::autoPlace(const QString& folder) {
-    data::Globals& g = data::g();
     if (detail::logging())
         data::writeLog(QStringLiteral("Writing new symbol ") + folder + QLatin1Char(' ') +
-                       g.askSymbol + QLatin1Char(' ') + g.askName);
-    const QString symbol = g.askSymbol, name = g.askName.left(ml::kMaxNameLength);
+                       state_.askSymbol + QLatin1Char(' ') + state_.askName);
+    const QString symbol = state_.askSymbol, name = state_.askName.left(ml::kMaxNameLength);
     FolderWriter w(run_);
     const auto onW = [&](auto&& call) { return lookupStep([&] { return onWriter(w, call); }); };
     if (lookupStep([&] { return w.open(folder); }) == StepResult::Abort) return false;

@@ -23,9 +23,9 @@ namespace {
 // Until the shell installs its dialog: no folder, as if the user had cancelled without stopping.
 class NoPrompt : public FolderPrompt {
   public:
-    void askFolder() override {
-        data::writeLog(QStringLiteral("No folder prompt for ") + data::g().askSymbol);
-        data::g().chosenSymbolFolder.clear();
+    void askFolder(data::RunState& run) override {
+        data::writeLog(QStringLiteral("No folder prompt for ") + run.askSymbol);
+        run.chosenSymbolFolder.clear();
     }
 };
 
@@ -42,7 +42,7 @@ platform::Seam<FolderPrompt>& folderPromptSeam() {
 
 FolderPrompt& folderPrompt() { return folderPromptSeam().get(); }
 
-bool showFolderPrompt() {
+bool showFolderPrompt(data::RunState& run) {
     FolderPrompt& prompt = folderPrompt();
     if (prompt.showing_) return false;
     prompt.showing_ = true;
@@ -50,7 +50,7 @@ bool showFolderPrompt() {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{prompt.showing_};
-    prompt.askFolder();
+    prompt.askFolder(run);
     return true;
 }
 
@@ -65,8 +65,7 @@ bool isInMetaStockRoot(const QString& folder) {
     return f.startsWith(r.endsWith(QLatin1Char('/')) ? r : r + QLatin1Char('/'));
 }
 
-PromptAnswer promptAccept(const QString& chosen) {
-    data::Globals& g = data::g();
+PromptAnswer promptAccept(data::RunState& run, const QString& chosen) {
     const data::Settings& prefs = data::settings();
     const QString folder = platform::withTrailingSeparator(chosen);
     // A folder that merely contains the root's text (a copy of the tree in a backup folder) is
@@ -83,7 +82,7 @@ PromptAnswer promptAccept(const QString& chosen) {
                      QStringLiteral("Reached the maximum of ") +
                      QString::number(prefs.metastockFolderLimit) + QStringLiteral(" Symbols") +
                      QStringLiteral("\r\n") + QStringLiteral("    Please select a new folder"));
-            g.autoPlaceNewSymbols = false;
+            run.autoPlaceNewSymbols = false;
             return PromptAnswer::Stays;
         }
     }
@@ -92,25 +91,25 @@ PromptAnswer promptAccept(const QString& chosen) {
     // Without the folder the other calls could only fail: they are not made.
     const StepResult opened = step([&] { return detail::openForWriting(writer, folder); });
     if (opened == StepResult::Abort) return PromptAnswer::Stays;
-    if (opened == StepResult::Done &&
-        (step([&] {
-             return writer.addSecurity(g.askSymbol, g.askName.left(ml::kMaxNameLength), ml::kDaily);
-         }) == StepResult::Abort ||
-         step([&] { return writer.commit(); }) == StepResult::Abort))
+    if (opened == StepResult::Done && (step([&] {
+                                           return writer.addSecurity(
+                                               run.askSymbol, run.askName.left(ml::kMaxNameLength),
+                                               ml::kDaily);
+                                       }) == StepResult::Abort ||
+                                       step([&] { return writer.commit(); }) == StepResult::Abort))
         return PromptAnswer::Stays;
     (void)writer.closeFolder();  // cannot fail
-    g.chosenSymbolFolder = folder;
+    run.chosenSymbolFolder = folder;
     return PromptAnswer::Closes;
 }
 
-PromptAnswer promptCancel() {
-    data::Globals& g = data::g();
+PromptAnswer promptCancel(data::RunState& run) {
     if (platform::msgBox(QStringLiteral("Do you want to stop downloading"),
                          platform::Buttons::YesNo, platform::Icon::Question,
-                         g.appTitle) != platform::Answer::Yes)
+                         data::g().appTitle) != platform::Answer::Yes)
         return PromptAnswer::Stays;
-    g.stopDownload = true;
-    g.chosenSymbolFolder.clear();
+    run.stopDownload = true;
+    run.chosenSymbolFolder.clear();
     return PromptAnswer::Closes;
 }
 

@@ -19,7 +19,7 @@ using detail::metaStep;
 using detail::onWriter;
 using detail::StepResult;
 
-metaclass::metaclass(MetaStockRun* run) : run_(run) {}
+metaclass::metaclass(data::RunState& state, MetaStockRun* run) : state_(state), run_(run) {}
 metaclass::~metaclass() { lendColumns(); }
 
 void metaclass::ticker(const QString& value) {
@@ -74,7 +74,7 @@ void metaclass::GeefHistorieticker(const QString& value) {
 }
 
 QStringList metaclass::lookUp(bool history) {
-    classzoekmetastock lookup(run_);
+    classzoekmetastock lookup(state_, run_);
     lookup.ticker(ticker_);
     lookup.tickername(tname_);
     std::vector<ml::Record> rows;
@@ -94,7 +94,7 @@ QStringList metaclass::lookUp(bool history) {
 }
 
 void metaclass::go() {
-    if (data::g().stopDownload || QString::number(date_).size() != 8) return;
+    if (state_.stopDownload || QString::number(date_).size() != 8) return;
     const QStringList folders = lookUp(false);
     platform::yieldEvents();
     for (const QString& folder : folders) writeQuote(folder);

@@ -65,7 +65,8 @@ void insertRows(platform::Database& db, const std::vector<TableRow>& rows) {
 
 }  // namespace
 
-FolderTableRebuild::FolderTableRebuild(Progress progress) : progress_(std::move(progress)) {}
+FolderTableRebuild::FolderTableRebuild(const data::RunState& run, Progress progress)
+    : run_(run), progress_(std::move(progress)) {}
 
 void FolderTableRebuild::yield() const {
     if (yield_)
@@ -75,7 +76,6 @@ void FolderTableRebuild::yield() const {
 }
 
 void FolderTableRebuild::run() {
-    const data::Globals& g = data::g();
     const data::Settings& s = data::settings();
     platform::Database db;
     if (const platform::Status st = data::openProgramDatabase(db); !st.ok())
@@ -102,13 +102,13 @@ void FolderTableRebuild::run() {
         call(progress_.folderValue, k);
         readFolder(folders_[k], db);
         yield();
-        if (g.stopDownload) break;
+        if (run_.stopDownload) break;
     }
     call(progress_.folderValue, 0);
 }
 
 void FolderTableRebuild::scanFolders(const QString& path) {
-    if (data::g().stopDownload) return;
+    if (run_.stopDownload) return;
     data::writeLog(QStringLiteral("reading ") + path);
     folders_.append(path);
     for (const QString& sub : subfolders(path)) {
@@ -131,7 +131,7 @@ void FolderTableRebuild::readFolder(const QString& path, platform::Database& db)
     int count = 0;
     while (reader.securitiesLeft() > 0) {
         yield();
-        if (data::g().stopDownload) break;
+        if (run_.stopDownload) break;
         call(progress_.securityValue, ++count);
         yield();
         // A folder whose reading fails is left at once: going on would read the same security
@@ -151,9 +151,10 @@ void FolderTableRebuild::readFolder(const QString& path, platform::Database& db)
 
 // ---- the window ----
 
-MSDatabaseload::MSDatabaseload(QWidget* parent)
+MSDatabaseload::MSDatabaseload(data::RunState& run, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint) {
+                          Qt::WindowTitleHint),
+      run_(run) {
     setWindowTitle(QStringLiteral("Please Wait"));
     setModal(true);
     label1_ = new QLabel(QStringLiteral("Reading Metastock-Database....."), this);
@@ -189,8 +190,8 @@ MSDatabaseload::MSDatabaseload(QWidget* parent)
     connect(command1_, &QPushButton::clicked, this, &MSDatabaseload::cancel);
 }
 
-void MSDatabaseload::showModal(QWidget* parent) {
-    MSDatabaseload window(parent);
+void MSDatabaseload::showModal(data::RunState& run, QWidget* parent) {
+    MSDatabaseload window(run, parent);
     window.exec();
 }
 
@@ -212,7 +213,7 @@ void MSDatabaseload::reject() {
     cancel();
 }
 
-void MSDatabaseload::cancel() { data::g().stopDownload = true; }
+void MSDatabaseload::cancel() { run_.stopDownload = true; }
 
 void MSDatabaseload::rebuild() {
     auto* panel = statusBar1_->findChild<QLabel*>(QStringLiteral("panel1"));
@@ -228,7 +229,7 @@ void MSDatabaseload::rebuild() {
         panel->setText(path);
         panel->repaint();
     };
-    FolderTableRebuild rebuild(std::move(p));
+    FolderTableRebuild rebuild(run_, std::move(p));
     rebuild.run();
     finished_ = true;
     done(QDialog::Accepted);

@@ -40,6 +40,7 @@ class Hoofdform;
 namespace history {
 
 class RunHost;
+class HistoricalRun;
 
 // `History`: the "Historical Data Downloader", an MDI child of the main window. The user picks
 // one list or the ticked lists, a date range, all data or the examine mode; the window holds
@@ -83,6 +84,8 @@ class History : public shell::ToolWindow {
     void unlockDownloadUi();
     // A run is under way while panel 2 or 3 of status bar 1 holds text.
     bool busy() const;
+    // The report asked for the missing quotes: the next Go fetches only those.
+    bool retryRequested() const { return retryRequested_; }
 
     // The hand-over after MetaStock history: runs the current quotes on this window's choice
     // (true: "Download List:", false: the ticked lists) and returns when that run is over.
@@ -153,7 +156,8 @@ class History : public shell::ToolWindow {
     struct PassOutcome {
         bool aborted = false, found = false, stopped = false, downloaded = false;
     };
-    PassOutcome runPass();
+    // `retry`: only the failed ranges (`autoRetry`: as the one automatic retry).
+    PassOutcome runPass(bool retry, bool autoRetry);
     void handOverToCurrentQuotes();
 
     std::unique_ptr<data::clsData> database_;
@@ -170,6 +174,9 @@ class History : public shell::ToolWindow {
     QStringList formatsLeftOut_;
     friend class WindowRunHost;
     bool handingOver_ = false;
+    // The report asked for the missing quotes: the next pass fetches only those.
+    bool retryRequested_ = false;
+    HistoricalRun* run_ = nullptr;  // the pass under way, which Stop stops
 
     QPushButton* goButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;

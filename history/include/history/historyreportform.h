@@ -38,14 +38,16 @@ struct HistoryReport {
 // leaves its list empty, Abort ends the reading (false) with the lists read so far.
 [[nodiscard]] bool readHistoryReport(platform::Database& db, HistoryReport* report);
 
-// `historyreportform`: shown modally. Opening clears g().retryMissingQuotes; only the request
-// button sets it, and closes the window.
+// `historyreportform`: shown modally. Only the request button asks for the missing quotes
+// (missingQuotesRequested), and closes the window.
 class historyreportform : public QDialog {
     Q_OBJECT
   public:
     explicit historyreportform(QWidget* parent = nullptr);
 
     void requestMissingQuotes();
+    // The request button was pressed: the next run fetches only the missing ranges.
+    bool missingQuotesRequested() const { return requested_; }
     void showHelp();
     // The reasons of the symbols the run downloaded but could not write (symbol -> reason):
     // their rows among the quotes not downloaded get a column "Reason".
@@ -63,6 +65,8 @@ class historyreportform : public QDialog {
   private:
     void buildControls();
     void loadReport();
+
+    bool requested_ = false;
 
     QTreeWidget* downloadedList_ = nullptr;
     QTreeWidget* notDownloadedList_ = nullptr;

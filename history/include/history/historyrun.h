@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "data/runstate.h"
+
 namespace data {
 class clsData;
 }
@@ -82,6 +84,10 @@ class HistoricalRun {
     HistoricalRun(const HistoricalRun&) = delete;
     HistoricalRun& operator=(const HistoricalRun&) = delete;
 
+    // The run's state, handed to its engines and writers: the window's Stop sets its flag.
+    data::RunState& state() { return state_; }
+    void stop() { state_.stopDownload = true; }
+
     QString workbook;                          // the run's Excel workbook
     xport::MetaStockRun* metaStock = nullptr;  // the run's MetaStock context
     QString visionFile, vikingenFile;          // the run's Vision 2000 and Vikingen files
@@ -122,6 +128,7 @@ class HistoricalRun {
 
     RunHost& host_;
     QStringList ownLeftOut_;
+    data::RunState state_;
     // What the writers of one symbol work in, kept for the next: fresh memory per symbol costs
     // a page fault for every page of it.
     struct SymbolScratch;

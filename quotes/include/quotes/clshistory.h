@@ -79,6 +79,9 @@ class clsHistory {
     void geefVisionBestandsnaam(const QString& path) { files_.vision = path; }
     void geefVikingenBestandsnaam(const QString& path) { files_.vikingen = path; }
     void setWindow(const HistoryWindow& window) { window_ = window; }
+    // The run served: its stop flag and its last answer. Without one (null) the engine keeps a
+    // state of its own.
+    void setRun(data::RunState* run) { run_ = run ? run : &ownRun_; }
     // Where the ranges' days go besides the raw text; without one they go to no bulk file.
     void setBulkWriter(BulkDaysWriter writer) { bulkWriter_ = std::move(writer); }
     // Text and spans of an earlier symbol's decode, whose room the ranges' decodes fill again;
@@ -115,6 +118,8 @@ class clsHistory {
     platform::TransferControl* inet_ = nullptr;
     std::unique_ptr<platform::TransferControl> ownInet_;
     HistoryWindow window_;
+    data::RunState ownRun_;
+    data::RunState* run_ = &ownRun_;
     DecodedHistory* room_ = nullptr;
     QString halles_;
     QString panel2_;  // what panel 2 of the first status bar shows now

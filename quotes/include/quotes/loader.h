@@ -32,6 +32,8 @@ class loader : public QObject {
 
     // The downloader window's pacing timer (none: no pacing wait).
     void setPacingTimer(PacingTimer* timer) { pacing_ = timer; }
+    // The run served: its stop ends the pacing wait. None: never stopped.
+    void setRun(const data::RunState* run) { run_ = run; }
 
     void setBlAgain(bool on) { blAgain_ = on; }  // second pass: the Hong Kong endpoint
     bool blAgain() const { return blAgain_; }
@@ -90,6 +92,7 @@ class loader : public QObject {
     QTimer Timer1;
     platform::TransferControl Inet1;
     PacingTimer* pacing_ = nullptr;
+    const data::RunState* run_ = nullptr;
     QuoteBatch batch_;
     bool blAgain_ = false, blAgain2_ = false;
     bool busy_ = false;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "data/runstate.h"
+
 namespace platform {
 class TransferControl;
 }
@@ -49,7 +51,8 @@ inline constexpr int kWatchdogSeconds = 30;
 struct QuoteFetchOptions {
     PacingTimer* pacing = nullptr;  // the downloader window's timer; none: no pacing
     bool historyMode = false;
-    bool acceptHtml = false;  // the Google Finance page is HTML by nature
+    bool acceptHtml = false;              // the Google Finance page is HTML by nature
+    const data::RunState* run = nullptr;  // the run served: its stop ends a wait; none: never
 };
 QString fetchQuotes(platform::TransferControl& inet, QString& url, const QuoteFetchOptions& options,
                     bool* timedOut);
@@ -61,9 +64,10 @@ void fetchQuotesAhead(platform::TransferControl& inet, QString url,
                       const QuoteFetchOptions& options);
 
 // `clsTickeronderzoek.fetchPage`: a fixed 10-second time-out, no pacing, no logging; the stop
-// flag is tested after each answer. Returns the last attempt's answer. A request sent ahead for
-// the url with fetchPageAhead is its first attempt.
-QString fetchPage(platform::TransferControl& inet, const QString& url);
+// flag of the run served (none: never stopped) is tested after each answer. Returns the last
+// attempt's answer. A request sent ahead for the url with fetchPageAhead is its first attempt.
+QString fetchPage(platform::TransferControl& inet, const QString& url,
+                  const data::RunState* run = nullptr);
 void fetchPageAhead(platform::TransferControl& inet, const QString& url);
 
 }  // namespace quotes

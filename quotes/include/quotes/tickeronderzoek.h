@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "data/runstate.h"
 #include "platform/http.h"
 
 namespace quotes {
@@ -15,6 +16,8 @@ namespace quotes {
 class clsTickeronderzoek {
   public:
     void setTicker(const QString& symbol) { ticker_ = symbol; }
+    // The run served: while its stop flag is set, go() does nothing. None: never stopped.
+    void setRun(const data::RunState* run) { run_ = run; }
     QString ticker() const { return ticker_; }
 
     // Sets changed() and newticker(); returns at once while the stop flag is set.
@@ -38,6 +41,7 @@ class clsTickeronderzoek {
     [[nodiscard]] bool readStartDate(const QString& page);
 
     QString ticker_;
+    const data::RunState* run_ = nullptr;
     bool changed_ = false;
     QString newticker_;
     platform::TransferControl inet_;

@@ -58,9 +58,8 @@ class SearchyahooClass {
     // Runs the search and fills the results. Shows the busy pointer and leaves it on; the
     // caller restores it.
     void go();
-    // Ends the wait of a lookup request under way with an empty page (the window closing).
-    // Raising the process-wide stop flag during a search does the same; a flag left set by an
-    // earlier run does not.
+    // Ends the wait of a lookup request under way with an empty page (the window closing). A
+    // download's Stop belongs to that download and does not reach the search.
     void stop() { stopRequested_ = true; }
 
     bool NoMatch() const { return noMatch_; }
@@ -100,7 +99,6 @@ class SearchyahooClass {
     QStringList yahooticker_, yahootype_, yahooname_, yahoomarket_;
 
     bool stopRequested_ = false;
-    bool stopFlagAtStart_ = false;
     // The window's transfer control: one request of the search at a time.
     platform::TransferControl inet_;
 };

@@ -32,7 +32,7 @@ int showLocation(QWidget* parent, QChar code, ExportMenu* menu);
 // active window and returns when it has closed.
 class LocationPrompt : public xport::FolderPrompt {
   public:
-    void askFolder() override;
+    void askFolder(data::RunState& run) override;
 };
 
 // Puts LocationPrompt in the folder prompt's seam (xport::folderPromptSeam) for the life of the
@@ -44,7 +44,9 @@ class location : public QDialog {
   public:
     // Makes the dialog for the code and runs its load (messages of the switch checks included).
     // `menu`: the main window's Export format menu that "&OK" marks; none in mode "T".
-    explicit location(QChar code, QWidget* parent = nullptr, ExportMenu* menu = nullptr);
+    // `run`: in mode "T", the run whose new symbol is placed; its answers and stop flag.
+    explicit location(QChar code, QWidget* parent = nullptr, ExportMenu* menu = nullptr,
+                      data::RunState* run = nullptr);
 
     QChar code() const { return code_; }
     // The folder list's path, as "&OK" takes it.
@@ -99,6 +101,8 @@ class location : public QDialog {
 
     QChar code_;
     ExportMenu* menu_ = nullptr;
+    data::RunState ownRun_;  // mode "T" without a run: answers nobody reads
+    data::RunState* run_ = nullptr;
     QString folderPath_;
     int heightTwips_ = 0;
     bool closing_ = false;  // a button ends the dialog

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "data/globals.h"
+#include "data/runstate.h"
 #include "shell/exportmenu.h"
 
 // What the export-location dialog decides, apart from its widgets: the export format table, the
@@ -79,9 +80,10 @@ struct LocationLoad {
     QString label2;      // the folder chooser's label
 };
 // Runs the load's data steps for the code: reads the variables of its row (T: the prompt's
-// start folder), puts missing export folders back to the home folder and writes the ten folder
-// columns. A failing write goes to the shared error dialog. The home folder stands for "c:\".
-LocationLoad loadLocation(QChar code);
+// start folder and name in the asking run's state), puts missing export folders back to the
+// home folder and writes the ten folder columns. A failing write goes to the shared error
+// dialog. The home folder stands for "c:\".
+LocationLoad loadLocation(QChar code, const data::RunState* run = nullptr);
 // Writes the ten folder variables into `globaal`; false when the user aborted.
 bool writeFolderColumns();
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/bulkquote.h"
+#include "data/runstate.h"
 #include "wizard/packagearchive.h"
 
 namespace xport {
@@ -36,7 +37,7 @@ class PackageHost {
     virtual void yield();
     // Rebuilds the MetaStock folder table in the modal "Please Wait" window; its Cancel sets the
     // run's stop flag.
-    virtual void readMetaStockFolders();
+    virtual void readMetaStockFolders(data::RunState& run);
 };
 
 // What became of one market's package, for the page: whether all its quotes reached every
@@ -139,6 +140,10 @@ class PackageImport {
     // (also in the log).
     QString importAscFile(const QString& path, const QString& symbol);
 
+    // The state of the import run: its stop flag, bulk files, Excel numbering and MetaStock
+    // placement, handed to the writers. Fresh for each importPackages.
+    data::RunState& runState() { return run_; }
+
   private:
     MarketOutcome importPackage(const DownloadedPackage& package);
     QString writeRows(PackageRows& rows, const QString& symbol, const QString& rowSym);
@@ -147,6 +152,7 @@ class PackageImport {
     PackageHost& host_;
     PackageFolder& folder_;
     PackageLimits limits_;
+    data::RunState run_;
     data::RunFiles files_;
     QString workbook_;
     std::unique_ptr<xport::MetaStockRun> metaStock_;
