@@ -69,8 +69,12 @@ void hookSubMenus(QMenu* menu, QWidget* window) {
 
 void menuDestroyed(QObject* object) {
     Engine& e = engine();
-    // Only the address is compared: the popup is half destroyed by now.
-    const auto* menu = static_cast<const QMenu*>(object);
+    // Only addresses are compared: the popup is half destroyed by now and is no QMenu any more,
+    // so the address it was served under is found among the hooks.
+    const QMenu* menu = nullptr;
+    for (const auto& [hooked, hook] : e.hooks)
+        if (static_cast<const QObject*>(hooked) == object) menu = hooked;
+    if (!menu) return;
     for (auto& [window, store] : e.menuForms) store->PurgeObsoleteMenus(menu);
     if (e.preparedPopups) e.preparedPopups->erase(menu);
     if (e.currentPopupMenu == menu) e.currentPopupMenu = nullptr;

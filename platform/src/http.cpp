@@ -317,7 +317,21 @@ bool TransferControl::shortOfAnnouncedLength() const {
 
 // ---------------------------------------------------------------------------------------------
 
-Status httpGetStream(const QString& url, const HttpSink& sink, const HttpGetOptions& options) {
+namespace {
+
+void noteHead(const QNetworkReply* reply, HttpAnswerHead* head) {
+    if (!head || !reply) return;
+    head->status = httpStatusOf(reply);
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool packed = !reply->rawHeader("Content-Encoding").isEmpty();
+    head->announcedLength = length.isValid() && !packed ? length.toLongLong() : -1;
+}
+
+}  // namespace
+
+Status httpGetStream(const QString& url, const HttpSink& sink, const HttpGetOptions& options,
+                     HttpAnswerHead* head) {
+    if (head) *head = HttpAnswerHead();
     const QUrl u(url, QUrl::TolerantMode);
     if (!usableUrl(u)) return Status::error(kTransferInvalidUrl, QStringLiteral("invalid address"));
     QPointer<QNetworkReply> reply = manager()->get(requestFor(u, options.userAgent));
@@ -331,6 +345,8 @@ Status httpGetStream(const QString& url, const HttpSink& sink, const HttpGetOpti
     qint64 total = 0;
     Status result;
     while (reply && result.ok()) {
+        // Bytes to read come from the final answer (redirects are behind us): its headers hold.
+        if (head && head->status == 0 && reply->bytesAvailable() > 0) noteHead(reply, head);
         while (reply && reply->bytesAvailable() > 0) {
             const QByteArray piece = reply->read(readSize);
             total += piece.size();
@@ -354,6 +370,7 @@ Status httpGetStream(const QString& url, const HttpSink& sink, const HttpGetOpti
     if (result.ok() && !reply)
         result = Status::error(kTransferFailed, QStringLiteral("transfer lost"));
     if (result.ok()) {
+        if (head && head->status == 0) noteHead(reply, head);
         const int status = httpStatusOf(reply);
         if (status >= 400)
             result = Status::error(status, QString::number(status) + QStringLiteral(" http error"));

@@ -118,10 +118,20 @@ struct HttpGetOptions {
 // Receives each read with the number of bytes received so far; false cancels the transfer.
 using HttpSink = std::function<bool(const QByteArray& piece, qint64 total)>;
 
+// What the server said of an answer before its body.
+struct HttpAnswerHead {
+    int status = 0;  // 0 until the headers are in
+    // The announced Content-Length, whole; -1 when none was sent or the body comes packed (the
+    // length then counts packed bytes, not what the sink receives).
+    qint64 announcedLength = -1;
+};
+
 // A GET of the url, always from the server (never from a cache), streamed into the sink.
 // Returns ok when the whole body was read; otherwise the error, after which the sink keeps what
 // it received. An HTTP status of 400 or more is an error (its page is not the file asked for).
-Status httpGetStream(const QString& url, const HttpSink& sink, const HttpGetOptions& options = {});
+// head, when given, is filled once the headers are in: before the sink's first piece.
+Status httpGetStream(const QString& url, const HttpSink& sink, const HttpGetOptions& options = {},
+                     HttpAnswerHead* head = nullptr);
 // The same into one buffer; progress, when given, gets the byte count after each read.
 Status httpGetBytes(const QString& url, QByteArray* body, const HttpGetOptions& options = {},
                     const std::function<void(qint64)>& progress = {});
