@@ -5,7 +5,9 @@
 #include <QString>
 
 #include "data/globals.h"
+#include "data/hosts.h"
 #include "data/programdb.h"
+#include "data/settings.h"
 #include "platform/dialogs.h"
 #include "platform/services.h"
 #include "require.h"
@@ -52,5 +54,13 @@ class ProgramFolder {
     platform::Scoped<QString> settings_;
     platform::Scoped<platform::ScriptedDialogs> dialogs_;
 };
+
+// Every server host of the program at the local server. The scheme is named: the maker's sites
+// are otherwise reached over https, which the plain local server never answers.
+inline void pointHostsAt(const QString& hostPort) {
+    for (int h = 0; h <= static_cast<int>(data::Host::SymbolLookup); ++h)
+        data::saveSetting(QString::fromLatin1(data::hostSetting(static_cast<data::Host>(h)).key),
+                          QStringLiteral("http://") + hostPort);
+}
 
 }  // namespace bench

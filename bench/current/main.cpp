@@ -31,8 +31,10 @@
 #include <memory>
 #include <vector>
 
+#include "../options.h"
 #include "../programfolder.h"
 #include "../require.h"
+#include "../runmemory.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/hosts.h"
@@ -57,19 +59,10 @@ struct Options {
 };
 
 [[nodiscard]] bool parse(int argc, char** argv, Options* o) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QByteArray key = argv[i];
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
-        if (key == "--symbols")
-            o->symbols = value.toInt();
-        else if (key == "--rounds")
-            o->rounds = value.toInt();
-        else if (key == "--out")
-            o->out = value;
-        else
-            return false;
-    }
-    return o->symbols > 0 && o->rounds > 0 && !o->out.isEmpty();
+    return bench::parseOptions(
+               argc, argv,
+               {{"--symbols", &o->symbols}, {"--rounds", &o->rounds}, {"--out", &o->out}}) &&
+           o->symbols > 0 && o->rounds > 0 && !o->out.isEmpty();
 }
 
 double secs(qint64 nanos) { return static_cast<double>(nanos) / 1e9; }
@@ -324,6 +317,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, &o)) {
         std::fprintf(stderr, "usage: current_bench --symbols N --out DIR [--rounds R]\n");
+        std::fputs(bench::kOutOnTmpfs, stderr);
         return 2;
     }
     const QString out = QDir(o.out).absolutePath();
@@ -338,9 +332,7 @@ int main(int argc, char** argv) {
 
     QuoteServer server(symbols);
     bench::require(server.begin(), "listening on 127.0.0.1");
-    for (int h = 0; h <= static_cast<int>(data::Host::SymbolLookup); ++h)
-        data::saveSetting(QString::fromLatin1(data::hostSetting(static_cast<data::Host>(h)).key),
-                          server.hostPort());
+    bench::pointHostsAt(server.hostPort());
 
     // A user who downloads lists 1 and 2 into the one-file exports, pacing off.
     data::editSettings([&](data::Settings& v) {
@@ -372,6 +364,7 @@ int main(int argc, char** argv) {
     std::printf("current_bench: %d symbols (%d never found), %d rounds, in %s\n", o.symbols,
                 o.symbols - found, o.rounds, qPrintable(out));
     std::vector<double> ratios;
+    std::vector<bench::RoundMemory> memory;
     for (int round = 1; round <= o.rounds; ++round) {
         for (const char* sub : kExportFolders) {
             const QString folder = out + QStringLiteral("/export/") + QLatin1String(sub);
@@ -387,6 +380,8 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         qint64 runNanos = 0;
         double runCpu = 0;
+        bench::RunMemory runMemory;
+        runMemory.start();
         {
             download::Autodownload w(false);
             QObject::connect(&w, &download::Autodownload::batchHandedOver,
@@ -400,6 +395,7 @@ int main(int argc, char** argv) {
             runNanos = t.nsecsElapsed();
             runCpu = threadSecs() - cpuStart;
         }
+        const qint64 runPeak = runMemory.stop();
         const std::vector<TestHttpRequest> requests = server.requests();
         for (const TestHttpRequest& r : requests)
             bench::require(std::find_if(QuoteServer::kPaths.begin(), QuoteServer::kPaths.end(),
@@ -413,6 +409,8 @@ int main(int argc, char** argv) {
 
         // The baseline: the same requests bare, then the same bytes plainly.
         server.replay();
+        bench::RunMemory baselineMemory;
+        baselineMemory.start();
         const double fetchCpuStart = threadSecs();
         t.restart();
         {
@@ -429,6 +427,7 @@ int main(int argc, char** argv) {
         const qint64 fetchNanos = t.nsecsElapsed();
         const double fetchCpu = threadSecs() - fetchCpuStart;
         const qint64 writeNanos = writePlainly(out + QStringLiteral("/plain"), files);
+        const qint64 baselinePeak = baselineMemory.stop();
         qint64 bytes = 0;
         for (const OutputFile& f : files) bytes += f.bytes.size();
 
@@ -453,9 +452,12 @@ int main(int argc, char** argv) {
                     round, secs(runNanos), secs(fetchNanos + writeNanos), secs(fetchNanos),
                     secs(writeNanos), ratio);
         ratios.push_back(ratio);
+        memory.push_back({runPeak, baselinePeak,
+                          std::max(runMemory.processPeak(), baselineMemory.processPeak())});
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("round ratios: lowest %.3f, highest %.3f\n", ratios.front(), ratios.back());
+    bench::printMemory(memory);
     std::printf("ratio %.3f\n", ratios[ratios.size() / 2]);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "../options.h"
 #include "data/dates.h"
 #include "data/globals.h"
 #include "export/excel.h"
@@ -116,6 +117,7 @@ int main(int argc, char* argv[]) {
     Options o;
     if (!parse(app.arguments(), &o)) {
         std::fprintf(stderr, "usage: excel_bench --symbols N --days D --out DIR\n");
+        std::fputs(bench::kOutOnTmpfs, stderr);
         return 2;
     }
     QDir().mkpath(o.out + "/program");

@@ -1,4 +1,4 @@
-// history_bench --symbols N --days D [--rounds R]
+// history_bench --symbols N --days D [--rounds R] [--out DIR]
 //
 // Serves N symbols of D trading days each (the quote service's CSV layout, newest day first)
 // from a local server on 127.0.0.1 that runs on a thread of its own, and downloads them through
@@ -6,11 +6,14 @@
 // "adv.txt", the history bookkeeping included. The baseline of a round is the bare fetch of the
 // same bodies through the same HTTP layer plus one plain sequential write, in large blocks to
 // one scratch file, of the bytes the engine left in the bulk files (read back from them). Prints
-// each round, the decode throughput and, last, "ratio <value>": the median over the rounds of
-// engine time over baseline time.
+// each round, the decode throughput, the engine's own peak memory and, last, "ratio <value>": the
+// median over the rounds of engine time over baseline time. The program folder is in DIR (its
+// "program" and "plain" folders are emptied first; on tmpfs the disk leaves both sides), or in a
+// temporary folder.
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -28,7 +31,10 @@
 #include <optional>
 
 #include "../historyanswers.h"
+#include "../options.h"
+#include "../programfolder.h"
 #include "../require.h"
+#include "../runmemory.h"
 #include "data/clsdata.h"
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -55,22 +61,16 @@ struct Options {
     int symbols = 200;
     int days = 5000;
     int rounds = 5;
+    QString out;  // a temporary folder when not given
 };
 
 [[nodiscard]] bool parse(int argc, char** argv, Options* o) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QByteArray key = argv[i];
-        const int value = QByteArray(argv[i + 1]).toInt();
-        if (key == "--symbols")
-            o->symbols = value;
-        else if (key == "--days")
-            o->days = value;
-        else if (key == "--rounds")
-            o->rounds = value;
-        else
-            return false;
-    }
-    return o->symbols > 0 && o->days > 0 && o->rounds > 0;
+    return bench::parseOptions(argc, argv,
+                               {{"--symbols", &o->symbols},
+                                {"--days", &o->days},
+                                {"--rounds", &o->rounds},
+                                {"--out", &o->out}}) &&
+           o->symbols > 0 && o->days > 0 && o->rounds > 0;
 }
 
 // A small HTTP/1.1 server with keep-alive that answers "/table.csv?s=<symbol>..." from the
@@ -164,27 +164,17 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Options o;
     if (!parse(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: history_bench --symbols N --days D [--rounds R]\n");
+        std::fprintf(stderr,
+                     "usage: history_bench --symbols N --days D [--rounds R] [--out DIR]\n");
+        std::fputs(bench::kOutOnTmpfs, stderr);
         return 2;
     }
 
     // A program folder of its own with the installed database and the settings of a user
     // who exports one-file PRN, AmiBroker and EasyCharts.
     QTemporaryDir dir;
-    platform::Services& services = platform::services();
-    platform::Scoped<QString> program(services.folders.program, dir.path());
-    platform::Scoped<QString> temp(services.folders.temp, dir.path());
-    platform::Scoped<QString> settings(services.settingsFile,
-                                       dir.filePath(QStringLiteral("settings.ini")));
-    platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
-    data::resetGlobals();
-    data::Globals& g = data::g();
-    g.edition = data::kEditionVelkaron;
-    g.appTitle = QStringLiteral("Velkaron");
-    if (!data::createInstalledDatabase(data::databasePath()).ok()) {
-        std::fprintf(stderr, "cannot create the database\n");
-        return 1;
-    }
+    const QString out = o.out.isEmpty() ? dir.path() : QDir(o.out).absolutePath();
+    bench::ProgramFolder programFolder(out);
     data::editSettings([](data::Settings& s) {
         s.requestTimeout = 30;
         s.requestRetries = 2;
@@ -252,16 +242,27 @@ int main(int argc, char** argv) {
     for (int i = 0; i < std::min(o.symbols, 5); ++i) inet.openUrl(urls[static_cast<size_t>(i)]);
     // Rounds of engine and baseline side by side, so both meet the same state of the machine;
     // the median round's ratio is steady where either side alone swings.
-    const QString scratch = dir.filePath(QStringLiteral("plain.bin"));
+    const QString scratch = out + QStringLiteral("/plain/plain.bin");
     std::vector<double> ratios;
     qint64 bareNanos = 0, engineNanos = 0, writeNanos = 0, hallesLines = 0, bulkSize = 0;
+    std::vector<bench::RoundMemory> memory;
     for (int round = 0; round < o.rounds; ++round) {
+        // The baseline's memory leaves out the bytes it reads back, as the engine's leaves out
+        // the bare fetch.
+        bench::RunMemory baselineMemory, engineMemory;
+        baselineMemory.start();
         const qint64 b = bare();
+        baselineMemory.pause();
         qint64 lines = 0;
+        engineMemory.start();
         const qint64 e = engine(&lines);
+        const qint64 enginePeak = engineMemory.stop();
         const QByteArray written = bulkBytes();
+        baselineMemory.resume();
         const qint64 w = writePlainly(scratch, written);
         QFile::remove(scratch);
+        memory.push_back({enginePeak, baselineMemory.stop(),
+                          std::max(engineMemory.processPeak(), baselineMemory.processPeak())});
         bulkSize = written.size();
         bareNanos = round == 0 ? b : std::min(bareNanos, b);
         engineNanos = round == 0 ? e : std::min(engineNanos, e);
@@ -334,6 +335,7 @@ int main(int argc, char** argv) {
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("round ratios: lowest %.3f, highest %.3f\n", ratios.front(), ratios.back());
+    bench::printMemory(memory);
     std::printf("ratio %.3f\n", ratios[ratios.size() / 2]);
     return 0;
 }

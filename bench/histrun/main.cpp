@@ -38,8 +38,10 @@
 
 #include "../historyanswers.h"
 #include "../newfolderprompt.h"
+#include "../options.h"
 #include "../programfolder.h"
 #include "../require.h"
+#include "../runmemory.h"
 #include "data/globals.h"
 #include "data/hosts.h"
 #include "data/programdb.h"
@@ -71,20 +73,12 @@ struct Options {
 };
 
 [[nodiscard]] bool parse(int argc, char** argv, Options* o) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QByteArray key = argv[i];
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
-        if (key == "--symbols")
-            o->symbols = value.toInt();
-        else if (key == "--days")
-            o->days = value.toInt();
-        else if (key == "--rounds")
-            o->rounds = value.toInt();
-        else if (key == "--out")
-            o->out = value;
-        else
-            return false;
-    }
+    if (!bench::parseOptions(argc, argv,
+                             {{"--symbols", &o->symbols},
+                              {"--days", &o->days},
+                              {"--rounds", &o->rounds},
+                              {"--out", &o->out}}))
+        return false;
     // Up to 20000 weekdays a symbol's range is one request.
     return o->symbols > 0 && o->days > 0 && o->days <= 20000 && o->rounds > 0 && !o->out.isEmpty();
 }
@@ -301,6 +295,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, &o)) {
         std::fprintf(stderr, "usage: histrun_bench --symbols N --days D --out DIR [--rounds R]\n");
+        std::fputs(bench::kOutOnTmpfs, stderr);
         return 2;
     }
     const QString out = QDir(o.out).absolutePath();
@@ -321,9 +316,7 @@ int main(int argc, char** argv) {
     }
     HistoryServer server(&bodies);
     bench::require(server.begin(), "listening on 127.0.0.1");
-    for (int h = 0; h <= static_cast<int>(data::Host::SymbolLookup); ++h)
-        data::saveSetting(QString::fromLatin1(data::hostSetting(static_cast<data::Host>(h)).key),
-                          server.hostPort());
+    bench::pointHostsAt(server.hostPort());
 
     // A user who downloads list 1 into every format but Excel and AmiBroker, pacing off, no
     // current quote added to the history.
@@ -351,6 +344,7 @@ int main(int argc, char** argv) {
                 o.symbols, o.days, static_cast<long long>(servedBytes), o.rounds, qPrintable(out));
     const qint64 expectedRows = qint64(o.symbols) * o.days;
     std::vector<double> ratios;
+    std::vector<bench::RoundMemory> memory;
     for (int round = 1; round <= o.rounds; ++round) {
         QDir(out + QStringLiteral("/export")).removeRecursively();
         for (const auto& [folder, name] : kFolders) QDir().mkpath(prefs.*folder);
@@ -364,6 +358,7 @@ int main(int argc, char** argv) {
         std::optional<QByteArray> historyOutput;
         int historyFiles = 0;
         qint64 ami1Lines = 0;
+        bench::RunMemory runMemory;
         {
             history::History w;
             w.initWindow();
@@ -383,19 +378,24 @@ int main(int argc, char** argv) {
             w.setCurrentQuoteRun([&](bool oneList) {
                 QElapsedTimer h;
                 h.start();
-                // The current quotes write the same files: what the history left is taken first.
+                // The current quotes write the same files: what the history left is taken first,
+                // for the baseline, outside the run's memory.
+                runMemory.pause();
                 historyOutput = runOutput(out, &historyFiles);
                 ami1Lines = fileLines(xport::bulkFilePath(xport::BulkFile::Ami1));
+                runMemory.resume();
                 download::Autodownload current(false);
                 current.chooseListMode(oneList);
                 current.forced = true;
                 current.Command1_Click();
                 handOverNanos += h.nsecsElapsed();
             });
+            runMemory.start();
             steps.start(QStringLiteral("start (checks, files, MetaStock folder table)"));
             w.startRun();
             runNanos = steps.stop() - handOverNanos;
         }
+        const qint64 runPeak = runMemory.stop();
 
         const std::vector<TestHttpRequest> requests = server.takeRequests();
         std::vector<QString> urls;
@@ -431,6 +431,8 @@ int main(int argc, char** argv) {
                        "an ASCII file a symbol");
 
         // The baseline: the same bodies bare, then every byte the run left, plainly.
+        bench::RunMemory baselineMemory;
+        baselineMemory.start();
         QElapsedTimer t;
         t.start();
         {
@@ -445,6 +447,7 @@ int main(int argc, char** argv) {
         const qint64 fetchNanos = t.nsecsElapsed();
         const qint64 writeNanos = writePlainly(out + QStringLiteral("/plain/all.bin"), output);
         QFile::remove(out + QStringLiteral("/plain/all.bin"));
+        const qint64 baselinePeak = baselineMemory.stop();
 
         std::printf("round %d: %zu requests, %d files of %lld bytes\n", round, urls.size(), files,
                     static_cast<long long>(output.size()));
@@ -461,9 +464,12 @@ int main(int argc, char** argv) {
                     round, secs(runNanos), secs(fetchNanos + writeNanos), secs(fetchNanos),
                     secs(writeNanos), ratio);
         ratios.push_back(ratio);
+        memory.push_back({runPeak, baselinePeak,
+                          std::max(runMemory.processPeak(), baselineMemory.processPeak())});
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("round ratios: lowest %.3f, highest %.3f\n", ratios.front(), ratios.back());
+    bench::printMemory(memory);
     std::printf("ratio %.3f\n", ratios[ratios.size() / 2]);
     return 0;
 }

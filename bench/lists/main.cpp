@@ -1,10 +1,12 @@
-// lists_bench --symbols N
+// lists_bench --symbols N [--out DIR]
 //
 // A fresh database holding every second one of N symbols; a file of N one-symbol lines imported
 // into a list through the Import File window (offscreen); that list exported with its three
 // columns through the Export List window. Against it, in the same run, a plain loop: the same
 // bound updates and inserts in one transaction with the same number of yields, and a plain
 // write of the export's bytes. The last line is the ratio of the windows' time to the loop's.
+// The program folder, the settings and the files are in DIR (on tmpfs the disk leaves both
+// sides), or in a temporary folder.
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "../options.h"
 #include "../require.h"
 #include "data/globals.h"
 #include "data/programdb.h"
@@ -90,18 +93,26 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int symbols = 0;
-    if (argc == 3 && QByteArray(argv[1]) == "--symbols") symbols = QByteArray(argv[2]).toInt();
+    QString out;
     // Eight bytes a line: the file must stay within the import's size limit.
-    if (symbols <= 0 || qint64{symbols} * 8 > lists::kImportSizeLimit) {
-        std::fprintf(stderr, "usage: lists_bench --symbols N (N from 1 to %lld)\n",
+    if (!bench::parseOptions(argc, argv, {{"--symbols", &symbols}, {"--out", &out}}) ||
+        symbols <= 0 || qint64{symbols} * 8 > lists::kImportSizeLimit) {
+        std::fprintf(stderr, "usage: lists_bench --symbols N [--out DIR] (N from 1 to %lld)\n",
                      static_cast<long long>(lists::kImportSizeLimit / 8));
+        std::fputs(bench::kOutOnTmpfs, stderr);
         return 2;
     }
-    QTemporaryDir dir;
-    bench::require(dir.isValid(), "making a temporary folder");
-    QDir(dir.path()).mkpath(QStringLiteral("program"));
+    QTemporaryDir temporary;
+    bench::require(temporary.isValid(), "making a temporary folder");
+    const QDir dir(out.isEmpty() ? temporary.path() : QDir(out).absolutePath());
+    QDir(dir.filePath(QStringLiteral("program"))).removeRecursively();
+    bench::require(QDir().mkpath(dir.filePath(QStringLiteral("program"))),
+                   "making the program folder");
+    for (const char* name : {"settings.ini", "symbols.txt", "list.txt", "plain.txt"})
+        QFile::remove(dir.filePath(QLatin1String(name)));
     platform::Services& services = platform::services();
     platform::Scoped<QString> program(services.folders.program, dir.filePath("program"));
+    platform::Scoped<QString> settings(services.settingsFile, dir.filePath("settings.ini"));
     platform::Scoped<platform::ScriptedDialogs> dialogs(services.dialogs);
     data::Globals& g = data::g();
     g.edition = data::kEditionVelkaron;

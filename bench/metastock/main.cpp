@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "../newfolderprompt.h"
+#include "../options.h"
 #include "../require.h"
 #include "data/dates.h"
 #include "data/globals.h"
@@ -52,21 +53,12 @@ struct Options {
 };
 
 [[nodiscard]] bool parse(int argc, char** argv, Options* o) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QString key = QString::fromLocal8Bit(argv[i]);
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
-        if (key == QLatin1String("--symbols"))
-            o->symbols = value.toInt();
-        else if (key == QLatin1String("--days"))
-            o->days = value.toInt();
-        else if (key == QLatin1String("--out"))
-            o->out = value;
-        else if (key == QLatin1String("--per-quote"))
-            o->perQuote = value != QLatin1String("0");
-        else
-            return false;
-    }
-    return o->symbols > 0 && o->days > 0 && !o->out.isEmpty();
+    return bench::parseOptions(argc, argv,
+                               {{"--symbols", &o->symbols},
+                                {"--days", &o->days},
+                                {"--out", &o->out},
+                                {"--per-quote", &o->perQuote}}) &&
+           o->symbols > 0 && o->days > 0 && !o->out.isEmpty();
 }
 
 // The trading days (Monday to Friday) that end yesterday, oldest first.
@@ -288,6 +280,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, &o)) {
         std::fprintf(stderr,
                      "usage: metastock_bench --symbols N --days D --out DIR [--per-quote 1]\n");
+        std::fputs(bench::kOutOnTmpfs, stderr);
         return 2;
     }
     const QDir out(o.out);

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../options.h"
 #include "../programfolder.h"
 #include "../require.h"
 #include "data/dates.h"
@@ -46,19 +47,10 @@ struct Options {
 };
 
 [[nodiscard]] bool parse(int argc, char** argv, Options* o) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QString key = QString::fromLocal8Bit(argv[i]);
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
-        if (key == QLatin1String("--symbols"))
-            o->symbols = value.toInt();
-        else if (key == QLatin1String("--days"))
-            o->days = value.toInt();
-        else if (key == QLatin1String("--out"))
-            o->out = value;
-        else
-            return false;
-    }
-    return o->symbols > 0 && o->days > 0 && !o->out.isEmpty();
+    return bench::parseOptions(
+               argc, argv,
+               {{"--symbols", &o->symbols}, {"--days", &o->days}, {"--out", &o->out}}) &&
+           o->symbols > 0 && o->days > 0 && !o->out.isEmpty();
 }
 
 double secs(qint64 nanos) { return static_cast<double>(nanos) / 1e9; }
@@ -234,6 +226,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, &o)) {
         std::fprintf(stderr, "usage: package_bench --symbols N --days D --out DIR\n");
+        std::fputs(bench::kOutOnTmpfs, stderr);
         return 2;
     }
     const QString out = QDir(o.out).absolutePath();

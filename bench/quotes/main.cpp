@@ -1,14 +1,19 @@
 // Fetches and parses current quotes for N symbols from a local server on 127.0.0.1 and prints:
 // the parse-and-classify throughput, and the run's wall time with pacing off divided by the time
 // of the same requests fetched bare through the same HTTP layer (last line: "ratio <value>").
+//
+// quotes_bench [--symbols N] [--out DIR]: its program folder and settings are in DIR, or in a
+// temporary folder.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "../options.h"
 #include "../require.h"
 #include "data/globals.h"
 #include "data/settings.h"
@@ -23,11 +28,10 @@
 
 namespace {
 
-int symbolCount(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QByteArray(argv[i]) == "--symbols") return std::max(1, QByteArray(argv[i + 1]).toInt());
-    return 10000;
-}
+struct Options {
+    int symbols = 10000;
+    QString out;  // a temporary folder when not given
+};
 
 // One answer line per requested symbol, as the quote service writes them.
 QByteArray answerFor(const QStringList& symbols, const QDate& day) {
@@ -55,8 +59,17 @@ double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; 
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int n = symbolCount(argc, argv);
-    QTemporaryDir dir;
+    Options o;
+    if (!bench::parseOptions(argc, argv, {{"--symbols", &o.symbols}, {"--out", &o.out}})) {
+        std::fprintf(stderr, "usage: quotes_bench [--symbols N] [--out DIR]\n");
+        std::fputs(bench::kOutOnTmpfs, stderr);
+        return 2;
+    }
+    const int n = std::max(1, o.symbols);
+    QTemporaryDir temporary;
+    const QDir dir(o.out.isEmpty() ? temporary.path() : QDir(o.out).absolutePath());
+    bench::require(dir.mkpath(QStringLiteral(".")), "making the output folder");
+    QFile::remove(dir.filePath("settings.ini"));
     platform::Scoped<QString> program(platform::services().folders.program, dir.path());
     platform::Scoped<QString> settings(platform::services().settingsFile,
                                        dir.filePath("settings.ini"));

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "../options.h"
 #include "../require.h"
 #include "data/dates.h"
 #include "data/errorlog.h"
@@ -41,21 +42,12 @@ struct Options {
 };
 
 [[nodiscard]] bool parse(int argc, char** argv, Options* o) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QString key = QString::fromLocal8Bit(argv[i]);
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
-        if (key == QLatin1String("--symbols"))
-            o->symbols = value.toInt();
-        else if (key == QLatin1String("--days"))
-            o->days = value.toInt();
-        else if (key == QLatin1String("--out"))
-            o->out = value;
-        else if (key == QLatin1String("--rounds"))
-            o->rounds = value.toInt();
-        else
-            return false;
-    }
-    return o->symbols > 0 && o->days > 0 && o->rounds > 0 && !o->out.isEmpty();
+    return bench::parseOptions(argc, argv,
+                               {{"--symbols", &o->symbols},
+                                {"--days", &o->days},
+                                {"--out", &o->out},
+                                {"--rounds", &o->rounds}}) &&
+           o->symbols > 0 && o->days > 0 && o->rounds > 0 && !o->out.isEmpty();
 }
 
 // The trading days (Monday to Friday) that end today.
@@ -236,6 +228,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, &o)) {
         std::fprintf(stderr, "usage: writers_bench --symbols N --days D --out DIR [--rounds R]\n");
+        std::fputs(bench::kOutOnTmpfs, stderr);
         return 2;
     }
     const QString out = QDir(o.out).absolutePath();
