@@ -31,6 +31,8 @@ QString compactWorkFilePath() {
 
 namespace {
 
+constexpr qint32 kHelpTopic = 50;
+
 Status fail(const QString& text) { return Status::error(platform::err::kDatabase, text); }
 
 std::map<QString, qint64> rowCounts(Database& db, Status* st) {
@@ -148,7 +150,7 @@ void CompactWindow::start() {
     close();
 }
 
-void CompactWindow::showCompactHelp() { Showhelp(QString(), this, 50); }
+void CompactWindow::showCompactHelp() { Showhelp(QString(), this, kHelpTopic); }
 
 void CompactWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {

@@ -7,7 +7,6 @@
 
 #include "data/errorlog.h"
 #include "data/globals.h"
-#include "data/hosts.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/folders.h"
@@ -16,9 +15,6 @@
 namespace data {
 
 namespace {
-
-// The program's own title, which a few messages carry instead of `appTitle`.
-const QLatin1String kApplicationTitle("Velkaron");
 
 // Folder texts from old settings and the wizard carry backslashes.
 QString folderPathOf(const QString& text) {
@@ -107,46 +103,30 @@ bool deleteFolderTree(const QString& path) {
     return true;
 }
 
-QString helpFilePath() { return platform::Folders::programFile(QStringLiteral("help.chm")); }
-
-QString helpDownloadUrl() {
-    const Host site = g().edition == kEditionVelkaron ? Host::ProductSite : Host::SecondSite;
-    return baseUrlOf(site) + QStringLiteral("/help.chm");
-}
-
-// A viewer that does not open goes unreported: nothing is stored, and the user sees that no
-// window came up.
-void openHelpTopic(qint32 topic, QWidget*) {
-    (void)platform::shell().openHelp(helpFilePath(), topic);
-}
-
+// The help is part of the program: nothing is looked for on disk or fetched to show it.
 void Showhelp(const QString&, QWidget* owner, qint32 topic) {
-    if (fileExistsSafe(helpFilePath())) {
-        openHelpTopic(topic, owner);
-        return;
-    }
-    // The update normally ends the program; it returns only when it failed.
-    const auto update = g().showProgramUpdate;
-    if (update) update();
-    if (g().programEnding) return;  // the setup runs and brings the help file
-    if (!fileExistsSafe(helpFilePath())) {
-        platform::msgBox(QStringLiteral("Updating of new help files failed\r\n"
-                                        "Pleased update them manual"),
-                         platform::Buttons::Ok, platform::Icon::Critical, g().appTitle);
-        platform::msgBox(QStringLiteral("Your browser will download the file now\r\n"
-                                        "Please save the file in the folder of ") +
-                             g().appTitle,
-                         platform::Buttons::Ok, platform::Icon::None, kApplicationTitle);
-    }
-    shellOpen(helpDownloadUrl());
+    if (!platform::shell().openHelp(topic, owner))
+        writeLog(QStringLiteral("help topic ") + QString::number(topic) +
+                 QStringLiteral(" not shown"));
 }
 
 void shellOpen(const QString& target) {
-    // As in openHelpTopic: a refused open passes silently.
-    if (target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:")))
-        (void)platform::shell().openUrl(target);
-    else
-        (void)platform::shell().openFile(target);
+    const bool address =
+        target.contains(QStringLiteral("://")) || target.startsWith(QStringLiteral("mailto:"));
+    const bool opened =
+        address ? platform::shell().openUrl(target) : platform::shell().openFile(target);
+    if (opened) return;
+    // Without a word the click looks lost; the address stays in the message to be copied.
+    writeLog(QStringLiteral("could not open ") + target);
+    platform::msgBox(openFailedText(target), platform::Buttons::Ok, platform::Icon::Exclamation,
+                     g().appTitle);
+}
+
+QString openFailedText(const QString& target) {
+    return QStringLiteral(
+               "The address could not be opened: no program to show it could be "
+               "started.\r\n\r\n") +
+           target + QStringLiteral("\r\n\r\nCopy the address and open it yourself.");
 }
 
 void setBusyCursor() {

@@ -31,11 +31,14 @@ constexpr qint64 kMaxVersionScanBytes = 64 * 1024 * 1024;
 
 bool isHttpErrorStatus(int number) { return number >= 400 && number < 600; }
 
-// The version checks' fetch: busy cursor, no clicks or keys while it waits.
-QString fetchVersionFile(Host host, const QString& path) {
+// The version checks' fetch: busy cursor, no clicks or keys while it waits. Fails for no
+// answer, an HTTP error status or an answer that begins with no version number.
+platform::Status fetchVersion(Host host, const QString& path, double* version) {
     platform::yieldEvents();
     const QString url = hostUrl(host, path);
-    if (url.isEmpty()) return {};
+    if (url.isEmpty())
+        return platform::Status::error(platform::kTransferInvalidUrl,
+                                       QStringLiteral("no address is set for the web site"));
     platform::BusyCursor busy;
     platform::HttpGetOptions options;
     options.excludeUserInput = true;
@@ -43,9 +46,17 @@ QString fetchVersionFile(Host host, const QString& path) {
     const platform::Status st = platform::httpGetBytes(url, &body, options);
     if (!st.ok()) {
         writeLog(QStringLiteral("version file not read: ") + st.description());
-        return {};
+        return st;
     }
-    return platform::fromCp1252(body);
+    const QString text = platform::fromCp1252(body).trimmed();
+    const bool startsWithNumber = !text.isEmpty() && text.at(0).isDigit();
+    if (!startsWithNumber) {
+        writeLog(QStringLiteral("version file holds no version: ") + logExcerpt(text));
+        return platform::Status::error(platform::kTransferFailed,
+                                       url + QStringLiteral(" holds no version number"));
+    }
+    *version = leadingNumber(text);
+    return platform::Status();
 }
 
 }  // namespace
@@ -60,33 +71,40 @@ QString httpGetText(const QString& url, const std::function<void(qint64)>& progr
     return platform::fromCp1252(body);
 }
 
-bool checkNewVersion() {
-    const QString reply = fetchVersionFile(Host::MakerSite, kVersionFile);
-    if (reply.isEmpty()) return false;
-    if (!(leadingNumber(reply) > kProgramVersion)) return false;
-    platform::yieldEvents();
+QString newVersionQuestion(double offered) {
     const QString title = g().appTitle;
+    return QStringLiteral("There is a new version of ") + title + QStringLiteral(": ") +
+           QString::number(offered) + QStringLiteral(" (this is ") +
+           QString::number(kProgramVersion) + QStringLiteral(")\r\nDownload now?");
+}
+
+UpdateCheck checkNewVersion() {
+    double offered = 0;
+    const platform::Status st = fetchVersion(Host::MakerSite, kVersionFile, &offered);
+    if (!st.ok()) return {UpdateCheck::Result::Failed, st.description()};
+    if (!(offered > kProgramVersion)) return {UpdateCheck::Result::NothingNewer, {}};
+    platform::yieldEvents();
     const platform::Answer a = platform::msgBox(
-        QStringLiteral("There is a new version of ") + title + QStringLiteral("\r\nDownload now?"),
-        platform::Buttons::YesNo, platform::Icon::None, title);
-    if (a != platform::Answer::Yes) return false;
+        newVersionQuestion(offered), platform::Buttons::YesNo, platform::Icon::None, g().appTitle);
+    if (a != platform::Answer::Yes) return {UpdateCheck::Result::Declined, {}};
     platform::yieldEvents();
     if (g().showProgramUpdate) g().showProgramUpdate();
-    return true;
+    return {UpdateCheck::Result::Accepted, {}};
 }
 
 void checkNewVersionOnce() {
     if (g().newVersionChecks > 0) return;
     ++g().newVersionChecks;
-    checkNewVersion();
+    // Before a download a failed check only goes to the log: the download does not need it.
+    (void)checkNewVersion();
 }
 
-qint32 checkHelpVersion() {
-    const QString reply = fetchVersionFile(Host::ProductSite, kHelpVersionFile);
-    if (reply.isEmpty()) return 0;
-    const double announced = leadingNumber(reply);
-    if (!(announced > settings().helpVersion) || announced > 2147483647.0) return 0;
-    return static_cast<qint32>(std::nearbyint(announced));  // halves to even
+HelpVersionCheck checkHelpVersion() {
+    double announced = 0;
+    const platform::Status st = fetchVersion(Host::ProductSite, kHelpVersionFile, &announced);
+    if (!st.ok()) return {0, true, st.description()};
+    if (!(announced > settings().helpVersion) || announced > 2147483647.0) return {};
+    return {static_cast<qint32>(std::nearbyint(announced)), false, {}};  // halves to even
 }
 
 bool downloadMetaLib(const std::function<void(qint64)>& progress) {

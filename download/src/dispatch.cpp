@@ -2,6 +2,7 @@
 // the bookkeeping tables and the export files.
 
 #include <QHash>
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -157,10 +158,21 @@ void QuoteRun::dispatchQuotes(int index) {
         context.excel = ewriters_[static_cast<size_t>(index)].get();
     context.files = state_->files;
     context.metaStock = state_->metaStock.get();
+    context.formatsLeftOut = &state_->formatsLeftOut;
+    QSet<QString> notWritten;
+    context.notWritten = [&](const QString& symbol) { notWritten.insert(symbol); };
     context.run = &runState_;
     if (!writeCurrentQuotes(batch.rows, context)) return;
-    for (const quotes::QuoteRow& row : batch.rows)
-        if (!row.symbol.isEmpty() && row.date != 0) state_->noteWritten(row.symbol);
+    for (const quotes::QuoteRow& row : batch.rows) {
+        if (row.symbol.isEmpty() || row.date == 0) continue;
+        if (notWritten.contains(row.symbol)) {
+            // A format could not take it: not downloaded, as the report lists it.
+            state_->noteFailed(row.symbol);
+            state_->bookFailed(row.symbol);
+        } else {
+            state_->noteWritten(row.symbol);
+        }
+    }
 }
 
 }  // namespace download

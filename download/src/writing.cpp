@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/errorlog.h"
@@ -240,11 +241,26 @@ bool writeMetaStock(QuoteRows& rows, const WriteContext& c, const Block& b, Bulk
 }
 
 bool writePerSymbol(QuoteRows& rows, const WriteContext& c, const Block& b, BulkQuotes&) {
+    const QString format = xport::formatName(xport::formatFromFlags(b.ascii, b.kbf, b.get));
+    const auto notWritten = [&](const QuoteRow& r) {
+        if (c.notWritten && hasDate(r)) c.notWritten(r.symbol);
+    };
+    if (c.formatsLeftOut && c.formatsLeftOut->contains(format)) {
+        for (const QuoteRow& r : rows) notWritten(r);
+        return true;
+    }
+    // A run gathers the failed files and asks once for the format.
+    std::optional<xport::WriteFailures> failures;
+    if (c.formatsLeftOut) failures.emplace();
     xport::clsschrijfstock writer;
     writer.setRun(c.run);
     for (int slot = 0; slot < quotes::kBatchSlots; ++slot) {
         const QuoteRow& r = rows[static_cast<size_t>(slot)];
         if (!hasSymbol(r)) continue;
+        if (c.formatsLeftOut && c.formatsLeftOut->contains(format)) {
+            notWritten(r);
+            continue;
+        }
         showProgress(c, b, slot);
         writer.schrijfascii(b.ascii);
         writer.schrijfkbf(b.kbf);
@@ -258,6 +274,18 @@ bool writePerSymbol(QuoteRows& rows, const WriteContext& c, const Block& b, Bulk
         writer.tclose(numberText(r.last));
         writer.tvolume(numberText(r.volume));
         writer.go();
+        if (!failures) continue;
+        const std::vector<xport::WriteFailures::Failure> failed = failures->take();
+        if (failed.empty()) continue;
+        notWritten(r);
+        if (xport::askStopAfterFailedFormat(format, failed.front())) {
+            c.run->stopDownload = true;
+            // The batch's other symbols did not reach this format either.
+            for (int rest = slot + 1; rest < quotes::kBatchSlots; ++rest)
+                notWritten(rows[static_cast<size_t>(rest)]);
+            return true;
+        }
+        *c.formatsLeftOut << format;
     }
     return true;
 }

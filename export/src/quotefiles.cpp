@@ -205,10 +205,59 @@ int lineDate(QuoteFormat format, QStringView line, int currentYear) {
     return detail::lineDateOf(format, line.utf16(), line.size(), currentYear);
 }
 
+namespace {
+// The writers run on the program's one thread; each thread would gather its own.
+thread_local WriteFailures* gathering = nullptr;
+}  // namespace
+
+WriteFailures::WriteFailures() : previous_(std::exchange(gathering, this)) {}
+WriteFailures::~WriteFailures() { gathering = previous_; }
+WriteFailures* WriteFailures::current() { return gathering; }
+
+QString formatName(QuoteFormat format) {
+    switch (format) {
+        case QuoteFormat::StockguruPrn:
+            return QStringLiteral("StockGuru PRN");
+        case QuoteFormat::Ascii:
+            return QStringLiteral("ASCII");
+        case QuoteFormat::AdvancedGet:
+            return QStringLiteral("Advanced GET");
+        case QuoteFormat::Kbf:
+            return QStringLiteral("KBF");
+    }
+    return {};
+}
+
+QString fileNotWrittenText(const WriteFailures::Failure& failure) {
+    return QStringLiteral("The file ") + failure.path + QStringLiteral(" could not be written: ") +
+           failure.why;
+}
+
+QString leftOutText(const QString& format) {
+    return format + QStringLiteral(" left out: its files could not be written");
+}
+
+QString writeFailedQuestion(const QString& format, const WriteFailures::Failure& failure) {
+    return QStringLiteral("The ") + format + QStringLiteral(" files could not be written.\r\n") +
+           fileNotWrittenText(failure) +
+           QStringLiteral("\r\n\r\nStop the download?\r\nYes stops it; No goes on without ") +
+           format + QStringLiteral(" and lists the symbols it could not take as not downloaded.");
+}
+
+bool askStopAfterFailedFormat(const QString& format, const WriteFailures::Failure& failure) {
+    data::writeLog(QStringLiteral("asking whether to go on without ") + format);
+    return platform::msgBox(writeFailedQuestion(format, failure), platform::Buttons::YesNo,
+                            platform::Icon::Exclamation, messageTitle()) == platform::Answer::Yes;
+}
+
 void reportCorruptFile(const QString& path) {
     const QString text =
         QStringLiteral("The file ") + path.trimmed() + QStringLiteral(" is corrupt");
     data::writeLog(text);
+    if (WriteFailures* failures = WriteFailures::current()) {
+        failures->add({path.trimmed(), QStringLiteral("it is corrupt or could not be read")});
+        return;
+    }
     platform::msgBox(text, platform::Buttons::Ok, platform::Icon::None, messageTitle());
 }
 
@@ -216,6 +265,10 @@ void reportUnwritableFile(const QString& path, const QString& why) {
     const QString text = QStringLiteral("The file ") + path.trimmed() +
                          QStringLiteral(" could not be written: ") + why;
     data::writeLog(text);
+    if (WriteFailures* failures = WriteFailures::current()) {
+        failures->add({path.trimmed(), why});
+        return;
+    }
     platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Exclamation, messageTitle());
 }
 

@@ -101,6 +101,9 @@ class WindowRunHost : public RunHost {
     data::clsData* database() override { return w_.database(); }
     platform::TransferControl* inet() override { return &w_.inet1(); }
     quotes::PacingTimer* pacing() override { return &w_.timer1(); }
+    void bookNotWritten(const QString& symbol, const QString& reason) override {
+        w_.notWritten_.insert(symbol, reason);
+    }
 
   private:
     History& w_;
@@ -338,6 +341,8 @@ void History::startRun() {
     // The automatic retry, the report and a run it requests are passes of this one Go, so
     // "datum" and the hand-over are decided once, at the end.
     bool storeDatum = false, endsAsRun = false;
+    notWritten_.clear();
+    formatsLeftOut_.clear();
     for (;;) {
         // The next Go is the one the window shows, not a retry of this one, whatever happens.
         const bool requested = std::exchange(retryRequested_, false);
@@ -368,6 +373,7 @@ void History::startRun() {
         if (requested || retried) {
             if (hasFailedSymbols() && !downloadCurrent) {
                 historyreportform report(this);
+                report.showReasons(notWritten_);
                 report.exec();
                 retryRequested_ = report.missingQuotesRequested();
             }
@@ -375,7 +381,8 @@ void History::startRun() {
         }
         break;
     }
-    if (storeDatum && endDate_->date() == platform::today())
+    // A run whose quotes did not all reach their files is no completed download.
+    if (storeDatum && notWritten_.isEmpty() && endDate_->date() == platform::today())
         // In the settings' date form, as the current quotes store it: Resume and this window
         // read it back, whatever the system's date format.
         data::saveSetting(QStringLiteral("datum"), data::settingDateText(platform::today()));
@@ -454,6 +461,7 @@ History::PassOutcome History::runPass(bool retry, bool autoRetry) {
         if (prefs.useMetastock) metaStock.emplace();
         run.visionFile = visionFile;
         run.vikingenFile = vikingenFile;
+        run.formatsLeftOut = &formatsLeftOut_;
         run.metaStock = metaStock ? &*metaStock : nullptr;
         out.found = run.runHistoricalDownload();
         out.stopped = state.stopDownload;
@@ -493,6 +501,7 @@ void History::selectLists() {
 void History::showReport() {
     {
         historyreportform report(this);
+        report.showReasons(notWritten_);
         report.exec();
         retryRequested_ = report.missingQuotesRequested();
     }

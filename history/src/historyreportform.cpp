@@ -164,6 +164,22 @@ void historyreportform::requestMissingQuotes() {
     accept();
 }
 
+void historyreportform::showReasons(const QHash<QString, QString>& reasons) {
+    if (reasons.isEmpty()) return;
+    QTreeWidget* list = notDownloadedList_;
+    list->setColumnCount(4);
+    list->setHeaderLabels({QStringLiteral("Symbol"), QStringLiteral("Start Date"),
+                           QStringLiteral("End Date"), QStringLiteral("Reason")});
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        const QString reason = reasons.value(item->text(0));
+        item->setText(3, reason);
+        for (int column = 0; column < 4; ++column) item->setToolTip(column, reason);
+    }
+}
+
 void historyreportform::showHelp() { data::Showhelp(QString(), this, kHelpTopic); }
 
 }  // namespace history

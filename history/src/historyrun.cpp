@@ -17,6 +17,7 @@
 #include "export/excel.h"
 #include "export/historytable.h"
 #include "export/metaclass.h"
+#include "export/quotefiles.h"
 #include "history/clscheckfile.h"
 #include "history/historyrules.h"
 #include "platform/clock.h"
@@ -123,8 +124,10 @@ struct HistoricalRun::SymbolScratch {
 HistoricalRun::HistoricalRun(RunHost& host) : host_(host) {}
 HistoricalRun::~HistoricalRun() = default;
 
-void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& name,
-                                       const QString& raw) {
+QStringList& HistoricalRun::leftOut() { return formatsLeftOut ? *formatsLeftOut : ownLeftOut_; }
+
+QString HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& name,
+                                          const QString& raw) {
     const data::Settings& prefs = data::settings();
     xport::ewriter* excel = host_.excel();
     if (prefs.useExcel && excel != nullptr) {
@@ -171,11 +174,19 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
         host_.setStatus1(3, QString());
     }
     // One writer reads the raw text once for every format: goraw leaves its rows as they are.
+    // A format whose files fail is asked about once, not at every symbol.
     bool writerReady = false;
     xport::clsschrijfstock& writer = scratch->writer;
     writer.setRun(&state_);
+    xport::WriteFailures failures;
+    QString notWritten;
     for (const FileFormat& f : kFileFormats) {
         if (!(prefs.*f.use)) continue;
+        const QString format = xport::formatName(xport::formatFromFlags(f.ascii, f.kbf, f.get));
+        if (leftOut().contains(format)) {
+            if (notWritten.isEmpty()) notWritten = xport::leftOutText(format);
+            continue;
+        }
         data::writeLog(QString::fromLatin1(f.logBefore));
         host_.setStatus1(3, QString::fromLatin1(f.status));
         if (!writerReady) {
@@ -189,7 +200,16 @@ void HistoricalRun::writeSymbolHistory(const QString& symbol, const QString& nam
         writer.goraw();
         host_.setStatus1(3, QString());
         data::writeLog(QString::fromLatin1(f.logAfter));
+        const std::vector<xport::WriteFailures::Failure> failed = failures.take();
+        if (failed.empty()) continue;
+        if (notWritten.isEmpty()) notWritten = xport::fileNotWrittenText(failed.front());
+        if (xport::askStopAfterFailedFormat(format, failed.front())) {
+            state_.stopDownload = true;
+            break;
+        }
+        leftOut() << format;
     }
+    return notWritten;
 }
 
 void HistoricalRun::finishHistoricalExports() {
@@ -491,7 +511,14 @@ bool HistoricalRun::runHistoricalDownload() {
         }
         appendTodaysQuote(row.symbol, engine.EindDatumAlles, raw);
         startNextAhead(i + 1);
-        if (!raw.isEmpty()) writeSymbolHistory(row.symbol, row.name, raw);
+        if (!raw.isEmpty()) {
+            const QString notWritten = writeSymbolHistory(row.symbol, row.name, raw);
+            if (!notWritten.isEmpty()) {
+                // Downloaded but not in every file: listed as not downloaded, with the reason.
+                markNotDownloaded(row.symbol, row.name, chunks);
+                host_.bookNotWritten(row.symbol, notWritten);
+            }
+        }
         if (state_.stopDownload) {
             keepUnreached(i + 1);
             return true;

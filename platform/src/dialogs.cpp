@@ -86,6 +86,8 @@ Answer QtDialogService::message(const ShownMessage& msg) {
             break;
     }
     QMessageBox box(icon, msg.title, msg.text, buttons, QApplication::activeWindow());
+    // A path or an address in a message can be selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     switch (box.exec()) {
         case QMessageBox::Ok:
             return Answer::Ok;

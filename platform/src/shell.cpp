@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "platform/helpwindow.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -17,7 +18,27 @@ bool QtShellService::openFile(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-bool QtShellService::openHelp(const QString& helpFile, qint32) { return openFile(helpFile); }
+HelpWindow* QtShellService::helpWindow() const { return helpWindow_.data(); }
+
+bool QtShellService::openHelp(qint32 topic, QWidget* owner) {
+    // The window opens over the owner's window, so that a modal dialog asking for help does not
+    // block its help; asked from another window, the help moves there.
+    QWidget* over = owner ? owner->window() : nullptr;
+    if (helpWindow_ && helpWindow_->parentWidget() != over) {
+        helpWindow_->close();
+        helpWindow_->deleteLater();
+        helpWindow_ = nullptr;
+    }
+    if (!helpWindow_) {
+        helpWindow_ = new HelpWindow(over);
+        helpWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    helpWindow_->showTopic(topic);
+    helpWindow_->show();
+    helpWindow_->raise();
+    helpWindow_->activateWindow();
+    return true;
+}
 
 std::optional<std::vector<QString>> QtShellService::dialUpConnections() {
     return std::vector<QString>{};
@@ -27,16 +48,16 @@ void QtShellService::hangUp(const QString&) {}
 
 bool RecordingShell::openUrl(const QString& url) {
     urls_.push_back(url);
-    return true;
+    return !refuse_;
 }
 
 bool RecordingShell::openFile(const QString& path) {
     files_.push_back(path);
-    return true;
+    return !refuse_;
 }
 
-bool RecordingShell::openHelp(const QString& helpFile, qint32 topic) {
-    help_.push_back({helpFile, topic});
+bool RecordingShell::openHelp(qint32 topic, QWidget* owner) {
+    help_.push_back({topic, owner});
     return true;
 }
 

@@ -277,16 +277,16 @@ void frmTip::label10Click() {
     // The address comes from the web: only a web address goes to the browser; anything else
     // opens the built-in page.
     if (!label10Tag_.isEmpty() && isWebAddress(label10Tag_)) {
-        platform::shell().openUrl(label10Tag_.trimmed());
+        data::shellOpen(label10Tag_.trimmed());
         return;
     }
     const QString url = metastockPageUrl(data::g().edition);
-    if (!url.isEmpty()) platform::shell().openUrl(url);
+    if (!url.isEmpty()) data::shellOpen(url);
 }
 
 void frmTip::label12Click() {
     const QString url = advancedGetPageUrl(data::g().edition);
-    if (!url.isEmpty()) platform::shell().openUrl(url);
+    if (!url.isEmpty()) data::shellOpen(url);
 }
 
 void frmTip::label14Click() { data::Showhelp(QString(), this, kHelpTopic); }

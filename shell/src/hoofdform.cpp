@@ -371,7 +371,7 @@ void Hoofdform::execute(Command command) {
         case Command::Community: {
             // The forum opens in the browser; no command line is ever built from the address.
             const QString url = data::baseUrlOf(data::Host::Forum);
-            if (!url.isEmpty()) (void)platform::shell().openUrl(url);
+            if (!url.isEmpty()) data::shellOpen(url);
             break;
         }
         case Command::TechnicalSupport: {
@@ -877,13 +877,28 @@ void Hoofdform::compactDatabase() {
 }
 
 void Hoofdform::checkProgramUpdate() {
-    if (!data::checkNewVersion())
-        platform::msgBox(QStringLiteral("No Updates available yet"), platform::Buttons::Ok,
-                         platform::Icon::Information, data::g().appTitle);
+    const data::UpdateCheck check = data::checkNewVersion();
+    switch (check.result) {
+        case data::UpdateCheck::Result::NothingNewer:
+            platform::msgBox(QStringLiteral("No Updates available yet"), platform::Buttons::Ok,
+                             platform::Icon::Information, data::g().appTitle);
+            break;
+        case data::UpdateCheck::Result::Failed:
+            platform::msgBox(updateCheckFailedText(check.why), platform::Buttons::Ok,
+                             platform::Icon::Exclamation, data::g().appTitle);
+            break;
+        case data::UpdateCheck::Result::Accepted:
+        case data::UpdateCheck::Result::Declined:
+            break;  // the user has had the word
+    }
 }
 
 void Hoofdform::checkHelpFilesUpdate() {
-    if (data::checkHelpVersion() != 0) {
+    const data::HelpVersionCheck check = data::checkHelpVersion();
+    if (check.failed) {
+        platform::msgBox(helpCheckFailedText(check.why), platform::Buttons::Ok,
+                         platform::Icon::Exclamation, data::g().appTitle);
+    } else if (check.newer != 0) {
         OpenRequest helpfiles = request(Window::HelpFilesUpdate);
         helpfiles.helpVersion = 0;  // helpfiles.versieH
         open(helpfiles);

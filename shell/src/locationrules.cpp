@@ -16,6 +16,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/folders.h"
+#include "shell/maakfolder.h"
 
 namespace shell {
 
@@ -223,6 +224,11 @@ bool isRefusedMetaStockRoot(const QString& folder) {
     return false;
 }
 
+QString folderNotWritableText(const QString& folder) {
+    return QStringLiteral("The folder cannot be written:\r\n") + folder +
+           QStringLiteral("\r\nChoose another folder, or make one with New. Nothing was stored.");
+}
+
 StoreResult storeExportSettings(QChar code, const LocationChoice& choice, ExportMenu* menu) {
     Globals& g = data::g();
     // Stored back before the step that may end the store early: what was changed up to there
@@ -236,6 +242,12 @@ StoreResult storeExportSettings(QChar code, const LocationChoice& choice, Export
         platform::msgBox(QStringLiteral("It is not possible to choos the root-folder\r\n"
                                         "       Please choose another folder"),
                          platform::Buttons::Ok, platform::Icon::None, g.appTitle);
+        return StoreResult::Stays;
+    }
+    // A folder that takes no file would fail at every symbol of every download.
+    if (f->folder && choice.switchOn && !folderTakesFiles(folder)) {
+        platform::msgBox(folderNotWritableText(folder), platform::Buttons::Ok,
+                         platform::Icon::Exclamation, g.appTitle);
         return StoreResult::Stays;
     }
 

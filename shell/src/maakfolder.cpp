@@ -42,8 +42,21 @@ FolderStatus folderStatus(const QString& parent, const QString& name) {
     const QFileInfo info(path);
     if (!info.exists()) return FolderStatus::Creatable;
     if (!info.isDir()) return FolderStatus::Unusable;  // a file holds the name
-    QTemporaryFile probe(path + QStringLiteral("/probe-XXXXXX.tst"));
-    return probe.open() ? FolderStatus::Exists : FolderStatus::Unusable;
+    return folderTakesFiles(path) ? FolderStatus::Exists : FolderStatus::Unusable;
+}
+
+bool folderTakesFiles(const QString& path) {
+    // A folder still to be made is judged by the nearest folder that exists, where it would be
+    // made.
+    QString existing = QDir::cleanPath(path);
+    while (!QFileInfo::exists(existing)) {
+        const QString up = QFileInfo(existing).path();
+        if (up == existing) return false;
+        existing = up;
+    }
+    if (!QFileInfo(existing).isDir()) return false;
+    QTemporaryFile probe(existing + QStringLiteral("/probe-XXXXXX.tst"));
+    return probe.open();
 }
 
 Maakfolder::Maakfolder(const QString& parentFolder, QWidget* parent)

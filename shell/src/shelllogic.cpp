@@ -44,6 +44,16 @@ QString supportPageUrl() {
     return data::hostUrl(data::Host::MakerSite, QStringLiteral("/cgi-bin/support/pdesk.cgi"));
 }
 
+QString updateCheckFailedText(const QString& why) {
+    return QStringLiteral("The check for a new version failed:\r\n") + why +
+           QStringLiteral("\r\nTry again later.");
+}
+
+QString helpCheckFailedText(const QString& why) {
+    return QStringLiteral("The check for new help files failed:\r\n") + why +
+           QStringLiteral("\r\nTry again later.");
+}
+
 QString metastockPageUrl(int edition) {
     return edition == data::kEditionVelkaron
                ? data::hostUrl(data::Host::ProductSite,

@@ -1,6 +1,10 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
 
 #include "data/globals.h"
 #include "data/shellroutines.h"
@@ -139,58 +143,57 @@ TEST_F(ShellRoutines, DeleteFolderTreeRefusesTheProgramsOwnFoldersAndTheirParent
     EXPECT_TRUE(QFile::exists(platform::Folders::tempFolder() + "/keep.txt"));
 }
 
-TEST_F(ShellRoutines, ShowhelpOpensTheTopicWhenTheHelpFileIsPresent) {
-    makeFile(path("help.chm"));
+// Help is part of the program: no "help.chm" is looked for, no update runs, nothing is
+// downloaded and nothing is said; the topic goes to the help window over its owner.
+TEST_F(ShellRoutines, ShowhelpOpensTheTopicWithoutHelpFileUpdateOrDownload) {
     int updates = 0;
     data::g().showProgramUpdate = [&] { ++updates; };
-    data::Showhelp("", nullptr, 70);
-    ASSERT_EQ(shell_->helpOpened().size(), 1u);
-    EXPECT_EQ(shell_->helpOpened()[0].file, path("help.chm"));
+    QWidget owner;
+    for (qint32 topic : {70, 50, 12345}) data::Showhelp("", &owner, topic);
+    ASSERT_EQ(shell_->helpOpened().size(), 3u);
     EXPECT_EQ(shell_->helpOpened()[0].topic, 70);
+    EXPECT_EQ(shell_->helpOpened()[1].topic, 50);
+    EXPECT_EQ(shell_->helpOpened()[2].topic, 12345);
+    EXPECT_EQ(shell_->helpOpened()[0].owner, &owner);
     EXPECT_EQ(updates, 0);
     EXPECT_TRUE(dialogs().shown().empty());
     EXPECT_TRUE(shell_->urlsOpened().empty());
+    EXPECT_FALSE(QFile::exists(path("help.chm")));
 }
 
-TEST_F(ShellRoutines, ShowhelpWithoutHelpFileRunsTheUpdateWarnsAndOpensTheDownload) {
-    const struct {
-        int edition;
-        const char* title;
-        const char* url;
-    } cases[] = {
-        {data::kEditionVelkaron, "Velkaron", "https://www.velkaron.com/help.chm"},
-        {data::kEditionMirandex, "Mirandex", "https://www.mirandex.com/help.chm"},
-    };
-    for (const auto& c : cases) {
-        dialogs().clear();
-        data::g().edition = c.edition;
-        data::g().appTitle = c.title;
-        int updates = 0;
-        data::g().showProgramUpdate = [&] { ++updates; };
-        data::Showhelp("", nullptr, 50);
-        EXPECT_EQ(updates, 1);
-        ASSERT_EQ(dialogs().shown().size(), 2u);
-        const auto& first = dialogs().shown()[0];
-        EXPECT_EQ(first.text, "Updating of new help files failed\r\nPleased update them manual");
-        EXPECT_EQ(first.icon, Icon::Critical);
-        EXPECT_EQ(first.title, c.title);
-        const auto& second = dialogs().shown()[1];
-        EXPECT_EQ(second.text, QString("Your browser will download the file now\r\n"
-                                       "Please save the file in the folder of ") +
-                                   c.title);
-        EXPECT_EQ(second.icon, Icon::None);
-        EXPECT_EQ(second.title, "Velkaron");
-        EXPECT_EQ(shell_->urlsOpened().back(), c.url);
-    }
-    EXPECT_TRUE(shell_->helpOpened().empty());
-}
+// No browser could be started: the message says so and shows the address, in text that can
+// be selected and copied (the message boxes of the desktop are used here).
+TEST_F(ShellRoutines, AnAddressThatOpensNothingIsShownToBeCopied) {
+    shell_->refuseOpens(true);
+    data::shellOpen("https://maker.test/cgi-bin/support/pdesk.cgi");
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "The address could not be opened: no program to show it could be started.\r\n\r\n"
+              "https://maker.test/cgi-bin/support/pdesk.cgi\r\n\r\n"
+              "Copy the address and open it yourself.");
+    EXPECT_EQ(dialogs().shown()[0].icon, Icon::Exclamation);
+    EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
 
-TEST_F(ShellRoutines, ShowhelpAfterAnUpdateThatBroughtTheFileStillOpensOnlyTheDownload) {
-    data::g().showProgramUpdate = [this] { makeFile(path("help.chm")); };
-    data::Showhelp("", nullptr, 50);
+    platform::Scoped<platform::DialogService> qt(platform::services().dialogs,
+                                                 platform::DefaultService{});
+    Qt::TextInteractionFlags flags;
+    QString shownText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        flags = box->textInteractionFlags();
+        shownText = box->text();
+        box->accept();
+    });
+    data::shellOpen("https://forum.test/");
+    EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
+    EXPECT_TRUE(shownText.contains("https://forum.test/"));
+
+    // A browser that starts: nothing is said.
+    shell_->refuseOpens(false);
+    dialogs().clear();
+    data::shellOpen("https://forum.test/");
     EXPECT_TRUE(dialogs().shown().empty());
-    EXPECT_EQ(shell_->urlsOpened(), (std::vector<QString>{"https://www.velkaron.com/help.chm"}));
-    EXPECT_TRUE(shell_->helpOpened().empty());
 }
 
 TEST_F(ShellRoutines, ShellOpenHandsAddressesToTheBrowserAndFilesToTheirProgram) {

@@ -79,19 +79,27 @@ TEST_F(WebDownloadTest, HttpGetTextFailures) {
 }
 
 TEST_F(WebDownloadTest, ANewerProgramVersionIsOfferedAboveTheOwnVersion) {
+    using Result = UpdateCheck::Result;
     struct Case {
         TestHttpResponse reply;
-        bool asked;
+        const char* question;  // null: not asked
         platform::Answer answer;
-        bool result;
+        Result result;
+        const char* why;  // a failure's reason contains it
     };
     const Case cases[] = {
-        {TestHttpResponse::text("6.35"), false, platform::Answer::Yes, false},
-        {TestHttpResponse::text("6.36\r\n"), true, platform::Answer::Yes, true},
-        {TestHttpResponse::text("7"), true, platform::Answer::No, false},
-        {TestHttpResponse::text("new version"), false, platform::Answer::Yes, false},
-        {TestHttpResponse::html("<html>6.5</html>"), false, platform::Answer::Yes, false},
-        {TestHttpResponse::text("9", 404), false, platform::Answer::Yes, false},
+        {TestHttpResponse::text("6.35"), nullptr, platform::Answer::Yes, Result::NothingNewer, ""},
+        {TestHttpResponse::text("6.36\r\n"),
+         "There is a new version of Velkaron: 6.36 (this is 6.35)\r\nDownload now?",
+         platform::Answer::Yes, Result::Accepted, ""},
+        {TestHttpResponse::text("7"),
+         "There is a new version of Velkaron: 7 (this is 6.35)\r\nDownload now?",
+         platform::Answer::No, Result::Declined, ""},
+        {TestHttpResponse::text("new version"), nullptr, platform::Answer::Yes, Result::Failed,
+         "holds no version number"},
+        {TestHttpResponse::html("<html>6.5</html>"), nullptr, platform::Answer::Yes, Result::Failed,
+         "holds no version number"},
+        {TestHttpResponse::text("9", 404), nullptr, platform::Answer::Yes, Result::Failed, "404"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply.body.toStdString());
@@ -100,17 +108,27 @@ TEST_F(WebDownloadTest, ANewerProgramVersionIsOfferedAboveTheOwnVersion) {
         dialogs().answer(c.answer);
         int updates = 0;
         g().showProgramUpdate = [&] { ++updates; };
-        EXPECT_EQ(checkNewVersion(), c.result);
-        ASSERT_EQ(dialogs().shown().size(), c.asked ? 1u : 0u);
-        if (c.asked) {
-            EXPECT_EQ(dialogs().shown()[0].text,
-                      "There is a new version of Velkaron\r\nDownload now?");
+        const UpdateCheck check = checkNewVersion();
+        EXPECT_EQ(check.result, c.result);
+        EXPECT_TRUE(check.why.contains(c.why)) << check.why.toStdString();
+        EXPECT_EQ(check.why.isEmpty(), c.result != Result::Failed);
+        ASSERT_EQ(dialogs().shown().size(), c.question ? 1u : 0u);
+        if (c.question) {
+            EXPECT_EQ(dialogs().shown()[0].text, c.question);
             EXPECT_EQ(dialogs().shown()[0].title, "Velkaron");
             EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::YesNo);
         }
-        EXPECT_EQ(updates, c.result ? 1 : 0);
+        EXPECT_EQ(updates, c.result == Result::Accepted ? 1 : 0);
         while (dialogs().pendingAnswers() > 0) dialogs().message({});  // drop unused answers
     }
+    // No answer at all.
+    TestHttpServer closed;
+    ASSERT_TRUE(closed.start());
+    data::saveSetting("host.maker", closed.url(QString()));
+    closed.close();
+    const UpdateCheck none = checkNewVersion();
+    EXPECT_EQ(none.result, Result::Failed);
+    EXPECT_FALSE(none.why.isEmpty());
 }
 
 TEST_F(WebDownloadTest, TheVersionIsAskedOncePerProgramRun) {
@@ -123,13 +141,23 @@ TEST_F(WebDownloadTest, TheVersionIsAskedOncePerProgramRun) {
 TEST_F(WebDownloadTest, TheHelpVersionCountsWhenAboveTheInstalledOne) {
     data::editSettings([&](data::Settings& s) { s.helpVersion = 12; });
     struct Case {
-        const char* reply;
+        TestHttpResponse reply;
         qint32 result;
+        bool failed;
     };
-    const Case cases[] = {{"12", 0}, {"13", 13}, {"12.5", 12}, {"13.5", 14}, {"x", 0}, {"", 0}};
+    const Case cases[] = {
+        {TestHttpResponse::text("12"), 0, false},     {TestHttpResponse::text("13"), 13, false},
+        {TestHttpResponse::text("12.5"), 12, false},  {TestHttpResponse::text("13.5"), 14, false},
+        {TestHttpResponse::text("x"), 0, true},       {TestHttpResponse::text(""), 0, true},
+        {TestHttpResponse::text("13", 500), 0, true},
+    };
     for (const Case& c : cases) {
-        server.route("/onlinehelp/mirhelp.txt", TestHttpResponse::text(c.reply));
-        EXPECT_EQ(checkHelpVersion(), c.result) << c.reply;
+        SCOPED_TRACE(c.reply.body.toStdString());
+        server.route("/onlinehelp/mirhelp.txt", c.reply);
+        const HelpVersionCheck check = checkHelpVersion();
+        EXPECT_EQ(check.newer, c.result);
+        EXPECT_EQ(check.failed, c.failed);
+        EXPECT_EQ(check.why.isEmpty(), !c.failed);
     }
     EXPECT_TRUE(dialogs().shown().empty());
 }

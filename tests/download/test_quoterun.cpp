@@ -80,6 +80,43 @@ TEST_F(QuoteRunTest, ARunReportsThroughItsHostAndReadsTheListsTheHostChose) {
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
+// The ASCII files cannot be written (folders hold their names, so root fails too): the run asks
+// once for the format, not once per symbol. No goes on without ASCII: every symbol is "not
+// downloaded", the other formats still get them, and "datum" is not stored. Yes stops the run.
+TEST_F(QuoteRunTest, AnUnwritableFolderIsAskedOnceAndItsSymbolsAreNotDownloaded) {
+    for (const platform::Answer answer : {platform::Answer::No, platform::Answer::Yes}) {
+        SCOPED_TRACE(answer == platform::Answer::No ? "go on" : "stop");
+        freshCase();
+        for (const char* symbol : {"AAA", "BBB", "CCC"}) addSymbol(symbol, {1});
+        const QString ascii = path("ascii") + "/";
+        for (const char* symbol : {"AAA", "BBB", "CCC"})
+            ASSERT_TRUE(QDir().mkpath(ascii + symbol + ".asc"));
+        data::editSettings([&](data::Settings& s) {
+            s.useAscii = true;
+            s.folderAscii = ascii;
+        });
+        data::saveSetting("datum", "01/01/1900");
+        dialogs().clear();
+        dialogs().answer(answer);
+        host.choice.singleList = true;
+        host.choice.currentList = 1;
+
+        QuoteRun run(host);
+        EXPECT_EQ(run.go(/*schedulerMode=*/false), Outcome::Ended);
+        ASSERT_EQ(dialogs().shown().size(), 1u);
+        const QString question = dialogs().shown()[0].text;
+        EXPECT_TRUE(
+            question.startsWith("The ASCII files could not be written.\r\nThe file " + ascii))
+            << question.toStdString();
+        EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::YesNo);
+        EXPECT_EQ(table("nietgelukt"), (std::set<QString>{"AAA", "BBB", "CCC"}));
+        EXPECT_NE(datum(), "03/15/2041");
+        if (answer == platform::Answer::No) {
+            EXPECT_EQ(readFile(path("ami1.txt")).count("20410314"), 3);
+        }
+    }
+}
+
 // In scheduler mode the run reads the scheduled list, whatever the host's other choices, and
 // leaves the report of the earlier scheduled runs to the scheduler.
 TEST_F(QuoteRunTest, ASchedulerRunReadsTheScheduledListAndKeepsTheEarlierReport) {

@@ -273,7 +273,7 @@ TEST_F(HistoryRunTest, EverySwitchedOnFormatGetsTheHistoryInOrder) {
     xport::MetaStockRun metaStock;
     run.metaStock = &metaStock;
 
-    run.writeSymbolHistory("ABN.AS", "ABN AMRO", kRaw);
+    EXPECT_EQ(run.writeSymbolHistory("ABN.AS", "ABN AMRO", kRaw), "");
 
     EXPECT_EQ(writerLogLines(),
               QStringList({"writing to excel", "end writing to excel", "writing to metastock",
@@ -309,9 +309,9 @@ TEST_F(HistoryRunTest, TheNextSymbolsExcelStepWaitsForThePreviousWrite) {
     data::editSettings([&](data::Settings& s) { s.useExcel = true; });
     ASSERT_TRUE(xport::installExcelTemplate().ok());
     run.workbook = xport::newExcelFile(run.state(), true);
-    run.writeSymbolHistory("ABN.AS", "ABN AMRO", kRaw);
+    EXPECT_EQ(run.writeSymbolHistory("ABN.AS", "ABN AMRO", kRaw), "");
     EXPECT_TRUE(host.excelWriter.Busy());
-    run.writeSymbolHistory("KPN.AS", "KPN", "KPN.AS,20410313,3,3,3,3,5\r\n");
+    EXPECT_EQ(run.writeSymbolHistory("KPN.AS", "KPN", "KPN.AS,20410313,3,3,3,3,5\r\n"), "");
     QDeadlineTimer limit(20000);
     while (host.excelWriter.Busy() && !limit.hasExpired()) platform::yieldEvents();
     platform::Workbook wb;
@@ -824,6 +824,59 @@ TEST_F(HistoryRunTest, TheRetrysReportOffersWhatIsMissingAndARequestRunsItInTheS
     EXPECT_EQ(answerer.shown, 3);
     EXPECT_TRUE(QFile::exists(exportFolder("ascii") + "MSFT.asc"));
     EXPECT_FALSE(history::hasFailedSymbols());
+}
+
+// The ASCII files cannot be written (folders hold their names, so root fails too): one question for
+// the format, not a message per symbol; No goes on without ASCII, every symbol is listed as not
+// downloaded with the reason, and "datum" is not stored. Yes stops the run at that symbol.
+TEST_F(HistoryRunTest, AnUnwritableFolderIsAskedOnceAndItsSymbolsAreReportedNotWritten) {
+    const struct {
+        platform::Answer answer;
+        int fetched;
+        int reports;
+    } cases[] = {{platform::Answer::No, 2, 1}, {platform::Answer::Yes, 1, 0}};
+    prepareRun({{"IBM", 1}, {"MSFT", 1}});
+    for (const char* symbol : {"IBM", "MSFT"})
+        ASSERT_TRUE(QDir().mkpath(exportFolder("ascii") + symbol + ".asc"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == platform::Answer::No ? "go on" : "stop");
+        data::saveSetting("datum", "01/01/1900");
+        ASSERT_TRUE(db.exec("DELETE FROM history").ok());
+        dialogs().clear();
+        server.clearRequests();
+        dialogs().answer(c.answer);
+        auto w = goWindow(true);
+        std::vector<QStringList> reports;
+        QStringList reasons;
+        ReportAnswerer answerer([&](const QStringList& missing) {
+            reports.push_back(missing);
+            auto* r = qobject_cast<history::historyreportform*>(QApplication::activeModalWidget());
+            for (int i = 0; i < r->notDownloadedList()->topLevelItemCount(); ++i)
+                reasons << r->notDownloadedList()->topLevelItem(i)->text(3);
+            return false;
+        });
+        w->startRun();
+        QStringList questions;
+        for (const auto& m : dialogs().shown()) questions << m.text;
+        ASSERT_EQ(questions.size(), 1) << questions.join("\n").toStdString();
+        EXPECT_TRUE(questions[0].startsWith("The ASCII files could not be written.\r\nThe file "));
+        EXPECT_TRUE(questions[0].contains("/ascii/IBM.asc could not be written: "));
+        EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::YesNo);
+        EXPECT_EQ(server.requestCount("/table.csv") > 0, true);
+        EXPECT_EQ(data::getSetting("datum", ""), "01/01/1900");
+        EXPECT_FALSE(w->busy());
+        EXPECT_EQ(answerer.shown, c.reports);
+        if (c.answer == platform::Answer::No) {
+            // The automatic retry fetched both again; neither reached its file.
+            EXPECT_EQ(reports, std::vector<QStringList>({{"IBM", "MSFT"}}));
+            ASSERT_EQ(reasons.size(), 2);
+            EXPECT_TRUE(reasons[0].contains("could not be written")) << reasons[0].toStdString();
+            EXPECT_EQ(reasons[1], "ASCII left out: its files could not be written");
+        }
+        for (const QString& row : historyRows())
+            EXPECT_TRUE(row.endsWith("|0|-1")) << row.toStdString();
+        EXPECT_EQ(historyRows().size(), c.fetched);
+    }
 }
 
 // Excel on: the workbook holds every symbol's rows when Go returns (Go waited for the writer).

@@ -93,12 +93,6 @@ class ListsEnv : public TestEnv {
         QCoreApplication::sendEvent(w, &release);
     }
 
-    // An empty help file, so that help opens its topic instead of the update.
-    void installHelpFile() {
-        QFile help(data::helpFilePath());
-        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
-    }
-
     platform::Database db_;
     platform::RecordingShell* shell_ = nullptr;
     std::optional<platform::Scoped<platform::RecordingShell>> shellInPlace_;

@@ -177,7 +177,6 @@ TEST_F(ExportWindow, WhileExportingItRefusesToClose) {
 }
 
 TEST_F(ExportWindow, HelpOpensTopic20FromTheButtonAndF1) {
-    installHelpFile();
     frmExport w;
     w.helpButton()->button()->click();
     pressKey(w.availableBox(), Qt::Key_F1);

@@ -171,7 +171,6 @@ TEST_F(ImportWindow, AFailedImportSaysSoAndComesBackIdle) {
 }
 
 TEST_F(ImportWindow, HelpOpensTopic30FromTheButtonAndF1) {
-    installHelpFile();
     frmImport w;
     w.helpButton()->button()->click();
     pressKey(w.preview(), Qt::Key_F1);

@@ -67,12 +67,6 @@ class ShellTest : public TestEnv {
 
     static void grab(QWidget* w, const QString& name) { grabWindow(w, name); }
 
-    void makeHelpFile() {
-        QFile f(path("help.chm"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("help");
-    }
-
     platform::RecordingShell* shell_ = nullptr;
     std::optional<platform::Scoped<platform::RecordingShell>> shellScope_;
     TestHttpServer server_;

@@ -543,7 +543,6 @@ TEST_F(MainWindow, ToolbarButtonsCaptionsAndDispatch) {
     w.Toolbar2_ButtonClick(11);
     ASSERT_EQ(shell_->urlsOpened().size(), 1u);
     EXPECT_EQ(shell_->urlsOpened()[0], server_.url("/cgi-bin/support/pdesk.cgi"));
-    makeHelpFile();
     w.Toolbar2_ButtonClick(13);
     ASSERT_EQ(shell_->helpOpened().size(), 1u);
     EXPECT_EQ(shell_->helpOpened()[0].topic, 10);
@@ -612,10 +611,19 @@ TEST_F(MainWindow, HelpAndWebItems) {
                                                           server_.url("/cgi-bin/support/pdesk.cgi"),
                                                           "http://" + server_.hostPort()}));
     EXPECT_TRUE(shell_->filesOpened().empty());
-    makeHelpFile();
     w.action("menuhelpcontents")->trigger();
     ASSERT_EQ(shell_->helpOpened().size(), 1u);
     EXPECT_EQ(shell_->helpOpened()[0].topic, 10);
+    EXPECT_TRUE(dialogs().shown().empty());
+
+    // No browser starts: each link says so and shows its address.
+    shell_->refuseOpens(true);
+    w.action("menuhelpsupport")->trigger();
+    w.runCommand(shell::Command::Community);
+    ASSERT_EQ(dialogs().shown().size(), 2u);
+    EXPECT_TRUE(dialogs().shown()[0].text.startsWith("The address could not be opened"));
+    EXPECT_TRUE(dialogs().shown()[0].text.contains(server_.url("/cgi-bin/support/pdesk.cgi")));
+    EXPECT_TRUE(dialogs().shown()[1].text.contains("http://" + server_.hostPort()));
 }
 
 TEST_F(MainWindow, UpdateItemsSayWhenThereIsNothingNew) {
@@ -638,6 +646,35 @@ TEST_F(MainWindow, UpdateItemsSayWhenThereIsNothingNew) {
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].window, Window::HelpFilesUpdate);
     EXPECT_EQ(opened_[0].helpVersion, 0);
+}
+
+// A version file that cannot be read is a failed check, with its reason, not "nothing new";
+// No to the offered version ends the check without a further word.
+TEST_F(MainWindow, UpdateItemsSayWhenTheCheckFailedAndNothingAfterNo) {
+    data::g().appTitle = "Velkaron";
+    Hoofdform w;
+    recordOpens(w, {Window::ProgramUpdate, Window::HelpFilesUpdate});
+    server_.route("/update/new/mirversion.txt", TestHttpResponse::text("gone", 503));
+    server_.route("/onlinehelp/mirhelp.txt", TestHttpResponse::text("gone", 404));
+    w.action("menucheck")->trigger();
+    w.action("mnuHelpfiles")->trigger();
+    ASSERT_EQ(dialogs().shown().size(), 2u);
+    EXPECT_TRUE(dialogs().shown()[0].text.startsWith("The check for a new version failed:\r\n"));
+    EXPECT_TRUE(dialogs().shown()[0].text.contains("503"))
+        << dialogs().shown()[0].text.toStdString();
+    EXPECT_EQ(dialogs().shown()[0].icon, Icon::Exclamation);
+    EXPECT_TRUE(dialogs().shown()[1].text.startsWith("The check for new help files failed:\r\n"));
+    EXPECT_TRUE(dialogs().shown()[1].text.contains("404"));
+    EXPECT_TRUE(opened_.empty());
+
+    dialogs().clear();
+    server_.route("/update/new/mirversion.txt", TestHttpResponse::text("7.1"));
+    dialogs().answer(platform::Answer::No);
+    w.action("menucheck")->trigger();
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "There is a new version of Velkaron: 7.1 (this is 6.35)\r\nDownload now?");
+    EXPECT_TRUE(opened_.empty());
 }
 
 TEST_F(MainWindow, CloseProtocolClosesTheWillingAndStopsAtAnyRefusal) {

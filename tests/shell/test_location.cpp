@@ -159,9 +159,6 @@ TEST_F(LocationWindow, TheMenuEntryStoresTheFormatAndNamesTheChangedItem) {
 }
 
 TEST_F(LocationWindow, HelpOpensTopic130FromTheButtonAndF1) {
-    QFile help(data::helpFilePath());
-    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
-    help.close();
     location w('V');
     w.show();
     w.helpButton()->button()->click();

@@ -284,3 +284,32 @@ TEST_F(LocationStore, ASettingsRowThatCannotBeWrittenKeepsTheDialogOpenOnAbort) 
 }
 
 }  // namespace
+
+namespace {
+
+// A switched-on format's folder that takes no file (a path under a file, so that root is refused
+// too) is refused before anything is stored; switched off, it is stored as before.
+TEST_F(LocationStore, AFolderThatTakesNoFileIsRefusedBeforeItIsStored) {
+    const QString blocker = QDir::cleanPath(folder("ascii")) + "-blocker";
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    shell::LocationChoice c;
+    c.switchOn = true;
+    c.folder = blocker + "/ascii";
+    EXPECT_EQ(shell::storeExportSettings('C', c, nullptr), shell::StoreResult::Stays);
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts()[0], "The folder cannot be written:\r\n" + blocker +
+                              "/ascii/\r\nChoose another folder, or make one with New. "
+                              "Nothing was stored.");
+    EXPECT_FALSE(data::settings().useAscii);
+    EXPECT_NE(column("h1"), blocker + "/ascii/");
+
+    c.folder = folder("ascii");
+    EXPECT_EQ(shell::storeExportSettings('C', c, nullptr), shell::StoreResult::Closes);
+    EXPECT_TRUE(data::settings().useAscii);
+    EXPECT_EQ(texts().size(), 1u);
+}
+
+}  // namespace

@@ -204,9 +204,6 @@ TEST_F(OptionsWindow, DefaultWithTheDelayOnAsksAndAppliesTheRest) {
 }
 
 TEST_F(OptionsWindow, HelpOpensTopic40FromTheButtonAndF1) {
-    QFile help(data::helpFilePath());
-    ASSERT_TRUE(help.open(QIODevice::WriteOnly));
-    help.close();
     frmOptions w;
     w.helpButton()->button()->click();
     pressKey(w.retriesList(), Qt::Key_F1);

@@ -443,42 +443,25 @@ TEST_F(ProgramUpdateTest, DefaultHooksCloseRealWindowsAndStartTheProgramWithoutA
     EXPECT_TRUE(QFile::exists(marker));
 }
 
-// The two ways in: the version check's Yes and the missing help file.
-TEST_F(ProgramUpdateTest, ReachedFromTheVersionCheckAndTheMissingHelpFile) {
+// The version check's Yes is the one way in: help is part of the program and starts no update.
+TEST_F(ProgramUpdateTest, ReachedFromTheVersionCheckOnly) {
     platform::Scoped<platform::RecordingShell> opened(platform::services().shell);
     installProgramUpdate(nullptr, recorder.hooks());
-
-    // A failed update returns to Showhelp, which says so and opens the help file's download.
-    serveSetup(setupBytes(99999));
-    data::Showhelp({}, nullptr, 1);
-    QStringList shown = messages();
-    ASSERT_GE(shown.size(), 2);
-    EXPECT_EQ(shown[0], kFailed);
-    EXPECT_TRUE(shown[1].startsWith("Updating of new help files failed"));
-    EXPECT_EQ(opened->urlsOpened().size(), 1u);
-    EXPECT_FALSE(data::g().programEnding);
-
-    // A started setup ends the program: Showhelp goes no further.
-    dialogs().clear();
     serveSetup(setupBytes(100000));
-    dialogs().answer(platform::Answer::Yes);
-    data::Showhelp({}, nullptr, 1);
-    shown = messages();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].endsWith("Start the downloaded update now?"));
-    EXPECT_EQ(opened->urlsOpened().size(), 1u);
-    EXPECT_EQ(recorder.started.size(), 1);
-    EXPECT_EQ(recorder.ended, 1);
-    EXPECT_TRUE(data::g().programEnding);
 
-    data::g().programEnding = false;
-    dialogs().clear();
+    data::Showhelp({}, nullptr, 1);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(opened->urlsOpened().empty());
+    EXPECT_EQ(recorder.started.size(), 0);
+    ASSERT_EQ(opened->helpOpened().size(), 1u);
+    EXPECT_EQ(opened->helpOpened()[0].topic, 1);
+
     server.route("/update/new/mirversion.txt", TestHttpResponse::text("7.0"));
     dialogs().answer(platform::Answer::Yes);  // there is a new version
     dialogs().answer(platform::Answer::Yes);  // start it
-    EXPECT_TRUE(data::checkNewVersion());
-    EXPECT_EQ(recorder.started.size(), 2);
-    EXPECT_EQ(recorder.ended, 2);
+    EXPECT_EQ(data::checkNewVersion().result, data::UpdateCheck::Result::Accepted);
+    EXPECT_EQ(recorder.started.size(), 1);
+    EXPECT_EQ(recorder.ended, 1);
 }
 
 }  // namespace

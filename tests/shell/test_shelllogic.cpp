@@ -47,8 +47,6 @@ TEST_F(ShellLogic, EditionAddressesComeFromTheHostSettings) {
     EXPECT_EQ(shell::metastockPageUrl(0), "https://second.test/mirandex/faq.htm#2");
     EXPECT_EQ(shell::advancedGetPageUrl(4), "https://product.test/pages/english/aget.htm");
     EXPECT_EQ(shell::advancedGetPageUrl(0), "https://second.test/mirandex/aget.htm");
-    data::g().edition = data::kEditionVelkaron;
-    EXPECT_EQ(data::helpDownloadUrl(), "https://product.test/help.chm");
 
     data::saveSetting("host.maker", "http://127.0.0.1:8080/");
     EXPECT_EQ(shell::supportPageUrl(), "http://127.0.0.1:8080/cgi-bin/support/pdesk.cgi");

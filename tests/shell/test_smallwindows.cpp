@@ -87,7 +87,6 @@ TEST_F(SmallWindows, SplashShowsVersionPicturesAndLinksByEdition) {
 }
 
 TEST_F(SmallWindows, SplashF1OpensHelpAndCloseCloses) {
-    makeHelpFile();
     frmSplash s;
     QTimer::singleShot(0, [&] {
         pressKey(s.closeButton(), Qt::Key_F1);  // the window sees it before its button
@@ -211,7 +210,6 @@ TEST_F(SmallWindows, TheFirstResourceLinkAndItsAddressFromTheWeb) {
             product + "/pages/english/metastock.htm", product + "/pages/english/aget.htm"}));
     EXPECT_TRUE(shell_->filesOpened().empty());
 
-    makeHelpFile();
     click(tip->link("Label14"));
     ASSERT_EQ(shell_->helpOpened().size(), 1u);
     EXPECT_EQ(shell_->helpOpened()[0].topic, 10);

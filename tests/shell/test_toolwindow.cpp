@@ -45,12 +45,6 @@ class TestWindow : public shell::ToolWindow {
 
 class ToolWindowTest : public ShellEnv {
   protected:
-    void SetUp() override {
-        ShellEnv::SetUp();
-        QFile help(data::helpFilePath());
-        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
-    }
-
     // The window as the main window shows it: in a sub-window that deletes itself on close.
     QMdiSubWindow* addToArea(TestWindow* w) {
         QMdiSubWindow* sub = area.addSubWindow(w);

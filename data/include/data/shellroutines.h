@@ -5,7 +5,7 @@
 
 class QWidget;
 
-// Shared routines around the file system, the help file, the desktop shell and the dial-up
+// Shared routines around the file system, the help, the desktop shell and the dial-up
 // connection.
 namespace data {
 
@@ -21,20 +21,14 @@ QString browseFolder(QWidget* owner, const QString& title);
 // through a symbolic link; links inside the tree are removed, never followed. Always True.
 bool deleteFolderTree(const QString& path);
 
-// The help file "help.chm" of the program folder.
-QString helpFilePath();
-// Where the browser downloads the help file: "/help.chm" on the product's web site in edition
-// 4, on the maker's second web site otherwise.
-QString helpDownloadUrl();
-
-// Opens the help file at the topic. When the file is missing it runs the program update
-// (g().showProgramUpdate) and, when the file is still missing, says so; then opens the help
-// file's download address in the browser. `text` is not used.
+// Shows the program's help window at the topic's page (the contents page for a topic without
+// one), over the owner's window. `text` is not used.
 void Showhelp(const QString& text, QWidget* owner, qint32 topic);
-void openHelpTopic(qint32 topic, QWidget* owner);
 
-// Opens a web address or file with the program associated with it; failures pass silently.
+// Opens a web address in the browser, or a file with the program associated with it. When
+// nothing could be started it says so, showing the address to be copied.
 void shellOpen(const QString& target);
+QString openFailedText(const QString& target);
 
 // The hourglass, until setNormalCursor.
 void setBusyCursor();

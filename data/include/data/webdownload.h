@@ -18,14 +18,33 @@ inline constexpr char kBuiltInMetaLibVersion[] = "4.8.0.0";
 // after each read (the wizard's progress label shows it with a leading blank).
 QString httpGetText(const QString& url, const std::function<void(qint64)>& progress = {});
 
+// What a check for a newer program version came to.
+struct UpdateCheck {
+    enum class Result {
+        Accepted,      // a newer version was offered, Yes: the update window was shown
+        Declined,      // a newer version was offered, No
+        NothingNewer,  // the version file announces no version above kProgramVersion
+        Failed,        // no version was read: no answer, an HTTP error, no version number
+    };
+    Result result = Result::Failed;
+    QString why;  // Failed: what went wrong
+};
+// "There is a new version of <title>: <offered> (this is <kProgramVersion>)" CR LF
+// "Download now?".
+QString newVersionQuestion(double offered);
 // `checkNewVersion`: asks the maker's version file; when it announces a version above
-// kProgramVersion and the user answers Yes, shows the program-update window and gives true.
-bool checkNewVersion();
+// kProgramVersion, asks whether to download it and on Yes shows the program-update window.
+[[nodiscard]] UpdateCheck checkNewVersion();
 // `checkNewVersionOnce`: checkNewVersion on the first call of the program run only.
 void checkNewVersionOnce();
 // `checkHelpVersion`: the announced help-file version, rounded (halves to even), when it is above
-// `helpVersion`; otherwise 0. Shows nothing.
-qint32 checkHelpVersion();
+// `helpVersion`; otherwise 0. A version file that could not be read says why. Shows nothing.
+struct HelpVersionCheck {
+    qint32 newer = 0;
+    bool failed = false;
+    QString why;
+};
+HelpVersionCheck checkHelpVersion();
 
 // `downloadMetaLib`: fetches "metalib.dll" from the product's web site and writes it into the
 // system folder and the program folder (each copy replaced whole, or left as it was). False for

@@ -64,6 +64,8 @@ class CurrentRun {
 
     xport::RunFiles files;
     std::unique_ptr<xport::MetaStockRun> metaStock;
+    // The per-symbol formats the user chose to go on without after their files failed.
+    QStringList formatsLeftOut;
     // The collector's connection: opened by the first pass that reads and kept for the later
     // ones, so that each pass does not open the database and read its schema again.
     platform::Database symbolReader;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -33,6 +34,12 @@ struct WriteContext {
     xport::RunFiles files;
     // The run's MetaStock context (one per run); null writes without one.
     xport::MetaStockRun* metaStock = nullptr;
+    // The per-symbol formats the run goes on without after their files failed. While set, a
+    // format whose file fails is asked about once (stop the run, or go on without it) instead
+    // of a message per file; null: each failure is shown.
+    QStringList* formatsLeftOut = nullptr;
+    // Told each symbol of the batch that a per-symbol format could not take.
+    std::function<void(const QString&)> notWritten;
     // The run's state: its stop flag, bulk files and MetaStock placement. Required.
     data::RunState* run = nullptr;
 };

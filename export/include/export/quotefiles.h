@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringView>
+#include <utility>
+#include <vector>
 
 #include "data/globals.h"
 #include "data/numbers.h"
@@ -65,9 +67,48 @@ int lineDate(QuoteFormat format, QStringView line);
 // The same with the current year given (loops over many lines read today's year once).
 int lineDate(QuoteFormat format, QStringView line, int currentYear);
 
-// The messages of the per-symbol writers (titled with the product name, OK only).
+// The messages of the per-symbol writers (titled with the product name, OK only). While a
+// WriteFailures lives, the corrupt and unwritable files go to it instead of a message each.
 void reportCorruptFile(const QString& path);
 void reportUnwritableFile(const QString& path, const QString& why);
+
+// Gathers the files the per-symbol writers could not write, for as long as it lives, so that a
+// run says once what failed rather than a message box per symbol. The newest one made gathers;
+// it puts the one before back when it goes.
+class WriteFailures {
+  public:
+    struct Failure {
+        QString path;
+        QString why;
+    };
+    WriteFailures();
+    ~WriteFailures();
+    WriteFailures(const WriteFailures&) = delete;
+    WriteFailures& operator=(const WriteFailures&) = delete;
+
+    // The failures since the last take, oldest first.
+    std::vector<Failure> take() { return std::exchange(failures_, {}); }
+
+    // The one gathering now; null: none, each failure is shown.
+    static WriteFailures* current();
+    void add(Failure failure) { failures_.push_back(std::move(failure)); }
+
+  private:
+    WriteFailures* previous_ = nullptr;
+    std::vector<Failure> failures_;
+};
+
+// The format's name in messages: "StockGuru PRN", "ASCII", "Advanced GET", "KBF".
+QString formatName(QuoteFormat format);
+// "The file <path> could not be written: <why>".
+QString fileNotWrittenText(const WriteFailures::Failure& failure);
+// Why a symbol is missing from a format the run went on without.
+QString leftOutText(const QString& format);
+// A run's question, once for a format whose files fail: Yes stops the run, No goes on without
+// the format. True for Yes.
+QString writeFailedQuestion(const QString& format, const WriteFailures::Failure& failure);
+[[nodiscard]] bool askStopAfterFailedFormat(const QString& format,
+                                            const WriteFailures::Failure& failure);
 void reportUnrecognisedFile(const QString& path, int lineNumber);
 
 }  // namespace xport

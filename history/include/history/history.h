@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -166,6 +168,11 @@ class History : public shell::ToolWindow {
     std::optional<QDate> lastCurrentDownload_;
     std::unique_ptr<RunHost> runHost_;
     CurrentQuoteRun currentQuoteRun_;
+    // What this Go's passes downloaded but could not write (symbol -> reason), and the formats
+    // the user chose to go on without; the report shows the reasons.
+    QHash<QString, QString> notWritten_;
+    QStringList formatsLeftOut_;
+    friend class WindowRunHost;
     bool handingOver_ = false;
     // The report asked for the missing quotes: the next pass fetches only those.
     bool retryRequested_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <vector>
 
@@ -48,6 +49,9 @@ class historyreportform : public QDialog {
     // The request button was pressed: the next run fetches only the missing ranges.
     bool missingQuotesRequested() const { return requested_; }
     void showHelp();
+    // The reasons of the symbols the run downloaded but could not write (symbol -> reason):
+    // their rows among the quotes not downloaded get a column "Reason".
+    void showReasons(const QHash<QString, QString>& reasons);
 
     QTreeWidget* downloadedList() const { return downloadedList_; }
     QTreeWidget* notDownloadedList() const { return notDownloadedList_; }

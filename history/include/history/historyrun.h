@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,12 @@ class RunHost {
     virtual data::clsData* database() = 0;
     virtual platform::TransferControl* inet() = 0;
     virtual quotes::PacingTimer* pacing() = 0;
+    // The symbol was downloaded but not written into every file, for the reason given; it is
+    // listed as not downloaded already.
+    virtual void bookNotWritten(const QString& symbol, const QString& reason) {
+        (void)symbol;
+        (void)reason;
+    }
 };
 
 // The date chunks of one symbol's range, the same index in both.
@@ -84,6 +91,9 @@ class HistoricalRun {
     QString workbook;                          // the run's Excel workbook
     xport::MetaStockRun* metaStock = nullptr;  // the run's MetaStock context
     QString visionFile, vikingenFile;          // the run's Vision 2000 and Vikingen files
+    // The per-symbol formats left out after their files failed, kept by the window across the
+    // passes of one Go; null: the run keeps its own.
+    QStringList* formatsLeftOut = nullptr;
 
     // The symbol loop: every symbol of the chosen lists (or every failed range of the history
     // table in a retry run) fetched in date chunks and written. False only when there was no
@@ -93,8 +103,11 @@ class HistoricalRun {
     // Adds the symbol's current quote to `raw` when it lies beyond the downloaded days
     // (`lastDownloaded`, yyyymmdd) and not before the window's start date.
     void appendTodaysQuote(const QString& symbol, qint32 lastDownloaded, QString& raw);
-    // Writes the raw history text into every switched-on per-symbol format, Excel first.
-    void writeSymbolHistory(const QString& symbol, const QString& name, const QString& raw);
+    // Writes the raw history text into every switched-on per-symbol format, Excel first. The
+    // first file of a format that fails asks whether to stop the run or go on without that
+    // format. Returns why the symbol is not in every file; empty when it is.
+    [[nodiscard]] QString writeSymbolHistory(const QString& symbol, const QString& name,
+                                             const QString& raw);
     // After the last symbol: the AmiBroker import and the copies of the one-file exports.
     void finishHistoricalExports();
 
@@ -111,7 +124,10 @@ class HistoricalRun {
     void recordFailed(const QString& symbol, const QString& name, const QDate& start,
                       const QDate& end);
 
+    QStringList& leftOut();
+
     RunHost& host_;
+    QStringList ownLeftOut_;
     data::RunState state_;
     // What the writers of one symbol work in, kept for the next: fresh memory per symbol costs
     // a page fault for every page of it.

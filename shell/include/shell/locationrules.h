@@ -117,5 +117,7 @@ enum class StoreResult {
 // while switched on and empties the MetaStock folder cache when its root changes. Any other code
 // stores nothing and closes.
 StoreResult storeExportSettings(QChar code, const LocationChoice& choice, ExportMenu* menu);
+// The refusal of a switched-on format's folder that takes no file.
+QString folderNotWritableText(const QString& folder);
 
 }  // namespace shell

@@ -26,6 +26,9 @@ QString newFolderPath(const QString& parent, const QString& name);
 // The probe: the name's rules, then whether the folder exists and takes a file. The test file
 // gets a fresh name and only that file is removed, so no file of the user's is touched.
 FolderStatus folderStatus(const QString& parent, const QString& name);
+// The probe's second half for a folder already chosen: a file can be made in it, or, while it
+// does not exist, in the nearest folder above it that does.
+bool folderTakesFiles(const QString& path);
 
 class Maakfolder : public QDialog {
     Q_OBJECT

@@ -28,6 +28,9 @@ EditionTexts editionTexts(int edition);
 QString editionHomeUrl(int edition);
 // The support page on the maker's web site.
 QString supportPageUrl();
+// The messages of a version check that read no version.
+QString updateCheckFailedText(const QString& why);
+QString helpCheckFailedText(const QString& why);
 // The getting-started window's built-in instruction pages.
 QString metastockPageUrl(int edition);
 QString advancedGetPageUrl(int edition);
