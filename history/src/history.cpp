@@ -267,6 +267,21 @@ void History::initWindow() {
     lastDownloadLabel_->setText(shortDate(lastCurrentDownload()));
 }
 
+void History::takeStoredListsAndDate() {
+    const data::Settings& s = data::settings();
+    lastCurrentDownload_ = history::lastCurrentDownload(
+        data::getSetting(QStringLiteral("datum"), QStringLiteral("01/01/1900")));
+    {
+        // Captions only: the current list stays as chosen.
+        const QSignalBlocker quiet(listBox_);
+        for (int n = 1; n <= data::kListCount && n <= listBox_->count(); ++n)
+            listBox_->setItemText(n - 1, listEntryCaption(n, s.listNames[static_cast<size_t>(n)]));
+    }
+    listsLabel_->setText(selectedListsLabel(s.listDownloadFlags));
+    lastDownloadFrame_->setVisible(!examineBox_->isChecked() && lastCurrentDownload_.has_value());
+    lastDownloadLabel_->setText(shortDate(lastCurrentDownload()));
+}
+
 void History::Form_Activate() {
     const int list = data::settings().currentList;
     listBox_->setCurrentIndex(list >= 1 && list <= data::kListCount ? list - 1 : 0);

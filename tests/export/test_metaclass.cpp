@@ -440,6 +440,29 @@ TEST_P(MetaHistory, TheWizardWritesOnlyUpToTheFirstFolderThatHoldsRecords) {
     EXPECT_EQ(prompt->shown, 0);
 }
 
+// The historical download the wizard hands over to: a security that holds records takes the rows
+// after its last record in every folder (none at or before it, none before its first), so the
+// days after the packages reach MetaStock; a symbol no folder holds is still left alone.
+TEST_P(MetaHistory, TheWizardsHandOverGoesOnAfterTheLastRecord) {
+    data::g().easyConfigRunning = true;
+    data::g().easyConfigHandOver = true;
+    const QString a = folder("a"), b = folder("b");
+    addSecurity(a, "TWO", "Two", {20240105, 20240108});
+    addSecurity(b, "TWO", "Two", {20240110});
+    addSecurity(a, "EMPTY", "Empty");
+    rebuildTable();
+    history("TWO", "", rawText("TWO", days(202401, 2, 12)));
+    EXPECT_EQ(datesOf(a, "TWO"),
+              (std::vector<qint32>{20240105, 20240108, 20240109, 20240110, 20240111, 20240112}));
+    EXPECT_EQ(datesOf(b, "TWO"), (std::vector<qint32>{20240110, 20240111, 20240112}));
+    history("EMPTY", "", rawText("EMPTY", days(202401, 2, 3)));
+    EXPECT_EQ(datesOf(a, "EMPTY"), days(202401, 2, 3));
+    history("NONE", "", rawText("NONE", days(202401, 2, 3)));
+    EXPECT_EQ(symbolsIn(root), "");
+    EXPECT_EQ(prompt->shown, 0);
+    data::g().easyConfigHandOver = false;
+}
+
 INSTANTIATE_TEST_SUITE_P(RunContext, MetaHistory, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "InARun" : "Alone"; });
 

@@ -46,6 +46,10 @@ struct Globals {
     bool closeRefused = false;
     // The Easy Configuration wizard is open. Written by the wizard's start and end.
     bool easyConfigRunning = false;
+    // The wizard's last page runs the historical download it hands over to: a MetaStock
+    // security that holds records takes the rows after its last one, as outside the wizard.
+    // Written by the package download page's Next, around that download.
+    bool easyConfigHandOver = false;
     // Set by the list window's View Components before it opens the search window on an index;
     // the search window hides its search inputs while it is set and clears it when it closes.
     bool componentsView = false;

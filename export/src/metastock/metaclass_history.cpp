@@ -354,9 +354,16 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
         ++failedFolders_;
         return;
     }
+    // While the wizard imports its packages a security that holds records is left alone; the
+    // historical download it hands over to goes on after the last record (never at or before
+    // it), or the days from the packages' end to today would never reach MetaStock.
+    bool afterOnly = false;
     if (data::g().easyConfigRunning && storedCount >= 1) {
-        *stop = true;
-        return;
+        if (!data::g().easyConfigHandOver) {
+            *stop = true;
+            return;
+        }
+        afterOnly = true;
     }
     const bool none = storedCount == 0;
     std::vector<ml::Record> before;
@@ -383,7 +390,7 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
                 continue;
             }
             ml::Record r = row(i);
-            if (r.date < firstStored || r.date > lastStored) {
+            if (r.date > lastStored || (!afterOnly && r.date < firstStored)) {
                 r.openInterest = 0;
                 (r.date < firstStored ? before : after).push_back(r);
             }

@@ -62,6 +62,10 @@ class History : public shell::ToolWindow {
     void initWindow();
     // The window was activated: the list box follows the current list.
     void Form_Activate();
+    // The lists and the last current download as now stored, for a window that was open while
+    // they changed (the Easy Configuration hand-over): the list captions, the ticked lists'
+    // label and "datum" with its frame.
+    void takeStoredListsAndDate();
 
     // Go: checks, the run's files, the lock, the symbol loop, one automatic retry of the
     // failures, the report of a retry (and a run it requests), "datum" and, after MetaStock
