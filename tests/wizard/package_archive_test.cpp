@@ -178,7 +178,7 @@ TEST_F(PackageArchive, ThePackageFolderIsPrivateAndOnlyItGoes) {
         const QString market = folder.extractFolder("udj");
         EXPECT_EQ(market, path + "/udj/");
         EXPECT_FALSE(QFileInfo(market).permissions() & others);
-        EXPECT_EQ(folder.packageFile("udj"), path + "/udj.package");
+        EXPECT_EQ(folder.packageFile("udj"), path + "/udj.exe");
         ASSERT_TRUE(writeBytes(neighbour, "x"));
         ASSERT_TRUE(writeBytes(market + "a.asc", "x"));
         PackageFolder other;

@@ -207,11 +207,13 @@ class WizardInMainWindow : public WizardRun {
     std::unique_ptr<shell::Hoofdform> main;
 };
 
-// Until the package download page is part of the wizard, the entry and the link stay disabled.
-TEST_F(WizardInMainWindow, EntryStaysDisabledUntilTheWizardIsWhole) {
-    EXPECT_FALSE(main->action("mnuEasy")->isEnabled());
-    installEasyConfiguration(*main);
+// The wizard's windows enable Tools > Easy Configuration; without them it stays disabled.
+TEST_F(WizardInMainWindow, TheWizardEnablesItsEntry) {
     EXPECT_TRUE(main->action("mnuEasy")->isEnabled());
+    shell::Hoofdform bare;
+    EXPECT_FALSE(bare.action("mnuEasy")->isEnabled());
+    wizard::installWindows(bare);
+    EXPECT_TRUE(bare.action("mnuEasy")->isEnabled());
 }
 
 // A download under way shares the one-file exports and the stop flag with the wizard: Easy

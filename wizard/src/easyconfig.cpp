@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <cstdlib>
 
 #include "data/globals.h"
@@ -13,6 +14,7 @@
 #include "platform/screen.h"
 #include "shell/hoofdform.h"
 #include "shell/images.h"
+#include "wizard/packagepage.h"
 #include "wizard/wizardpages.h"
 
 namespace wizard {
@@ -36,8 +38,22 @@ PageShow builtIn() {
     };
 }
 
-// The pages the program has now; the package download page comes later.
-PageShow builtInPage(Page page) {
+// The package download page, shown without an owner; its Next hands over to the main window's
+// historical downloader.
+PageShow packagePage(QWidget* mainWindow) {
+    QPointer<shell::Hoofdform> hoofdform = qobject_cast<shell::Hoofdform*>(mainWindow);
+    return [hoofdform](WizardState& state, QWidget*) {
+        HistoryOpener opener;
+        if (hoofdform)
+            opener = [hoofdform]() -> history::History* {
+                return hoofdform ? openHistoryForHandOver(*hoofdform) : nullptr;
+            };
+        Form9 page(state, std::move(opener));
+        runPage(page, nullptr);
+    };
+}
+
+PageShow builtInPage(Page page, QWidget* mainWindow) {
     switch (page) {
         case Page::Introduction:
             return builtIn<Form1>();
@@ -56,7 +72,7 @@ PageShow builtInPage(Page page) {
         case Page::SkipDownload:
             return builtIn<Form8>();
         case Page::PackageDownload:
-            break;
+            return packagePage(mainWindow);
     }
     return {};
 }
@@ -64,7 +80,7 @@ PageShow builtInPage(Page page) {
 // Shows page `page` of the run: Form1 to Form8 owned by the main window, Form9 by none.
 void show(Page page, WizardState& state, QWidget* mainWindow, const WizardPages& pages) {
     PageShow shown = pages.pages[size_t(page)];
-    if (!shown) shown = builtInPage(page);
+    if (!shown) shown = builtInPage(page, mainWindow);
     if (!shown) return;
     shown(state, page == Page::PackageDownload ? nullptr : mainWindow);
 }

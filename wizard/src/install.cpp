@@ -5,10 +5,7 @@
 
 namespace wizard {
 
-void installWindows(shell::Hoofdform& hoofdform) {
-    // The package download page is not part of the wizard yet.
-    (void)hoofdform;
-}
+void installWindows(shell::Hoofdform& hoofdform) { installEasyConfiguration(hoofdform); }
 
 void installEasyConfiguration(shell::Hoofdform& hoofdform) {
     hoofdform.setWindowOpener(shell::Window::Wizard, [&hoofdform](const shell::OpenRequest&) {

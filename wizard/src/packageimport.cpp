@@ -111,7 +111,7 @@ PackageFolder::PackageFolder()
 }
 
 QString PackageFolder::packageFile(const QString& code) const {
-    return dir_.filePath(code + QStringLiteral(".package"));
+    return dir_.filePath(code + QStringLiteral(".exe"));
 }
 
 QString PackageFolder::extractFolder(const QString& code) const {

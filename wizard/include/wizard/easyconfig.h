@@ -36,8 +36,7 @@ enum class Page {
 // state. `owner` is the main window (none for the package download page).
 using PageShow = std::function<void(WizardState& state, QWidget* owner)>;
 
-// The pages of a run by number; an empty entry is the built-in page. A page the program does
-// not have yet (the package download page) closes at once.
+// The pages of a run by number; an empty entry is the built-in page.
 struct WizardPages {
     std::array<PageShow, 10> pages{};  // index: the page number
     PageShow& operator[](Page page) { return pages[size_t(page)]; }

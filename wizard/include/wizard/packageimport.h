@@ -66,8 +66,8 @@ class PackageFolder {
     PackageFolder();
     bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path(); }
-    // Where the market's downloaded package is saved: "<code>.package", not the ".exe" of its
-    // address, since it is only ever read.
+    // Where the market's downloaded package is saved: "<code>.exe", as its address names it; it
+    // is only ever read, never started, and never made executable.
     QString packageFile(const QString& code) const;
     // The market's own folder for its extracted quote files, made (owner-only) when missing;
     // empty when it cannot be made.

@@ -45,7 +45,7 @@ class WizardPage : public QDialog {
     QPushButton* backButton() const { return backButton_; }      // Command3; none on some pages
 
     // The buttons: Cancel and Back set their flag, then each asks the page to close.
-    void cancelClicked();
+    virtual void cancelClicked();
     void backClicked();
     virtual void nextClicked();
 
