@@ -57,8 +57,8 @@ Status openProgramDatabase(Database& db) {
 const std::array<InstalledMarket, 14> kInstalledMarkets = {{
     {1, "Unknown"}, {2, "Currency"}, {3, "N/A"},
     // The markets of the Easy Configuration's lists, named after their exchanges.
-    {58, "Brussels"}, {76, "Milan"}, {80, "NZX"}, {81, "Oslo"}, {82, "Stockholm"},
-    {89, "Indices"}, {91, "NYSE"}, {93, "ASX"}, {94, "Amsterdam"}, {95, "London"}, {109, "SGX"},
+    {58, "Brussels"}, {76, "Milan"}, {80, "NZSE"}, {81, "Oslo"}, {82, "Stockholm"},
+    {89, "Indices"}, {91, "NYSE"}, {93, "ASX"}, {94, "Amsterdam"}, {95, "London"}, {109, "SES"},
 }};
 // clang-format on
 

@@ -39,8 +39,8 @@ TEST_F(ProgramDb, FirstStartInstallsVelkaronOwnerOnly) {
     for (const platform::DbRow& row : db.query("SELECT id, Market FROM markt ORDER BY id"))
         markets << row.text(0) + "|" + row.text(1);
     EXPECT_EQ(markets, (QStringList{"1|Unknown", "2|Currency", "3|N/A", "58|Brussels", "76|Milan",
-                                    "80|NZX", "81|Oslo", "82|Stockholm", "89|Indices", "91|NYSE",
-                                    "93|ASX", "94|Amsterdam", "95|London", "109|SGX"}));
+                                    "80|NZSE", "81|Oslo", "82|Stockholm", "89|Indices", "91|NYSE",
+                                    "93|ASX", "94|Amsterdam", "95|London", "109|SES"}));
 }
 
 QByteArray fileBytes(const QString& p) {
