@@ -10,7 +10,6 @@
 #include "metastock/folderwriter.h"
 #include "metastock/metasteps.h"
 #include "platform/dialogs.h"
-#include "platform/events.h"
 
 namespace xport {
 
@@ -59,7 +58,7 @@ platform::Database& classzoekmetastock::db() { return run_ ? run_->database() : 
 void classzoekmetastock::go() {
     if (state_.stopDownload) return;
     if (run_) run_->nextQuote();
-    platform::yieldEvents();
+    detail::yieldEvents(run_);
     if (detail::logging())
         data::writeLog(QStringLiteral("Searching in Metastock database :") + ticker_);
     if (!lookUp()) return;

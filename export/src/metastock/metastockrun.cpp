@@ -165,7 +165,6 @@ platform::Status MetaStockRun::renameRows(const QString& map, const QString& new
 std::vector<ml::Record> MetaStockRun::takeRecordBuffer() {
     std::vector<ml::Record> buffer = std::move(records_);
     records_ = {};
-    buffer.clear();
     return buffer;
 }
 
