@@ -53,6 +53,21 @@ Status openProgramDatabase(Database& db) {
     return db.open(databasePath(), o);
 }
 
+// clang-format off
+const std::array<InstalledMarket, 14> kInstalledMarkets = {{
+    {1, "Unknown"}, {2, "Currency"}, {3, "N/A"},
+    // The markets of the Easy Configuration's lists, named after their exchanges.
+    {58, "Brussels"}, {76, "Milan"}, {80, "NZSE"}, {81, "Oslo"}, {82, "Stockholm"},
+    {89, "Indices"}, {91, "NYSE"}, {93, "ASX"}, {94, "Amsterdam"}, {95, "London"}, {109, "SES"},
+}};
+// clang-format on
+
+const InstalledMarket* installedMarket(qint64 id) {
+    for (const InstalledMarket& m : kInstalledMarkets)
+        if (m.id == id) return &m;
+    return nullptr;
+}
+
 namespace {
 
 // The installed tables. Symbols and names compare without case; Booleans are -1/0.
@@ -98,13 +113,20 @@ CREATE TABLE newname (marktid INTEGER, codeyahoo VARCHAR(75) COLLATE NOCASE, naa
 CREATE TABLE newtype (marktid INTEGER, codeyahoo VARCHAR(75) COLLATE NOCASE, naamyahoo VARCHAR(255), typeyahoo VARCHAR(50));
 CREATE TABLE mappen (map TEXT);
 INSERT INTO globaal (lijst, teller2, teller3, teller4, teller5) VALUES (1, 60, 2, 0, 1);
-INSERT INTO markt (id, Market) VALUES (1, 'Unknown');
-INSERT INTO markt (id, Market) VALUES (2, 'Currency');
-INSERT INTO markt (id, Market) VALUES (3, 'N/A');
-INSERT INTO markt (id, Market) VALUES (89, 'Indices');
 )SQL";
 
 Status exec(Database& db, const char* sql) { return db.exec(QString::fromUtf8(sql)); }
+
+// The installed tables with their rows: the settings row and the markets.
+Status installTables(Database& db) {
+    Status st = db.execScript(QString::fromUtf8(kInstalledSchema));
+    for (const InstalledMarket& m : kInstalledMarkets) {
+        if (!st.ok()) break;
+        st = db.exec(QStringLiteral("INSERT INTO markt (id, Market) VALUES (?, ?)"),
+                     {m.id, QString::fromUtf8(m.name)});
+    }
+    return st;
+}
 
 // SQLite has no ALTER COLUMN: when the name column is not yet CHAR(100), the history table is
 // rebuilt with the same columns in the same order and its rows copied over.
@@ -322,7 +344,7 @@ Status bringSchemaInLine(Database& db, bool writable, QStringList* repairs) {
     Database::Options o;
     o.createIfMissing = true;
     Status st = ref.open(QStringLiteral(":memory:"), o);
-    if (st.ok()) st = ref.execScript(QString::fromUtf8(kInstalledSchema));
+    if (st.ok()) st = installTables(ref);
     if (!st.ok()) return st;
     upgradeSchema(ref);
     // Looked at before anything is written: a database that is refused stays as it was.
@@ -442,7 +464,7 @@ Status createInstalledDatabase(const QString& path) {
     if (st.ok()) {
         platform::Transaction t(db);
         st = t.status();
-        if (st.ok()) st = db.execScript(QString::fromUtf8(kInstalledSchema));
+        if (st.ok()) st = installTables(db);
         if (st.ok()) st = t.commit();
     }
     db.close();

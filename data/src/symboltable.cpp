@@ -1,6 +1,7 @@
 #include "data/symboltable.h"
 
 #include "data/clsdata.h"
+#include "data/programdb.h"
 
 namespace data {
 
@@ -126,6 +127,16 @@ std::vector<MarketName> marketsByName(Database& db, Status* st) {
          db.query(QStringLiteral("SELECT id, Market FROM markt ORDER BY Market"), {}, st))
         out.push_back({row.integer(0), row.text(1)});
     return out;
+}
+
+Status addInstalledMarket(Database& db, qint64 id) {
+    const InstalledMarket* m = installedMarket(id);
+    if (!m)
+        return Status::error(platform::err::kDatabase,
+                             QStringLiteral("no installed market %1").arg(id));
+    return db.exec(QStringLiteral("INSERT INTO markt (id, Market) SELECT ?1, ?2 WHERE NOT EXISTS "
+                                  "(SELECT 1 FROM markt WHERE id = ?1)"),
+                   {id, QString::fromUtf8(m->name)});
 }
 
 QStringList symbolsEndingWith(Database& db, const QString& suffix, Status* st) {

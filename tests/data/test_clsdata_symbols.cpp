@@ -215,8 +215,8 @@ TEST_F(SymbolTablesTest, Markt0FindsOrCreatesTheUnknownMarket) {
     EXPECT_TRUE(st.ok());
     exec("DELETE FROM markt WHERE Market = 'Unknown'");
     const qint32 id = d.markt0(&st);
-    EXPECT_EQ(id, 90);
-    EXPECT_EQ(d.markt0(), 90);
+    EXPECT_EQ(id, 110);  // after the highest installed market, 109
+    EXPECT_EQ(d.markt0(), 110);
     EXPECT_EQ(rows("SELECT count(*) FROM markt WHERE Market = 'Unknown'"), Rows{"1"});
 }
 

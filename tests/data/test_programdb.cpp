@@ -34,6 +34,13 @@ TEST_F(ProgramDb, FirstStartInstallsVelkaronOwnerOnly) {
     ASSERT_TRUE(db.open(p).ok());
     EXPECT_EQ(db.query("SELECT * FROM globaal").size(), 1u);
     EXPECT_FALSE(db.tableExists("metastock"));  // the upgrade creates it
+    // The fixed markets and those whose ids the Easy Configuration's lists carry.
+    QStringList markets;
+    for (const platform::DbRow& row : db.query("SELECT id, Market FROM markt ORDER BY id"))
+        markets << row.text(0) + "|" + row.text(1);
+    EXPECT_EQ(markets, (QStringList{"1|Unknown", "2|Currency", "3|N/A", "58|Brussels", "76|Milan",
+                                    "80|NZSE", "81|Oslo", "82|Stockholm", "89|Indices", "91|NYSE",
+                                    "93|ASX", "94|Amsterdam", "95|London", "109|SES"}));
 }
 
 QByteArray fileBytes(const QString& p) {

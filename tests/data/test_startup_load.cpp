@@ -575,7 +575,8 @@ TEST_F(StartupLoad, ADamagedSchemaIsMadeWholeOrRefused) {
         }
         if (std::string(c.damage) == "DROP TABLE markt") {
             Database db = open();
-            EXPECT_EQ(db.query("SELECT id, Market FROM markt ORDER BY id").size(), 4u);
+            EXPECT_EQ(db.query("SELECT id, Market FROM markt ORDER BY id").size(),
+                      data::kInstalledMarkets.size());
         }
     }
 }

@@ -83,4 +83,15 @@ TEST_F(SymbolTableTest, MarketUpdateTakesTheSuffixInAnyCase) {
     EXPECT_FALSE(data::insertSymbol(check_, "new.as", "Again", 3, "Stock").ok());
 }
 
+// An installed market missing from the table comes back under its id; a row with the id keeps
+// the name its user gave it; an id the installation does not bring adds nothing.
+TEST_F(SymbolTableTest, InstalledMarketIsAddedOnlyWhenItsIdIsMissing) {
+    ASSERT_TRUE(data::addInstalledMarket(check_, 95).ok());
+    ASSERT_TRUE(data::addInstalledMarket(check_, 95).ok());
+    ASSERT_TRUE(data::addInstalledMarket(check_, 3).ok());
+    EXPECT_FALSE(data::addInstalledMarket(check_, 96).ok());
+    EXPECT_EQ(rows("SELECT id, Market FROM markt ORDER BY id"),
+              (Rows{"3|Amsterdam", "7|Paris", "9|Empty", "95|London"}));
+}
+
 }  // namespace

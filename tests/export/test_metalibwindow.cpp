@@ -41,6 +41,8 @@ class MetaLibWindow : public TestEnv {
     QString openWindow() {
         xport::MetaLibWindow window;
         EXPECT_EQ(window.windowTitle(), "Mirndex System message");
+        EXPECT_EQ(window.findChild<QPushButton*>("Command1"), window.yesButton());
+        EXPECT_EQ(window.findChild<QPushButton*>("Command2"), window.noButton());
         window.exec();
         EXPECT_FALSE(window.yesButton()->isEnabled());
         EXPECT_FALSE(window.noButton()->isEnabled());

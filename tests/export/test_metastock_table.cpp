@@ -103,6 +103,10 @@ TEST_F(FolderTable, TheWindowRunsTheRebuildAndClosesItself) {
     MSDatabaseload window(runState);
     EXPECT_EQ(window.windowTitle(), "Please Wait");
     EXPECT_EQ(window.cancelButton()->text(), "&Cancel");
+    // The designer names stay the controls' object names.
+    EXPECT_EQ(window.findChild<QPushButton*>("Command1"), window.cancelButton());
+    EXPECT_EQ(window.findChild<QProgressBar*>("ProgressBar1"), window.folderBar());
+    EXPECT_EQ(window.findChild<QProgressBar*>("ProgressBar2"), window.securityBar());
     EXPECT_EQ(window.exec(), QDialog::Accepted);
     EXPECT_EQ(tableRows(), "ABC|~/;DEF|~/a/");
     EXPECT_EQ(window.folderBar()->value(), 0);

@@ -50,6 +50,9 @@ class ListWindowEnv : public TestEnv {
         shell_.emplace(platform::services().shell);
         links_.emplace(lists::searchLinksSeam());
         ASSERT_TRUE(data::openProgramDatabase(db_).ok());
+        // The installation's fixed markets and the fixture's own; the markets of the Easy
+        // Configuration's lists would only crowd the views.
+        exec("DELETE FROM markt WHERE id NOT IN (1, 2, 3, 89)");
         for (const auto& [id, name] : std::vector<std::pair<int, const char*>>{
                  {kAmex, "AMEX"}, {kAmsterdam, "Amsterdam"}, {kEmpty, "Empty"}, {kZulu, "Zulu"}})
             exec("INSERT INTO markt (id, Market) VALUES (?, ?)", {id, name});

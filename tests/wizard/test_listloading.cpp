@@ -148,6 +148,32 @@ TEST_F(ListLoading, ListWithoutMetastock) {
     EXPECT_TRUE(state.wizardFoldersCreated.isEmpty());
 }
 
+// Every market of the wizard is installed under its id. A database that lacks the list's market
+// gets it before its symbols are filed under it; a row the user has under that id keeps its name.
+TEST_F(ListLoading, MarketRowOfTheList) {
+    platform::Database db;
+    ASSERT_TRUE(data::openProgramDatabase(db).ok());
+    const auto marketName = [&db](const QString& id) {
+        const auto rows = db.query("SELECT Market FROM markt WHERE id = ?", {id.toLongLong()});
+        return (rows.size() == 1 ? rows.front().text(0) : QString("%1 rows").arg(rows.size()))
+            .toStdString();
+    };
+    for (const WizardMarket& m : kWizardMarkets)
+        if (m.listNumber != 0) {
+            EXPECT_NE(marketName(m.marketId), "0 rows") << m.marketId;
+        }
+
+    ASSERT_TRUE(db.exec("DELETE FROM markt WHERE id = 91").ok());
+    load("AAA,Aaa\r\n");
+    EXPECT_EQ(marketName("91"), "NYSE");
+    EXPECT_EQ(listed(1), QStringList{"AAA|Aaa|91"});
+
+    ASSERT_TRUE(db.exec("UPDATE markt SET Market = 'My US shares' WHERE id = 91").ok());
+    load("BBB,Bbb\r\n");
+    EXPECT_EQ(marketName("91"), "My US shares");
+    EXPECT_EQ(listed(1), QStringList{"BBB|Bbb|91"});
+}
+
 // With MetaStock and the limit 255: 255 symbol lines go wholly into the list folder, also when
 // blank lines and a missing final line end give other counts of line ends; 256 go into letter
 // folders, "A0" filled to the limit before "A1", and symbols without a letter into "00". Names

@@ -7,6 +7,7 @@
 #include "data/errorlog.h"
 #include "data/settings.h"
 #include "data/shellroutines.h"
+#include "data/symboltable.h"
 #include "lists/clslijst.h"
 #include "platform/events.h"
 #include "platform/metalib.h"
@@ -137,6 +138,11 @@ void loadListPackage(lists::clslijst& list, WizardState& state, ListLoadHost& ho
     platform::metalib::metaReader reader;
     list.leegLijsten(listNumber);
     const std::vector<ListEntry> entries = listEntries(text);
+    // The market's symbols are filed under its id: a database that lacks the row gets it.
+    if (const platform::Status st = data::addInstalledMarket(list.db(), marketId.toLongLong());
+        !st.ok())
+        data::writeLog(QStringLiteral("market ") + marketId + QStringLiteral(" not added: ") +
+                       st.toString());
 
     // Without a version choice the stored limit stays as it is.
     const std::optional<int> limit = chosenFolderLimit(state);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 
 #include "platform/database.h"
@@ -22,6 +23,16 @@ platform::Status openProgramDatabase(platform::Database& db);
 // Tests set it to have openProgramDatabase give a connection that cannot write, as the engine
 // gives for a file the user may not write.
 bool& openProgramDatabaseReadOnlyForTests();
+
+// A market row the installation brings. The markets of the Easy Configuration's lists are
+// among them, by the ids their symbols carry.
+struct InstalledMarket {
+    qint64 id;
+    const char* name;
+};
+extern const std::array<InstalledMarket, 14> kInstalledMarkets;
+// The installed market of that id; none for another id.
+const InstalledMarket* installedMarket(qint64 id);
 
 // Creates a new database file with the installed tables, the one settings row and the
 // initial markets; readable by its owner only. It is built under a private name and put in

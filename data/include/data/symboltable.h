@@ -71,6 +71,10 @@ platform::Status insertSymbol(platform::Database& db, const QString& symbol, con
 // ---- markets ----
 
 std::vector<MarketName> marketsByName(platform::Database& db, platform::Status* st);
+// Adds the installed market of that id (data/programdb.h) when the table has no row with the
+// id; a row that has it stays as it is, with the name its user gave it. An id the installation
+// does not bring is refused.
+[[nodiscard]] platform::Status addInstalledMarket(platform::Database& db, qint64 id);
 // The symbols that end with the suffix (any letter case), and their removal: the market update.
 QStringList symbolsEndingWith(platform::Database& db, const QString& suffix, platform::Status* st);
 platform::Status deleteSymbolsEndingWith(platform::Database& db, const QString& suffix);

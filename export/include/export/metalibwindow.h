@@ -31,19 +31,19 @@ class MetaLibWindow : public QDialog {
     // The copy chosen by the last Yes action (empty: none).
     const QString& chosenCopy() const { return chosen_; }
 
-    QPushButton* yesButton() const { return command1_; }
-    QPushButton* noButton() const { return command2_; }
-    QStatusBar* statusBar() const { return statusBar1_; }
+    QPushButton* yesButton() const { return yesButton_; }
+    QPushButton* noButton() const { return noButton_; }
+    QStatusBar* statusBar() const { return statusBar_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    QLabel* label1_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QPushButton* command2_ = nullptr;
-    QStatusBar* statusBar1_ = nullptr;
+    QLabel* noticeLabel_ = nullptr;
+    QLabel* questionLabel_ = nullptr;
+    QPushButton* yesButton_ = nullptr;
+    QPushButton* noButton_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
     QString chosen_;
     bool started_ = false;
 };

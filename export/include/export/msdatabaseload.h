@@ -58,10 +58,10 @@ class MSDatabaseload : public QDialog {
     // Shows the window modally; returns when the rebuild is over.
     static void showModal(data::RunState& run, QWidget* parent = nullptr);
 
-    QPushButton* cancelButton() const { return command1_; }
-    QProgressBar* folderBar() const { return progressBar1_; }
-    QProgressBar* securityBar() const { return progressBar2_; }
-    QStatusBar* statusBar() const { return statusBar1_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    QProgressBar* folderBar() const { return folderBar_; }
+    QProgressBar* securityBar() const { return securityBar_; }
+    QStatusBar* statusBar() const { return statusBar_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -75,11 +75,11 @@ class MSDatabaseload : public QDialog {
     void cancel();
 
     data::RunState& run_;
-    QLabel* label1_ = nullptr;
-    QPushButton* command1_ = nullptr;
-    QProgressBar* progressBar2_ = nullptr;
-    QProgressBar* progressBar1_ = nullptr;
-    QStatusBar* statusBar1_ = nullptr;
+    QLabel* waitLabel_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QProgressBar* securityBar_ = nullptr;
+    QProgressBar* folderBar_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
     bool started_ = false;
     bool finished_ = false;
 };

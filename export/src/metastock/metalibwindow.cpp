@@ -37,31 +37,37 @@ MetaLibWindow::MetaLibWindow(QWidget* parent)
                           Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Mirndex System message"));
     setModal(true);
-    label1_ = platform::boldCentredLabel(QStringLiteral("There are newer sytemfiles needed"), this);
-    label2_ =
+    noticeLabel_ =
+        platform::boldCentredLabel(QStringLiteral("There are newer sytemfiles needed"), this);
+    questionLabel_ =
         platform::boldCentredLabel(QStringLiteral("Download and register the new version?"), this);
-    command1_ = new QPushButton(QStringLiteral("&Yes"), this);
-    command2_ = new QPushButton(QStringLiteral("&No"), this);
-    statusBar1_ = new QStatusBar(this);
-    statusBar1_->setSizeGripEnabled(false);
+    yesButton_ = new QPushButton(QStringLiteral("&Yes"), this);
+    noButton_ = new QPushButton(QStringLiteral("&No"), this);
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setSizeGripEnabled(false);
+    noticeLabel_->setObjectName(QStringLiteral("Label1"));
+    questionLabel_->setObjectName(QStringLiteral("Label2"));
+    yesButton_->setObjectName(QStringLiteral("Command1"));
+    noButton_->setObjectName(QStringLiteral("Command2"));
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
     auto* panel = new QLabel(
-        QStringLiteral("Please contact Mirandex if this message keeps appearing"), statusBar1_);
+        QStringLiteral("Please contact Mirandex if this message keeps appearing"), statusBar_);
     panel->setObjectName(QStringLiteral("panel1"));
-    statusBar1_->addWidget(panel, 1);
+    statusBar_->addWidget(panel, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(command1_);
-    buttons->addWidget(command2_);
+    buttons->addWidget(yesButton_);
+    buttons->addWidget(noButton_);
     buttons->addStretch();
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(label1_);
-    layout->addWidget(label2_);
+    layout->addWidget(noticeLabel_);
+    layout->addWidget(questionLabel_);
     layout->addLayout(buttons);
-    layout->addWidget(statusBar1_);
+    layout->addWidget(statusBar_);
     resize(358, 100);  // 5370 x 1500 twips
 
-    connect(command1_, &QPushButton::clicked, this, &MetaLibWindow::yesAction);
+    connect(yesButton_, &QPushButton::clicked, this, &MetaLibWindow::yesAction);
 }
 
 void MetaLibWindow::showModal(QWidget* parent) {
@@ -78,9 +84,9 @@ void MetaLibWindow::showEvent(QShowEvent* event) {
 
 void MetaLibWindow::yesAction() {
     // Both buttons stay disabled: the window never waits for an answer.
-    command1_->setEnabled(false);
-    command2_->setEnabled(false);
-    auto* panel = statusBar1_->findChild<QLabel*>(QStringLiteral("panel1"));
+    yesButton_->setEnabled(false);
+    noButton_->setEnabled(false);
+    auto* panel = statusBar_->findChild<QLabel*>(QStringLiteral("panel1"));
     const bool ok = data::downloadMetaLib([&](qint64 bytes) {
         panel->setText(QString::number(bytes));
         platform::yieldEvents();

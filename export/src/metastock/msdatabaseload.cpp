@@ -157,37 +157,42 @@ MSDatabaseload::MSDatabaseload(data::RunState& run, QWidget* parent)
       run_(run) {
     setWindowTitle(QStringLiteral("Please Wait"));
     setModal(true);
-    label1_ = new QLabel(QStringLiteral("Reading Metastock-Database....."), this);
-    command1_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    command1_->setAutoDefault(false);
-    progressBar2_ = new QProgressBar(this);
-    progressBar1_ = new QProgressBar(this);
-    for (QProgressBar* bar : {progressBar2_, progressBar1_}) {
+    waitLabel_ = new QLabel(QStringLiteral("Reading Metastock-Database....."), this);
+    cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancelButton_->setAutoDefault(false);
+    securityBar_ = new QProgressBar(this);
+    folderBar_ = new QProgressBar(this);
+    for (QProgressBar* bar : {securityBar_, folderBar_}) {
         bar->setRange(0, 1);
         bar->setValue(0);
         bar->setTextVisible(false);
     }
-    statusBar1_ = new QStatusBar(this);
-    statusBar1_->setSizeGripEnabled(false);
-    auto* panel = new QLabel(statusBar1_);
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setSizeGripEnabled(false);
+    waitLabel_->setObjectName(QStringLiteral("Label1"));
+    cancelButton_->setObjectName(QStringLiteral("Command1"));
+    securityBar_->setObjectName(QStringLiteral("ProgressBar2"));
+    folderBar_->setObjectName(QStringLiteral("ProgressBar1"));
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    auto* panel = new QLabel(statusBar_);
     panel->setObjectName(QStringLiteral("panel1"));
-    statusBar1_->addWidget(panel, 1);
+    statusBar_->addWidget(panel, 1);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(label1_, 1);
-    top->addWidget(command1_);
+    top->addWidget(waitLabel_, 1);
+    top->addWidget(cancelButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(progressBar2_);
-    layout->addWidget(progressBar1_);
-    layout->addWidget(statusBar1_);
+    layout->addWidget(securityBar_);
+    layout->addWidget(folderBar_);
+    layout->addWidget(statusBar_);
     setFixedSize(qMax(sizeHint().width(), 420), sizeHint().height());
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move((area.width() - width()) / 2, (area.height() - height()) / 2);
     }
-    connect(command1_, &QPushButton::clicked, this, &MSDatabaseload::cancel);
+    connect(cancelButton_, &QPushButton::clicked, this, &MSDatabaseload::cancel);
 }
 
 void MSDatabaseload::showModal(data::RunState& run, QWidget* parent) {
@@ -216,14 +221,14 @@ void MSDatabaseload::reject() {
 void MSDatabaseload::cancel() { run_.stopDownload = true; }
 
 void MSDatabaseload::rebuild() {
-    auto* panel = statusBar1_->findChild<QLabel*>(QStringLiteral("panel1"));
+    auto* panel = statusBar_->findChild<QLabel*>(QStringLiteral("panel1"));
     FolderTableRebuild::Progress p;
-    p.folderMaximum = [this](int max) { progressBar1_->setMaximum(max); };
-    p.folderValue = [this](int v) { progressBar1_->setValue(v); };
-    p.securityMaximum = [this](int max) { progressBar2_->setMaximum(qMax(max, 1)); };
+    p.folderMaximum = [this](int max) { folderBar_->setMaximum(max); };
+    p.folderValue = [this](int v) { folderBar_->setValue(v); };
+    p.securityMaximum = [this](int max) { securityBar_->setMaximum(qMax(max, 1)); };
     p.securityValue = [this](int v) {
-        if (v > progressBar2_->maximum()) progressBar2_->setMaximum(v);
-        progressBar2_->setValue(v);
+        if (v > securityBar_->maximum()) securityBar_->setMaximum(v);
+        securityBar_->setValue(v);
     };
     p.folderShown = [panel](const QString& path) {
         panel->setText(path);
