@@ -72,6 +72,7 @@ class MetaStockRun {
         quint64 openedIn = 0;  // the quote in which the folder was opened last
     };
     std::map<QString, HeldWriter> writers_;
+    QString lastFolder_, lastKey_;  // the folder asked for last, and its key in writers_
     quint64 quote_ = 1;
     bool loaded_ = false;
     quint64 version_ = 0;                    // of the table when it was read

@@ -122,6 +122,26 @@ Status currentSnapshot(const FolderId& id, Snapshot* out);
 [[nodiscard]] bool heldIndexFiles(const FolderId& id, bool* answer);
 const char* indexFileName(int file);  // "MASTER", "EMASTER", "XMASTER"
 
+class HeldFolder;
+
+// What this process knows of MetaStock folders: the index seen last of each, and the folders
+// its writers hold. Kept with the platform's services (platform/services.h).
+struct FolderViews {
+    FolderViews();  // learns the process id, and a forked child its own
+    struct CacheEntry {
+        Snapshot snap;
+        int holders = 0;     // writers' holds of this process: the entry stays while there are any
+        long holderPid = 0;  // the process whose writers hold it (a forked child holds nothing)
+        bool verified = false;  // the holder compared the index with the disk after the lock
+        quint64 used = 0;
+    };
+    std::map<QString, CacheEntry> cache;
+    quint64 uses = 0;  // counts lookups, so that the folders used last stay in the cache
+    std::map<QString, std::weak_ptr<HeldFolder>> holds;
+    // The process id, kept: asking the system costs a call each time.
+    long pid = 0;
+};
+
 // A folder held for writing by this process: the advisory lock on the directory, and the one
 // index copy that all its writers change.
 class HeldFolder {
@@ -196,24 +216,9 @@ class HeldFolder {
     void repair();
     std::array<Fd, 3> indexFds_;
     std::unique_ptr<DataFile> data_;
-};
-
-// What this process knows of MetaStock folders: the index seen last of each, and the folders
-// its writers hold. Kept with the platform's services (platform/services.h).
-struct FolderViews {
-    FolderViews();  // learns the process id, and a forked child its own
-    struct CacheEntry {
-        Snapshot snap;
-        int holders = 0;     // writers' holds of this process: the entry stays while there are any
-        long holderPid = 0;  // the process whose writers hold it (a forked child holds nothing)
-        bool verified = false;  // the holder compared the index with the disk after the lock
-        quint64 used = 0;
-    };
-    std::map<QString, CacheEntry> cache;
-    quint64 uses = 0;  // counts lookups, so that the folders used last stay in the cache
-    std::map<QString, std::weak_ptr<HeldFolder>> holds;
-    // The process id, kept: asking the system costs a call each time.
-    long pid = 0;
+    // The folder's entry in the process's cache, which stays while the folder is held: the
+    // index is asked for at every step of every change.
+    FolderViews::CacheEntry* entry_ = nullptr;
 };
 
 // Index changes. Each writes its bytes in an order that leaves the folder readable when it
