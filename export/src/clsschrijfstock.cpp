@@ -187,18 +187,25 @@ void clsschrijfstock::mergeText(const QString& path, const QString& line) {
         reportUnwritableFile(path, data::errorDialogText(st));
 }
 
-void clsschrijfstock::raw(const QString& text) {
-    ownTable_ = std::make_unique<HistoryTable>(text);
-    raw(*ownTable_);
-}
+namespace detail {
 
-void clsschrijfstock::raw(const HistoryTable& table) {
-    if (&table != ownTable_.get()) ownTable_.reset();
-    table_ = &table;
-    rows_.clear();
-    rawTickers_.clear();
+// The lines of a table that are rows.
+struct RawRows {
+    QStringList tickers;  // the symbols with "prn" made "pr1", which rows point into
+    std::vector<TableRow> rows;
+    bool linesAfter = false;  // lines after the last row
+};
+
+}  // namespace detail
+
+namespace {
+
+void cutRows(const HistoryTable& table, detail::RawRows& out) {
+    std::vector<detail::TableRow>& rows = out.rows;
+    rows.clear();
+    out.tickers.clear();
     const std::vector<HistoryTable::Line>& lines = table.lines();
-    rows_.reserve(lines.size());
+    rows.reserve(lines.size());
     QStringView lastSymbol, lastTicker;
     for (size_t i = 0; i < lines.size(); ++i) {
         const HistoryTable::Line& line = lines[i];
@@ -213,16 +220,47 @@ void clsschrijfstock::raw(const HistoryTable& table) {
                 QString ticker = lastSymbol.toString();
                 ticker.replace(QStringLiteral("prn"), QStringLiteral("pr1"), Qt::CaseSensitive);
                 ticker.replace(QStringLiteral("PRN"), QStringLiteral("PR1"), Qt::CaseSensitive);
-                rawTickers_.append(ticker);  // its characters stay put as the list grows
-                lastTicker = rawTickers_.back();
+                out.tickers.append(ticker);  // its characters stay put as the list grows
+                lastTicker = out.tickers.back();
             }
         }
         // Every format reads the date: worked out here once.
         const int date = line.plainDate >= 0 ? line.plainDate : data::leadingWholeNumber(fields[1]);
-        rows_.push_back({lastTicker, date, static_cast<int>(i)});
+        rows.push_back({lastTicker, date, static_cast<int>(i)});
     }
-    linesAfter_ =
-        !rows_.empty() ? static_cast<size_t>(rows_.back().line) + 1 < lines.size() : !lines.empty();
+    out.linesAfter =
+        !rows.empty() ? static_cast<size_t>(rows.back().line) + 1 < lines.size() : !lines.empty();
+}
+
+// The last raw text cut on this thread and its rows. A symbol's history goes to each format's
+// writer as the same text: shared, its characters cannot have changed, so it is cut once.
+struct LastCut {
+    std::shared_ptr<HistoryTable> table;
+    std::shared_ptr<detail::RawRows> rows;
+};
+thread_local LastCut lastCut;
+
+}  // namespace
+
+void clsschrijfstock::raw(const QString& text) {
+    LastCut& last = lastCut;
+    if (!last.table || !last.table->text().isSharedWith(text)) {
+        // The room of a cut that no writer holds any more is used again.
+        if (last.table.use_count() != 1) last.table = std::make_shared<HistoryTable>();
+        if (last.rows.use_count() != 1) last.rows = std::make_shared<detail::RawRows>();
+        last.table->assign(text);
+        cutRows(*last.table, *last.rows);
+    }
+    ownTable_ = last.table;
+    table_ = ownTable_.get();
+    rows_ = last.rows;
+}
+
+void clsschrijfstock::raw(const HistoryTable& table) {
+    if (&table != ownTable_.get()) ownTable_.reset();
+    table_ = &table;
+    if (rows_.use_count() != 1) rows_ = std::make_shared<detail::RawRows>();
+    cutRows(table, *rows_);
 }
 
 void clsschrijfstock::goraw() {
@@ -231,7 +269,7 @@ void clsschrijfstock::goraw() {
     target.tname = name_;
     target.table = table_;
     target.run = run_;
-    detail::writeHistoryRows(rows_, target, linesAfter_);
+    if (rows_) detail::writeHistoryRows(rows_->rows, target, rows_->linesAfter);
 }
 
 }  // namespace xport

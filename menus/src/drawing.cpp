@@ -33,6 +33,7 @@ constexpr ColourRow kSystemColours[] = {
     {SystemColour::Light3D, QPalette::Active, QPalette::Midlight},
     {SystemColour::ButtonHighlight, QPalette::Active, QPalette::Light},
     {SystemColour::ButtonShadow, QPalette::Active, QPalette::Dark},
+    {SystemColour::DarkShadow3D, QPalette::Active, QPalette::Shadow},
 };
 
 // A bitmap's area with its transparent colour left out, drawn by a painter.

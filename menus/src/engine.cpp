@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -157,8 +158,27 @@ void setSubclass(QWidget* window, bool install) {
     }
 }
 
+// Home and End select the popup's first and last item, as they do in the system's menus. The
+// popup's own arrow keys walk there, so the selection skips what they skip and no submenu opens.
+bool selectFirstOrLast(QMenu* menu, const QKeyEvent& key) {
+    if (key.modifiers() != Qt::NoModifier) return false;
+    if (key.key() != Qt::Key_Home && key.key() != Qt::Key_End) return false;
+    const Qt::Key step = key.key() == Qt::Key_Home ? Qt::Key_Down : Qt::Key_Up;
+    // From no selection one step reaches the first (or last) item the arrow keys stop at.
+    menu->setActiveAction(nullptr);
+    QKeyEvent press(QEvent::KeyPress, step, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &press);
+    return true;
+}
+
 bool EngineObject::eventFilter(QObject* watched, QEvent* event) {
     Engine& e = engine();
+    if (event->type() == QEvent::KeyPress) {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (menu && e.hooks.count(menu))
+            return selectFirstOrLast(menu, *static_cast<QKeyEvent*>(event));
+        return false;
+    }
     if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged) {
         // Popups added later are served too.
         QAction* action = static_cast<QActionEvent*>(event)->action();

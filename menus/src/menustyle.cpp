@@ -34,6 +34,26 @@ QAction* itemForOption(const QMenu* menu, const QStyleOptionMenuItem& option) {
     return nullptr;
 }
 
+// The raised border the system draws around every popup menu: light and highlight on the top and
+// left, dark shadow and shadow on the bottom and right, outer line first.
+constexpr int kPopupBorder = 2;
+
+void drawPopupBorder(QPainter* painter, const QRect& rect) {
+    const struct {
+        SystemColour topLeft, bottomRight;
+    } lines[kPopupBorder] = {{SystemColour::Light3D, SystemColour::DarkShadow3D},
+                             {SystemColour::ButtonHighlight, SystemColour::ButtonShadow}};
+    QRect r = rect;
+    for (const auto& line : lines) {
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), systemColour(line.topLeft));
+        painter->fillRect(QRect(r.left(), r.top(), 1, r.height()), systemColour(line.topLeft));
+        painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1),
+                          systemColour(line.bottomRight));
+        painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), systemColour(line.bottomRight));
+        r.adjust(1, 1, -1, -1);
+    }
+}
+
 clsMyMenu* storeOfMenu(const QMenu* menu) {
     QWidget* window = windowOfPopup(menu);
     clsMyMenu* own = menuStore(window);
@@ -43,6 +63,12 @@ clsMyMenu* storeOfMenu(const QMenu* menu) {
 }  // namespace
 
 MenuStyle::MenuStyle(QMenu* menu) : QProxyStyle(freshBaseStyle()), menu_(menu) {}
+
+int MenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                           const QWidget* widget) const {
+    if (metric == PM_MenuPanelWidth && widget == menu_) return kPopupBorder;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
 
 QSize MenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                   const QWidget* widget) const {
@@ -59,6 +85,11 @@ QSize MenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
 
 void MenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                               QPainter* painter, const QWidget* widget) const {
+    if (element == PE_FrameMenu && widget == menu_) {
+        setMenuPalette(menu_->palette());
+        drawPopupBorder(painter, option->rect);
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     if (element != PE_PanelMenu || widget != menu_) return;
     clsMyMenu* store = storeOfMenu(menu_);

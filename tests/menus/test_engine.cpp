@@ -164,7 +164,7 @@ TEST_F(Engine, APopupIsMeasuredAndQtLaysItOutAtThoseSizes) {
     EXPECT_EQ(file->actionGeometry(exitItem).size(), QSize(panelWidth, h));
     EXPECT_EQ(file->actionGeometry(file->actions().at(2)).height(), 5);
     EXPECT_TRUE(file->actionGeometry(hidden).isEmpty());
-    // Bar, frame and margins come from the base style alone: the items fill the panel.
+    // Frame and margins come from the style: the items fill the panel.
     const int frame = file->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, file);
     const int hMargin = file->style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, file);
     EXPECT_EQ(file->sizeHint().width(), panelWidth + 2 * (frame + hMargin));
@@ -177,6 +177,32 @@ TEST_F(Engine, APopupIsMeasuredAndQtLaysItOutAtThoseSizes) {
     file->hide();
     QApplication::processEvents();
     EXPECT_FALSE(menus::menuLoopRunning());
+}
+
+// Home and End select the first and the last item the arrow keys stop at, without opening a
+// submenu; with a modifier they are left to the popup.
+TEST_F(Engine, HomeAndEndSelectTheFirstAndLastItem) {
+    menus::attachMenus(window.get(), TestImages());
+    file->popup(window->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->isVisible(); }));
+    file->setActiveAction(format);
+    QTest::keyClick(file, Qt::Key_End);
+    EXPECT_EQ(file->activeAction(), exitItem);
+    QTest::keyClick(file, Qt::Key_Home);
+    EXPECT_EQ(file->activeAction(), exportItem);
+    QTest::keyClick(file, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(file->activeAction(), exportItem);
+    file->hide();
+
+    tools->popup(window->mapToGlobal(QPoint(100, 10)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools->isVisible(); }));
+    QTest::keyClick(tools, Qt::Key_Home);
+    EXPECT_EQ(tools->activeAction(), sub->menuAction());  // the title is no item
+    QTest::keyClick(tools, Qt::Key_End);
+    EXPECT_EQ(tools->activeAction(), sub->menuAction());
+    QApplication::processEvents();
+    EXPECT_FALSE(sub->isVisible());
+    tools->hide();
 }
 
 TEST_F(Engine, SeparatorsTitlesAndSideBarItems) {

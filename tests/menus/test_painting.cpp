@@ -25,6 +25,7 @@ const QColor kGray(128, 128, 128);
 const QColor kLight3D(230, 230, 230);
 const QColor kButtonHighlight(255, 255, 255);
 const QColor kButtonShadow(64, 64, 64);
+const QColor kDarkShadow(10, 10, 10);
 
 QPalette fixedPalette() {
     QPalette p;
@@ -36,6 +37,7 @@ QPalette fixedPalette() {
         p.setColor(g, QPalette::Midlight, kLight3D);
         p.setColor(g, QPalette::Light, kButtonHighlight);
         p.setColor(g, QPalette::Dark, kButtonShadow);
+        p.setColor(g, QPalette::Shadow, kDarkShadow);
     }
     return p;
 }
@@ -314,6 +316,32 @@ TEST_F(Painted, ItemsWithIconsSelectedAndNot) {
         for (int y = 3; y < r.height(); ++y) text |= px(x, y) == kHighlightText;
     EXPECT_TRUE(text);
     for (int y = 0; y < r.height(); ++y) EXPECT_NE(px(27, y), kHighlightText);
+}
+
+// Every popup stands out from the window under it by the system's raised border, two lines on
+// each side, the items inside it.
+TEST_F(Painted, PopupsHaveTheRaisedBorder) {
+    for (QMenu* menu : {file, view}) {
+        const QImage img = open(menu);
+        const int w = img.width(), h = img.height();
+        const int midX = w / 2, midY = h / 2;
+        EXPECT_EQ(img.pixelColor(0, midY), kLight3D);
+        EXPECT_EQ(img.pixelColor(midX, 0), kLight3D);
+        EXPECT_EQ(img.pixelColor(1, midY), kButtonHighlight);
+        EXPECT_EQ(img.pixelColor(midX, 1), kButtonHighlight);
+        EXPECT_EQ(img.pixelColor(w - 1, midY), kDarkShadow);
+        EXPECT_EQ(img.pixelColor(midX, h - 1), kDarkShadow);
+        EXPECT_EQ(img.pixelColor(w - 2, midY), kButtonShadow);
+        EXPECT_EQ(img.pixelColor(midX, h - 2), kButtonShadow);
+        for (QAction* a : menu->actions()) {
+            const QRect r = menu->actionGeometry(a);
+            EXPECT_GE(r.left(), 2);
+            EXPECT_GE(r.top(), 2);
+            EXPECT_LE(r.right(), w - 3);
+            EXPECT_LE(r.bottom(), h - 3);
+        }
+        menu->hide();
+    }
 }
 
 TEST_F(Painted, DisabledSeparatorsAndSubmenus) {

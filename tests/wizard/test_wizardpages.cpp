@@ -254,6 +254,33 @@ TEST_F(WizardPages, MarketsStoreNothingOnCancel) {
     EXPECT_TRUE(formats.wizardCancelled);
 }
 
+// The check boxes in the order the Tab key visits them (the focus chain), by designer name.
+std::string tabbedBoxes(QWidget& page) {
+    page.show();
+    QStringList names;
+    QWidget* w = &page;
+    do {
+        w = w->nextInFocusChain();
+        if (qobject_cast<QCheckBox*>(w) && w->isVisible() && (w->focusPolicy() & Qt::TabFocus))
+            names << w->objectName();
+    } while (w != &page);
+    return names.join(QLatin1Char(' ')).toStdString();
+}
+
+// Tab walks the boxes as they stand on the page: down the left column, then down the right.
+TEST_F(WizardPages, TabGoesDownTheColumnsOfBoxes) {
+    WizardState state;
+    Form2 markets(state);
+    EXPECT_EQ(tabbedBoxes(markets),
+              "Check1(0) Check1(2) Check1(5) Check1(6) Check1(9) Check1(10) "
+              "Check1(14) Check1(8) Check1(11) Check1(1) Check1(3) "
+              "Check1(12) Check1(13) Check1(15)");
+    Form4 formats(state);
+    EXPECT_EQ(tabbedBoxes(formats),
+              "Check1(0) Check1(2) Check1(4) Check1(6) Check1(8) Check1(1) "
+              "Check1(5) Check1(7) Check1(9) Check1(10)");
+}
+
 // The export folder: a picked drive root is refused at every close with "Please choose a
 // folder"; a Cancel pressed meanwhile ends the wizard once a longer folder closes the page. A
 // cancelled picker changes nothing.

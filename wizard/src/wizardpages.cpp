@@ -130,6 +130,13 @@ void WizardPage::place(QWidget* control, int left, int top, int width, int heigh
     control->setGeometry(pixels(left), pixels(top), pixels(width), pixels(height));
 }
 
+void WizardPage::tabDownTheColumns(const std::vector<QWidget*>& leftColumn,
+                                   const std::vector<QWidget*>& rightColumn) {
+    std::vector<QWidget*> order = leftColumn;
+    order.insert(order.end(), rightColumn.begin(), rightColumn.end());
+    for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 QLabel* WizardPage::addLabel(const QString& caption, int left, int top, int width, int height,
                              const char* name) {
     auto* label = new QLabel(labelText(caption), this);
@@ -265,8 +272,12 @@ Form2::Form2(WizardState& state, QWidget* parent)
         connect(box, &QCheckBox::clicked, this, &Form2::boxClicked);
         boxes_[size_t(i)] = box;
     }
-    for (const BoxPlace& p : kMarketPlaces)
+    std::vector<QWidget*> columns[2];
+    for (const BoxPlace& p : kMarketPlaces) {
         place(boxes_[size_t(p.box)], p.column == 0 ? 2400 : 4380, 1560 + 360 * p.row, 1935, 255);
+        columns[p.column].push_back(boxes_[size_t(p.box)]);
+    }
+    tabDownTheColumns(columns[0], columns[1]);
     // Under box 15's caption.
     addLabel(QStringLiteral("by choosing List Manament"), 4380 + 270, 3720 + 255, 1935, 255,
              "Label5");
@@ -367,10 +378,14 @@ Form4::Form4(WizardState& state, QWidget* parent)
         boxes_[size_t(i)] = box;
     }
     place(boxes_[3], 2400, 1620 + 360 * 5, 1800, 255);
+    std::vector<QWidget*> leftColumn, rightColumn;
     for (int row = 0; row < 5; ++row) {
         place(boxes_[size_t(left[row])], 2400, 1620 + 360 * row, 1800, 255);
         place(boxes_[size_t(right[row])], 4200, 1620 + 360 * row, 2400, 255);
+        leftColumn.push_back(boxes_[size_t(left[row])]);
+        rightColumn.push_back(boxes_[size_t(right[row])]);
     }
+    tabDownTheColumns(leftColumn, rightColumn);
 }
 
 bool Form4::closeRequested() {

@@ -13,7 +13,7 @@ namespace xport {
 class HistoryTable;
 
 namespace detail {
-struct TableRow;
+struct RawRows;
 }
 
 // Writes quotes into one per-symbol format: StockGuru PRN (no flag), ASCII (`schrijfascii`),
@@ -70,11 +70,9 @@ class clsschrijfstock {
     QString ticker_, name_, open_, high_, low_, close_;
     qint32 date_ = 0;
     double volume_ = 0;
-    std::unique_ptr<HistoryTable> ownTable_;  // the table of a raw text
-    const HistoryTable* table_ = nullptr;     // the rows point into its text
-    QStringList rawTickers_;                  // and into these, the symbols with "prn" made "pr1"
-    std::vector<detail::TableRow> rows_;      // the table's lines that are rows
-    bool linesAfter_ = false;                 // lines after the last row
+    std::shared_ptr<const HistoryTable> ownTable_;  // the table of a raw text
+    const HistoryTable* table_ = nullptr;           // the rows point into its text
+    std::shared_ptr<detail::RawRows> rows_;         // the table's lines that are rows
 };
 
 }  // namespace xport

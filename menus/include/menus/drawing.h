@@ -24,6 +24,7 @@ enum class SystemColour {
     Light3D,
     ButtonHighlight,
     ButtonShadow,
+    DarkShadow3D,
 };
 QColor systemColour(SystemColour colour);
 // The palette the colours come from: the menus' own while one paints.

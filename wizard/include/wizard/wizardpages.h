@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <array>
+#include <vector>
 
 #include "wizard/listsetup.h"
 #include "wizard/wizardstate.h"
@@ -61,6 +62,10 @@ class WizardPage : public QDialog {
     int pixels(int twips) const;
     // A control placed at its twips; a label wraps within its width.
     void place(QWidget* control, int left, int top, int width, int height) const;
+    // Tab goes through the boxes of a two-column grid as they stand: down the left column,
+    // then down the right one.
+    static void tabDownTheColumns(const std::vector<QWidget*>& leftColumn,
+                                  const std::vector<QWidget*>& rightColumn);
     QLabel* addLabel(const QString& caption, int left, int top, int width, int height,
                      const char* name = nullptr);
 
