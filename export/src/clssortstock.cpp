@@ -195,27 +195,50 @@ bool readOld(const QString& path, QuoteFormat fmt, OldFile* old, MergeOutcome* f
     return true;
 }
 
-// Both ascend: one pass, a new line taking the place of an old one of its day.
+// Both ascend: one pass, a new line taking the place of an old one of its day. `oldWhole`,
+// `freshWhole`: every line of that side is followed by its CR LF where it lies, so that lines
+// lying one after the other go into the merged text as one block.
 QByteArray mergeLines(const std::vector<Entry>& old, const std::vector<Entry>& fresh,
-                      qsizetype sizeHint) {
+                      qsizetype sizeHint, bool oldWhole, bool freshWhole) {
     detail::ByteBuffer merged;
     merged.ensure(sizeHint + 2 * static_cast<qsizetype>(fresh.size()));
     const bool logging = data::settings().logToFile != 0;
-    auto put = [&](const Entry& e) {
-        merged.put(e.text, e.size);
-        merged.putCrLf();
+    const char* block = nullptr;  // lines with their CR LF, not put yet
+    qsizetype blockSize = 0;
+    auto putBlock = [&] {
+        merged.ensure(blockSize);
+        if (blockSize > 0) merged.put(block, blockSize);
+        blockSize = 0;
+    };
+    auto put = [&](const Entry& e, bool whole) {
         if (logging)
             data::writeLog(data::logExcerpt(platform::fromCp1252(QByteArray(e.text, e.size))));
+        if (whole && !logging) {
+            if (blockSize > 0 && block + blockSize == e.text) {
+                blockSize += e.size + 2;
+                return;
+            }
+            putBlock();
+            block = e.text;
+            blockSize = e.size + 2;
+            return;
+        }
+        putBlock();
+        // Old lines that ended in a bare LF gain a CR: the room is made line by line.
+        merged.ensure(e.size + 2);
+        merged.put(e.text, e.size);
+        merged.putCrLf();
     };
     size_t i = 0, j = 0;
     while (i < old.size() || j < fresh.size()) {
         if (j == fresh.size() || (i < old.size() && old[i].date < fresh[j].date)) {
-            put(old[i++]);
+            put(old[i++], oldWhole);
         } else {
             if (i < old.size() && old[i].date == fresh[j].date) ++i;
-            put(fresh[j++]);
+            put(fresh[j++], freshWhole);
         }
     }
+    putBlock();
     return merged.take();
 }
 
@@ -252,6 +275,7 @@ void clsSortstock::geefTicker(const QString& path) {
     } giveBack{fresh};
     readFresh(lines_, dates_, fresh);
     oneLinePerDate(fresh);
+    const bool freshWhole = wholeLines(lines_, dates_.size());
 
     // A history that repeats the stored days (a catch-up that overlaps them) leaves the file as
     // it is and appends only the days after its last one.
@@ -262,7 +286,8 @@ void clsSortstock::geefTicker(const QString& path) {
             return;
         }
     }
-    outcome_ = writeMerged(path, mergeLines(old.entries, fresh, old.bytes.size() + lines_.size()));
+    outcome_ = writeMerged(path, mergeLines(old.entries, fresh, old.bytes.size() + lines_.size(),
+                                            old.clean, freshWhole));
 }
 
 }  // namespace xport

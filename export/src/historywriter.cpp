@@ -1,5 +1,6 @@
 #include "historywriter.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <memory>
 
@@ -16,9 +17,11 @@ namespace xport::detail {
 
 namespace {
 
-// The message loop gets its turn every so many rows: often enough for the Stop button, rare
-// enough not to dominate a long history.
+// The message loop gets its turn after so many rows, and after every so many more once a few
+// milliseconds have passed since its last turn: often enough for the Stop button, while a
+// history of a few thousand days, written in a millisecond or two, pays for one turn only.
 constexpr int kRowsPerYield = 256;
+constexpr qint64 kMillisPerYield = 10;
 
 struct TextFile {
     QString base;
@@ -162,7 +165,8 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
     TextFile* text = nullptr;
     KbfFile* kbf = nullptr;  // the symbol's, found once like its text file
     int sinceYield = 0;
-    int unnamed = 0;  // symbols whose KBF file has no name
+    QElapsedTimer lastYield;  // not started: no turn yet
+    int unnamed = 0;          // symbols whose KBF file has no name
 
     for (const Row& source : rows) {
         if (stopped()) return writeKbfFiles(kbfs);
@@ -251,7 +255,10 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
         }
         if (++sinceYield == kRowsPerYield) {
             sinceYield = 0;
-            platform::yieldEvents();
+            if (!lastYield.isValid() || lastYield.hasExpired(kMillisPerYield)) {
+                platform::yieldEvents();
+                lastYield.start();
+            }
         }
     }
     if (format == QuoteFormat::Kbf || (linesAfter && stopped()))

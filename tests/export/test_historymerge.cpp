@@ -86,6 +86,25 @@ TEST_F(HistoryMerge, ACatchUpThatRepeatsStoredDaysAddsTheNewOnes) {
     EXPECT_EQ(bytes(ascii()), stored + "20120803,3,3,3,3,3\r\n");
 }
 
+// Every stored line ended by a bare LF gains its CR: the merged file outgrows the stored one
+// and the history together.
+TEST_F(HistoryMerge, ALongFileOfBareLineFeedsIsWrittenAnewWithCrLf) {
+    QByteArray stored, expected;
+    for (int day = 1; day <= 28; ++day)
+        for (int month = 1; month <= 12; ++month) {
+            const QByteArray date = QByteArray::number(20110000 + month * 100 + day);
+            stored += date + ",9,9,9,9,9\n";
+        }
+    put(ascii(), stored);  // out of date order too
+    merge(QuoteFormat::Ascii, "ABN.AS,20110515,1,1,1,1,1\r\n");
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 1; day <= 28; ++day) {
+            const QByteArray date = QByteArray::number(20110000 + month * 100 + day);
+            expected += date + (date == "20110515" ? ",1,1,1,1,1\r\n" : ",9,9,9,9,9\r\n");
+        }
+    EXPECT_EQ(bytes(ascii()), expected);
+}
+
 TEST_F(HistoryMerge, AnAppendOnAFullDiskLeavesTheStoredFileByteForByte) {
     const QByteArray stored = "20120801,1,1,1,1,1\r\n20120802,2,2,2,2,2\r\n";
     for (qsizetype landed : {0, 5, 20, 25}) {
