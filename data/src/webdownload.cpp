@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <cmath>
+#include <memory>
 
 #include "data/errorlog.h"
 #include "data/globals.h"
@@ -71,6 +72,11 @@ QString httpGetText(const QString& url, const std::function<void(qint64)>& progr
     return platform::fromCp1252(body);
 }
 
+platform::Seam<ProgramUpdateOpener>& programUpdateSeam() {
+    return platform::services().seam<ProgramUpdateOpener>(
+        []() { return std::make_unique<ProgramUpdateOpener>(); });
+}
+
 QString newVersionQuestion(double offered) {
     const QString title = g().appTitle;
     return QStringLiteral("There is a new version of ") + title + QStringLiteral(": ") +
@@ -88,7 +94,7 @@ UpdateCheck checkNewVersion() {
         newVersionQuestion(offered), platform::Buttons::YesNo, platform::Icon::None, g().appTitle);
     if (a != platform::Answer::Yes) return {UpdateCheck::Result::Declined, {}};
     platform::yieldEvents();
-    if (g().showProgramUpdate) g().showProgramUpdate();
+    programUpdateSeam().get().open();
     return {UpdateCheck::Result::Accepted, {}};
 }
 

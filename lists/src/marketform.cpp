@@ -586,7 +586,6 @@ void marketform::viewSelectedIndex() {
             }
         }
     }
-    data::g().componentsView = true;
     searchLinks().showComponents(symbol);
 }
 

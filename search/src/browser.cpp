@@ -69,7 +69,8 @@ Qt::WindowFlags browser::subWindowFlags() {
            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 }
 
-browser::browser(QWidget* parent) : shell::ToolWindow(parent) {
+browser::browser(SearchView view, QWidget* parent)
+    : shell::ToolWindow(parent), componentsView_(view == SearchView::Components) {
     setWindowTitle(QStringLiteral("Search Symbol"));
     createControls();
     createPopupMenu();
@@ -89,8 +90,7 @@ browser::browser(QWidget* parent) : shell::ToolWindow(parent) {
     for (const TypeEntry& t : kTypes) typeCombo_->addItem(QString::fromLatin1(t.caption));
     typeCombo_->setCurrentIndex(0);
     typeCombo_->setVisible(true);
-    openedForComponents_ = data::g().componentsView;
-    if (data::g().componentsView) {
+    if (componentsView_) {
         inputFrame_->hide();
         sourceFrame_->hide();
         typeCombo_->hide();
@@ -343,7 +343,7 @@ void browser::showSearchOptions() {
         marketCombo_->setVisible(internet);
         typeCombo_->setVisible(internet);
     }
-    if (data::g().componentsView) {
+    if (componentsView_) {
         inputFrame_->hide();
         sourceFrame_->hide();
         typeCombo_->hide();
@@ -922,15 +922,15 @@ void browser::release() {
     if (released_) return;
     released_ = true;
     db_.close();
-    // A user-search window that goes after a components window opened must not clear its flag.
-    if (openedForComponents_) data::g().componentsView = false;
     tag_.clear();
 }
 
 // ---- opening
 // -------------------------------------------------------------------------------------
 
-browser* openSearchWindow(shell::Hoofdform& hoofdform, const PageOpener& pages) {
+namespace {
+
+browser* openWindow(shell::Hoofdform& hoofdform, const PageOpener& pages, SearchView view) {
     for (QMdiSubWindow* sub : hoofdform.childWindows(shell::Window::Search)) {
         if (auto* open = qobject_cast<browser*>(sub->widget())) {
             hoofdform.mdiArea()->setActiveSubWindow(sub);
@@ -938,7 +938,7 @@ browser* openSearchWindow(shell::Hoofdform& hoofdform, const PageOpener& pages) 
             return open;
         }
     }
-    auto* w = new browser;
+    auto* w = new browser(view);
     w->setPageOpener(pages);
     QMdiSubWindow* sub = hoofdform.addChildWindow(w, shell::Window::Search);
     sub->setWindowFlags(browser::subWindowFlags());
@@ -949,11 +949,16 @@ browser* openSearchWindow(shell::Hoofdform& hoofdform, const PageOpener& pages) 
     return w;
 }
 
+}  // namespace
+
+browser* openSearchWindow(shell::Hoofdform& hoofdform, const PageOpener& pages) {
+    return openWindow(hoofdform, pages, SearchView::UserSearch);
+}
+
 browser* openComponentsWindow(shell::Hoofdform& hoofdform, const QString& index,
                               const PageOpener& pages) {
     for (QMdiSubWindow* sub : hoofdform.childWindows(shell::Window::Search)) sub->close();
-    data::g().componentsView = true;
-    QPointer<browser> w = openSearchWindow(hoofdform, pages);
+    QPointer<browser> w = openWindow(hoofdform, pages, SearchView::Components);
     w->setTag(index);
     w->internetsearch(false);
     return w;

@@ -6,6 +6,7 @@
 #include "data/errorlog.h"
 #include "data/globals.h"
 #include "data/programdb.h"
+#include "data/webdownload.h"
 #include "export/excel.h"
 #include "menus/engine.h"
 #include "platform/folders.h"
@@ -110,9 +111,8 @@ int Main(const std::vector<WindowInstaller>& installers) {
     updateHooks.closeAllWindows = [&hoofdform] { return hoofdform.close(); };
     updateHooks.beforeSetupStarts = [&hoofdform] { menus::detachMenus(&hoofdform); };
     installProgramUpdate(&hoofdform, updateHooks);
-    hoofdform.setWindowOpener(Window::ProgramUpdate, [](const OpenRequest&) {
-        if (data::g().showProgramUpdate) data::g().showProgramUpdate();
-    });
+    hoofdform.setWindowOpener(Window::ProgramUpdate,
+                              [](const OpenRequest&) { data::programUpdateSeam().get().open(); });
     for (const WindowInstaller& install : installers) install(hoofdform);
     // The program ends with its main window, whatever other window is still about. A close
     // during the start-up ends the start-up too; a quit asked before the message loop runs

@@ -7,8 +7,10 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "data/globals.h"
+#include "data/webdownload.h"
 #include "platform/events.h"
 
 namespace shell {
@@ -86,10 +88,11 @@ ProgramUpdate::Outcome runProgramUpdate(QWidget* parent, const ProgramUpdateHook
 }
 
 void installProgramUpdate(QWidget* parent, ProgramUpdateHooks hooks) {
-    data::g().showProgramUpdate = [owner = QPointer<QWidget>(parent), hooks = std::move(hooks)] {
-        // Returns only when no setup started; the opener then goes on as the program runs.
-        runProgramUpdate(owner, hooks);
-    };
+    (void)data::programUpdateSeam().exchange(std::make_unique<data::ProgramUpdateOpener>(
+        [owner = QPointer<QWidget>(parent), hooks = std::move(hooks)] {
+            // Returns only when no setup started; the opener then goes on as the program runs.
+            runProgramUpdate(owner, hooks);
+        }));
 }
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 
 #include "data/globals.h"
 #include "data/shellroutines.h"
+#include "data/webdownload.h"
 #include "platform/folders.h"
 #include "platform/shell.h"
 #include "testenv.h"
@@ -147,7 +148,8 @@ TEST_F(ShellRoutines, DeleteFolderTreeRefusesTheProgramsOwnFoldersAndTheirParent
 // downloaded and nothing is said; the topic goes to the help window over its owner.
 TEST_F(ShellRoutines, ShowhelpOpensTheTopicWithoutHelpFileUpdateOrDownload) {
     int updates = 0;
-    data::g().showProgramUpdate = [&] { ++updates; };
+    platform::Scoped<data::ProgramUpdateOpener> opener(data::programUpdateSeam(),
+                                                       [&] { ++updates; });
     QWidget owner;
     for (qint32 topic : {70, 50, 12345}) data::Showhelp("", &owner, topic);
     ASSERT_EQ(shell_->helpOpened().size(), 3u);

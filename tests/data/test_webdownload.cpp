@@ -107,7 +107,7 @@ TEST_F(WebDownloadTest, ANewerProgramVersionIsOfferedAboveTheOwnVersion) {
         dialogs().clear();
         dialogs().answer(c.answer);
         int updates = 0;
-        g().showProgramUpdate = [&] { ++updates; };
+        platform::Scoped<ProgramUpdateOpener> opener(programUpdateSeam(), [&] { ++updates; });
         const UpdateCheck check = checkNewVersion();
         EXPECT_EQ(check.result, c.result);
         EXPECT_TRUE(check.why.contains(c.why)) << check.why.toStdString();

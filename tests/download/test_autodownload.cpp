@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 
+#include "data/webdownload.h"
 #include "download/install.h"
 #include "download/schedulepage.h"
 #include "downloadfixture.h"
@@ -163,10 +164,10 @@ TEST_F(DownloaderWindow, AnUpdateAcceptedAtTheFirstGoFindsTheWindowWillingToClos
     Autodownload w(false);
     w.show();
     bool closed = false;
-    data::g().showProgramUpdate = [&] {
+    platform::Scoped<data::ProgramUpdateOpener> update(data::programUpdateSeam(), [&] {
         closed = w.close();
         data::g().programEnding = closed;  // as when the setup started
-    };
+    });
     dialogs().answer(platform::Answer::Yes);  // download the new version
     w.Command1_Click();
     EXPECT_TRUE(closed);

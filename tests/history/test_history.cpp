@@ -16,6 +16,7 @@
 #include "../download/dialogfixture.h"
 #include "data/globals.h"
 #include "data/settings.h"
+#include "data/webdownload.h"
 #include "download/frmlistdownload.h"
 #include "history/history.h"
 #include "history/historyreportform.h"
@@ -169,10 +170,10 @@ TEST_F(HistoryWindow, AnUpdateAcceptedAtTheFirstGoFindsTheWindowWillingToClose) 
     auto w = open();
     w->show();
     bool closed = false;
-    data::g().showProgramUpdate = [&] {
+    platform::Scoped<data::ProgramUpdateOpener> update(data::programUpdateSeam(), [&] {
         closed = w->close();
         data::g().programEnding = closed;  // as when the setup started
-    };
+    });
     dialogs().answer(platform::Answer::Yes);  // download the new version
     w->goButton()->click();
     EXPECT_TRUE(closed);

@@ -504,7 +504,6 @@ TEST_F(ListWindow, ViewComponentsClosesEarlierComponentListsAndOpensTheSearch) {
     f->lastSel = false;
     f->viewSelectedIndex();
     EXPECT_EQ(links().componentsShown, std::vector<QString>{"^DJI"});
-    EXPECT_TRUE(data::g().componentsView);
     EXPECT_FALSE(others["^AEX"]->isVisible());
     EXPECT_FALSE(others["omxs30.st"]->isVisible());
     EXPECT_FALSE(others["Search Symbol"]->isVisible());

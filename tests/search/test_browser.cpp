@@ -207,8 +207,7 @@ TEST_F(BrowserTest, ComponentsListThePagesOfAnIndex) {
     }
     server.route(QStringLiteral("/maker/update/ftse.csv"), TestHttpResponse::text(file));
     store("C1.L", "COMPANY 1", "Paris", "ETF");
-    data::g().componentsView = true;
-    browser w;
+    browser w(search::SearchView::Components);
     EXPECT_TRUE(w.inputFrame()->isHidden());
     EXPECT_TRUE(w.sourceFrame()->isHidden());
     w.setTag("^FTSE");
@@ -240,7 +239,6 @@ TEST_F(BrowserTest, ComponentsListThePagesOfAnIndex) {
     EXPECT_EQ(w.pageStart(), 1);
 
     w.close();
-    EXPECT_FALSE(data::g().componentsView);
     EXPECT_TRUE(w.tag().isEmpty());
 }
 
@@ -248,8 +246,7 @@ TEST_F(BrowserTest, PageFiveHundredAndOneOfGspcListsNothing) {
     server.route(
         QStringLiteral("/maker/update/gspc.csv"),
         TestHttpResponse::text("\"A\",\"AGILENT\",\"NYQ\"\r\n\"B\",\"B CORP\",\"NYQ\"\r\n"));
-    data::g().componentsView = true;
-    browser w;
+    browser w(search::SearchView::Components);
     w.setTag("^GSPC");
     w.setPageStart(501);
     w.internetsearch(false);
@@ -516,7 +513,6 @@ TEST_F(BrowserTest, ComponentsViewReplacesTheOpenWindowAndClosingClearsIt) {
     EXPECT_TRUE(c->inputFrame()->isHidden());
     EXPECT_EQ(table(*c), QStringList{"ASML.AS|ASML|Amsterdam||No"});
     h.childWindows(shell::Window::Search).front()->close();
-    EXPECT_FALSE(data::g().componentsView);
     platform::yieldEvents();
     h.action("menuTickersearch")->trigger();
     browser* again =

@@ -24,6 +24,8 @@ void TestEnv::SetUp() {
     settingsFile_.emplace(s.settingsFile, dir_.filePath(QStringLiteral("settings.ini")));
     dialogs_.emplace(s.dialogs);
     clock_.emplace(s.clock, fixedNow());
+    // A start that put the update window in place leaves none for the next case.
+    programUpdate_.emplace(data::programUpdateSeam(), platform::DefaultService{});
     data::closeAllFiles();
     data::resetGlobals();
 }
@@ -31,6 +33,7 @@ void TestEnv::SetUp() {
 void TestEnv::TearDown() {
     data::closeAllFiles();
     // In the reverse order of their making.
+    programUpdate_.reset();
     clock_.reset();
     dialogs_.reset();
     settingsFile_.reset();

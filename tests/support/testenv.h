@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "data/webdownload.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/services.h"
@@ -47,6 +48,7 @@ class TestEnv : public ::testing::Test {
     Scoped<QString> programFolder_, tempFolder_, rootFolder_, settingsFile_;
     Scoped<platform::ScriptedDialogs> dialogs_;
     Scoped<platform::FixedClock> clock_;
+    Scoped<data::ProgramUpdateOpener> programUpdate_;
 };
 
 // Whether the tests run as root, for whom file permissions refuse nothing: a fault that only

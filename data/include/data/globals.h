@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QString>
 #include <array>
-#include <functional>
 
 #include "data/settings.h"
 
@@ -46,9 +45,6 @@ struct Globals {
     bool closeRefused = false;
     // The Easy Configuration wizard is open. Written by the wizard's start and end.
     bool easyConfigRunning = false;
-    // Set by the list window's View Components before it opens the search window on an index;
-    // the search window hides its search inputs while it is set and clears it when it closes.
-    bool componentsView = false;
     // The start date the historical downloader opens with. Written by the main window's start
     // and the historical downloader.
     QDate defaultHistoryDate;
@@ -57,8 +53,6 @@ struct Globals {
     QHash<QString, QString> symbolAliases, symbolAliases2;
     // The dial-up connection to hang up after a download; nothing assigns it.
     QString dialUpName;
-    // Shows the program-update window modally (installed by the shell; empty: nothing).
-    std::function<void()> showProgramUpdate;
     // True once the program update started the setup and asked the program to end: whoever
     // opened the update stops there instead of going on with its work. Written by the update.
     bool programEnding = false;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "platform/services.h"
+
 // Small files from the maker's web sites: the plain text GET, the program-version and
 // help-version checks, and the MetaStock access library files.
 namespace data {
@@ -32,6 +34,22 @@ struct UpdateCheck {
 // "There is a new version of <title>: <offered> (this is <kProgramVersion>)" CR LF
 // "Download now?".
 QString newVersionQuestion(double offered);
+// Opens the program-update window modally; the shell puts its own in place at start. Until then
+// (and in tests that put none in place) nothing opens.
+class ProgramUpdateOpener {
+  public:
+    ProgramUpdateOpener() = default;
+    explicit ProgramUpdateOpener(std::function<void()> open) : open_(std::move(open)) {}
+    void open() const {
+        if (open_) open_();
+    }
+
+  private:
+    std::function<void()> open_;
+};
+// The opener in place; replace it with platform::Scoped on programUpdateSeam().
+platform::Seam<ProgramUpdateOpener>& programUpdateSeam();
+
 // `checkNewVersion`: asks the maker's version file; when it announces a version above
 // kProgramVersion, asks whether to download it and on Yes shows the program-update window.
 [[nodiscard]] UpdateCheck checkNewVersion();

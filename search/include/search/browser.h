@@ -43,6 +43,10 @@ class SearchyahooClass;
 // trimmed for every page but Profile; the opener builds the address.
 using PageOpener = std::function<void(Page page, const QString& symbol)>;
 
+// What a search window is opened for: the user's own searches, or the components of the index
+// in its Tag (the list window's View Components), which hides the search inputs for its life.
+enum class SearchView { UserSearch, Components };
+
 // `browser`: the Search Symbol window. The user searches the quote service, the own quote server
 // or the local database, pages through the hits, and adds them to the database and to the user
 // lists; the list window shows an index's components in it. One search at a time: while a
@@ -52,7 +56,7 @@ class browser : public shell::ToolWindow, private SearchHost {
     Q_OBJECT
   public:
     // The load: tables, back end, database object and the window's own connection.
-    explicit browser(QWidget* parent = nullptr);
+    explicit browser(SearchView view = SearchView::UserSearch, QWidget* parent = nullptr);
     ~browser() override;
     static Qt::WindowFlags subWindowFlags();
 
@@ -235,7 +239,7 @@ class browser : public shell::ToolWindow, private SearchHost {
     bool closePending_ = false;
     bool deleteSubWindowLater_ = false;
     bool released_ = false;
-    bool openedForComponents_ = false;
+    bool componentsView_ = false;
 
     // Controls.
     QGroupBox* sourceFrame_ = nullptr;
@@ -270,8 +274,8 @@ class browser : public shell::ToolWindow, private SearchHost {
 // The Search Symbol window of the main window: the open one brought to the front, else a new
 // one.
 browser* openSearchWindow(shell::Hoofdform& hoofdform, const PageOpener& pages = {});
-// View Components: closes an open search window, sets componentsView, opens a new window on
-// the index and lists the first page of its components.
+// View Components: closes an open search window, opens a new one in components view on the index
+// and lists the first page of its components.
 browser* openComponentsWindow(shell::Hoofdform& hoofdform, const QString& index,
                               const PageOpener& pages = {});
 

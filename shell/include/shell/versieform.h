@@ -41,7 +41,8 @@ class versieform : public QDialog {
 // the program's end was asked for.
 ProgramUpdate::Outcome runProgramUpdate(QWidget* parent, const ProgramUpdateHooks& hooks = {});
 
-// Installs the update as g().showProgramUpdate, which data::checkNewVersion calls. The main
+// Puts the update in place as data::programUpdateSeam()'s opener, which data::checkNewVersion
+// calls. The main
 // window calls it once at start, with its close protocol as closeAllWindows.
 void installProgramUpdate(QWidget* parent, ProgramUpdateHooks hooks = {});
 
