@@ -180,9 +180,42 @@ QString clsData::listSymbolsQuery(bool oneList, int listNumber,
     return select + terms.join(QStringLiteral(" OR "));
 }
 
-QString clsData::failedRangesQuery() {
-    return QStringLiteral(
-        "SELECT ticker, naam, startdatum, einddatum FROM history WHERE gelukt = 0 ORDER BY rowid");
+namespace {
+
+// The rows of `sql` on a connection of its own; `ranges`: the rows carry a range to ask again.
+platform::Status readRunSymbols(const QString& sql, bool ranges, std::vector<RunSymbol>* out) {
+    out->clear();
+    platform::Database db;
+    platform::Status st = openProgramDatabase(db);
+    if (!st.ok()) return st;
+    const std::vector<platform::DbRow> found = db.query(sql, {}, &st);
+    if (!st.ok()) return st;
+    for (const platform::DbRow& r : found) {
+        RunSymbol row;
+        row.symbol = r.isNull(0) ? QString() : r.text(0).trimmed();
+        row.name = r.isNull(1) ? QString() : r.text(1);
+        if (ranges) {
+            row.start = QDate::fromString(r.text(2).left(10), Qt::ISODate);
+            row.end = QDate::fromString(r.text(3).left(10), Qt::ISODate);
+        }
+        out->push_back(row);
+    }
+    return st;
+}
+
+}  // namespace
+
+platform::Status clsData::readListSymbols(bool oneList, int listNumber,
+                                          const std::array<bool, kListCount + 1>& flags,
+                                          std::vector<RunSymbol>* out) {
+    return readRunSymbols(listSymbolsQuery(oneList, listNumber, flags), false, out);
+}
+
+platform::Status clsData::readFailedRanges(std::vector<RunSymbol>* out) {
+    return readRunSymbols(
+        QStringLiteral("SELECT ticker, naam, startdatum, einddatum FROM history WHERE gelukt = 0 "
+                       "ORDER BY rowid"),
+        true, out);
 }
 
 platform::Status clsData::dropDownloadedRanges(const QString& symbol, const QDate& start,

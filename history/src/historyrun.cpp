@@ -282,31 +282,11 @@ Chunks historyChunks(const QString& symbol, const QDate& start, const QDate& end
     return out;
 }
 
-QString listSourceQuery(bool oneList, int listNumber) {
-    return data::clsData::listSymbolsQuery(oneList, listNumber, data::settings().listDownloadFlags);
-}
-
 bool HistoricalRun::readSource(bool retry, std::vector<SourceRow>* rows) {
-    return data::runStep([&]() -> platform::Status {
-        rows->clear();
-        platform::Database db;
-        platform::Status st = data::openProgramDatabase(db);
-        if (!st.ok()) return st;
-        const QString sql = retry ? data::clsData::failedRangesQuery()
-                                  : listSourceQuery(host_.oneList(), state_.downloadListNumber);
-        const std::vector<platform::DbRow> found = db.query(sql, {}, &st);
-        if (!st.ok()) return st;
-        for (const platform::DbRow& r : found) {
-            SourceRow row;
-            row.symbol = r.isNull(0) ? QString() : r.text(0).trimmed();
-            row.name = r.isNull(1) ? QString() : r.text(1);
-            if (retry) {
-                row.start = QDate::fromString(r.text(2).left(10), Qt::ISODate);
-                row.end = QDate::fromString(r.text(3).left(10), Qt::ISODate);
-            }
-            rows->push_back(row);
-        }
-        return st;
+    return data::runStep([&] {
+        if (retry) return data::clsData::readFailedRanges(rows);
+        return data::clsData::readListSymbols(host_.oneList(), state_.downloadListNumber,
+                                              data::settings().listDownloadFlags, rows);
     });
 }
 

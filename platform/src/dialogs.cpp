@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QStyle>
 
 #include "platform/question.h"
 #include "platform/services.h"
@@ -28,6 +32,20 @@ Answer firstButton(Buttons b) {
     return Answer::Ok;
 }
 
+// The window manager writes the title in its own, often bold, font beside the window's icon and
+// buttons; a box sized for its text alone shows a long title cut short ("Easy co...uration").
+// The box is made wide enough for the whole title and the title bar's icon and three buttons.
+void makeRoomForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 5 * bar;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 DialogService& dialogs() { return services().dialogs.get(); }
@@ -43,6 +61,7 @@ Answer askNoByDefault(const QString& text, const QString& title) {
                     QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
+    makeRoomForTitle(box);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
@@ -88,6 +107,7 @@ Answer QtDialogService::message(const ShownMessage& msg) {
     QMessageBox box(icon, msg.title, msg.text, buttons, QApplication::activeWindow());
     // A path or an address in a message can be selected and copied.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    makeRoomForTitle(box);
     switch (box.exec()) {
         case QMessageBox::Ok:
             return Answer::Ok;

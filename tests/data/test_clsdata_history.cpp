@@ -199,4 +199,41 @@ TEST_F(HistoryTest, FailuresAreSilentOnlyForFailedRanges) {
     EXPECT_EQ(history(), Rows{});
 }
 
+// A historical run's symbols: those of one list, or of every ticked list, in table order; a retry
+// reads the ranges not downloaded.
+TEST_F(HistoryTest, RunSymbolsComeFromTheListsOrTheRangesNotDownloaded) {
+    std::array<bool, data::kListCount + 1> flags{};
+    flags[2] = flags[5] = true;
+    EXPECT_EQ(clsData::listSymbolsQuery(false, 3, flags),
+              "SELECT codeyahoo, naamyahoo FROM fondsen WHERE list2 <> 0 OR list5 <> 0");
+    EXPECT_EQ(clsData::listSymbolsQuery(true, 3, flags),
+              "SELECT codeyahoo, naamyahoo FROM fondsen WHERE list3 <> 0");
+
+    exec(
+        "INSERT INTO fondsen (marktid, codeyahoo, naamyahoo, list2, list3, list5) VALUES "
+        "(1, ' AAA ', 'A Inc', -1, 0, 0), (1, 'BBB', NULL, 0, -1, 0), "
+        "(1, 'CCC', 'C Inc', 0, 0, -1), (1, 'DDD', 'D Inc', 0, 0, 0)");
+    const auto symbols = [](const std::vector<data::RunSymbol>& rows) {
+        QStringList out;
+        for (const data::RunSymbol& r : rows)
+            out << r.symbol + "|" + r.name + "|" + r.start.toString(Qt::ISODate) + "|" +
+                       r.end.toString(Qt::ISODate);
+        return out;
+    };
+    std::vector<data::RunSymbol> rows;
+    ASSERT_TRUE(clsData::readListSymbols(false, 3, flags, &rows).ok());
+    EXPECT_EQ(symbols(rows), (QStringList{"AAA|A Inc||", "CCC|C Inc||"}));
+    ASSERT_TRUE(clsData::readListSymbols(true, 3, flags, &rows).ok());
+    EXPECT_EQ(symbols(rows), QStringList{"BBB|||"});
+    ASSERT_TRUE(clsData::readListSymbols(false, 3, {}, &rows).ok());
+    EXPECT_TRUE(rows.empty());
+
+    for (const char* row : {"ABC|2010-01-01 00:00:00|2010-03-31|0|-1|0",
+                            "XYZ|2011-01-01|2011-02-01|-1|0|0", "DEF|2012-05-01|2012-05-31|0|0|-1"})
+        storeRow(row);
+    ASSERT_TRUE(clsData::readFailedRanges(&rows).ok());
+    EXPECT_EQ(symbols(rows),
+              (QStringList{"ABC|n|2010-01-01|2010-03-31", "DEF|n|2012-05-01|2012-05-31"}));
+}
+
 }  // namespace

@@ -252,14 +252,6 @@ TEST(HistoryRules, StartRulesAndTheListStatement) {
         EXPECT_EQ(got.rule, c.rule);
         EXPECT_EQ(got.date, c.date);
     }
-    data::editSettings([&](data::Settings& s) {
-        s.listDownloadFlags = {};
-        s.listDownloadFlags[2] = s.listDownloadFlags[5] = true;
-    });
-    EXPECT_EQ(history::listSourceQuery(false, 3),
-              "SELECT codeyahoo, naamyahoo FROM fondsen WHERE list2 <> 0 OR list5 <> 0");
-    EXPECT_EQ(history::listSourceQuery(true, 3),
-              "SELECT codeyahoo, naamyahoo FROM fondsen WHERE list3 <> 0");
 }
 
 TEST_F(HistoryRunTest, EverySwitchedOnFormatGetsTheHistoryInOrder) {

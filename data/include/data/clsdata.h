@@ -42,6 +42,13 @@ enum class BookedTable { NotFound /* vervallen */, NotUpdated /* verworpen */ };
 // The history table's flags a range is listed under.
 enum class HistoryFlag { Downloaded /* gelukt */, Failed /* nietgelukt */, TimedOut /* timeout */ };
 
+// A symbol a historical run downloads: its symbol (trimmed; Null reads as empty) and name, and
+// for a retry the range to ask again (the stored dates' first ten characters, ISO).
+struct RunSymbol {
+    QString symbol, name;
+    QDate start, end;  // retry rows only
+};
+
 class clsData {
   public:
     // Opens the instance's own connection; a failure goes to the shared error dialog (Retry
@@ -179,8 +186,14 @@ class clsData {
     // `flags` (none ticked reads no row). List columns come only from the list table.
     static QString listSymbolsQuery(bool oneList, int listNumber,
                                     const std::array<bool, kListCount + 1>& flags);
-    // The statement of a retry run's symbols: every range not downloaded, in table order.
-    static QString failedRangesQuery();
+    // The symbols of listSymbolsQuery, in table order, read on a connection of their own;
+    // nothing on failure.
+    [[nodiscard]] static platform::Status readListSymbols(
+        bool oneList, int listNumber, const std::array<bool, kListCount + 1>& flags,
+        std::vector<RunSymbol>* out);
+    // The symbols of a retry run: every range not downloaded, in table order, read on a
+    // connection of their own; nothing on failure.
+    [[nodiscard]] static platform::Status readFailedRanges(std::vector<RunSymbol>* out);
     // Drops the symbol's downloaded ranges that lie within start..end (ISO dates), so that they
     // are listed as not downloaded.
     [[nodiscard]] platform::Status dropDownloadedRanges(const QString& symbol, const QDate& start,

@@ -10,7 +10,8 @@
 
 namespace data {
 class clsData;
-}
+struct RunSymbol;
+}  // namespace data
 namespace platform {
 class TransferControl;
 }
@@ -112,10 +113,7 @@ class HistoricalRun {
     void finishHistoricalExports();
 
   private:
-    struct SourceRow {
-        QString symbol, name;
-        QDate start, end;  // retry rows only
-    };
+    using SourceRow = data::RunSymbol;
     [[nodiscard]] bool readSource(bool retry, std::vector<SourceRow>* rows);
     // The symbol's first date with prices; false (and the failed range recorded) when none.
     [[nodiscard]] bool lookUpFirstDate(const SourceRow& row);
@@ -153,10 +151,6 @@ StartChoice startRule(const QString& symbol, bool allData, bool firstDateMissing
 int chunkLength(const QString& symbol);
 // The range cut into chunks of at most chunkLength + 1 days, in order, without gap.
 Chunks historyChunks(const QString& symbol, const QDate& start, const QDate& end);
-
-// The statement of the symbol source of a list run: list `listNumber`, or every list ticked in
-// listDownloadFlags. List columns come only from the list table.
-QString listSourceQuery(bool oneList, int listNumber);
 
 // The line of today's quote as the raw history text holds it (no line end); zero open, high
 // and low become the close.
