@@ -9,6 +9,12 @@ void yieldEvents() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
+void YieldPacer::yield() {
+    if (last_.isValid() && !last_.hasExpired(intervalMs_)) return;
+    yieldEvents();
+    last_.start();
+}
+
 BusyCursor::BusyCursor() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -133,6 +133,46 @@ TEST_F(MetaLib, RoundTripAcrossThe255SecuritiesOfMaster) {
     EXPECT_TRUE(r.isMetaFolder(dir_));
 }
 
+// A folder of hundreds of securities is searched through an index of the symbols: every
+// security is found in either case, before and after additions and renames, by the writer and
+// by a reader, and a symbol taken in another case is refused.
+TEST_F(MetaLib, LookupsInALargeFolderFindEachSecurityWhateverItsCase) {
+    metaWriter w;
+    ASSERT_TRUE(w.openFolder(dir_).ok());
+    for (int i = 1; i <= 300; ++i)
+        ASSERT_TRUE(w.addSecurity(QStringLiteral("S%1.AS").arg(i), "N", kDaily).ok()) << i;
+    const auto selects = [&](const QString& asked, const QString& found) {
+        const Status st = w.selectSecurity(asked);
+        return st.ok() && w.securitySymbol() == found;
+    };
+    for (int i : {1, 255, 256, 300}) {
+        EXPECT_TRUE(selects(QStringLiteral("S%1.AS").arg(i), QStringLiteral("S%1.AS").arg(i)));
+        EXPECT_TRUE(selects(QStringLiteral("s%1.as").arg(i), QStringLiteral("S%1.AS").arg(i)));
+    }
+    EXPECT_EQ(w.selectSecurity("S301.AS").number(), kSecurityNotFound);
+    EXPECT_EQ(w.addSecurity("s7.as", "N", kDaily).number(), kSecurityExists);
+
+    // An addition after the lookups, and renames.
+    ASSERT_TRUE(w.addSecurity("Late.AS", "N", kDaily).ok());
+    EXPECT_TRUE(selects("LATE.AS", "Late.AS"));
+    ASSERT_TRUE(w.renameSecurity("S100.AS", "N", "New.AS").ok());
+    EXPECT_EQ(w.selectSecurity("S100.AS").number(), kSecurityNotFound);
+    EXPECT_TRUE(selects("new.as", "New.AS"));
+    EXPECT_TRUE(selects("S101.AS", "S101.AS"));
+    EXPECT_EQ(w.renameSecurity("S5.AS", "N", "s6.AS").number(), kSecurityExists);
+    EXPECT_EQ(w.addSecurity("late.as", "N", kDaily).number(), kSecurityExists);
+    ASSERT_TRUE(w.closeFolder().ok());
+
+    metaReader r;
+    ASSERT_TRUE(r.openFolder(dir_).ok());
+    EXPECT_EQ(r.securityCount(), 301);
+    for (const char* symbol : {"s1.as", "S299.AS", "late.as", "NEW.AS"}) {
+        ASSERT_TRUE(r.findSymbol(symbol).ok()) << symbol;
+        EXPECT_EQ(r.securitySymbol().toUpper(), QString(symbol).toUpper());
+    }
+    EXPECT_EQ(r.findSymbol("S100.AS").number(), kNothingCurrent);
+}
+
 // A security created with its records holds what an addition and an append of them write:
 // the same bytes in every index and data file, on both sides of the 255-security boundary,
 // daily and intraday, records sorted and repeats dropped.

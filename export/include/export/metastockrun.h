@@ -9,6 +9,7 @@
 
 #include "data/foldertable.h"
 #include "platform/database.h"
+#include "platform/events.h"
 #include "platform/metalib.h"
 #include "platform/status.h"
 
@@ -36,6 +37,9 @@ class MetaStockRun {
     platform::Status writer(const QString& folder, platform::metalib::metaWriter** out);
     // A new quote (or symbol) begins: each folder is looked at again at its first use in it.
     void nextQuote() { ++quote_; }
+    // The writers' yields to the message loop during the run: a quote takes a few dozen
+    // microseconds, far less than a yield is worth, so they are paced.
+    void yieldEvents() { pacer_.yield(); }
     // Lets the folders go (the next write takes them again) after writing the pending rows.
     void releaseFolders();
 
@@ -54,7 +58,9 @@ class MetaStockRun {
     int pendingRows() const { return static_cast<int>(pending_.size()); }
 
     // A buffer for the records of one history, kept across the run: a fresh one per security
-    // costs the process a heap shrink and growth each time. Empty when it is lent out already.
+    // costs the process a heap shrink and growth each time. It comes with the records of its
+    // last use, which a resize then writes over without clearing them first; empty when it is
+    // lent out already.
     std::vector<platform::metalib::Record> takeRecordBuffer();
     void returnRecordBuffer(std::vector<platform::metalib::Record>&& buffer);
 
@@ -65,12 +71,14 @@ class MetaStockRun {
         quint64 openedIn = 0;  // the quote in which the folder was opened last
     };
     std::map<QString, HeldWriter> writers_;
+    QString lastFolder_, lastKey_;  // the folder asked for last, and its key in writers_
     quint64 quote_ = 1;
     bool loaded_ = false;
     quint64 version_ = 0;                    // of the table when it was read
     QHash<QString, std::vector<Row>> rows_;  // the table and the run's additions, by folded symbol
     std::vector<Row> pending_;               // additions not yet written to the table
     std::vector<platform::metalib::Record> records_;
+    platform::YieldPacer pacer_;
 };
 
 // The folder-table rows of a symbol on a connection (table order); symbols compare without case.

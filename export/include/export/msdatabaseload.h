@@ -7,6 +7,7 @@
 
 #include "data/runstate.h"
 #include "platform/database.h"
+#include "platform/events.h"
 
 class QLabel;
 class QProgressBar;
@@ -44,6 +45,8 @@ class FolderTableRebuild {
     const data::RunState& run_;
     Progress progress_;
     std::function<void()> yield_;
+    // The yields between securities, a few microseconds apart, are paced.
+    mutable platform::YieldPacer pacer_;
     QStringList folders_;
 };
 

@@ -11,7 +11,6 @@
 #include "metastock/folderwriter.h"
 #include "metastock/metasteps.h"
 #include "platform/dialogs.h"
-#include "platform/events.h"
 
 namespace xport {
 
@@ -36,12 +35,16 @@ StepResult lookupStep(Call&& call) {
     return reader.openFolder(folder).ok() && reader.findSymbol(symbol).ok();
 }
 
-// True when the stored name is the one a rename would write.
+// True when the stored name is the one a rename would write. Asked for every quote of a
+// stored security: compared in place, without making the name.
 bool holdsName(const QString& stored, const QString& name) {
-    QString written = name.trimmed().left(ml::kMaxNameLength);
-    for (QChar& c : written)
-        if (c.unicode() < 0x20) c = QLatin1Char(' ');
-    return stored == written;
+    const QStringView written = QStringView(name).trimmed().left(ml::kMaxNameLength);
+    if (stored.size() != written.size()) return false;
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const QChar c = written[i].unicode() < 0x20 ? QChar(u' ') : written[i];
+        if (stored[i] != c) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -60,7 +63,7 @@ platform::Database& classzoekmetastock::db() { return run_ ? run_->database() : 
 void classzoekmetastock::go() {
     if (state_.stopDownload) return;
     if (run_) run_->nextQuote();
-    platform::yieldEvents();
+    detail::yieldEvents(run_);
     if (detail::logging())
         data::writeLog(QStringLiteral("Searching in Metastock database :") + ticker_);
     if (!lookUp()) return;
@@ -89,10 +92,11 @@ bool classzoekmetastock::lookUp() {
         QString symbol, stored;
         if (!storedSecurity(folder, &symbol, &stored)) return false;
         if (symbol == ticker_) {
-            // A name the folder holds already as it stands needs no renames.
-            const bool fuller = !tickername_.isEmpty() &&
-                                tickername_.toUpper().contains(stored.toUpper()) &&
-                                !s.keepMetastockNames && !holdsName(stored, tickername_);
+            // A name the folder holds already as it stands needs no renames (asked first: it
+            // settles nearly every quote without the upper-cased copies).
+            const bool fuller = !tickername_.isEmpty() && !s.keepMetastockNames &&
+                                !holdsName(stored, tickername_) &&
+                                tickername_.toUpper().contains(stored.toUpper());
             if (fuller && !correctName(folder, stored)) return false;
         }
         gevonden_.append(folder);

@@ -6,7 +6,6 @@
 #include "export/classzoekmetastock.h"
 #include "metastock/folderwriter.h"
 #include "metastock/metasteps.h"
-#include "platform/events.h"
 
 namespace xport {
 
@@ -96,7 +95,7 @@ QStringList metaclass::lookUp(bool history) {
 void metaclass::go() {
     if (state_.stopDownload || QString::number(date_).size() != 8) return;
     const QStringList folders = lookUp(false);
-    platform::yieldEvents();
+    detail::yieldEvents(run_);
     for (const QString& folder : folders) writeQuote(folder);
 }
 
@@ -135,7 +134,7 @@ void metaclass::writeQuote(const QString& folder) {
         if (logging()) data::writeLog(QStringLiteral("append ") + symbol + numbers());
         step([&] { return w->commit(); });
         w.close();
-        platform::yieldEvents();
+        detail::yieldEvents(run_);
         return;
     }
     // The record of the date stays when it holds the greater volume.

@@ -12,7 +12,6 @@
 #include "metastock/folderwriter.h"
 #include "metastock/metasteps.h"
 #include "platform/clock.h"
-#include "platform/events.h"
 
 namespace xport {
 
@@ -278,7 +277,9 @@ ml::Record metaclass::row(size_t i) const {
 
 void metaclass::allRows(std::vector<ml::Record>& out) const {
     const size_t n = dates_.size();
-    out.resize(n);  // sized once, and filled in place (no growth checks)
+    // Sized once and filled in place (no growth checks); a buffer of the run as long already
+    // is not cleared first.
+    out.resize(n);
     size_t kept = 0;
     // Columns as long as the dates, as a history comes, are read without bounds tests.
     const bool complete = times_.size() >= n && opens_.size() >= n && highs_.size() >= n &&
@@ -327,7 +328,7 @@ void metaclass::goraw() {
     if (tname_.isEmpty() && !g.easyConfigRunning && !names_.isEmpty()) tname_ = names_.first();
     if (ticker_.isEmpty()) return;
     const QStringList folders = lookUp(true);
-    platform::yieldEvents();
+    detail::yieldEvents(run_);
     bool stop = false;
     for (const QString& folder : folders) {
         writeRows(folder, &stop);
@@ -374,6 +375,7 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
         // Sized once: grown record by record, a long history costs more than its write.
         size_t earlier = 0;
         for (qint32 d : dates_) earlier += d < firstStored ? 1 : 0;
+        after.clear();
         before.reserve(earlier);
         after.reserve(dates_.size() - earlier);
         for (size_t i = 0; i < dates_.size(); ++i) {

@@ -1,7 +1,9 @@
 #include "metastock/metasteps.h"
 
 #include "data/globals.h"
+#include "export/metastockrun.h"
 #include "platform/dialogs.h"
+#include "platform/events.h"
 
 namespace xport::detail {
 
@@ -53,6 +55,13 @@ void logRepairs(ml::metaWriter& writer) {
 QString logNumber(double value) {
     const QString text = QString::number(value, 'g', 10);
     return value < 0 ? text : QLatin1Char(' ') + text;
+}
+
+void yieldEvents(MetaStockRun* run) {
+    if (run)
+        run->yieldEvents();
+    else
+        platform::yieldEvents();
 }
 
 bool logging() { return data::settings().logToFile != 0; }

@@ -9,6 +9,10 @@
 #include "platform/metalib.h"
 #include "platform/status.h"
 
+namespace xport {
+class MetaStockRun;
+}
+
 namespace xport::detail {
 
 enum class ErrorRule {
@@ -53,6 +57,9 @@ void logRepairs(platform::metalib::metaWriter& writer);
 
 // The log lines of the writers: numbers with a leading blank, a minus sign for negatives.
 QString logNumber(double value);
+
+// A yield of a writer or lookup: paced by the run when there is one, else at once.
+void yieldEvents(MetaStockRun* run);
 
 // Writes the program log only when logging is on, so that lines are not built for nothing.
 bool logging();

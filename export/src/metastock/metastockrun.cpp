@@ -56,7 +56,12 @@ MetaStockRun::MetaStockRun() {
 MetaStockRun::~MetaStockRun() { releaseFolders(); }
 
 platform::Status MetaStockRun::writer(const QString& folder, ml::metaWriter** out) {
-    const QString key = folderKey(folder);
+    // Quote after quote asks for the same folder.
+    if (folder != lastFolder_) {
+        lastFolder_ = folder;
+        lastKey_ = folderKey(folder);
+    }
+    const QString key = lastKey_;
     auto it = writers_.find(key);
     if (it == writers_.end()) {
         auto w = std::make_unique<ml::metaWriter>();
@@ -140,7 +145,6 @@ platform::Status MetaStockRun::renameRows(const QString& map, const QString& new
 std::vector<ml::Record> MetaStockRun::takeRecordBuffer() {
     std::vector<ml::Record> buffer = std::move(records_);
     records_ = {};
-    buffer.clear();
     return buffer;
 }
 

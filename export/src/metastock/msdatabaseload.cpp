@@ -69,7 +69,7 @@ void FolderTableRebuild::yield() const {
     if (yield_)
         yield_();
     else
-        platform::yieldEvents();
+        pacer_.yield();
 }
 
 void FolderTableRebuild::run() {

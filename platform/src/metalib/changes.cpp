@@ -318,10 +318,18 @@ int noteAppended(Snapshot& s, bool master) {
     } else {
         e = {true, ++s.counted[kXmaster], 0};
     }
+    const bool last = at == s.entries.size();
+    std::shared_ptr<KeyIndex> index = std::move(s.keyIndex);  // updateKey drops it
     s.entries.insert(s.entries.begin() + static_cast<std::ptrdiff_t>(at), e);
     s.noteEntry(e);
     s.keys->insert(s.keys->begin() + static_cast<std::ptrdiff_t>(at), SymbolKey{});
     updateKey(s, static_cast<int>(at));
+    // Appended at the end, the security moves no other: the lookup index takes it in.
+    if (index && last) {
+        if (index.use_count() > 1) index = std::make_shared<KeyIndex>(*index);
+        index->add((*s.keys)[at], static_cast<int>(at));
+        s.keyIndex = std::move(index);
+    }
     return static_cast<int>(at);
 }
 

@@ -120,13 +120,13 @@ HeldFolder::~HeldFolder() {
     if (fd_ >= 0) ::close(fd_);  // which ends the lock
 }
 
-Snapshot& HeldFolder::index() { return cache()[key_].snap; }
+Snapshot& HeldFolder::index() { return entry_->snap; }
 
 Status HeldFolder::refresh(const FolderId& id) {
     ++openings_;
     ++indexVersion_;
     dir_ = id.dir;
-    CacheEntry& e = cache()[key_];
+    CacheEntry& e = *entry_;
     e.used = nextUse();
     // Once checked after the lock was taken, the index cannot have changed under the lock.
     if ((checked_ && heldHere(e)) || unchanged(e.snap, dir_, id.stamp)) {
@@ -290,6 +290,7 @@ std::shared_ptr<HeldFolder> HeldFolder::hold(const FolderId& id, Status* status)
     CacheEntry& entry = cache()[id.key];
     ++entry.holders;
     entry.holderPid = held->pid_;
+    held->entry_ = &entry;
 
     if (*status = held->refresh(id); !status->ok()) return nullptr;
     h[id.key] = held;

@@ -222,9 +222,34 @@ QString Snapshot::dataFileName(const EntryRef& e) const {
     return name;
 }
 
+KeyIndex::Words KeyIndex::wordsOf(const SymbolKey& k) {
+    // Keys are zero beyond their length: two words hold a whole key, length included.
+    static_assert(sizeof(SymbolKey) == 16 && sizeof(Words) == 16);
+    return std::bit_cast<Words>(k);
+}
+
+void KeyIndex::add(const SymbolKey& k, int entry) {
+    if (!first.try_emplace(wordsOf(k), entry).second) repeated = true;
+}
+
 int Snapshot::find(const QByteArray& symbol) const {
     if (!keys || symbol.size() > 15) return -1;
     const SymbolKey wanted = keyOf(symbol.constData(), static_cast<int>(symbol.size()));
+    // A few securities are scanned faster than hashed.
+    constexpr size_t kIndexedFrom = 64;
+    if (keys->size() >= kIndexedFrom) {
+        if (!keyIndex) {
+            auto index = std::make_shared<KeyIndex>();
+            index->first.reserve(keys->size());
+            for (size_t i = 0; i < keys->size(); ++i) index->add((*keys)[i], static_cast<int>(i));
+            keyIndex = std::move(index);
+        }
+        // The only entry of its key is the one the scan below finds, of the same case or not.
+        if (!keyIndex->repeated) {
+            const auto it = keyIndex->first.find(KeyIndex::wordsOf(wanted));
+            return it == keyIndex->first.end() ? -1 : it->second;
+        }
+    }
     // Keys are zero beyond their length: two words compare a whole key, length included.
     static_assert(sizeof(SymbolKey) == 16);
     uint64_t want[2];
@@ -254,6 +279,7 @@ void updateKey(Snapshot& s, int entry) {
     if (s.keys.use_count() > 1) s.keys = std::make_shared<std::vector<SymbolKey>>(*s.keys);
     const auto [p, n] = s.symbolField(s.entries[static_cast<size_t>(entry)]);
     (*s.keys)[static_cast<size_t>(entry)] = keyOf(p, n);
+    s.keyIndex.reset();
 }
 
 void scanSnapshot(Snapshot& s) {
@@ -316,6 +342,7 @@ void scanSnapshot(Snapshot& s) {
         keys->push_back(keyOf(p, n));
     }
     s.keys = std::move(keys);
+    s.keyIndex.reset();
 }
 
 Status loadSnapshot(const QString& dir, Snapshot* out) {

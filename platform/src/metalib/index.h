@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -56,6 +57,25 @@ struct SymbolKey {
     unsigned char length;
 };
 
+// Where each symbol key stands among the entries, so that a lookup in a folder of thousands of
+// securities is not a pass over them all. Made at the first lookup; an addition at the end
+// joins it, every other change of the keys drops it.
+struct KeyIndex {
+    struct Words {
+        uint64_t a = 0, b = 0;
+        bool operator==(const Words&) const = default;
+    };
+    struct Hash {
+        size_t operator()(const Words& w) const {
+            return std::hash<uint64_t>{}(w.a * 0x9E3779B97F4A7C15ull ^ w.b);
+        }
+    };
+    static Words wordsOf(const SymbolKey& k);
+    std::unordered_map<Words, int, Hash> first;  // the entry of each key
+    bool repeated = false;  // two entries share a key (a symbol in two cases): lookups scan
+    void add(const SymbolKey& k, int entry);
+};
+
 struct Snapshot {
     QString dir;
     std::array<QString, 3> names;  // actual file names; empty when the file is missing
@@ -69,6 +89,7 @@ struct Snapshot {
     bool broken = false;            // a failed change left it unknown what the disk holds
     std::vector<EntryRef> entries;  // MASTER (or EMASTER) order, then XMASTER order
     std::shared_ptr<std::vector<SymbolKey>> keys;  // one per entry
+    mutable std::shared_ptr<KeyIndex> keyIndex;    // of keys, once a lookup made it
     // While a writer of this process holds the folder, or a reader has it open: data file names
     // as found, by number * 2 (+ 1 for XMASTER's). Past a few names looked up one by one, the
     // folder is listed once: one look at the directory instead of one per file.
@@ -121,6 +142,26 @@ Status currentSnapshot(const FolderId& id, Snapshot* out);
 // would find, taken from the held index.
 [[nodiscard]] bool heldIndexFiles(const FolderId& id, bool* answer);
 const char* indexFileName(int file);  // "MASTER", "EMASTER", "XMASTER"
+
+class HeldFolder;
+
+// What this process knows of MetaStock folders: the index seen last of each, and the folders
+// its writers hold. Kept with the platform's services (platform/services.h).
+struct FolderViews {
+    FolderViews();  // learns the process id, and a forked child its own
+    struct CacheEntry {
+        Snapshot snap;
+        int holders = 0;     // writers' holds of this process: the entry stays while there are any
+        long holderPid = 0;  // the process whose writers hold it (a forked child holds nothing)
+        bool verified = false;  // the holder compared the index with the disk after the lock
+        quint64 used = 0;
+    };
+    std::map<QString, CacheEntry> cache;
+    quint64 uses = 0;  // counts lookups, so that the folders used last stay in the cache
+    std::map<QString, std::weak_ptr<HeldFolder>> holds;
+    // The process id, kept: asking the system costs a call each time.
+    long pid = 0;
+};
 
 // A folder held for writing by this process: the advisory lock on the directory, and the one
 // index copy that all its writers change.
@@ -196,24 +237,9 @@ class HeldFolder {
     void repair();
     std::array<Fd, 3> indexFds_;
     std::unique_ptr<DataFile> data_;
-};
-
-// What this process knows of MetaStock folders: the index seen last of each, and the folders
-// its writers hold. Kept with the platform's services (platform/services.h).
-struct FolderViews {
-    FolderViews();  // learns the process id, and a forked child its own
-    struct CacheEntry {
-        Snapshot snap;
-        int holders = 0;     // writers' holds of this process: the entry stays while there are any
-        long holderPid = 0;  // the process whose writers hold it (a forked child holds nothing)
-        bool verified = false;  // the holder compared the index with the disk after the lock
-        quint64 used = 0;
-    };
-    std::map<QString, CacheEntry> cache;
-    quint64 uses = 0;  // counts lookups, so that the folders used last stay in the cache
-    std::map<QString, std::weak_ptr<HeldFolder>> holds;
-    // The process id, kept: asking the system costs a call each time.
-    long pid = 0;
+    // The folder's entry in the process's cache, which stays while the folder is held: the
+    // index is asked for at every step of every change.
+    FolderViews::CacheEntry* entry_ = nullptr;
 };
 
 // Index changes. Each writes its bytes in an order that leaves the folder readable when it
