@@ -89,6 +89,35 @@ QString clsData::collectorQuery(CollectorPass pass, const ListChoice& choice) {
            ownServerFilter(pass == CollectorPass::OwnServer);
 }
 
+platform::Status clsData::readCollectorRows(platform::Database& db, CollectorPass pass,
+                                            const ListChoice& choice, std::vector<RunSymbol>* out) {
+    out->clear();
+    platform::Status st;
+    if (!db.isOpen()) st = openProgramDatabase(db);
+    if (!st.ok()) return st;
+    // Read column by column: a pass can read thousands of rows.
+    {
+        platform::Statement rows = db.prepare(collectorQuery(pass, choice), &st);
+        if (st.ok()) {
+            while (rows.next()) {
+                const QString symbol = rows.text(0).trimmed();  // Null reads as empty
+                if (symbol.isEmpty()) {
+                    writeLog(QStringLiteral("skipped a row without a symbol (name: ") +
+                             logExcerpt(rows.text(1)) + QLatin1Char(')'));
+                    continue;
+                }
+                RunSymbol row;
+                row.symbol = symbol;
+                row.name = rows.text(1);
+                out->push_back(std::move(row));
+            }
+            st = rows.status();
+        }
+    }
+    if (!st.ok()) db.close();
+    return st;
+}
+
 platform::Status clsData::bookedSymbols(BookedTable table, QStringList* symbols) {
     platform::Status st;
     const std::vector<platform::DbRow> rows =

@@ -18,39 +18,10 @@ namespace download {
 
 namespace {
 
-struct SymbolRow {
-    QString symbol, name;
-};
-
-// The rows of the pass's query. A row without a symbol cannot be requested: it is skipped with a
-// log line. A row without a name is requested with an empty name.
-[[nodiscard]] bool readRows(const QString& sql, platform::Database& db,
-                            std::vector<SymbolRow>* out) {
-    return data::runStep([&]() -> platform::Status {
-        out->clear();
-        platform::Status st;
-        if (!db.isOpen()) st = data::openProgramDatabase(db);
-        if (!st.ok()) return st;
-        // Read column by column: a pass can read thousands of rows.
-        {
-            platform::Statement rows = db.prepare(sql, &st);
-            if (st.ok()) {
-                while (rows.next()) {
-                    const QString symbol = rows.text(0).trimmed();  // Null reads as empty
-                    if (symbol.isEmpty()) {
-                        data::writeLog(QStringLiteral("skipped a row without a symbol (name: ") +
-                                       data::logExcerpt(rows.text(1)) + QLatin1Char(')'));
-                        continue;
-                    }
-                    out->push_back({symbol, rows.text(1)});
-                }
-                st = rows.status();
-            }
-        }
-        // A failed read opens the connection afresh (a retry, the next pass).
-        if (!st.ok()) db.close();
-        return st;
-    });
+// The rows of the pass, read under the error dialog (Retry reads again).
+[[nodiscard]] bool readRows(platform::Database& db, data::CollectorPass pass,
+                            const ListChoice& choice, std::vector<data::RunSymbol>* out) {
+    return data::runStep([&] { return data::clsData::readCollectorRows(db, pass, choice, out); });
 }
 
 }  // namespace
@@ -154,8 +125,8 @@ void QuoteRun::collectSymbols(Pass pass) {
     ListChoice choice = host_.listChoice();
     choice.schedulerMode = schedulerMode_;
     data::writeLog(QStringLiteral("Collecting symbols"));
-    std::vector<SymbolRow> rows;
-    if (!readRows(data::clsData::collectorQuery(pass, choice), state_->symbolReader, &rows)) return;
+    std::vector<data::RunSymbol> rows;
+    if (!readRows(state_->symbolReader, pass, choice, &rows)) return;
     data::writeLog(QStringLiteral("Finished collecting symbols"));
     rowsCollected_ += static_cast<qint64>(rows.size());
     if (rows.empty()) return;
@@ -174,7 +145,7 @@ void QuoteRun::collectSymbols(Pass pass) {
         }
         // Rows already placed in an unfinished batch are never requested.
         if (runState_.stopDownload) break;
-        const SymbolRow& row = rows[static_cast<size_t>(position)];
+        const data::RunSymbol& row = rows[static_cast<size_t>(position)];
         symbols[batchCount] = data::symbolAlias2(row.symbol);
         names[batchCount] = row.name;
         if (symbols[batchCount] != row.symbol) aliasFlags_[static_cast<size_t>(batchCount)] = true;

@@ -42,8 +42,8 @@ enum class BookedTable { NotFound /* vervallen */, NotUpdated /* verworpen */ };
 // The history table's flags a range is listed under.
 enum class HistoryFlag { Downloaded /* gelukt */, Failed /* nietgelukt */, TimedOut /* timeout */ };
 
-// A symbol a historical run downloads: its symbol (trimmed; Null reads as empty) and name, and
-// for a retry the range to ask again (the stored dates' first ten characters, ISO).
+// A symbol a run downloads: its symbol (trimmed; Null reads as empty) and name, and for a
+// historical retry the range to ask again (the stored dates' first ten characters, ISO).
 struct RunSymbol {
     QString symbol, name;
     QDate start, end;  // retry rows only
@@ -125,6 +125,13 @@ class clsData {
     // The statement of a collector pass: the symbols and names of the chosen lists served by the
     // own quote server (pass 1) or of the others (pass 2), or the retry queues (passes 3 and 4).
     static QString collectorQuery(CollectorPass pass, const ListChoice& choice);
+    // The symbols and names of a collector pass, in table order, on `db` (opened here when it
+    // is closed; a failed read closes it, so that the next read opens it afresh). A row without
+    // a symbol cannot be requested: it is left out with a log line. Null names read as empty.
+    [[nodiscard]] static platform::Status readCollectorRows(platform::Database& db,
+                                                            CollectorPass pass,
+                                                            const ListChoice& choice,
+                                                            std::vector<RunSymbol>* out);
     // The symbols of a bookkeeping table, in the order it holds them; Null rows left out.
     [[nodiscard]] platform::Status bookedSymbols(BookedTable table, QStringList* symbols);
     // Removes one symbol from a bookkeeping table, under the error dialog; false when the user

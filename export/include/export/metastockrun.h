@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/foldertable.h"
 #include "platform/database.h"
 #include "platform/events.h"
 #include "platform/metalib.h"
@@ -46,9 +47,7 @@ class MetaStockRun {
     // Symbols compare without case, as the table's column does. The table is read at the first
     // call and again only after something else changed it: a query per quote costs the
     // database's locking every time.
-    struct Row {
-        QString ticker, map;
-    };
+    using Row = data::FolderRow;
     std::vector<Row> rowsOf(const QString& symbol, platform::Status* status = nullptr);
     // A security the run created: its row joins the table with the next batch.
     void addRow(const QString& ticker, const QString& map);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "data/errorlog.h"
+#include "data/foldertable.h"
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "export/folderprompt.h"
@@ -300,8 +301,7 @@ void classzoekmetastock::changeticker(const QString& strOud, const QString& strN
     w.close();
     if (!run_) data::noteFolderTableChanged();
     st = run_ ? run_->renameRows(map, strNieuw.trimmed())
-              : db().exec(QStringLiteral("UPDATE metastock SET ticker = ? WHERE map = ?"),
-                          {strNieuw.trimmed(), map});
+              : data::renameFolderRows(db(), map, strNieuw.trimmed());
     if (!st.ok()) data::writeLog(QStringLiteral("metastock table: ") + st.description());
 }
 

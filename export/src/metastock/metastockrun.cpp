@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "data/errorlog.h"
+#include "data/foldertable.h"
 #include "data/programdb.h"
 #include "metastock/metasteps.h"
 #include "platform/folders.h"
@@ -19,9 +20,6 @@ namespace {
 // lost) and a run does not pay one disk flush per placed security.
 constexpr int kRowBatch = 4096;
 
-const QString kSelectRows =
-    QStringLiteral("SELECT ticker, map FROM metastock WHERE ticker = ? ORDER BY rowid");
-
 QString folderKey(const QString& folder) { return QDir::cleanPath(folder); }
 
 // Symbols as the table's NOCASE column compares them: ASCII letters without case.
@@ -32,38 +30,22 @@ QString foldedSymbol(const QString& symbol) {
     return s;
 }
 
-std::vector<MetaStockRun::Row> rowsFrom(platform::Statement& st, platform::Status* status) {
-    std::vector<MetaStockRun::Row> rows;
-    while (st.next()) {
-        const platform::DbRow r = st.row();
-        rows.push_back({r.text(0), r.text(1)});
-    }
-    if (status) *status = st.status();
-    st.reset();
-    return rows;
-}
-
 }  // namespace
 
 QString folderOfMap(const QString& map) { return platform::folderOf(map); }
 
 std::vector<MetaStockRun::Row> folderTableRows(platform::Database& db, const QString& symbol,
                                                platform::Status* status) {
-    platform::Status prepared;
-    platform::Statement st = db.prepare(kSelectRows, &prepared);
-    if (!prepared.ok()) {
-        if (status) *status = prepared;
-        return {};
-    }
-    st.bind(1, symbol);
-    return rowsFrom(st, status);
+    std::vector<MetaStockRun::Row> rows;
+    const platform::Status st = data::folderRowsOf(db, symbol, &rows);
+    if (status) *status = st;
+    return rows;
 }
 
 platform::Status insertFolderTableRow(platform::Database& db, const QString& ticker,
                                       const QString& map) {
     data::noteFolderTableChanged();
-    return db.exec(QStringLiteral("INSERT INTO metastock (ticker, map) VALUES (?, ?)"),
-                   {ticker, map});
+    return data::insertFolderRow(db, ticker, map);
 }
 
 MetaStockRun::MetaStockRun() {
@@ -113,22 +95,16 @@ std::vector<MetaStockRun::Row> MetaStockRun::rowsOf(const QString& symbol,
     if (!loaded_ || version_ != data::folderTableVersion()) {
         loaded_ = false;
         version_ = data::folderTableVersion();
-        platform::Status st;
-        platform::Statement all =
-            db_.prepare(QStringLiteral("SELECT ticker, map FROM metastock ORDER BY rowid"), &st);
+        QHash<QString, std::vector<Row>> rows;
+        const platform::Status st =
+            data::forEachFolderRow(db_, [&rows](const QString& ticker, const QString& map) {
+                rows[foldedSymbol(ticker)].push_back({ticker, map});
+            });
         if (st.ok()) {
-            QHash<QString, std::vector<Row>> rows;
-            while (all.next()) {
-                const platform::DbRow r = all.row();
-                rows[foldedSymbol(r.text(0))].push_back({r.text(0), r.text(1)});
-            }
-            st = all.status();
-            if (st.ok()) {
-                // The run's additions so far (none, unless the table could not be read before).
-                for (const Row& row : pending_) rows[foldedSymbol(row.ticker)].push_back(row);
-                rows_ = std::move(rows);
-                loaded_ = true;
-            }
+            // The run's additions so far (none, unless the table could not be read before).
+            for (const Row& row : pending_) rows[foldedSymbol(row.ticker)].push_back(row);
+            rows_ = std::move(rows);
+            loaded_ = true;
         }
         if (!st.ok()) {
             if (status) *status = st;
@@ -163,8 +139,7 @@ platform::Status MetaStockRun::renameRows(const QString& map, const QString& new
         }
         for (; moved > 0; --moved) rows_[foldedSymbol(newTicker)].push_back({newTicker, map});
     }
-    return db_.exec(QStringLiteral("UPDATE metastock SET ticker = ? WHERE map = ?"),
-                    {newTicker, map});
+    return data::renameFolderRows(db_, map, newTicker);
 }
 
 std::vector<ml::Record> MetaStockRun::takeRecordBuffer() {
@@ -181,16 +156,12 @@ platform::Status MetaStockRun::flushRows() {
     if (pending_.empty()) return {};
     platform::Transaction t(db_);
     if (!t.status().ok()) return t.status();
-    platform::Status prepared;
-    platform::Statement insert =
-        db_.prepare(QStringLiteral("INSERT INTO metastock (ticker, map) VALUES (?, ?)"), &prepared);
-    if (!prepared.ok()) return prepared;
+    data::FolderRowInserter insert(db_);
+    if (!insert.status().ok()) return insert.status();
     for (const Row& row : pending_) {
-        insert.bind(1, row.ticker).bind(2, row.map);
         // A row that cannot be stored is lost alone, as in the rebuild.
-        if (platform::Status st = insert.run(); !st.ok())
+        if (platform::Status st = insert.insert(row.ticker, row.map); !st.ok())
             data::writeLog(QStringLiteral("metastock table: ") + st.description());
-        insert.reset();
     }
     // Rows of a batch that cannot be committed stay pending, so the run still finds them.
     if (platform::Status st = t.commit(); !st.ok()) return st;

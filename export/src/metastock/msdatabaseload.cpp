@@ -14,6 +14,7 @@
 
 #include "data/clsdata.h"
 #include "data/errorlog.h"
+#include "data/foldertable.h"
 #include "data/globals.h"
 #include "data/programdb.h"
 #include "metastock/metasteps.h"
@@ -51,16 +52,12 @@ void insertRows(platform::Database& db, const std::vector<TableRow>& rows) {
     if (rows.empty() || !db.isOpen()) return;
     data::noteFolderTableChanged();
     platform::Transaction t(db);
-    platform::Status st;
-    platform::Statement insert =
-        db.prepare(QStringLiteral("INSERT INTO metastock (ticker, map) VALUES (?, ?)"), &st);
-    if (!st.ok()) return data::writeLog(st.description());
-    for (const TableRow& row : rows) {
-        insert.bind(1, row.ticker).bind(2, row.map);
-        if (st = insert.run(); !st.ok()) data::writeLog(st.description());
-        insert.reset();
-    }
-    if (st = t.commit(); !st.ok()) data::writeLog(st.description());
+    data::FolderRowInserter insert(db);
+    if (!insert.status().ok()) return data::writeLog(insert.status().description());
+    for (const TableRow& row : rows)
+        if (const platform::Status st = insert.insert(row.ticker, row.map); !st.ok())
+            data::writeLog(st.description());
+    if (const platform::Status st = t.commit(); !st.ok()) data::writeLog(st.description());
 }
 
 }  // namespace
