@@ -24,6 +24,7 @@
 #include "platform/events.h"
 #include "shell/hoofdform.h"
 #include "testhttpserver.h"
+#include "wizard/install.h"
 #include "wizard/packagepage.h"
 #include "wizardtest.h"
 
@@ -548,6 +549,98 @@ TEST_F(PackagePage, HandOverByFormat) {
         w->unlockDownloadUi();
         QFile::remove(folder("ascii") + "aaa.asc");
     }
+}
+
+// ---- the whole wizard ----
+
+// A new user's run against the local servers: Tools > Easy Configuration, every page, two
+// markets whose lists and packages (one a self-extracting zip) come from the web site, their
+// quotes imported into ASCII, the package date stored; Next runs the historical download of the
+// wizard's lists from that date, and the files go on from the packages' last day to today.
+TEST_F(PackagePage, TheWholeWizardAgainstTheLocalServer) {
+    site.clearRoutes();
+    site.route("/mark/location.txt", TestHttpResponse::text("lists"));
+    site.route("/lists/udj.txt", TestHttpResponse::text("AAA,A Inc\r\n"));
+    site.route("/lists/gin.txt", TestHttpResponse::text("BBB,B Inc\r\n"));
+    site.route("/lists/udj.exe", TestHttpResponse::text(archiveBytes({file("aaa.asc", kQuotes)})));
+    site.route("/lists/gin.exe", TestHttpResponse::text(archiveBytes({file("bbb.asc", kQuotes)},
+                                                                     Form::SelfExtractingZip)));
+    site.route("/lists/date.txt", TestHttpResponse::text("2041/03/11"));
+    QStringList historyAsked;
+    int answers = 0;
+    site.routeHandler("/table.csv", [&](const TestHttpRequest& r) {
+        historyAsked << r.query.section("&d=", 0, 0);
+        return TestHttpResponse::text(
+            "Date,Open,High,Low,Close,Volume,Adj Close\n"
+            "2041-03-14,2,3,1,2.5," +
+            QByteArray::number(700 + answers++) + ",2.5\n2041-03-12,2,3,1,2.25,600,2.25\n");
+    });
+    for (data::Host h : {data::Host::QuoteHistory, data::Host::QuotesUS, data::Host::QuotesUK})
+        data::saveSetting(QString::fromLatin1(data::hostSetting(h).key),
+                          "http://" + site.hostPort());
+    data::saveSetting(QString::fromLatin1(data::hostSetting(data::Host::OwnQuoteServer).key),
+                      "http://" + mirror.hostPort());
+    data::editSettings([](data::Settings& s) {
+        s.noCurrentInHistory = 1;
+        s.useAscii = false;
+    });
+    data::saveSetting("datum", "01/01/1900");
+
+    shell::Hoofdform main;
+    wizard::installWindows(main);
+    history::installWindows(main);
+    main.show();
+    const QString dataFolder = dir_.filePath("Data");
+    dialogs().answerFolder(dataFolder);
+    PageDriver driver;
+    driver.next()
+        .on<Form2>([](Form2& p) {
+            p.marketBox(0)->click();
+            p.marketBox(1)->click();
+            p.nextButton()->click();
+        })
+        .on<Form3>([](Form3& p) {
+            p.browseButton()->click();
+            p.nextButton()->click();
+        })
+        .on<Form4>([](Form4& p) {
+            p.formatBox(8)->click();  // ASCII
+            p.nextButton()->click();
+        })
+        .nextWhenEnabled()
+        .next()
+        .next()
+        .then([](WizardPage& p) {
+            auto* page = qobject_cast<Form9*>(&p);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->windowTitle(), "Historical download");
+        })
+        .nextWhenEnabled();
+    driver.start();
+    main.mnuEasy_Click();
+
+    EXPECT_EQ(driver.pagesMet, (QStringList{"Form1", "Form2", "Form3", "Form4", "Form6", "Form7",
+                                            "Form8", "Form9"}));
+    EXPECT_FALSE(data::g().easyConfigRunning);
+    // Each symbol from the package's last day (the examined file) to today.
+    EXPECT_EQ(historyAsked, (QStringList{"s=aaa&a=2&b=11&c=2041", "s=bbb&a=2&b=11&c=2041"}));
+    const QString ascii = dataFolder + "/ASCII/";
+    for (const char* name : {"AAA.asc", "BBB.asc"}) {
+        const QByteArray text = fileBytes(ascii + name);
+        EXPECT_TRUE(
+            text.startsWith("20410310,1,2,0.5,1.5,100\r\n20410311,1,2,0.5,1.75,200\r\n"
+                            "20410312,2,3,1,2.25,600\r\n20410314,2,3,1,2.5,70"))
+            << name << ": " << text.toStdString();
+    }
+    // The historical download ended today and stored it.
+    EXPECT_EQ(data::getSetting("datum", ""), data::settingDateText(QDate(2041, 3, 15)));
+    const auto open = main.childWindows(shell::Window::HistoryDownloader);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(main.mdiArea()->activeSubWindow(), open.front());
+    QStringList texts;
+    for (const platform::ShownMessage& m : dialogs().shown()) texts << m.text;
+    EXPECT_TRUE(texts.isEmpty()) << texts.join('|').toStdString();
+    EXPECT_EQ(mirror.requestCount(), 0);  // the web site served everything
 }
 
 }  // namespace
