@@ -420,6 +420,12 @@ void History::handOverToCurrentQuotes() {
     closeWindow();
 }
 
+void History::startWizardHandOverRun() {
+    wizardHandOver_ = true;
+    const auto done = qScopeGuard([this] { wizardHandOver_ = false; });
+    startRun();
+}
+
 History::PassOutcome History::runPass(bool retry, bool autoRetry) {
     const data::Settings& prefs = data::settings();
     PassOutcome out;
@@ -428,6 +434,7 @@ History::PassOutcome History::runPass(bool retry, bool autoRetry) {
     data::RunState& state = run.state();
     state.retryMissingQuotes = retry;
     state.autoRetryRunning = autoRetry;
+    state.wizardHandOver = wizardHandOver_;
     run_ = &run;
     ewriter1_->setRun(&state);
     const auto forget = qScopeGuard([this] {

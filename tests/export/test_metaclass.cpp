@@ -445,7 +445,7 @@ TEST_P(MetaHistory, TheWizardWritesOnlyUpToTheFirstFolderThatHoldsRecords) {
 // days after the packages reach MetaStock; a symbol no folder holds is still left alone.
 TEST_P(MetaHistory, TheWizardsHandOverGoesOnAfterTheLastRecord) {
     data::g().easyConfigRunning = true;
-    data::g().easyConfigHandOver = true;
+    runState.wizardHandOver = true;
     const QString a = folder("a"), b = folder("b");
     addSecurity(a, "TWO", "Two", {20240105, 20240108});
     addSecurity(b, "TWO", "Two", {20240110});
@@ -460,7 +460,6 @@ TEST_P(MetaHistory, TheWizardsHandOverGoesOnAfterTheLastRecord) {
     history("NONE", "", rawText("NONE", days(202401, 2, 3)));
     EXPECT_EQ(symbolsIn(root), "");
     EXPECT_EQ(prompt->shown, 0);
-    data::g().easyConfigHandOver = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(RunContext, MetaHistory, ::testing::Bool(),

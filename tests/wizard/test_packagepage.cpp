@@ -545,7 +545,6 @@ TEST_F(PackagePage, HandOverByFormat) {
         for (const platform::ShownMessage& m : dialogs().shown()) texts << m.text;
         EXPECT_FALSE(texts.contains("First select one or more lists"));
         EXPECT_TRUE(texts.contains("No symbols to download")) << texts.join('|').toStdString();
-        EXPECT_FALSE(data::g().easyConfigHandOver);
         w->unlockDownloadUi();
         QFile::remove(folder("ascii") + "aaa.asc");
     }

@@ -337,13 +337,7 @@ void Form9::handOver() {
         window->setStartToLastDownload();
     }
     hide();
-    {
-        // While the wizard runs, MetaStock securities that hold records take the rows after
-        // their last record from this download, so the charts have no gap after the packages.
-        data::g().easyConfigHandOver = true;
-        const auto done = qScopeGuard([] { data::g().easyConfigHandOver = false; });
-        window->startRun();
-    }
+    window->startWizardHandOverRun();
     // Go may have closed the window (after a MetaStock history it hands over to the current
     // quotes and closes): only a window still there comes to the front.
     if (window && window->isVisible()) {

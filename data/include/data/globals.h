@@ -45,10 +45,6 @@ struct Globals {
     bool closeRefused = false;
     // The Easy Configuration wizard is open. Written by the wizard's start and end.
     bool easyConfigRunning = false;
-    // The wizard's last page runs the historical download it hands over to: a MetaStock
-    // security that holds records takes the rows after its last one, as outside the wizard.
-    // Written by the package download page's Next, around that download.
-    bool easyConfigHandOver = false;
     // The start date the historical downloader opens with. Written by the main window's start
     // and the historical downloader.
     QDate defaultHistoryDate;

@@ -48,6 +48,10 @@ struct RunState {
     bool autoRetryRunning = false;
     int downloadListNumber = 0;
     QString lastHistoryReply;
+
+    // The Easy Configuration's package page handed this historical run over: a MetaStock
+    // security that holds records takes the rows after its last one, as outside the wizard.
+    bool wizardHandOver = false;
 };
 
 }  // namespace data

@@ -360,7 +360,7 @@ void metaclass::writeRows(const QString& folder, bool* stop) {
     // it), or the days from the packages' end to today would never reach MetaStock.
     bool afterOnly = false;
     if (data::g().easyConfigRunning && storedCount >= 1) {
-        if (!data::g().easyConfigHandOver) {
+        if (!state_.wizardHandOver) {
             *stop = true;
             return;
         }

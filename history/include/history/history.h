@@ -71,6 +71,9 @@ class History : public shell::ToolWindow {
     // failures, the report of a retry (and a run it requests), "datum" and, after MetaStock
     // history, the hand-over to the current quotes and the window's close.
     void startRun();
+    // Go for the Easy Configuration's package page: the run's MetaStock securities that hold
+    // records take the rows after their last one, so the charts have no gap after the packages.
+    void startWizardHandOverRun();
     // "&Stop Downloading!".
     void stopRun();
     // "Set as starting date".
@@ -178,6 +181,7 @@ class History : public shell::ToolWindow {
     QStringList formatsLeftOut_;
     friend class WindowRunHost;
     bool handingOver_ = false;
+    bool wizardHandOver_ = false;  // Go runs for the Easy Configuration's package page
     // The report asked for the missing quotes: the next pass fetches only those.
     bool retryRequested_ = false;
     HistoricalRun* run_ = nullptr;  // the pass under way, which Stop stops
