@@ -30,9 +30,8 @@ frmListDownload::frmListDownload(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("Select Lists to download"));
     setModal(true);
-    const data::Globals& g = data::g();
     const data::Settings& s = data::settings();
-    if (g.edition == data::kEditionVelkaron) setWindowIcon(shell::editionWindowIcon(1));
+    shell::setEditionWindowIcon(*this);
 
     auto* frame = new QGroupBox(QStringLiteral("Lists to download"), this);
     auto* column = new QVBoxLayout(frame);

@@ -78,7 +78,7 @@ frmForex::frmForex(std::unique_ptr<platform::TickFeed> feed, std::unique_ptr<Cha
       feed_(std::move(feed)),
       export_([this](const QString& text) { setStatus(text); }, std::move(toolbar)) {
     setWindowTitle(QStringLiteral("Forex DDE Reciever"));
-    if (data::g().edition == data::kEditionVelkaron) setWindowIcon(shell::editionWindowIcon(1));
+    shell::setEditionWindowIcon(*this);
     buildControls();
     connect(feed_.get(), &platform::TickFeed::valueChanged, this, &frmForex::valueArrived);
     loadWindow();
@@ -576,7 +576,7 @@ frmTicker::frmTicker(frmForex* owner, QString symbol, QString f, QString type)
       factortype(std::move(type)),
       owner_(owner) {
     setModal(false);
-    if (data::g().edition == data::kEditionVelkaron) setWindowIcon(shell::editionWindowIcon(1));
+    shell::setEditionWindowIcon(*this);
     auto* caption = new QLabel(QStringLiteral("Ticker:"), this);
     caption->setObjectName(QStringLiteral("Label1"));
     symbolLabel_ = new QLabel(this);

@@ -14,7 +14,6 @@
 #include <QWebEngineView>
 
 #include "data/errorlog.h"
-#include "data/globals.h"
 #include "shell/hoofdform.h"
 #include "shell/images.h"
 #include "shell/shelllogic.h"
@@ -61,7 +60,7 @@ bool prepareWebEngine() {
 
 frmBrowser::frmBrowser(QWidget* parent) : shell::ToolWindow(parent) {
     prepareWebEngine();
-    if (data::g().edition == data::kEditionVelkaron) setWindowIcon(shell::editionWindowIcon(1));
+    shell::setEditionWindowIcon(*this);
     createControls();
     const double dpi = logicalDpiY();
     resize(shell::twipsToPixels(kWidthTwips, dpi), shell::twipsToPixels(kHeightTwips, dpi));

@@ -3,8 +3,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 #include <cmath>
 #include <numbers>
+
+#include "data/globals.h"
 
 namespace shell {
 
@@ -293,6 +296,10 @@ QPixmap logoPicture(int width, int height) {
     p.drawText(QRect(height, 0, width - height, height), Qt::AlignVCenter | Qt::AlignLeft,
                QStringLiteral("Mirandex"));
     return pm;
+}
+
+void setEditionWindowIcon(QWidget& window) {
+    if (data::g().edition == data::kEditionVelkaron) window.setWindowIcon(editionWindowIcon(1));
 }
 
 QIcon editionWindowIcon(int index) {

@@ -65,7 +65,7 @@ Maakfolder::Maakfolder(const QString& parentFolder, QWidget* parent)
       parentFolder_(parentFolder) {
     setWindowTitle(parentFolder);
     setModal(true);
-    if (data::g().edition == data::kEditionVelkaron) setWindowIcon(editionWindowIcon(1));
+    setEditionWindowIcon(*this);
     okButton_ = new QPushButton(QStringLiteral("&OK"), this);
     okButton_->setDefault(true);
     cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);

@@ -107,8 +107,7 @@ platform::Seam<FatalExit>& fatalExitSeam() {
 
 void runPage(QDialog& page, QWidget* owner) {
     if (owner) page.setParent(owner, page.windowFlags());
-    if (data::g().edition == data::kEditionVelkaron)
-        page.setWindowIcon(shell::editionWindowIcon(1));
+    shell::setEditionWindowIcon(page);
     page.setWindowModality(Qt::ApplicationModal);
     platform::centreOnScreen(&page);
     page.exec();
