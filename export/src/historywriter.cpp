@@ -213,11 +213,10 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
         const bool inTable = target.table && row.line >= 0;
         if (format == QuoteFormat::Kbf) {
             QString why;
-            // A table's fields hold no comma: their values are the prices.
+            // A table's fields hold no comma: their leading numbers are the prices.
             std::optional<KbfRecord> record;
             if (inTable) {
-                const HistoryTable::Values& v = target.table->values(static_cast<size_t>(row.line));
-                record = makeKbfRecord(date, v[1], v[2], v[3], v[4], &why);
+                record = makeKbfRecord(date, row.high, row.low, row.close, row.volume, &why);
             } else {
                 record =
                     makeKbfRecord(date, priceValue(row.high), priceValue(row.low),

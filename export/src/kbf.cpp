@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "data/dates.h"
+#include "data/numbers.h"
 #include "platform/clock.h"
 #include "platform/textfile.h"
 
@@ -49,6 +50,13 @@ constexpr std::array<unsigned char, 101> kCentsFraction = [] {
     return t;
 }();
 
+// The whole part and cents of a price, stored.
+void putWholeAndCents(KbfRecord& r, int at, unsigned whole, unsigned cents) {
+    r.bytes[at] = static_cast<unsigned char>(whole % 256);
+    r.bytes[at + 1] = static_cast<unsigned char>(whole / 256);
+    r.bytes[at + 2] = kCentsFraction[cents];
+}
+
 // A price as whole part (16 bits) and a fraction in 1/256, rounded to cents first.
 [[nodiscard]] bool putPrice(KbfRecord& r, int at, double price, const char* field, QString* why) {
     // A whole part of 65536 or more does not fit.
@@ -63,10 +71,52 @@ constexpr std::array<unsigned char, 101> kCentsFraction = [] {
     const auto f = static_cast<unsigned>(price);
     const double whole = f;
     const auto cents = static_cast<unsigned>(100.0 * (price - whole) + 0.5);  // 0 to 100
-    r.bytes[at] = static_cast<unsigned char>(f % 256);
-    r.bytes[at + 1] = static_cast<unsigned char>(f / 256);
-    r.bytes[at + 2] = kCentsFraction[cents];
+    putWholeAndCents(r, at, f, cents);
     return true;
+}
+
+// The whole part and cents of a price text of digits with at most two decimals and a whole part
+// that fits, as nearly every price of a history is. The same as rounding its value: the value
+// lies within far less than half a cent of whole + cents / 100. False for any other text.
+bool plainCents(QStringView text, unsigned* whole, unsigned* cents) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    unsigned w = 0;
+    for (; i < n && i < 5; ++i) {
+        const unsigned d = static_cast<unsigned>(p[i]) - u'0';
+        if (d > 9) break;
+        w = w * 10 + d;
+    }
+    if (i == 0 || w >= 65536) return false;
+    unsigned c = 0;
+    if (i < n) {
+        if (p[i] != u'.' || n - i > 3) return false;
+        for (qsizetype k = i + 1; k < i + 3; ++k) {
+            const unsigned d = k < n ? static_cast<unsigned>(p[k]) - u'0' : 0;
+            if (d > 9) return false;
+            c = c * 10 + d;
+        }
+    }
+    *whole = w;
+    *cents = c;
+    return true;
+}
+
+// A price text, read as data::leadingNumber reads it.
+[[nodiscard]] bool putPrice(KbfRecord& r, int at, QStringView text, const char* field,
+                            QString* why) {
+    unsigned whole, cents;
+    if (!plainCents(text, &whole, &cents))
+        return putPrice(r, at, data::leadingNumber(text), field, why);
+    putWholeAndCents(r, at, whole, cents);
+    return true;
+}
+
+void putVolumeBytes(KbfRecord& r, qint64 n) {
+    r.bytes[11] = static_cast<unsigned char>((n % 65536) / 256);
+    r.bytes[12] = static_cast<unsigned char>(n / 65536);
+    r.bytes[13] = static_cast<unsigned char>(n % 256);
 }
 
 [[nodiscard]] bool putVolume(KbfRecord& r, double volume, QString* why) {
@@ -84,10 +134,24 @@ constexpr std::array<unsigned char, 101> kCentsFraction = [] {
                     .arg(QString::number(volume, 'f', 0), QString::number(kKbfMaxVolume, 'f', 0));
         v = kKbfMaxVolume;
     }
-    const auto n = static_cast<qint64>(v);
-    r.bytes[11] = static_cast<unsigned char>((n % 65536) / 256);
-    r.bytes[12] = static_cast<unsigned char>(n / 65536);
-    r.bytes[13] = static_cast<unsigned char>(n % 256);
+    putVolumeBytes(r, static_cast<qint64>(v));
+    return true;
+}
+
+// A volume text, read as data::leadingNumber reads it; plain digits that fit go straight in.
+[[nodiscard]] bool putVolume(KbfRecord& r, QStringView text, QString* why) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qint64 v = 0;
+    qsizetype i = 0;
+    for (; i < n && i < 8; ++i) {
+        const unsigned d = static_cast<unsigned>(p[i]) - u'0';
+        if (d > 9) break;
+        v = v * 10 + d;
+    }
+    if (i == 0 || i < n || v > static_cast<qint64>(kKbfMaxVolume))
+        return putVolume(r, data::leadingNumber(text), why);
+    putVolumeBytes(r, v);
     return true;
 }
 
@@ -112,12 +176,6 @@ int recordDate(const KbfRecord& r, int currentYear) {
     return recordDate(r.bytes[0], r.bytes[1], currentYear);
 }
 
-KbfRecord recordAt(const QByteArray& bytes, qsizetype index) {
-    KbfRecord r;
-    std::memcpy(r.bytes.data(), bytes.constData() + index * kKbfRecordSize, kKbfRecordSize);
-    return r;
-}
-
 platform::Status badLength(const QString& path) {
     return platform::Status::error(kKbfBadRecordLength,
                                    QStringLiteral("Bad record length: ") + path);
@@ -130,19 +188,21 @@ struct KbfFile {
     bool ascending = true;  // strictly ascending dates: places can be found by halving
 };
 
-platform::Status readKbfFile(const QString& path, int currentYear, KbfFile* file) {
+// `exists`: whether the file is there (a missing one has no records).
+platform::Status readKbfFile(const QString& path, bool exists, int currentYear, KbfFile* file) {
+    if (!exists) return {};
     QFile f(path);
-    if (!f.exists()) return {};
     errno = 0;
     if (!f.open(QIODevice::ReadOnly)) return platform::fileError(f, path);
     const QByteArray bytes = f.readAll();
     if (bytes.size() % kKbfRecordSize != 0) return badLength(path);
-    const qsizetype n = bytes.size() / kKbfRecordSize;
-    file->records.reserve(n);
-    file->dates.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        file->records.push_back(recordAt(bytes, i));
-        file->dates.push_back(recordDate(file->records.back(), currentYear));
+    const auto n = static_cast<size_t>(bytes.size() / kKbfRecordSize);
+    static_assert(sizeof(KbfRecord) == kKbfRecordSize);
+    file->records.resize(n);
+    if (n > 0) std::memcpy(file->records.data(), bytes.constData(), n * kKbfRecordSize);
+    file->dates.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        file->dates[i] = recordDate(file->records[i], currentYear);
         if (i > 0 && file->dates[i] <= file->dates[i - 1]) file->ascending = false;
     }
     return {};
@@ -209,8 +269,38 @@ bool strictlyAscending(const std::vector<KbfRecord>& records, int currentYear) {
     return true;
 }
 
-std::optional<KbfRecord> makeRecord(int yy, int month, int day, double high, double low,
-                                    double close, double volume, QString* why) {
+// Places records that ascend into a file that ascends, in one pass, where placing them one by
+// one would put them; written as that would be.
+platform::Status writeAscending(const QString& path, const KbfFile& file,
+                                const std::vector<KbfRecord>& records, int currentYear) {
+    const std::vector<int>& dates = file.dates;
+    std::vector<KbfRecord> merged;
+    merged.reserve(dates.size() + records.size());
+    // The first record written: where the first new one goes.
+    const auto firstChanged = static_cast<size_t>(
+        std::lower_bound(dates.begin(), dates.end(), recordDate(records.front(), currentYear)) -
+        dates.begin());
+    size_t i = 0;
+    bool moved = false;  // a new day went before a stored later one
+    for (const KbfRecord& r : records) {
+        const int date = recordDate(r, currentYear);
+        while (i < dates.size() && dates[i] < date) merged.push_back(file.records[i++]);
+        if (i < dates.size() && dates[i] == date)
+            ++i;  // overwritten
+        else if (i < dates.size())
+            moved = true;
+        merged.push_back(r);
+    }
+    merged.insert(merged.end(), file.records.begin() + static_cast<qsizetype>(i),
+                  file.records.end());
+    if (moved) return platform::replaceFile(path, bytesOf(merged));
+    return writeRecordsFrom(path, merged, firstChanged);
+}
+
+// The values as numbers or as texts, which are read as their leading numbers.
+template <typename Value>
+std::optional<KbfRecord> makeRecord(int yy, int month, int day, Value high, Value low, Value close,
+                                    Value volume, QString* why) {
     if (why) why->clear();
     KbfRecord r;
     putDate(r, yy, month, day);
@@ -233,6 +323,12 @@ std::optional<KbfRecord> makeKbfRecord(QStringView date, double high, double low
 
 std::optional<KbfRecord> makeKbfRecord(int date, double high, double low, double close,
                                        double volume, QString* why) {
+    return makeRecord(date / 10000 % 100, date / 100 % 100, date % 100, high, low, close, volume,
+                      why);
+}
+
+std::optional<KbfRecord> makeKbfRecord(int date, QStringView high, QStringView low,
+                                       QStringView close, QStringView volume, QString* why) {
     return makeRecord(date / 10000 % 100, date / 100 % 100, date % 100, high, low, close, volume,
                       why);
 }
@@ -270,7 +366,9 @@ platform::Status writeKbfRecords(const QString& path, const std::vector<KbfRecor
     const int year = platform::today().year();
     // A new file of days that ascend, as a history comes: its records are the file as they
     // stand, written straight from them.
-    if (!QFile::exists(path) && strictlyAscending(records, year)) {
+    const bool exists = QFile::exists(path);
+    const bool ascending = strictlyAscending(records, year);
+    if (!exists && ascending) {
         static_assert(sizeof(KbfRecord) == kKbfRecordSize);
         QFile f(path);
         errno = 0;
@@ -281,7 +379,9 @@ platform::Status writeKbfRecords(const QString& path, const std::vector<KbfRecor
         return {};
     }
     KbfFile file;
-    if (platform::Status st = readKbfFile(path, year, &file); !st.ok()) return st;
+    if (platform::Status st = readKbfFile(path, exists, year, &file); !st.ok()) return st;
+    // A history that goes on from the stored days, or overlaps them.
+    if (ascending && file.ascending) return writeAscending(path, file, records, year);
     size_t firstChanged = file.records.size();
     bool moved = false;
     for (const KbfRecord& r : records) {
