@@ -214,20 +214,23 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
         if (format == QuoteFormat::Kbf) {
             QString why;
             // A table's fields hold no comma: their leading numbers are the prices.
-            std::optional<KbfRecord> record;
+            KbfRecord record;
+            bool made;
             if (inTable) {
-                record = makeKbfRecord(date, row.high, row.low, row.close, row.volume, &why);
+                made = makeKbfRecord(date, row.high, row.low, row.close, row.volume, &record, &why);
             } else {
-                record =
+                std::optional<KbfRecord> r =
                     makeKbfRecord(date, priceValue(row.high), priceValue(row.low),
                                   priceValue(row.close), data::leadingNumber(row.volume), &why);
+                made = r.has_value();
+                if (made) record = *r;
             }
             if (!why.isEmpty())
                 data::writeLog(names.symbol + QLatin1Char(' ') + QString::number(date) +
                                QLatin1Char(' ') + why);
-            if (record && !names.kbfPath.isEmpty()) {
+            if (made && !names.kbfPath.isEmpty()) {
                 if (!kbf) kbf = &fileFor(kbfs, names.kbfPath, &KbfFile::path);
-                kbf->records.push_back(*record);
+                kbf->records.push_back(record);
             }
             if (logging)
                 data::writeLog(data::logExcerpt(prnQuoteLine(

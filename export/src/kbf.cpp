@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "data/dates.h"
@@ -259,31 +260,26 @@ platform::Status writeRecordsFrom(const QString& path, const std::vector<KbfReco
     return {};
 }
 
-bool strictlyAscending(const std::vector<KbfRecord>& records, int currentYear) {
-    int last = std::numeric_limits<int>::min();
-    for (const KbfRecord& r : records) {
-        const int date = recordDate(r, currentYear);
-        if (date <= last) return false;
-        last = date;
-    }
-    return true;
+bool strictlyAscending(const std::vector<int>& dates) {
+    return std::adjacent_find(dates.begin(), dates.end(), std::greater_equal<>()) == dates.end();
 }
 
 // Places records that ascend into a file that ascends, in one pass, where placing them one by
 // one would put them; written as that would be.
 platform::Status writeAscending(const QString& path, const KbfFile& file,
-                                const std::vector<KbfRecord>& records, int currentYear) {
+                                const std::vector<KbfRecord>& records,
+                                const std::vector<int>& recordDates) {
     const std::vector<int>& dates = file.dates;
     std::vector<KbfRecord> merged;
     merged.reserve(dates.size() + records.size());
     // The first record written: where the first new one goes.
     const auto firstChanged = static_cast<size_t>(
-        std::lower_bound(dates.begin(), dates.end(), recordDate(records.front(), currentYear)) -
-        dates.begin());
+        std::lower_bound(dates.begin(), dates.end(), recordDates.front()) - dates.begin());
     size_t i = 0;
     bool moved = false;  // a new day went before a stored later one
-    for (const KbfRecord& r : records) {
-        const int date = recordDate(r, currentYear);
+    for (size_t k = 0; k < records.size(); ++k) {
+        const KbfRecord& r = records[k];
+        const int date = recordDates[k];
         while (i < dates.size() && dates[i] < date) merged.push_back(file.records[i++]);
         if (i < dates.size() && dates[i] == date)
             ++i;  // overwritten
@@ -297,16 +293,21 @@ platform::Status writeAscending(const QString& path, const KbfFile& file,
     return writeRecordsFrom(path, merged, firstChanged);
 }
 
-// The values as numbers or as texts, which are read as their leading numbers.
+// Fills every byte of the record; the values as numbers or as texts, which are read as their
+// leading numbers. False when the record is refused.
 template <typename Value>
-std::optional<KbfRecord> makeRecord(int yy, int month, int day, Value high, Value low, Value close,
-                                    Value volume, QString* why) {
+bool fillRecord(KbfRecord& r, int yy, int month, int day, Value high, Value low, Value close,
+                Value volume, QString* why) {
     if (why) why->clear();
-    KbfRecord r;
     putDate(r, yy, month, day);
-    if (!putPrice(r, 2, high, "high", why) || !putPrice(r, 5, low, "low", why) ||
-        !putPrice(r, 8, close, "close", why) || !putVolume(r, volume, why))
-        return std::nullopt;
+    return putPrice(r, 2, high, "high", why) && putPrice(r, 5, low, "low", why) &&
+           putPrice(r, 8, close, "close", why) && putVolume(r, volume, why);
+}
+
+std::optional<KbfRecord> makeRecord(int yy, int month, int day, double high, double low,
+                                    double close, double volume, QString* why) {
+    KbfRecord r;
+    if (!fillRecord(r, yy, month, day, high, low, close, volume, why)) return std::nullopt;
     return r;
 }
 
@@ -327,10 +328,10 @@ std::optional<KbfRecord> makeKbfRecord(int date, double high, double low, double
                       why);
 }
 
-std::optional<KbfRecord> makeKbfRecord(int date, QStringView high, QStringView low,
-                                       QStringView close, QStringView volume, QString* why) {
-    return makeRecord(date / 10000 % 100, date / 100 % 100, date % 100, high, low, close, volume,
-                      why);
+bool makeKbfRecord(int date, QStringView high, QStringView low, QStringView close,
+                   QStringView volume, KbfRecord* record, QString* why) {
+    return fillRecord(*record, date / 10000 % 100, date / 100 % 100, date % 100, high, low, close,
+                      volume, why);
 }
 
 QString kbfRecordDate(unsigned char byte0, unsigned char byte1) {
@@ -367,7 +368,9 @@ platform::Status writeKbfRecords(const QString& path, const std::vector<KbfRecor
     // A new file of days that ascend, as a history comes: its records are the file as they
     // stand, written straight from them.
     const bool exists = QFile::exists(path);
-    const bool ascending = strictlyAscending(records, year);
+    std::vector<int> dates(records.size());
+    for (size_t k = 0; k < records.size(); ++k) dates[k] = recordDate(records[k], year);
+    const bool ascending = strictlyAscending(dates);
     if (!exists && ascending) {
         static_assert(sizeof(KbfRecord) == kKbfRecordSize);
         QFile f(path);
@@ -381,12 +384,12 @@ platform::Status writeKbfRecords(const QString& path, const std::vector<KbfRecor
     KbfFile file;
     if (platform::Status st = readKbfFile(path, exists, year, &file); !st.ok()) return st;
     // A history that goes on from the stored days, or overlaps them.
-    if (ascending && file.ascending) return writeAscending(path, file, records, year);
+    if (ascending && file.ascending) return writeAscending(path, file, records, dates);
     size_t firstChanged = file.records.size();
     bool moved = false;
-    for (const KbfRecord& r : records) {
+    for (size_t k = 0; k < records.size(); ++k) {
         bool inserted = false;
-        const auto at = static_cast<size_t>(place(file, r, recordDate(r, year), &inserted));
+        const auto at = static_cast<size_t>(place(file, records[k], dates[k], &inserted));
         firstChanged = std::min(firstChanged, at);
         moved = moved || inserted;
     }

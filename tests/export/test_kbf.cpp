@@ -54,8 +54,10 @@ TEST_F(Kbf, ValuesAsTextsGiveWhatTheirLeadingNumbersGive) {
             SCOPED_TRACE(std::string(price) + " / " + volume);
             const QString p = QString::fromLatin1(price), v = QString::fromLatin1(volume);
             QString whyText = "x", whyNumber = "y";
-            const std::optional<KbfRecord> fromText =
-                makeKbfRecord(20120827, p, QStringView(u"1.5"), p, v, &whyText);
+            KbfRecord made;
+            std::optional<KbfRecord> fromText;
+            if (makeKbfRecord(20120827, p, QStringView(u"1.5"), p, v, &made, &whyText))
+                fromText = made;
             const double n = data::leadingNumber(p);
             const std::optional<KbfRecord> fromNumber =
                 makeKbfRecord(20120827, n, 1.5, n, data::leadingNumber(v), &whyNumber);
