@@ -1214,7 +1214,8 @@ bool startBulkFiles(data::RunState& run, BulkWriter writer) {
     return data::runStep([&] {
                return platform::replaceFileLines(bulkFilePath(BulkFile::Ami1), {bulkHeaderLine()});
            }) &&
-           data::runStep([&] { return platform::replaceFile(bulkFilePath(BulkFile::Adv), {}); }) &&
+           data::runStep(
+               [&] { return platform::replaceFile(bulkFilePath(BulkFile::Adv), QByteArray()); }) &&
            data::runStep(
                [&] { return platform::replaceFileLines(bulkFilePath(BulkFile::Ami2), ami2); });
 }

@@ -1,10 +1,16 @@
 #include "export/clssortstock.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArrayView>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <span>
 
 #include "bytetext.h"
 #include "data/errorlog.h"
@@ -102,12 +108,28 @@ MergeOutcome appendTail(const QString& path, const std::vector<Entry>& fresh, si
     return MergeOutcome::Written;
 }
 
-platform::Status readBytes(const QString& path, QByteArray* bytes) {
-    QFile f(path);
-    errno = 0;
-    if (!f.open(QIODevice::ReadOnly)) return platform::fileError(f, path);
-    *bytes = f.readAll();
-    return {};
+// Reads the whole file into *bytes, in the room it has: the old file of every symbol is read,
+// and fresh room for each would cost a page fault per 4 KB again and again.
+[[nodiscard]] bool readBytes(const QString& path, QByteArray* bytes) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const qsizetype expected = ::fstat(fd, &st) == 0 ? static_cast<qsizetype>(st.st_size) : 0;
+    bytes->resize(expected + 1);  // the read at the end finds it so
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes->size()) bytes->resize(2 * size + 4096);
+        const ssize_t got =
+            ::read(fd, bytes->data() + size, static_cast<size_t>(bytes->size() - size));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ::close(fd);
+            bytes->resize(size);
+            return got == 0;
+        }
+        size += got;
+    }
 }
 
 // The new lines with their dates into `fresh`; a line without a date of its own ends them.
@@ -121,6 +143,19 @@ void readFresh(const QByteArray& lines, const std::vector<int>& dates, std::vect
         ++index;
         return true;
     });
+}
+
+// The same for lines whose places the writer gives: each one ends with its CR LF, which ends
+// the next, and holds no other LF.
+void freshAt(const QByteArray& lines, const std::vector<int>& dates,
+             const std::vector<qsizetype>& starts, std::vector<Entry>& fresh) {
+    fresh.clear();
+    fresh.resize(dates.size());
+    const char* p = lines.constData();
+    for (size_t i = 0; i < dates.size(); ++i) {
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : lines.size();
+        fresh[i] = {dates[i], p + starts[i], end - starts[i] - 2};
+    }
 }
 
 // Whether the text is `count` lines, none of them empty, each ended by CR LF.
@@ -140,8 +175,10 @@ bool strictlyAscending(const std::vector<int>& dates) {
     return std::adjacent_find(dates.begin(), dates.end(), std::greater_equal<>()) == dates.end();
 }
 
-// The entries of the new lines, kept for the next merge; lent out while one runs.
+// The entries of the new lines and the old file's bytes, kept for the next merge; lent out
+// while one runs.
 thread_local std::vector<Entry> spareFresh;
+thread_local QByteArray spareOld;
 
 // The stored file's lines, read once; the entries point into `bytes`.
 struct OldFile {
@@ -153,7 +190,7 @@ struct OldFile {
 // Reads the stored file. False, with the failure reported and in *failure, when it cannot be
 // read or holds a line that is no quote line of the format.
 bool readOld(const QString& path, QuoteFormat fmt, OldFile* old, MergeOutcome* failure) {
-    if (!readBytes(path, &old->bytes).ok()) {
+    if (!readBytes(path, &old->bytes)) {
         *failure = MergeOutcome::ReadFailed;
         reportCorruptFile(path);
         return false;
@@ -195,54 +232,46 @@ bool readOld(const QString& path, QuoteFormat fmt, OldFile* old, MergeOutcome* f
     return true;
 }
 
-// Both ascend: one pass, a new line taking the place of an old one of its day. `oldWhole`,
-// `freshWhole`: every line of that side is followed by its CR LF where it lies, so that lines
-// lying one after the other go into the merged text as one block.
-QByteArray mergeLines(const std::vector<Entry>& old, const std::vector<Entry>& fresh,
-                      qsizetype sizeHint, bool oldWhole, bool freshWhole) {
-    detail::ByteBuffer merged;
-    merged.ensure(sizeHint + 2 * static_cast<qsizetype>(fresh.size()));
+// The CR LF after each line, where a line lacks it.
+constexpr char kLineEnd[] = "\r\n";
+
+// Both ascend: one pass, a new line taking the place of an old one of its day. The merged text
+// is the pieces, one after the other: lines that lie one after the other with their CR LF go
+// as one piece. `oldWhole`, `freshWhole`: every line of that side is followed by its CR LF where
+// it lies.
+void mergeLines(const std::vector<Entry>& old, const std::vector<Entry>& fresh, bool oldWhole,
+                bool freshWhole, std::vector<QByteArrayView>& pieces) {
+    pieces.clear();
     const bool logging = data::settings().logToFile != 0;
-    const char* block = nullptr;  // lines with their CR LF, not put yet
-    qsizetype blockSize = 0;
-    auto putBlock = [&] {
-        merged.ensure(blockSize);
-        if (blockSize > 0) merged.put(block, blockSize);
-        blockSize = 0;
+    auto put = [&](const char* text, qsizetype size) {
+        if (!pieces.empty() && pieces.back().data() + pieces.back().size() == text)
+            pieces.back() = QByteArrayView(pieces.back().data(), pieces.back().size() + size);
+        else
+            pieces.emplace_back(text, size);
     };
-    auto put = [&](const Entry& e, bool whole) {
+    auto line = [&](const Entry& e, bool whole) {
         if (logging)
             data::writeLog(data::logExcerpt(platform::fromCp1252(QByteArray(e.text, e.size))));
-        if (whole && !logging) {
-            if (blockSize > 0 && block + blockSize == e.text) {
-                blockSize += e.size + 2;
-                return;
-            }
-            putBlock();
-            block = e.text;
-            blockSize = e.size + 2;
+        if (whole) {
+            put(e.text, e.size + 2);
             return;
         }
-        putBlock();
-        // Old lines that ended in a bare LF gain a CR: the room is made line by line.
-        merged.ensure(e.size + 2);
-        merged.put(e.text, e.size);
-        merged.putCrLf();
+        // Old lines that ended in a bare LF gain a CR.
+        put(e.text, e.size);
+        put(kLineEnd, 2);
     };
     size_t i = 0, j = 0;
     while (i < old.size() || j < fresh.size()) {
         if (j == fresh.size() || (i < old.size() && old[i].date < fresh[j].date)) {
-            put(old[i++], oldWhole);
+            line(old[i++], oldWhole);
         } else {
             if (i < old.size() && old[i].date == fresh[j].date) ++i;
-            put(fresh[j++], freshWhole);
+            line(fresh[j++], freshWhole);
         }
     }
-    putBlock();
-    return merged.take();
 }
 
-MergeOutcome writeMerged(const QString& path, const QByteArray& merged) {
+MergeOutcome writeMerged(const QString& path, std::span<const QByteArrayView> merged) {
     if (platform::Status st = platform::replaceFile(path, merged); !st.ok()) {
         reportUnwritableFile(path, data::errorDialogText(st));
         return MergeOutcome::WriteFailed;
@@ -250,32 +279,51 @@ MergeOutcome writeMerged(const QString& path, const QByteArray& merged) {
     return MergeOutcome::Written;
 }
 
+MergeOutcome writeMerged(const QString& path, const QByteArray& merged) {
+    const QByteArrayView piece(merged);
+    return writeMerged(path, {&piece, 1});
+}
+
 }  // namespace
 
 QuoteFormat clsSortstock::format() const { return formatFromFlags(ascii_, /*kbf=*/false, get_); }
 
+void clsSortstock::lineStarts(std::vector<qsizetype> starts) {
+    starts_ = std::move(starts);
+    startsGiven_ = true;
+}
+
 void clsSortstock::geefTicker(const QString& path) {
     OldFile old;
+    old.bytes = std::move(spareOld);
+    std::vector<Entry> fresh = std::move(spareFresh);
+    struct GiveBack {
+        QByteArray& bytes;
+        std::vector<Entry>& fresh;
+        ~GiveBack() {
+            if (spareFresh.capacity() < fresh.capacity()) spareFresh = std::move(fresh);
+            if (spareOld.capacity() < bytes.capacity()) spareOld = std::move(bytes);
+        }
+    } giveBack{old.bytes, fresh};
     if (data::fileExistsSafe(path) && !readOld(path, format(), &old, &outcome_)) return;
     const bool oldIsClean = oneLinePerDate(old.entries) && old.clean && !old.entries.empty();
+    // Lines whose places the writer gives are whole: each ends with its CR LF.
+    const bool placed = startsGiven_ && starts_.size() == dates_.size();
+    const auto whole = [&] { return placed || wholeLines(lines_, dates_.size()); };
 
     // Nothing stored to keep, and the new lines ascend one per date: the merged file is the
     // new lines as they came.
     if (old.entries.empty() && data::settings().logToFile == 0 && strictlyAscending(dates_) &&
-        wholeLines(lines_, dates_.size())) {
+        whole()) {
         outcome_ = writeMerged(path, lines_);
         return;
     }
-    std::vector<Entry> fresh = std::move(spareFresh);
-    struct GiveBack {
-        std::vector<Entry>& fresh;
-        ~GiveBack() {
-            if (spareFresh.capacity() < fresh.capacity()) spareFresh = std::move(fresh);
-        }
-    } giveBack{fresh};
-    readFresh(lines_, dates_, fresh);
+    if (placed)
+        freshAt(lines_, dates_, starts_, fresh);
+    else
+        readFresh(lines_, dates_, fresh);
     oneLinePerDate(fresh);
-    const bool freshWhole = wholeLines(lines_, dates_.size());
+    const bool freshWhole = whole();
 
     // A history that repeats the stored days (a catch-up that overlaps them) leaves the file as
     // it is and appends only the days after its last one.
@@ -286,8 +334,9 @@ void clsSortstock::geefTicker(const QString& path) {
             return;
         }
     }
-    outcome_ = writeMerged(path, mergeLines(old.entries, fresh, old.bytes.size() + lines_.size(),
-                                            old.clean, freshWhole));
+    std::vector<QByteArrayView> pieces;
+    mergeLines(old.entries, fresh, old.clean, freshWhole, pieces);
+    outcome_ = writeMerged(path, pieces);
 }
 
 }  // namespace xport

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "bytetext.h"
@@ -27,9 +28,13 @@ struct TextFile {
     QString base;
     std::unique_ptr<ByteBuffer> lines = std::make_unique<ByteBuffer>();  // each ended by CR LF
     std::vector<int> dates;
+    std::vector<qsizetype> starts;  // where each line begins
+    bool placed = true;             // no line holds an LF of its own or is empty
     void clear() {
         lines->clear();
         dates.clear();
+        starts.clear();
+        placed = true;
     }
 };
 
@@ -98,8 +103,10 @@ int mergeTextFiles(Files<TextFile>& files, QuoteFormat format) {
         // The merger reads the lines where they are; the buffer stays for the next history.
         merger.geefgegevens(f.lines->view());
         merger.geefdatums(std::move(f.dates));
+        if (f.placed) merger.lineStarts(std::move(f.starts));
         merger.geefTicker(path);
         f.dates = merger.takeDates();
+        if (f.placed) f.starts = merger.takeLineStarts();
         if (merger.outcome() != MergeOutcome::Written) ++failed;
     }
     return failed;
@@ -230,7 +237,10 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
             if (!text) text = &fileFor(texts, names.textBase, &TextFile::base);
             TextFile& file = *text;
             if (file.lines->isEmpty()) file.lines->ensure(static_cast<qsizetype>(rows.size()) * 64);
-            if (file.dates.empty()) file.dates.reserve(rows.size());
+            if (file.dates.empty()) {
+                file.dates.reserve(rows.size());
+                file.starts.reserve(rows.size());
+            }
             const qsizetype at = file.lines->size();
             // A table's line holds open to volume as one span "open,high,low,close,volume".
             const char* bytes = inTable ? target.table->asciiBytes() : nullptr;
@@ -245,6 +255,10 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
             } else {
                 appendQuoteLine(*file.lines, format, names.textBase, row.date, row.open, row.high,
                                 row.low, row.close, row.volume);
+                // A table's fields were cut at every LF; these may hold one.
+                file.placed = file.placed && file.lines->size() > at &&
+                              !std::memchr(file.lines->data() + at, '\n',
+                                           static_cast<size_t>(file.lines->size() - at));
             }
             if (logging)
                 data::writeLog(data::logExcerpt(platform::fromCp1252(
@@ -252,6 +266,7 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
             file.lines->ensure(2);
             file.lines->putCrLf();
             file.dates.push_back(date);
+            file.starts.push_back(at);
         }
         if (++sinceYield == kRowsPerYield) {
             sinceYield = 0;

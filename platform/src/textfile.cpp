@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <limits>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -156,25 +158,57 @@ namespace {
 
 Services::Private::DiskFull& diskFull() { return services().internal().diskFull; }
 
-// Writes all bytes to the descriptor; false with errno set when the disk refuses them.
-[[nodiscard]] bool writeAllBytes(int fd, const char* p, size_t n) {
+// Writes the pieces one after the other to the descriptor, as one write; false with errno set
+// when the disk refuses them.
+[[nodiscard]] bool writeAllPieces(int fd, std::span<const QByteArrayView> pieces) {
     if (Services::Private::DiskFull& full = diskFull(); full.armed && full.writesLeft-- <= 0) {
-        const size_t landed = std::min(n, static_cast<size_t>(full.landed));
+        size_t landed = static_cast<size_t>(full.landed);
         full.landed = 0;  // the disk has filled: nothing after this lands
-        if (landed > 0 && ::write(fd, p, landed) < 0) return false;
+        for (const QByteArrayView& piece : pieces) {
+            const size_t n = std::min(landed, static_cast<size_t>(piece.size()));
+            if (n > 0 && ::write(fd, piece.data(), n) < 0) return false;
+            landed -= n;
+        }
         errno = ENOSPC;
         return false;
     }
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
+    // A merged file is a few long runs of lines that lie elsewhere: they go out as they lie,
+    // many to a call, instead of being copied into one text first.
+    std::array<iovec, 64> vec;
+    size_t next = 0;   // the first piece not in vec yet
+    size_t taken = 0;  // of vec[0]'s piece, the bytes written already
+    while (next < pieces.size()) {
+        int count = 0;
+        for (size_t i = next; i < pieces.size() && count < static_cast<int>(vec.size()); ++i) {
+            const size_t skip = i == next ? taken : 0;
+            if (static_cast<size_t>(pieces[i].size()) == skip) continue;
+            vec[static_cast<size_t>(count++)] = {const_cast<char*>(pieces[i].data()) + skip,
+                                                 static_cast<size_t>(pieces[i].size()) - skip};
+        }
+        if (count == 0) break;
+        ssize_t w = ::writev(fd, vec.data(), count);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        p += w;
-        n -= static_cast<size_t>(w);
+        // Past the pieces written whole; a piece written in part goes on where it stopped.
+        auto left = static_cast<size_t>(w);
+        for (; next < pieces.size(); ++next, taken = 0) {
+            const size_t rest = static_cast<size_t>(pieces[next].size()) - taken;
+            if (left < rest) {
+                taken += left;
+                break;
+            }
+            left -= rest;
+        }
     }
     return true;
+}
+
+// Writes all bytes to the descriptor; false with errno set when the disk refuses them.
+[[nodiscard]] bool writeAllBytes(int fd, const char* p, size_t n) {
+    const QByteArrayView piece(p, static_cast<qsizetype>(n));
+    return writeAllPieces(fd, {&piece, 1});
 }
 
 Status failedAt(const QString& path, int error) {
@@ -389,13 +423,23 @@ Status appendLines(const QString& path, const QStringList& lines) {
 // by rename before the rename itself, and a sync per file made a long export wait on the disk
 // thousands of times.
 Status replaceFile(const QString& path, const QByteArray& bytes) {
-    // A link is followed, so that the file it names gets the text and the link stays.
-    QFileInfo target(path);
-    for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
-        target.setFile(target.symLinkTarget());
-    const QByteArray name = QFile::encodeName(target.isSymLink() ? path : target.filePath());
+    const QByteArrayView piece(bytes);
+    return replaceFile(path, {&piece, 1});
+}
+
+Status replaceFile(const QString& path, std::span<const QByteArrayView> pieces) {
+    QByteArray name = QFile::encodeName(path);
     struct stat old {};
-    const bool existed = ::stat(name.constData(), &old) == 0;
+    // What the name holds, as a stat would tell unless it is a link.
+    bool existed = ::lstat(name.constData(), &old) == 0;
+    if (existed && S_ISLNK(old.st_mode)) {
+        // A link is followed, so that the file it names gets the text and the link stays.
+        QFileInfo target(path);
+        for (int depth = 0; depth < 128 && target.isSymLink(); ++depth)
+            target.setFile(target.symLinkTarget());
+        name = QFile::encodeName(target.isSymLink() ? path : target.filePath());
+        existed = ::stat(name.constData(), &old) == 0;
+    }
     // A file the user made read-only stays as it is.
     if (existed && ::access(name.constData(), W_OK) != 0) return failedAt(path, errno);
 
@@ -412,7 +456,7 @@ Status replaceFile(const QString& path, const QByteArray& bytes) {
     }
     if (fd < 0) return failedAt(path, errno);
 
-    bool ok = writeAllBytes(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    bool ok = writeAllPieces(fd, pieces);
     // The old file's permissions stay with the name.
     if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     int error = ok ? 0 : errno;

@@ -34,6 +34,9 @@ constexpr int kHeaderWithoutVolume = 25;
 constexpr int kMissingTailDays = 10;
 // The window's progress dots give way to this text once the panel is this long.
 constexpr int kProgressPanelLimit = 50;
+// The dots grow every few days, the window is shown them at most this often: a label drawn for
+// every ten days of a long history costs more than decoding them.
+constexpr int kProgressMillis = 50;
 
 bool isWeekend(const QDate& d) {
     return d.dayOfWeek() == Qt::Saturday || d.dayOfWeek() == Qt::Sunday;
@@ -331,6 +334,11 @@ bool clsHistory::runRange(const QDate& start, const QDate& end, QDate* lastDate)
     args.progress = [this] {
         QString text = panel2_ + QLatin1Char('.');
         if (text.size() > kProgressPanelLimit) text = ticker_ + QStringLiteral("Decoding...");
+        if (progressShown_.isValid() && !progressShown_.hasExpired(kProgressMillis)) {
+            panel2_ = text;
+            return;
+        }
+        progressShown_.start();
         status1(2, text);
     };
     const QStringView body = QStringView(answer).mid(std::min<qsizetype>(

@@ -364,6 +364,7 @@ class CsvDecoder {
     ht::TextSink* decodedSink_ = nullptr;
     ht::TextSink* fullSink_ = nullptr;
     DecodedHistory out_;
+    platform::YieldPacer yields_{ht::kYieldMillis};
 };
 
 LineVerdict CsvDecoder::read(const LineScan& scan, DayFields* day) {
@@ -535,7 +536,7 @@ bool CsvDecoder::readLines(QStringView answer, qsizetype lineGuess, QString* bro
             }
             if (verdict == LineVerdict::Day) take(day, line);
         }
-        if (count % ht::kYieldEveryLines == 0) platform::yieldEvents();
+        if (count % ht::kYieldEveryLines == 0) yields_.yield();
         if (lf < 0) break;
         end = lf;
     }

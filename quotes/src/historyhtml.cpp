@@ -113,6 +113,7 @@ struct PriceRow {
 std::vector<PriceRow> readPriceRows(CellReader& cells, const HistoryDecodeArgs& args,
                                     DecodedHistory* out) {
     std::vector<PriceRow> rows;
+    platform::YieldPacer yields(ht::kYieldMillis);
     for (QString cell;;) {
         const CellReader::Read read = cells.next(&cell);
         if (read == CellReader::Read::NoMore) {
@@ -172,7 +173,7 @@ std::vector<PriceRow> readPriceRows(CellReader& cells, const HistoryDecodeArgs& 
             continue;
         }
         rows.push_back({*date, v[0], v[1], v[2], v[3], volume, v[5]});
-        if (rows.size() % ht::kYieldEveryLines == 0) platform::yieldEvents();
+        if (rows.size() % ht::kYieldEveryLines == 0) yields.yield();
     }
     return rows;
 }

@@ -160,9 +160,11 @@ bool bulkLinesWanted();
 // their days without volume.
 bool keepsZeroVolume(const QString& symbol);
 
-// Lets the message loop run every so many lines of a long answer; a yield per line would cost
-// more than the decoding itself.
+// Lets the message loop run every so many lines of a long answer, and then only once this many
+// milliseconds have passed since its last turn: a yield per line would cost more than the
+// decoding itself, while Stop is still seen within a few milliseconds.
 inline constexpr int kYieldEveryLines = 256;
+inline constexpr int kYieldMillis = 10;
 // The window's progress dots: one every so many days.
 inline constexpr int kProgressEveryDays = 10;
 

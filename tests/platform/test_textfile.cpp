@@ -87,6 +87,31 @@ TEST(TextFile, AFullDiskLeavesTheOldFileOrNone) {
     }
 }
 
+// A merged file goes out as the pieces it is made of: more of them than one call takes, empty
+// ones among them; a full disk part way through any of them leaves the old file.
+TEST(TextFile, ReplaceFromPiecesWritesThemInOrderOrLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("ABN_AS.asc");
+    std::vector<QByteArray> texts;
+    QByteArray whole;
+    for (int i = 0; i < 300; ++i) {
+        texts.push_back(i % 7 == 3 ? QByteArray() : QByteArray::number(20120000 + i) + ",1\r\n");
+        whole += texts.back();
+    }
+    const std::vector<QByteArrayView> pieces(texts.begin(), texts.end());
+    ASSERT_TRUE(replaceFile(p, pieces).ok());
+    EXPECT_EQ(fileBytes(p), whole);
+    for (const qsizetype landed : {0, 5, 12, 1000}) {
+        SCOPED_TRACE(landed);
+        DiskFullAfter full(0, landed);
+        EXPECT_TRUE(replaceFile(p, std::vector<QByteArrayView>(pieces.rbegin(), pieces.rend()))
+                        .isDiskFull());
+        EXPECT_EQ(fileBytes(p), whole);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{"ABN_AS.asc"});
+    }
+}
+
 TEST(TextFile, TheDiskFillsAtTheWriteItIsToldAndAppendsBeforeItStay) {
     QTemporaryDir dir;
     const QString p = dir.filePath("a.txt");

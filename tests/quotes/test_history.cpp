@@ -551,8 +551,15 @@ TEST_F(HistoryEngineTest, TheWindowSeesTheRangeTheAttemptAndTheProgress) {
     ASSERT_EQ(ranges.size(), 1u);
     EXPECT_EQ(ranges[0], std::make_pair(QDate(2012, 8, 1), QDate(2012, 8, 31)));
     EXPECT_EQ(panel3, QStringList({"Request: 1", ""}));
-    EXPECT_EQ(panel2, QStringList({"Downloading ABC", "Decoding data....", "Decoding data.....",
-                                   "Decoding data......", "Decoding data......."}));
+    // The first dot is shown at once; the ones that follow within a few milliseconds wait for
+    // the next showing, so the window may see fewer of them, never others.
+    ASSERT_GE(panel2.size(), 3);
+    EXPECT_EQ(panel2.mid(0, 3),
+              QStringList({"Downloading ABC", "Decoding data....", "Decoding data....."}));
+    for (qsizetype i = 3; i < panel2.size(); ++i) {
+        EXPECT_TRUE(panel2[i].startsWith(panel2[i - 1] + '.')) << qPrintable(panel2[i]);
+        EXPECT_LE(panel2[i].size(), QString("Decoding data.......").size());
+    }
 }
 
 }  // namespace

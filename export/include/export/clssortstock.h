@@ -32,12 +32,17 @@ class clsSortstock {
     void geefgegevens(QByteArray lines) { lines_ = std::move(lines); }
     // The date (yyyymmdd) of each new line, in the same order.
     void geefdatums(std::vector<int> dates) { dates_ = std::move(dates); }
+    // Where each new line begins in the lines given, one for each date, when the writer knows
+    // every line is ended by its CR LF, holds no other LF and is not empty: the merge then need
+    // not look for the lines.
+    void lineStarts(std::vector<qsizetype> starts);
     // The file's path; setting it runs the merge, so it is set last.
     void geefTicker(const QString& path);
 
     MergeOutcome outcome() const { return outcome_; }
     // The dates given, back to the caller after the merge (for the room they take).
     std::vector<int> takeDates() { return std::move(dates_); }
+    std::vector<qsizetype> takeLineStarts() { return std::move(starts_); }
 
   private:
     QuoteFormat format() const;
@@ -46,6 +51,8 @@ class clsSortstock {
     bool get_ = false;
     QByteArray lines_;
     std::vector<int> dates_;
+    std::vector<qsizetype> starts_;
+    bool startsGiven_ = false;
     MergeOutcome outcome_ = MergeOutcome::Written;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <span>
 
 #include "platform/status.h"
 
@@ -31,6 +33,8 @@ inline Status appendLine(const QString& path, const QString& line) {
 // interrupted write never leaves half a file. The write-aside files that writers killed on
 // earlier writes of the same file left beside it go.
 Status replaceFile(const QString& path, const QByteArray& bytes);
+// The same for the text made of the pieces one after the other.
+Status replaceFile(const QString& path, std::span<const QByteArrayView> pieces);
 Status replaceFileLines(const QString& path, const QStringList& lines);
 
 // Reads a whole Windows-1252 file.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -122,7 +123,8 @@ class clsHistory {
     data::RunState* run_ = &ownRun_;
     DecodedHistory* room_ = nullptr;
     QString halles_;
-    QString panel2_;  // what panel 2 of the first status bar shows now
+    QString panel2_;  // panel 2's text; its progress dots may run ahead of what the window shows
+    QElapsedTimer progressShown_;  // since the dots were last shown
     bool requestTimedOut_ = false;
     bool answerComplete_ = false;  // the last answer's transfer vouched for its end
 };
