@@ -574,6 +574,32 @@ TEST_F(MetaLib, BytesThatNoHeaderCountsAreIgnoredAndDropped) {
     EXPECT_EQ(datesOf("ABC"), (std::vector<qint32>{20250106, 20250107}));
 }
 
+// A cut file: its header counts records that are not there. The records there are count, and
+// the next one goes after them.
+TEST_F(MetaLib, AHeaderCountingMoreThanTheFileHoldsIsNotBelieved) {
+    {
+        metaWriter w;
+        ASSERT_TRUE(w.openFolder(dir_).ok());
+        ASSERT_TRUE(w.addSecurity("ABC", "ABC", kDaily, {day(20250106, 1), day(20250107, 2)}).ok());
+    }
+    {
+        QFile f(file("F1.DAT"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(2));
+        f.write(hexBytes("0600"));  // five records
+    }
+    metaWriter w;
+    ASSERT_TRUE(w.openFolder(dir_).ok());
+    ASSERT_TRUE(w.selectSecurity("ABC").ok());
+    int count = 0;
+    qint32 first = 0, last = 0;
+    ASSERT_TRUE(w.storedSpan(&count, &first, &last).ok());
+    EXPECT_EQ(std::make_tuple(count, first, last), std::make_tuple(2, 20250106, 20250107));
+    ASSERT_TRUE(w.appendRecord(20250108, 0, 3, 3, 3, 3, 3, 0).ok());
+    ASSERT_TRUE(w.closeFolder().ok());
+    EXPECT_EQ(fileBytes(file("F1.DAT")).mid(2, 2), hexBytes("0400"));
+    EXPECT_EQ(datesOf("ABC"), (std::vector<qint32>{20250106, 20250107, 20250108}));
+}
+
 TEST_F(MetaLib, IntradayFilesGrowPastWhatTheHeaderCounts) {
     metaWriter w;
     ASSERT_TRUE(w.openFolder(dir_).ok());
@@ -707,6 +733,28 @@ TEST_F(MetaLib, ARenamedFolderIsWrittenWhereItIsNow) {
     EXPECT_EQ(all[0].first, "AAA");
     EXPECT_EQ(all[1].first, "BBB");
     EXPECT_EQ(all[2].first, "CCC");
+}
+
+// A writer that opens its folder's path again after another folder took that path writes into
+// the folder the path names now.
+TEST_F(MetaLib, AFolderReplacedUnderItsPathIsTakenAnew) {
+    metaWriter w;
+    ASSERT_TRUE(w.openFolder(dir_).ok());
+    ASSERT_TRUE(w.addSecurity("AAA", "First", kDaily).ok());
+    const QString old = tmp_.filePath("old");
+    ASSERT_EQ(::rename(QFile::encodeName(dir_).constData(), QFile::encodeName(old).constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(dir_));
+    ASSERT_TRUE(w.openFolder(dir_).ok());
+    EXPECT_EQ(w.securityCount(), 0);
+    ASSERT_TRUE(w.addSecurity("BBB", "Second", kDaily).ok());
+    ASSERT_TRUE(w.closeFolder().ok());
+    auto all = readAll();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].first, "BBB");
+    metaReader r;
+    ASSERT_TRUE(r.openFolder(old).ok());
+    EXPECT_EQ(r.securityCount(), 1);
+    EXPECT_TRUE(r.findSymbol("AAA").ok());
 }
 
 }  // namespace

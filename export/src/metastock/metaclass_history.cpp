@@ -292,16 +292,16 @@ void metaclass::allRows(std::vector<ml::Record>& out) const {
         const float *open = opens_.data(), *high = highs_.data(), *low = lows_.data(),
                     *close = closes_.data(), *volume = volumes_.data(), *oi = ois_.data();
         ml::Record* to = out.data();
-        // The dates first: when all are days, as nearly always, the copy needs no tests.
+        // Every row copied while its date is looked at: when all are days, as nearly always,
+        // that is all.
         CalendarDates calendar;
         size_t days = 0;
-        for (size_t i = 0; i < n; ++i) days += calendar.holds(date[i]) ? 1 : 0;
-        if (days == n) {
-            for (size_t i = 0; i < n; ++i)
-                to[i] = ml::Record{date[i], time[i],  open[i],   high[i],
-                                   low[i],  close[i], volume[i], oi[i]};
-            return;
+        for (size_t i = 0; i < n; ++i) {
+            days += calendar.holds(date[i]) ? 1 : 0;
+            to[i] =
+                ml::Record{date[i], time[i], open[i], high[i], low[i], close[i], volume[i], oi[i]};
         }
+        if (days == n) return;
         for (size_t i = 0; i < n; ++i) {
             if (!calendar.holds(date[i])) {
                 notADate(date[i]);

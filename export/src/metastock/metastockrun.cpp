@@ -22,11 +22,14 @@ constexpr int kRowBatch = 4096;
 
 QString folderKey(const QString& folder) { return QDir::cleanPath(folder); }
 
-// Symbols as the table's NOCASE column compares them: ASCII letters without case.
+// Symbols as the table's NOCASE column compares them: ASCII letters without case. Symbols
+// come in capitals nearly always: those are their own key, without a copy.
 QString foldedSymbol(const QString& symbol) {
+    const auto small = [](QChar c) { return c.unicode() >= 'a' && c.unicode() <= 'z'; };
+    if (std::none_of(symbol.begin(), symbol.end(), small)) return symbol;
     QString s = symbol;
     for (QChar& c : s)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+        if (small(c)) c = QChar(c.unicode() - ('a' - 'A'));
     return s;
 }
 

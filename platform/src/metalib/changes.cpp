@@ -342,21 +342,12 @@ Status brokenIndex(const Snapshot& s) {
 }  // namespace
 
 Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& name, bool daily,
-                const std::vector<Record>& records, int* numberOut, int* entryOut) {
+                const QByteArray& bytes, const DataSpan& span, int* numberOut, int* entryOut) {
     Snapshot& s = folder.index();
     if (s.broken) return brokenIndex(s);
     const int fields = newFieldCount(daily), bits = newFieldBits(daily);
     const char per = daily ? 'D' : 'I';
     const uint16_t interval = daily ? 0 : 1;  // intraday bars are kept per minute (hhmm00)
-    QByteArray bytes = DataFile::newFileBytes(layoutFor(fields, per, bits), records);
-    struct Recycle {
-        QByteArray& bytes;
-        ~Recycle() { DataFile::recycleBytes(std::move(bytes)); }
-    } recycle{bytes};
-    DataSpan span;
-    if (!records.empty())
-        span = {records.front().date, records.back().date, records.front().time,
-                records.back().time};
 
     // The data file first, whole: a stop before the index counts it leaves only an unused file.
     bool toMaster = s.masterEntries() < kMasterSecurities;

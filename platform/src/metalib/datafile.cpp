@@ -54,17 +54,38 @@ Status DataFile::openWith(const QString& path, const Layout& layout, int flags,
     return load();
 }
 
-QByteArray DataFile::newFileBytes(const Layout& layout, const std::vector<Record>& records) {
+namespace {
+
+// The bytes of a new file: its header counting the records, and the records' bytes as encode
+// writes them.
+template <typename Encode>
+QByteArray fileBytes(const Layout& layout, size_t records, Encode&& encode) {
     const int size = layout.size();
     QByteArray bytes = std::exchange(spareBytes, QByteArray());
-    bytes.resize(qsizetype(records.size() + 1) * size);
+    bytes.resize(qsizetype(records + 1) * size);
     // The header as headerBytes makes it; every record's bytes are written over.
     std::memset(bytes.data(), 0, static_cast<size_t>(size));
     putU16(bytes.data() + 2,
-           static_cast<uint16_t>(std::min(static_cast<int>(records.size()) + 1, kHeaderMax)));
-    if (!records.empty())
-        encodeRecords(layout, records.data(), records.size(), bytes.data() + size);
+           static_cast<uint16_t>(std::min(static_cast<int>(records) + 1, kHeaderMax)));
+    if (records > 0) encode(bytes.data() + size);
     return bytes;
+}
+
+}  // namespace
+
+QByteArray DataFile::newFileBytes(const Layout& layout, const std::vector<Record>& records) {
+    return fileBytes(layout, records.size(), [&](char* out) {
+        encodeRecords(layout, records.data(), records.size(), out);
+    });
+}
+
+bool DataFile::newFileBytesInOrder(const Layout& layout, const std::vector<Record>& records,
+                                   QByteArray* bytes) {
+    bool inOrder = true;
+    *bytes = fileBytes(layout, records.size(), [&](char* out) {
+        inOrder = encodeRecordsInOrder(layout, records.data(), records.size(), out);
+    });
+    return inOrder;
 }
 
 void DataFile::recycleBytes(QByteArray&& bytes) {
@@ -92,18 +113,36 @@ Status DataFile::refresh() {
 
 Status DataFile::load() {
     const QString& path = path_;
-    const Layout& layout = layout_;
+    const int size = layout_.size();
     count_ = 0;
     tailKnown_ = false;
     std::memset(head_, 0, sizeof head_);
-    Status st;
-    if (st = fileSize(fd_, path, &size_); !st) return st;
     qint64 got = 0;
-    // No more than the file holds: a read past its end costs one more call for nothing.
-    const qint64 want = std::min<qint64>(2 * layout.size(), size_);
-    if (want > 0)
-        if (st = readAt(fd_, 0, head_, want, &got, path); !st) return st;
-    count_ = got >= 4 ? recordCountOf(size_, layout.size(), getU16(head_ + 2)) : 0;
+    if (Status st = readAt(fd_, 0, head_, 2 * size, &got, path); !st) return st;
+    const int header = got >= 4 ? getU16(head_ + 2) : 0;
+    if (got < 2 * size) {
+        // The read stopped at the end of the file: it told the size.
+        size_ = got;
+        count_ = got >= 4 ? recordCountOf(size_, size, header) : 0;
+        return {};
+    }
+    // The last record the header counts, read with room for more: when it comes alone, the
+    // file ends there and agrees with its header, and its size needs no asking. A quote wants
+    // that record next.
+    if (header >= 2 && header < kHeaderMax) {
+        const qint64 at = qint64(header - 1) * size;
+        char tail[2 * sizeof tail_];
+        if (Status st = readAt(fd_, at, tail, 2 * size, &got, path); !st) return st;
+        if (got == size) {
+            size_ = at + size;
+            count_ = header - 1;
+            std::memcpy(tail_, tail, static_cast<size_t>(size));
+            tailKnown_ = true;
+            return {};
+        }
+    }
+    if (Status st = fileSize(fd_, path, &size_); !st) return st;
+    count_ = recordCountOf(size_, size, header);
     return {};
 }
 

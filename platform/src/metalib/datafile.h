@@ -29,6 +29,12 @@ class DataFile {
     // header counting them; made in the room of bytes handed back with recycleBytes, so that
     // securities created one after another take no fresh memory each.
     static QByteArray newFileBytes(const Layout& layout, const std::vector<Record>& records);
+    // The same for records as they are given, checked while they are encoded: false (and the
+    // bytes to be recycled) when one does not fit or does not follow the one before
+    // (RecordCheck).
+    [[nodiscard]] static bool newFileBytesInOrder(const Layout& layout,
+                                                  const std::vector<Record>& records,
+                                                  QByteArray* bytes);
     static void recycleBytes(QByteArray&& bytes);
     // Takes the descriptor of a file just created with the bytes newFileBytes gave.
     void adoptNew(Fd fd, const QString& path, const Layout& layout, const QByteArray& bytes);

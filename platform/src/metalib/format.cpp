@@ -171,9 +171,14 @@ Q_ALWAYS_INLINE bool mbf4(__m128i bits, __m128i* out) {
 }
 #endif
 
-}  // namespace
-
-void encodeRecords(const Layout& l, const Record* rows, size_t count, char* out) {
+// encodeRecords, and with Checked the check of every record in the same pass.
+template <bool Checked>
+bool encodeAll(const Layout& l, const Record* rows, size_t count, char* out) {
+    [[maybe_unused]] RecordCheck check(l.hasTime());
+    const auto inOrder = [&](const Record& r) {
+        if constexpr (Checked) return check.fits(r) && check.follows(r);
+        return true;
+    };
     const size_t size = static_cast<size_t>(l.size());
     // The layout of every daily security this library creates, in a loop without column tests.
     if (l.valid && l.fields == 7 && l.time < 0 && l.open == 1 && l.high == 2 && l.low == 3 &&
@@ -185,6 +190,7 @@ void encodeRecords(const Layout& l, const Record* rows, size_t count, char* out)
         // date in place of the time, and [low, close, volume, open interest] from bytes 16-31,
         // written over the first at 12 so that the record's 28 bytes are written, no more.
         for (size_t i = 0; i < count; ++i, out += size) {
+            if (!inOrder(rows[i])) return false;
             const char* r = reinterpret_cast<const char*>(rows + i);
             const __m128 head = _mm_move_ss(
                 _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 4))),
@@ -199,11 +205,28 @@ void encodeRecords(const Layout& l, const Record* rows, size_t count, char* out)
             }
         }
 #else
-        for (size_t i = 0; i < count; ++i, out += size) encodeDaily(rows[i], out);
+        for (size_t i = 0; i < count; ++i, out += size) {
+            if (!inOrder(rows[i])) return false;
+            encodeDaily(rows[i], out);
+        }
 #endif
-        return;
+        return true;
     }
-    for (size_t i = 0; i < count; ++i) encodeRecord(l, rows[i], out + i * size);
+    for (size_t i = 0; i < count; ++i) {
+        if (!inOrder(rows[i])) return false;
+        encodeRecord(l, rows[i], out + i * size);
+    }
+    return true;
+}
+
+}  // namespace
+
+void encodeRecords(const Layout& l, const Record* rows, size_t count, char* out) {
+    (void)encodeAll<false>(l, rows, count, out);
+}
+
+bool encodeRecordsInOrder(const Layout& l, const Record* rows, size_t count, char* out) {
+    return encodeAll<true>(l, rows, count, out);
 }
 
 Record decodeRecord(const Layout& l, const char* in) {

@@ -64,9 +64,42 @@ Layout layoutFor(int fields, char periodicity, int fieldBits);
 int newFieldCount(bool daily);
 int newFieldBits(bool daily);
 
+// Whether records come as a data file keeps them, looked at one after the other: each with a
+// date and time MetaStock holds (fits), and each after the one before (follows): by date, and
+// for intraday data by date and time; daily records without a time. The month of a date that
+// fitted needs no second look at the next date of that month: histories run to thousands of
+// records.
+class RecordCheck {
+  public:
+    explicit RecordCheck(bool timed) : timed_(timed) {}
+    bool fits(const Record& r) {
+        const qint64 day = r.date - monthFitted_;
+        if (day < 1 || day > 31) {
+            if (!validDate(r.date)) return false;
+            monthFitted_ = r.date / 100 * 100;
+        }
+        return validTime(r.time);
+    }
+    bool follows(const Record& r) {
+        const qint64 key = qint64(r.date) * 1000000 + (timed_ ? r.time : 0);
+        const bool after = key > last_ && (timed_ || r.time == 0);
+        last_ = key;
+        return after;
+    }
+
+  private:
+    bool timed_;
+    qint64 monthFitted_ = -(qint64(1) << 40);  // yyyymm00 of the last date found valid
+    qint64 last_ = -(qint64(1) << 62);         // the key of the record before
+};
+
 void encodeRecord(const Layout& layout, const Record& r, char* out);
 // count records one after the other, layout.size() bytes each.
 void encodeRecords(const Layout& layout, const Record* rows, size_t count, char* out);
+// The same for records that should come as a data file keeps them, checked in the same pass:
+// false, with the bytes incomplete, at the first one that does not fit or follow.
+[[nodiscard]] bool encodeRecordsInOrder(const Layout& layout, const Record* rows, size_t count,
+                                        char* out);
 Record decodeRecord(const Layout& layout, const char* in);
 
 // Text fields: MASTER pads with blanks, EMASTER and XMASTER with NULs; both are read up to the

@@ -110,20 +110,41 @@ std::pair<const char*, int> fieldBytes(const char* p, int size) {
     return {p, n};
 }
 
-Status identifyFolder(const QString& path, FolderId* id) {
-    QString p = path;
-    while (p.size() > 1 && (p.endsWith('/') || p.endsWith('\\'))) p.chop(1);
-    struct stat st;
-    if (p.isEmpty() || ::stat(QFile::encodeName(p).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return Status::error(err::kPathNotFound, QStringLiteral("Path not found: ") + path);
-    id->dir = QDir::cleanPath(p);
-    id->key = QString::number(st.st_dev) + QLatin1Char(':') + QString::number(st.st_ino);
+namespace {
+
+void stampDirectory(const struct stat& st, FolderId* id) {
     id->stamp.exists = true;
     id->stamp.inode = static_cast<qint64>(st.st_ino);
     id->stamp.size = st.st_size;
     id->stamp.mtime = st.st_mtim;
     id->stamp.ctime = st.st_ctim;
+}
+
+}  // namespace
+
+Status identifyFolder(const QString& path, FolderId* id) {
+    QString p = path;
+    while (p.size() > 1 && (p.endsWith('/') || p.endsWith('\\'))) p.chop(1);
+    struct stat st;
+    QByteArray native = QFile::encodeName(p);
+    if (p.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Status::error(err::kPathNotFound, QStringLiteral("Path not found: ") + path);
+    id->dir = QDir::cleanPath(p);
+    id->key = QString::number(st.st_dev) + QLatin1Char(':') + QString::number(st.st_ino);
+    id->native = std::move(native);
+    id->device = st.st_dev;
+    id->inode = st.st_ino;
+    stampDirectory(st, id);
     return {};
+}
+
+bool identifySameFolder(FolderId* id) {
+    struct stat st;
+    if (id->native.isEmpty() || ::stat(id->native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_dev != id->device || st.st_ino != id->inode)
+        return false;
+    stampDirectory(st, id);
+    return true;
 }
 
 bool hasIndexFiles(const QString& dir) {

@@ -38,9 +38,16 @@ struct FolderId {
     QString dir;
     QString key;
     Stamp stamp;  // of the directory, when identified
+    // The path as it was looked at, and the device and inode it named then.
+    QByteArray native;
+    quint64 device = 0, inode = 0;
 };
 // Error 76 when the path is no folder.
 Status identifyFolder(const QString& path, FolderId* id);
+// The folder that *id was identified as, looked at again under the same path: true, with the
+// stamp of now, when the path still names that directory (a writer opens the same folder quote
+// after quote); false when it does not, and identifyFolder then tells what it names.
+bool identifySameFolder(FolderId* id);
 // True when the folder holds a MetaStock index file long enough for its header.
 bool hasIndexFiles(const QString& dir);
 
@@ -248,10 +255,12 @@ class HeldFolder {
 struct DataSpan {
     qint32 firstDate = 0, lastDate = 0, firstTime = 0, lastTime = 0;
 };
-// addEntry creates the security with its first records (sorted, one per date and time; none
-// at all is fine) and gives its file number and its place in the index (-1 when unknown).
+// addEntry creates the security with its data file's bytes (made by DataFile::newFileBytes of
+// the layout newFieldCount and newFieldBits give, of records sorted with one per date and time;
+// none at all is fine) and the span of those records, and gives its file number and its place
+// in the index (-1 when unknown).
 Status addEntry(HeldFolder& folder, const QByteArray& symbol, const QByteArray& name, bool daily,
-                const std::vector<Record>& records, int* number, int* entryOut);
+                const QByteArray& bytes, const DataSpan& span, int* number, int* entryOut);
 Status renameEntry(HeldFolder& folder, int entry, const QByteArray& symbol, const QByteArray& name);
 Status setEntrySpan(HeldFolder& folder, int entry, const DataSpan& span);
 

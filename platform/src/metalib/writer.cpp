@@ -77,24 +77,14 @@ void normalise(const Layout& l, std::vector<Record>& rows) {
 }
 
 // Every record must fit; *rows are then the records sorted with one per key: `given` itself
-// when it comes so, as histories do, else its normalised copy in `normalised`. One pass: the
-// month of a date that fitted needs no second look at the next date of that month.
+// when it comes so, as histories do, else its normalised copy in `normalised`.
 Status prepareRows(const Layout& layout, const std::vector<Record>& given,
                    std::vector<Record>& normalised, const std::vector<Record>** rows) {
     bool normal = true;
-    const bool timed = layout.hasTime();
-    qint64 monthFitted = -(qint64(1) << 40);  // yyyymm00 of the last date found valid
-    for (size_t i = 0; i < given.size(); ++i) {
-        const Record& r = given[i];
-        const qint64 day = r.date - monthFitted;
-        if (day < 1 || day > 31) {
-            if (!validDate(r.date)) return badRecord(r);
-            monthFitted = r.date / 100 * 100;
-        }
-        if (!validTime(r.time)) return badRecord(r);
-        if (timed ? i > 0 && !(key(layout, given[i - 1]) < key(layout, r))
-                  : r.time != 0 || (i > 0 && given[i - 1].date >= r.date))
-            normal = false;
+    RecordCheck check(layout.hasTime());
+    for (const Record& r : given) {
+        if (!check.fits(r)) return badRecord(r);
+        if (!check.follows(r)) normal = false;
     }
     *rows = &given;
     if (!normal) {
@@ -187,6 +177,9 @@ struct metaWriter::Impl {
         return st;
     }
     std::vector<QString> repairs;  // of the last openFolder, and the mends since
+    // The path of the last openFolder and what it named.
+    QString openedPath;
+    FolderId opened;
 
     // The securities whose index dates were compared with their data since the last opening,
     // by file number.
@@ -292,16 +285,28 @@ Status metaWriter::addSecurity(const QString& symbol, const QString& name, int p
         return Status::error(kSecurityExists,
                              QStringLiteral("The folder already holds ") + symbol.trimmed());
     const bool daily = periodicity != kIntraday;
+    const Layout layout = layoutFor(newFieldCount(daily), daily ? 'D' : 'I', newFieldBits(daily));
+    // The data file's bytes, before anything is written. The records are checked as they are
+    // encoded: a history comes in order, and only records that do not are looked at again,
+    // sorted, or refused (error 5).
+    QByteArray bytes;
+    struct Recycle {
+        QByteArray& bytes;
+        ~Recycle() { DataFile::recycleBytes(std::move(bytes)); }
+    } recycle{bytes};
     std::vector<Record> normalised;
-    const std::vector<Record>* rows = nullptr;
-    if (Status st =
-            prepareRows(layoutFor(newFieldCount(daily), daily ? 'D' : 'I', newFieldBits(daily)),
-                        records, normalised, &rows);
-        !st)
-        return st;
+    const std::vector<Record>* rows = &records;
+    if (!DataFile::newFileBytesInOrder(layout, records, &bytes)) {
+        if (Status st = prepareRows(layout, records, normalised, &rows); !st) return st;
+        DataFile::recycleBytes(std::move(bytes));
+        bytes = DataFile::newFileBytes(layout, *rows);
+    }
+    DataSpan span;
+    if (!rows->empty())
+        span = {rows->front().date, rows->back().date, rows->front().time, rows->back().time};
     int number = 0, entry = -1;
     if (Status st = d_->change([&] {
-            return addEntry(*d_->folder, sym, nameBytes(name), daily, *rows, &number, &entry);
+            return addEntry(*d_->folder, sym, nameBytes(name), daily, bytes, span, &number, &entry);
         });
         !st)
         return st;
@@ -351,7 +356,17 @@ Status metaWriter::createFolder(const QString& path) {
 
 Status metaWriter::openFolder(const QString& path) {
     FolderId id;
-    if (Status st = identifyFolder(path, &id); !st) return st;
+    // The open folder opened again under the same path, as a run does at every quote, needs
+    // only a look at whether the path still names it.
+    bool same = false;
+    if (d_->folder && path == d_->openedPath) {
+        id = d_->opened;
+        same = identifySameFolder(&id);
+    }
+    if (!same)
+        if (Status st = identifyFolder(path, &id); !st) return st;
+    d_->openedPath = path;
+    d_->opened = id;
     d_->repairs.clear();
     d_->spansChecked.clear();
     if (d_->folder && d_->folder->key() == id.key) {
