@@ -177,7 +177,7 @@ bool strictlyAscending(const std::vector<int>& dates) {
 
 // The entries of the new lines and the old file's bytes, kept for the next merge; lent out
 // while one runs.
-thread_local std::vector<Entry> spareFresh;
+thread_local std::vector<Entry> spareFresh, spareOldEntries;
 thread_local QByteArray spareOld;
 
 // The stored file's lines, read once; the entries point into `bytes`.
@@ -296,15 +296,19 @@ void clsSortstock::lineStarts(std::vector<qsizetype> starts) {
 void clsSortstock::geefTicker(const QString& path) {
     OldFile old;
     old.bytes = std::move(spareOld);
+    old.entries = std::move(spareOldEntries);
+    old.entries.clear();
     std::vector<Entry> fresh = std::move(spareFresh);
     struct GiveBack {
-        QByteArray& bytes;
+        OldFile& old;
         std::vector<Entry>& fresh;
         ~GiveBack() {
             if (spareFresh.capacity() < fresh.capacity()) spareFresh = std::move(fresh);
-            if (spareOld.capacity() < bytes.capacity()) spareOld = std::move(bytes);
+            if (spareOld.capacity() < old.bytes.capacity()) spareOld = std::move(old.bytes);
+            if (spareOldEntries.capacity() < old.entries.capacity())
+                spareOldEntries = std::move(old.entries);
         }
-    } giveBack{old.bytes, fresh};
+    } giveBack{old, fresh};
     if (data::fileExistsSafe(path) && !readOld(path, format(), &old, &outcome_)) return;
     const bool oldIsClean = oneLinePerDate(old.entries) && old.clean && !old.entries.empty();
     // Lines whose places the writer gives are whole: each ends with its CR LF.

@@ -36,7 +36,10 @@ void HistoryTable::assign(const QString& text) {
     // are made in the same pass, into the room of the last text.
     bytes_.resize(size);
     char* out = bytes_.data();
-    lines_.reserve(static_cast<size_t>(size / 32 + 1));  // lines run 40 characters and more
+    // Lines run 40 characters and more. Room to spare: the next history, a little longer, then
+    // needs no fresh room.
+    if (const auto lines = static_cast<size_t>(size / 32 + 1); lines_.capacity() < lines)
+        lines_.reserve(lines + lines / 4);
 
     // Only commas, LFs and CRs cut: the pass visits those alone. Each line is made in its
     // place in the table.
