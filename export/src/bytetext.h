@@ -126,10 +126,48 @@ void appendQuoteLine(ByteBuffer& out, QuoteFormat format, QStringView base, QStr
 // "open,high,low,close,volume", as a history's line holds them: copied in one go.
 void appendQuoteLine(ByteBuffer& out, QuoteFormat format, const QByteArray& base, QStringView date,
                      QStringView prices);
+// The end of the format's line after the volume.
+inline void putLineTail(ByteBuffer& sink, QuoteFormat format) {
+    if (format == QuoteFormat::AdvancedGet) sink.put(",0", 2);
+    if (format == QuoteFormat::StockguruPrn || format == QuoteFormat::Kbf) sink.put(",1", 2);
+}
+
 // The same when the date and the prices are one line's fields of `text`, one comma apart, and
-// `bytes` holds that text all ASCII, character for byte: the line is copied from the bytes.
-void appendQuoteLine(ByteBuffer& out, QuoteFormat format, const QByteArray& base, QStringView date,
-                     QStringView prices, const QChar* text, const char* bytes);
+// `bytes` holds that text all ASCII, character for byte: the line is copied from the bytes. Here
+// for the writer's loop over a history's rows, of which it is nearly the whole work.
+inline void appendQuoteLine(ByteBuffer& sink, QuoteFormat format, const QByteArray& base,
+                            QStringView date, QStringView prices, const QChar* text,
+                            const char* bytes) {
+    sink.ensure(base.size() + date.size() + prices.size() + 16);
+    // The bytes of the characters [from, to) of the text.
+    const auto span = [&](const QChar* from, const QChar* to) {
+        sink.put(bytes + (from - text), to - from);
+    };
+    const auto piece = [&](QStringView v) {
+        if (!v.isEmpty()) span(v.data(), v.data() + v.size());
+    };
+    const QChar* end = prices.data() + prices.size();
+    switch (format) {
+        case QuoteFormat::Ascii:  // the line's text from the date on
+            span(date.data(), end);
+            break;
+        case QuoteFormat::AdvancedGet:
+            piece(date.mid(4, 2));
+            sink.put('/');
+            piece(date.right(2));
+            sink.put('/');
+            piece(date.mid(2, 2));
+            sink.put(',');
+            span(prices.data(), end);
+            break;
+        default:
+            sink.put(base);
+            sink.put(",D,", 3);
+            span(date.right(6).data(), end);
+            break;
+    }
+    putLineTail(sink, format);
+}
 
 // The date of a stored line, 0 when it is not a quote line of the format; for texts and for
 // Windows-1252 bytes alike.

@@ -213,22 +213,24 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
         const bool inTable = target.table && row.line >= 0;
         if (format == QuoteFormat::Kbf) {
             QString why;
-            // A table's fields hold no comma: their values are the prices.
-            std::optional<KbfRecord> record;
+            // A table's fields hold no comma: their leading numbers are the prices.
+            KbfRecord record;
+            bool made;
             if (inTable) {
-                const HistoryTable::Values& v = target.table->values(static_cast<size_t>(row.line));
-                record = makeKbfRecord(date, v[1], v[2], v[3], v[4], &why);
+                made = makeKbfRecord(date, row.high, row.low, row.close, row.volume, &record, &why);
             } else {
-                record =
+                std::optional<KbfRecord> r =
                     makeKbfRecord(date, priceValue(row.high), priceValue(row.low),
                                   priceValue(row.close), data::leadingNumber(row.volume), &why);
+                made = r.has_value();
+                if (made) record = *r;
             }
             if (!why.isEmpty())
                 data::writeLog(names.symbol + QLatin1Char(' ') + QString::number(date) +
                                QLatin1Char(' ') + why);
-            if (record && !names.kbfPath.isEmpty()) {
+            if (made && !names.kbfPath.isEmpty()) {
                 if (!kbf) kbf = &fileFor(kbfs, names.kbfPath, &KbfFile::path);
-                kbf->records.push_back(*record);
+                kbf->records.push_back(record);
             }
             if (logging)
                 data::writeLog(data::logExcerpt(prnQuoteLine(

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "data/dates.h"
+#include "data/numbers.h"
 #include "platform/clock.h"
 #include "platform/textfile.h"
 
@@ -49,6 +51,13 @@ constexpr std::array<unsigned char, 101> kCentsFraction = [] {
     return t;
 }();
 
+// The whole part and cents of a price, stored.
+void putWholeAndCents(KbfRecord& r, int at, unsigned whole, unsigned cents) {
+    r.bytes[at] = static_cast<unsigned char>(whole % 256);
+    r.bytes[at + 1] = static_cast<unsigned char>(whole / 256);
+    r.bytes[at + 2] = kCentsFraction[cents];
+}
+
 // A price as whole part (16 bits) and a fraction in 1/256, rounded to cents first.
 [[nodiscard]] bool putPrice(KbfRecord& r, int at, double price, const char* field, QString* why) {
     // A whole part of 65536 or more does not fit.
@@ -63,10 +72,52 @@ constexpr std::array<unsigned char, 101> kCentsFraction = [] {
     const auto f = static_cast<unsigned>(price);
     const double whole = f;
     const auto cents = static_cast<unsigned>(100.0 * (price - whole) + 0.5);  // 0 to 100
-    r.bytes[at] = static_cast<unsigned char>(f % 256);
-    r.bytes[at + 1] = static_cast<unsigned char>(f / 256);
-    r.bytes[at + 2] = kCentsFraction[cents];
+    putWholeAndCents(r, at, f, cents);
     return true;
+}
+
+// The whole part and cents of a price text of digits with at most two decimals and a whole part
+// that fits, as nearly every price of a history is. The same as rounding its value: the value
+// lies within far less than half a cent of whole + cents / 100. False for any other text.
+bool plainCents(QStringView text, unsigned* whole, unsigned* cents) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    unsigned w = 0;
+    for (; i < n && i < 5; ++i) {
+        const unsigned d = static_cast<unsigned>(p[i]) - u'0';
+        if (d > 9) break;
+        w = w * 10 + d;
+    }
+    if (i == 0 || w >= 65536) return false;
+    unsigned c = 0;
+    if (i < n) {
+        if (p[i] != u'.' || n - i > 3) return false;
+        for (qsizetype k = i + 1; k < i + 3; ++k) {
+            const unsigned d = k < n ? static_cast<unsigned>(p[k]) - u'0' : 0;
+            if (d > 9) return false;
+            c = c * 10 + d;
+        }
+    }
+    *whole = w;
+    *cents = c;
+    return true;
+}
+
+// A price text, read as data::leadingNumber reads it.
+[[nodiscard]] bool putPrice(KbfRecord& r, int at, QStringView text, const char* field,
+                            QString* why) {
+    unsigned whole, cents;
+    if (!plainCents(text, &whole, &cents))
+        return putPrice(r, at, data::leadingNumber(text), field, why);
+    putWholeAndCents(r, at, whole, cents);
+    return true;
+}
+
+void putVolumeBytes(KbfRecord& r, qint64 n) {
+    r.bytes[11] = static_cast<unsigned char>((n % 65536) / 256);
+    r.bytes[12] = static_cast<unsigned char>(n / 65536);
+    r.bytes[13] = static_cast<unsigned char>(n % 256);
 }
 
 [[nodiscard]] bool putVolume(KbfRecord& r, double volume, QString* why) {
@@ -84,10 +135,24 @@ constexpr std::array<unsigned char, 101> kCentsFraction = [] {
                     .arg(QString::number(volume, 'f', 0), QString::number(kKbfMaxVolume, 'f', 0));
         v = kKbfMaxVolume;
     }
-    const auto n = static_cast<qint64>(v);
-    r.bytes[11] = static_cast<unsigned char>((n % 65536) / 256);
-    r.bytes[12] = static_cast<unsigned char>(n / 65536);
-    r.bytes[13] = static_cast<unsigned char>(n % 256);
+    putVolumeBytes(r, static_cast<qint64>(v));
+    return true;
+}
+
+// A volume text, read as data::leadingNumber reads it; plain digits that fit go straight in.
+[[nodiscard]] bool putVolume(KbfRecord& r, QStringView text, QString* why) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qint64 v = 0;
+    qsizetype i = 0;
+    for (; i < n && i < 8; ++i) {
+        const unsigned d = static_cast<unsigned>(p[i]) - u'0';
+        if (d > 9) break;
+        v = v * 10 + d;
+    }
+    if (i == 0 || i < n || v > static_cast<qint64>(kKbfMaxVolume))
+        return putVolume(r, data::leadingNumber(text), why);
+    putVolumeBytes(r, v);
     return true;
 }
 
@@ -112,12 +177,6 @@ int recordDate(const KbfRecord& r, int currentYear) {
     return recordDate(r.bytes[0], r.bytes[1], currentYear);
 }
 
-KbfRecord recordAt(const QByteArray& bytes, qsizetype index) {
-    KbfRecord r;
-    std::memcpy(r.bytes.data(), bytes.constData() + index * kKbfRecordSize, kKbfRecordSize);
-    return r;
-}
-
 platform::Status badLength(const QString& path) {
     return platform::Status::error(kKbfBadRecordLength,
                                    QStringLiteral("Bad record length: ") + path);
@@ -130,19 +189,21 @@ struct KbfFile {
     bool ascending = true;  // strictly ascending dates: places can be found by halving
 };
 
-platform::Status readKbfFile(const QString& path, int currentYear, KbfFile* file) {
+// `exists`: whether the file is there (a missing one has no records).
+platform::Status readKbfFile(const QString& path, bool exists, int currentYear, KbfFile* file) {
+    if (!exists) return {};
     QFile f(path);
-    if (!f.exists()) return {};
     errno = 0;
     if (!f.open(QIODevice::ReadOnly)) return platform::fileError(f, path);
     const QByteArray bytes = f.readAll();
     if (bytes.size() % kKbfRecordSize != 0) return badLength(path);
-    const qsizetype n = bytes.size() / kKbfRecordSize;
-    file->records.reserve(n);
-    file->dates.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        file->records.push_back(recordAt(bytes, i));
-        file->dates.push_back(recordDate(file->records.back(), currentYear));
+    const auto n = static_cast<size_t>(bytes.size() / kKbfRecordSize);
+    static_assert(sizeof(KbfRecord) == kKbfRecordSize);
+    file->records.resize(n);
+    if (n > 0) std::memcpy(file->records.data(), bytes.constData(), n * kKbfRecordSize);
+    file->dates.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        file->dates[i] = recordDate(file->records[i], currentYear);
         if (i > 0 && file->dates[i] <= file->dates[i - 1]) file->ascending = false;
     }
     return {};
@@ -199,24 +260,54 @@ platform::Status writeRecordsFrom(const QString& path, const std::vector<KbfReco
     return {};
 }
 
-bool strictlyAscending(const std::vector<KbfRecord>& records, int currentYear) {
-    int last = std::numeric_limits<int>::min();
-    for (const KbfRecord& r : records) {
-        const int date = recordDate(r, currentYear);
-        if (date <= last) return false;
-        last = date;
+bool strictlyAscending(const std::vector<int>& dates) {
+    return std::adjacent_find(dates.begin(), dates.end(), std::greater_equal<>()) == dates.end();
+}
+
+// Places records that ascend into a file that ascends, in one pass, where placing them one by
+// one would put them; written as that would be.
+platform::Status writeAscending(const QString& path, const KbfFile& file,
+                                const std::vector<KbfRecord>& records,
+                                const std::vector<int>& recordDates) {
+    const std::vector<int>& dates = file.dates;
+    std::vector<KbfRecord> merged;
+    merged.reserve(dates.size() + records.size());
+    // The first record written: where the first new one goes.
+    const auto firstChanged = static_cast<size_t>(
+        std::lower_bound(dates.begin(), dates.end(), recordDates.front()) - dates.begin());
+    size_t i = 0;
+    bool moved = false;  // a new day went before a stored later one
+    for (size_t k = 0; k < records.size(); ++k) {
+        const KbfRecord& r = records[k];
+        const int date = recordDates[k];
+        while (i < dates.size() && dates[i] < date) merged.push_back(file.records[i++]);
+        if (i < dates.size() && dates[i] == date)
+            ++i;  // overwritten
+        else if (i < dates.size())
+            moved = true;
+        merged.push_back(r);
     }
-    return true;
+    merged.insert(merged.end(), file.records.begin() + static_cast<qsizetype>(i),
+                  file.records.end());
+    if (moved) return platform::replaceFile(path, bytesOf(merged));
+    return writeRecordsFrom(path, merged, firstChanged);
+}
+
+// Fills every byte of the record; the values as numbers or as texts, which are read as their
+// leading numbers. False when the record is refused.
+template <typename Value>
+bool fillRecord(KbfRecord& r, int yy, int month, int day, Value high, Value low, Value close,
+                Value volume, QString* why) {
+    if (why) why->clear();
+    putDate(r, yy, month, day);
+    return putPrice(r, 2, high, "high", why) && putPrice(r, 5, low, "low", why) &&
+           putPrice(r, 8, close, "close", why) && putVolume(r, volume, why);
 }
 
 std::optional<KbfRecord> makeRecord(int yy, int month, int day, double high, double low,
                                     double close, double volume, QString* why) {
-    if (why) why->clear();
     KbfRecord r;
-    putDate(r, yy, month, day);
-    if (!putPrice(r, 2, high, "high", why) || !putPrice(r, 5, low, "low", why) ||
-        !putPrice(r, 8, close, "close", why) || !putVolume(r, volume, why))
-        return std::nullopt;
+    if (!fillRecord(r, yy, month, day, high, low, close, volume, why)) return std::nullopt;
     return r;
 }
 
@@ -235,6 +326,12 @@ std::optional<KbfRecord> makeKbfRecord(int date, double high, double low, double
                                        double volume, QString* why) {
     return makeRecord(date / 10000 % 100, date / 100 % 100, date % 100, high, low, close, volume,
                       why);
+}
+
+bool makeKbfRecord(int date, QStringView high, QStringView low, QStringView close,
+                   QStringView volume, KbfRecord* record, QString* why) {
+    return fillRecord(*record, date / 10000 % 100, date / 100 % 100, date % 100, high, low, close,
+                      volume, why);
 }
 
 QString kbfRecordDate(unsigned char byte0, unsigned char byte1) {
@@ -270,7 +367,11 @@ platform::Status writeKbfRecords(const QString& path, const std::vector<KbfRecor
     const int year = platform::today().year();
     // A new file of days that ascend, as a history comes: its records are the file as they
     // stand, written straight from them.
-    if (!QFile::exists(path) && strictlyAscending(records, year)) {
+    const bool exists = QFile::exists(path);
+    std::vector<int> dates(records.size());
+    for (size_t k = 0; k < records.size(); ++k) dates[k] = recordDate(records[k], year);
+    const bool ascending = strictlyAscending(dates);
+    if (!exists && ascending) {
         static_assert(sizeof(KbfRecord) == kKbfRecordSize);
         QFile f(path);
         errno = 0;
@@ -281,12 +382,14 @@ platform::Status writeKbfRecords(const QString& path, const std::vector<KbfRecor
         return {};
     }
     KbfFile file;
-    if (platform::Status st = readKbfFile(path, year, &file); !st.ok()) return st;
+    if (platform::Status st = readKbfFile(path, exists, year, &file); !st.ok()) return st;
+    // A history that goes on from the stored days, or overlaps them.
+    if (ascending && file.ascending) return writeAscending(path, file, records, dates);
     size_t firstChanged = file.records.size();
     bool moved = false;
-    for (const KbfRecord& r : records) {
+    for (size_t k = 0; k < records.size(); ++k) {
         bool inserted = false;
-        const auto at = static_cast<size_t>(place(file, r, recordDate(r, year), &inserted));
+        const auto at = static_cast<size_t>(place(file, records[k], dates[k], &inserted));
         firstChanged = std::min(firstChanged, at);
         moved = moved || inserted;
     }

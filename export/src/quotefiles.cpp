@@ -107,11 +107,6 @@ void putLineHead(detail::ByteBuffer& sink, QuoteFormat format, const Base& base,
     }
 }
 
-void putLineTail(detail::ByteBuffer& sink, QuoteFormat format) {
-    if (format == QuoteFormat::AdvancedGet) sink.put(",0", 2);
-    if (format == QuoteFormat::StockguruPrn || format == QuoteFormat::Kbf) sink.put(",1", 2);
-}
-
 }  // namespace
 
 void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, QStringView base,
@@ -129,7 +124,7 @@ void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, QStringView b
     field(low);
     field(close);
     field(volume);
-    putLineTail(sink, format);
+    detail::putLineTail(sink, format);
 }
 
 void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, const QByteArray& base,
@@ -138,41 +133,7 @@ void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, const QByteAr
     putLineHead(sink, format, base, date);
     sink.put(',');
     sink.put(prices);
-    putLineTail(sink, format);
-}
-
-void detail::appendQuoteLine(ByteBuffer& sink, QuoteFormat format, const QByteArray& base,
-                             QStringView date, QStringView prices, const QChar* text,
-                             const char* bytes) {
-    sink.ensure(base.size() + date.size() + prices.size() + 16);
-    // The bytes of the characters [from, to) of the text.
-    const auto span = [&](const QChar* from, const QChar* to) {
-        sink.put(bytes + (from - text), to - from);
-    };
-    const auto piece = [&](QStringView v) {
-        if (!v.isEmpty()) span(v.data(), v.data() + v.size());
-    };
-    const QChar* end = prices.data() + prices.size();
-    switch (format) {
-        case QuoteFormat::Ascii:  // the line's text from the date on
-            span(date.data(), end);
-            break;
-        case QuoteFormat::AdvancedGet:
-            piece(date.mid(4, 2));
-            sink.put('/');
-            piece(date.right(2));
-            sink.put('/');
-            piece(date.mid(2, 2));
-            sink.put(',');
-            span(prices.data(), end);
-            break;
-        default:
-            sink.put(base);
-            sink.put(",D,", 3);
-            span(date.right(6).data(), end);
-            break;
-    }
-    putLineTail(sink, format);
+    detail::putLineTail(sink, format);
 }
 
 QString quoteLine(QuoteFormat format, QStringView base, QStringView date, QStringView open,

@@ -1,3 +1,4 @@
+#include "data/numbers.h"
 #include "export/kbf.h"
 #include "exportenv.h"
 
@@ -38,6 +39,32 @@ TEST_F(Kbf, RecordBytes) {
     // 15 January 1999, whole parts above one byte, a fraction of .995 or more.
     EXPECT_EQ(makeKbfRecord(u"19990115", 65535, 300.999, 0, 65535),
               bytesRecord({227, 120, 255, 255, 0, 44, 1, 255, 0, 0, 0, 255, 0, 255}));
+}
+
+// Values given as texts are read as their leading numbers: the same record and the same
+// reason as from those numbers, whether the text is a plain price or not.
+TEST_F(Kbf, ValuesAsTextsGiveWhatTheirLeadingNumbersGive) {
+    const char* prices[] = {"12.34",  "12.3",     "12.",   "0.99",  "0.995",  "12.345", "7",
+                            "007.05", "65535.99", "65536", "99999", "-1",     "1e3",    " 12",
+                            "12 ",    "",         ".5",    "1.2.3", "00012.5"};
+    const char* volumes[] = {"1234567", "16777215", "16777216", "99999999", "123456789",
+                             "12.5",    "0012",     "",         "-3",       "2e6"};
+    for (const char* price : prices) {
+        for (const char* volume : volumes) {
+            SCOPED_TRACE(std::string(price) + " / " + volume);
+            const QString p = QString::fromLatin1(price), v = QString::fromLatin1(volume);
+            QString whyText = "x", whyNumber = "y";
+            KbfRecord made;
+            std::optional<KbfRecord> fromText;
+            if (makeKbfRecord(20120827, p, QStringView(u"1.5"), p, v, &made, &whyText))
+                fromText = made;
+            const double n = data::leadingNumber(p);
+            const std::optional<KbfRecord> fromNumber =
+                makeKbfRecord(20120827, n, 1.5, n, data::leadingNumber(v), &whyNumber);
+            EXPECT_EQ(fromText, fromNumber);
+            EXPECT_EQ(whyText, whyNumber);
+        }
+    }
 }
 
 TEST_F(Kbf, AMonthOutsideTheYearGivesAZeroSecondByte) {
@@ -104,6 +131,35 @@ TEST_F(Kbf, ManyRecordsAtOnceGiveWhatOneByOneGives) {
     ASSERT_TRUE(writeKbfRecords(file(), records).ok());
     EXPECT_EQ(bytes(file()), oneByOne);
     EXPECT_EQ(datesInFile(), (std::vector<int>{20261130, 20261201, 20261202, 20261203, 20270104}));
+}
+
+// Days that ascend into a file that ascends, as histories come: going on after its last day,
+// overlapping it, with days between the stored ones, or before them all.
+TEST_F(Kbf, AscendingDaysGiveWhatOneByOneGives) {
+    const std::vector<const char*> stored = {"20261201", "20261203", "20261207", "20261208"};
+    const std::vector<std::vector<const char*>> histories = {
+        {"20261209", "20261210"},
+        {"20261207", "20261208", "20261209"},
+        {"20261203", "20261204", "20261208", "20261211"},
+        {"20261130", "20261201"},
+        {"20261202"},
+    };
+    for (const auto& days : histories) {
+        SCOPED_TRACE(days.front());
+        const auto storeOld = [&] {
+            QFile::remove(file());
+            for (const char* d : stored) ASSERT_TRUE(writeKbfRecord(file(), rec(d)).ok());
+        };
+        std::vector<KbfRecord> records;
+        double close = 20;
+        for (const char* d : days) records.push_back(rec(d, close++));
+        storeOld();
+        for (const KbfRecord& r : records) ASSERT_TRUE(writeKbfRecord(file(), r).ok());
+        const QByteArray oneByOne = bytes(file());
+        storeOld();
+        ASSERT_TRUE(writeKbfRecords(file(), records).ok());
+        EXPECT_EQ(bytes(file()), oneByOne);
+    }
 }
 
 TEST_F(Kbf, AFileWithABrokenLastRecordIsLeftAlone) {

@@ -36,6 +36,10 @@ std::optional<KbfRecord> makeKbfRecord(QStringView date, double high, double low
 // The same with the date as the number yyyymmdd.
 std::optional<KbfRecord> makeKbfRecord(int date, double high, double low, double close,
                                        double volume, QString* why = nullptr);
+// The same with the values as texts, each read as its leading number (data::leadingNumber),
+// into *record (a history's many records are made in place); false when refused.
+[[nodiscard]] bool makeKbfRecord(int date, QStringView high, QStringView low, QStringView close,
+                                 QStringView volume, KbfRecord* record, QString* why = nullptr);
 
 // The date of a stored record from its first two bytes, as yyyymmdd text (year widened by
 // data::expandTwoDigitYear); month code 7 gives yyyy00, below any real date.
