@@ -118,7 +118,7 @@ Status DataFile::load() {
     tailKnown_ = false;
     std::memset(head_, 0, sizeof head_);
     qint64 got = 0;
-    if (Status st = readAt(fd_, 0, head_, 2 * size, &got, path); !st) return st;
+    if (Status st = readEnd(fd_, 0, head_, 2 * size, &got, path); !st) return st;
     const int header = got >= 4 ? getU16(head_ + 2) : 0;
     if (got < 2 * size) {
         // The read stopped at the end of the file: it told the size.
@@ -132,7 +132,7 @@ Status DataFile::load() {
     if (header >= 2 && header < kHeaderMax) {
         const qint64 at = qint64(header - 1) * size;
         char tail[2 * sizeof tail_];
-        if (Status st = readAt(fd_, at, tail, 2 * size, &got, path); !st) return st;
+        if (Status st = readEnd(fd_, at, tail, 2 * size, &got, path); !st) return st;
         if (got == size) {
             size_ = at + size;
             count_ = header - 1;

@@ -146,6 +146,17 @@ Status readAt(const Fd& fd, qint64 offset, char* buf, qint64 len, qint64* got,
     return {};
 }
 
+Status readEnd(const Fd& fd, qint64 offset, char* buf, qint64 len, qint64* got,
+               const QString& path) {
+    ssize_t n = 0;
+    do {
+        n = ::pread(fd.get(), buf, static_cast<size_t>(len), offset);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errnoStatus(errno, path);
+    *got = n;
+    return {};
+}
+
 Status writeAt(const Fd& fd, qint64 offset, const char* buf, qint64 len, const QString& path) {
     qint64 landed = 0;
     if (!stepAllowed(offset, len, &landed)) {

@@ -45,6 +45,10 @@ Status openFile(const QString& path, int flags, Fd* out);
 Status fileSize(const Fd& fd, const QString& path, qint64* size);
 // Reads up to len bytes at offset; *got tells how many came (fewer at the end of the file).
 Status readAt(const Fd& fd, qint64 offset, char* buf, qint64 len, qint64* got, const QString& path);
+// The same in one call, for a few bytes that may lie at the end of the file: a regular file
+// gives fewer than asked for only there, and readAt would ask once more to be sure.
+Status readEnd(const Fd& fd, qint64 offset, char* buf, qint64 len, qint64* got,
+               const QString& path);
 // One file-changing step each.
 Status writeAt(const Fd& fd, qint64 offset, const char* buf, qint64 len, const QString& path);
 Status truncateTo(const Fd& fd, qint64 length, const QString& path);

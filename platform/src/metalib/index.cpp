@@ -9,6 +9,8 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/metalib.h"
 #include "platform/textfile.h"
@@ -36,9 +38,9 @@ SymbolKey keyOf(const char* p, int length) {
 
 // The spellings existingName tries, best first: "F12.DAT", "F12.dat", "f12.dat", "f12.DAT"
 // (and the same with MWD); -1 for any other.
-int spellingRank(const QByteArray& n, qsizetype dot) {
-    const auto all = [&](qsizetype from, qsizetype to, bool upper) {
-        for (qsizetype i = from; i < to; ++i)
+int spellingRank(std::string_view n, size_t dot) {
+    const auto all = [&](size_t from, size_t to, bool upper) {
+        for (size_t i = from; i < to; ++i)
             if (std::isalpha(static_cast<unsigned char>(n[i])) &&
                 (std::isupper(static_cast<unsigned char>(n[i])) != 0) != upper)
                 return false;
@@ -53,36 +55,48 @@ int spellingRank(const QByteArray& n, qsizetype dot) {
     return -1;
 }
 
+// The extension of a data file name, whatever its case: 0 for DAT, 1 for MWD, -1 for others.
+int dataExtension(std::string_view ext) {
+    const auto is = [&](const char* upper) {
+        for (size_t i = 0; i < 3; ++i)
+            if (std::toupper(static_cast<unsigned char>(ext[i])) != upper[i]) return false;
+        return true;
+    };
+    if (ext.size() != 3) return -1;
+    return is("DAT") ? 0 : is("MWD") ? 1 : -1;
+}
+
 // Every data file name of the folder, by number * 2 (+ 1 for .MWD), in the spelling that
-// existingName would find.
+// existingName would find. A folder holds thousands: a name is looked at where readdir leaves
+// it, and copied only when it is one.
 void listDataNames(const QString& dir, Snapshot::DataNames& names) {
     names.listed = true;
-    std::map<int, std::pair<int, QString>> found;  // key -> (rank, name)
+    std::unordered_map<int, std::pair<int, QString>> found;  // key -> (rank, name)
     DIR* d = ::opendir(QFile::encodeName(dir).constData());
     if (!d) return;
     while (const dirent* ent = ::readdir(d)) {
         // Directories and links are left to the look-up one by one, as before the listing.
         if (ent->d_type != DT_REG && ent->d_type != DT_UNKNOWN) continue;
-        const QByteArray n(ent->d_name);
-        const qsizetype dot = n.indexOf('.');
-        if (dot < 2 || (n[0] != 'F' && n[0] != 'f')) continue;
+        const std::string_view n(ent->d_name);
+        const size_t dot = n.find('.');
+        if (dot == std::string_view::npos || dot < 2 || (n[0] != 'F' && n[0] != 'f')) continue;
         int number = 0;
         bool digits = dot - 1 <= 5;
-        for (qsizetype i = 1; digits && i < dot; ++i) {
+        for (size_t i = 1; digits && i < dot; ++i) {
             digits = n[i] >= '0' && n[i] <= '9';
             number = number * 10 + (n[i] - '0');
         }
-        const QByteArray ext = n.mid(dot + 1).toUpper();
-        if (!digits || n[1] == '0' || (ext != "DAT" && ext != "MWD")) continue;
+        const int ext = dataExtension(n.substr(dot + 1));
+        if (!digits || n[1] == '0' || ext < 0) continue;
         const int rank = spellingRank(n, dot);
         if (rank < 0) continue;
-        const int key = number * 2 + (ext == "MWD" ? 1 : 0);
+        const int key = number * 2 + ext;
         auto it = found.find(key);
         if (it == found.end() || rank < it->second.first)
-            found[key] = {rank, QString::fromLatin1(n)};
+            found[key] = {rank, QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size()))};
     }
     ::closedir(d);
-    for (auto& [key, named] : found) names.byKey.emplace(key, named.second);
+    for (auto& [key, named] : found) names.byKey.emplace(key, std::move(named.second));
 }
 
 }  // namespace
