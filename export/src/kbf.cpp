@@ -76,19 +76,29 @@ void putWholeAndCents(KbfRecord& r, int at, unsigned whole, unsigned cents) {
     return true;
 }
 
+// The value of the digits that begin the text, at most `most` of them; how many were read.
+qsizetype leadingDigits(QStringView text, qsizetype most, qint64* value) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = std::min(text.size(), most);
+    qint64 v = 0;
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const unsigned d = static_cast<unsigned>(p[i]) - u'0';
+        if (d > 9) break;
+        v = v * 10 + d;
+    }
+    *value = v;
+    return i;
+}
+
 // The whole part and cents of a price text of digits with at most two decimals and a whole part
 // that fits, as nearly every price of a history is. The same as rounding its value: the value
 // lies within far less than half a cent of whole + cents / 100. False for any other text.
 bool plainCents(QStringView text, unsigned* whole, unsigned* cents) {
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    unsigned w = 0;
-    for (; i < n && i < 5; ++i) {
-        const unsigned d = static_cast<unsigned>(p[i]) - u'0';
-        if (d > 9) break;
-        w = w * 10 + d;
-    }
+    qint64 w = 0;
+    const qsizetype i = leadingDigits(text, 5, &w);
     if (i == 0 || w >= 65536) return false;
     unsigned c = 0;
     if (i < n) {
@@ -99,7 +109,7 @@ bool plainCents(QStringView text, unsigned* whole, unsigned* cents) {
             c = c * 10 + d;
         }
     }
-    *whole = w;
+    *whole = static_cast<unsigned>(w);
     *cents = c;
     return true;
 }
@@ -141,16 +151,9 @@ void putVolumeBytes(KbfRecord& r, qint64 n) {
 
 // A volume text, read as data::leadingNumber reads it; plain digits that fit go straight in.
 [[nodiscard]] bool putVolume(KbfRecord& r, QStringView text, QString* why) {
-    const char16_t* p = text.utf16();
-    const qsizetype n = text.size();
     qint64 v = 0;
-    qsizetype i = 0;
-    for (; i < n && i < 8; ++i) {
-        const unsigned d = static_cast<unsigned>(p[i]) - u'0';
-        if (d > 9) break;
-        v = v * 10 + d;
-    }
-    if (i == 0 || i < n || v > static_cast<qint64>(kKbfMaxVolume))
+    const qsizetype i = leadingDigits(text, 8, &v);
+    if (i == 0 || i < text.size() || v > static_cast<qint64>(kKbfMaxVolume))
         return putVolume(r, data::leadingNumber(text), why);
     putVolumeBytes(r, v);
     return true;

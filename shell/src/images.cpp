@@ -299,6 +299,7 @@ QPixmap logoPicture(int width, int height) {
 }
 
 void setEditionWindowIcon(QWidget& window) {
+    // The edition is the process's own, fixed at start: every window asks it here.
     if (data::g().edition == data::kEditionVelkaron) window.setWindowIcon(editionWindowIcon(1));
 }
 
