@@ -6,11 +6,14 @@
 // does this on a fresh tree and then writes the same bytes plainly (every file of the tree
 // written whole with stdio, as the writers' benchmark does), so that both sides of a round meet
 // the same state of the machine. The round with the median ratio of export to plain time is
-// printed, step by step; its ratio is the last line. The time of one single stream of the bytes
-// and of the library's writer alone are printed too. The last round's folders stay in DIR for
+// printed, step by step; its ratio is the last line. The time of one single stream of the bytes,
+// of the library's writer alone and of the export's file operations alone (its floor) are
+// printed too. The last round's folders stay in DIR for
 // inspection. With --per-quote 1 the writes go without a run context, each opening and closing
 // its folder, for comparison.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -186,6 +189,77 @@ qint64 plainWrite(const QString& root, const QString& target, bool oneStream, qi
     return ns;
 }
 
+// The export's own file operations with nothing computed between them, as it makes them for
+// each security: a history creates the data file and writes it whole, then writes the index
+// entries and their counts (EMASTER, then MASTER); a current quote opens the data file, reads
+// its header and last record, writes the record and the count, then the two index entries.
+// The folder is looked at before each. What the export costs beyond this is its own work.
+qint64 floorWrite(const QString& target, int symbols, int days) {
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+    ::sync();
+    constexpr int kPerFolder = 2000;
+    constexpr qint64 kRecord = 28, kMaster = 53, kEmaster = 192;
+    std::vector<char> bytes(static_cast<size_t>((days + 2) * kRecord), 'x');
+    char got[56];
+    QElapsedTimer t;
+    t.start();
+    const auto folderOf = [&](int s) {
+        return QFile::encodeName(target + QLatin1Char('/') + QString::number(s / kPerFolder));
+    };
+    struct Index {
+        int master = -1, emaster = -1;
+    };
+    std::vector<Index> indexes(static_cast<size_t>((symbols + kPerFolder - 1) / kPerFolder));
+    const auto indexOf = [&](int s) -> Index& {
+        Index& i = indexes[static_cast<size_t>(s / kPerFolder)];
+        if (i.master < 0) {
+            const QByteArray folder = folderOf(s);
+            ::mkdir(folder.constData(), 0755);
+            i.master = ::open((folder + "/MASTER").constData(), O_RDWR | O_CREAT, 0644);
+            i.emaster = ::open((folder + "/EMASTER").constData(), O_RDWR | O_CREAT, 0644);
+        }
+        return i;
+    };
+    const auto dataPath = [&](int s) {
+        return folderOf(s) + "/F" + QByteArray::number(s % kPerFolder + 1) + ".DAT";
+    };
+    const auto writeIndex = [&](const Index& i, int s, bool counts) {
+        const qint64 n = s % kPerFolder + 1;
+        (void)!::pwrite(i.emaster, bytes.data(), kEmaster, n * kEmaster);
+        if (counts) (void)!::pwrite(i.emaster, bytes.data(), 4, 0);
+        (void)!::pwrite(i.master, bytes.data(), kMaster, n * kMaster);
+        if (counts) (void)!::pwrite(i.master, bytes.data(), 4, 0);
+    };
+    struct stat st {};
+    for (int s = 0; s < symbols; ++s) {
+        const Index& i = indexOf(s);
+        ::stat(folderOf(s).constData(), &st);
+        const int fd = ::open(dataPath(s).constData(), O_RDWR | O_CREAT | O_EXCL, 0644);
+        (void)!::pwrite(fd, bytes.data(), static_cast<size_t>((days + 1) * kRecord), 0);
+        writeIndex(i, s, true);
+        ::close(fd);
+    }
+    for (int s = 0; s < symbols; ++s) {
+        const Index& i = indexOf(s);
+        ::stat(folderOf(s).constData(), &st);
+        const int fd = ::open(dataPath(s).constData(), O_RDWR);
+        (void)!::pread(fd, got, sizeof got, 0);
+        (void)!::pread(fd, got, sizeof got, days * kRecord);
+        (void)!::pwrite(fd, bytes.data(), kRecord, (days + 1) * kRecord);
+        (void)!::pwrite(fd, bytes.data(), 2, 2);
+        writeIndex(i, s, false);
+        ::close(fd);
+    }
+    for (const Index& i : indexes) {
+        ::close(i.master);
+        ::close(i.emaster);
+    }
+    const qint64 ns = t.nsecsElapsed();
+    QDir(target).removeRecursively();
+    return ns;
+}
+
 // One export of every security into the (empty) MetaStock folder tree: the histories, then a
 // current quote each, then the folder table rebuilt.
 struct RoundTimes {
@@ -328,6 +402,7 @@ int main(int argc, char** argv) {
     struct Round {
         RoundTimes t;
         qint64 plainNs = 0;
+        qint64 floorNs = 0;
         double ratio() const {
             return plainNs > 0 ? static_cast<double>(t.total()) / static_cast<double>(plainNs)
                                : 0.0;
@@ -345,6 +420,7 @@ int main(int argc, char** argv) {
         r.t = exportRound(o, days, today);
         r.plainNs =
             plainWrite(prefs.folderMetastock, out.filePath(QStringLiteral("plain")), false, &bytes);
+        r.floorNs = floorWrite(out.filePath(QStringLiteral("floor")), o.symbols, o.days);
         rounds.push_back(r);
     }
     std::vector<Round> byRatio = rounds;
@@ -376,6 +452,11 @@ int main(int argc, char** argv) {
     std::printf("stream    %.3f s (the same bytes as one plain file)\n", seconds(streamNs));
     std::printf("plain     %.3f s (the same bytes as the same number of plain files)\n",
                 seconds(median.plainNs));
+    std::printf("floor     %.3f s (the export's file operations alone), %.2f of plain\n",
+                seconds(median.floorNs),
+                median.plainNs > 0
+                    ? static_cast<double>(median.floorNs) / static_cast<double>(median.plainNs)
+                    : 0.0);
     std::printf("total     %.3f s\n", seconds(median.t.total()));
     std::printf("rounds   ");
     for (const Round& r : rounds) std::printf(" %.2f", r.ratio());

@@ -4,9 +4,17 @@
 // StockGuru PRN, ASCII, Advanced GET and KBF files and the bulk files of a historical run, then
 // merges a second history that overlaps the first by half into the same files. The same bytes
 // are then written with plain sequential writes, symbol by symbol beside the writers so that
-// both meet the same load on the disk. Each round starts from empty folders; the best round of
-// each side counts. The last line is the ratio of the writers' time to the plain writes' time.
+// both meet the same load on the disk. Beside both, the writers' own file operations are made with
+// the same bytes and nothing computed between them (the floor): each symbol's file read whole
+// when it is there, its new bytes written aside and renamed over it (a KBF file too, which its
+// writer mostly changes in place), the bulk files appended to.
+// Each round starts from empty folders; the best round of each side counts. The last line is the
+// ratio of the writers' time to the plain writes' time.
 // The output folder of the last round is left in place.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -125,6 +133,34 @@ struct Plain {
     }
 };
 
+// The writers' file operations alone: an existing file is read whole, the new bytes are written
+// aside and renamed over it; bulk files are appended to as the plain writes do.
+struct Floor : Plain {
+    std::vector<char> old;
+    void replaceFile(const QString& name, const QByteArray& bytes) {
+        const QByteArray path = QFile::encodeName(folder + u'/' + name);
+        const QByteArray aside = path + ".new";
+        QElapsedTimer t;
+        t.start();
+        struct stat st {};
+        if (::stat(path.constData(), &st) == 0) {
+            const int in = ::open(path.constData(), O_RDONLY);
+            if (in >= 0) {
+                old.resize(static_cast<size_t>(st.st_size));
+                (void)!::read(in, old.data(), old.size());
+                ::close(in);
+            }
+        }
+        const int fd = ::open(aside.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            (void)!::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+            ::close(fd);
+            ::rename(aside.constData(), path.constData());
+        }
+        nanos += t.nsecsElapsed();
+    }
+};
+
 struct Format {
     const char* folder;
     const char* extension;
@@ -138,7 +174,7 @@ const Format kFormats[] = {
 };
 
 struct StepTimes {
-    qint64 perSymbol = 0, bulk = 0, plain = 0, cpuPerSymbol = 0;
+    qint64 perSymbol = 0, bulk = 0, plain = 0, floor = 0, cpuPerSymbol = 0;
 };
 
 // Processor time of the calling thread, which other work on the machine does not inflate.
@@ -154,6 +190,8 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
     StepTimes times;
     Plain plain;
     plain.folder = out + QStringLiteral("/plain");
+    Floor floor;
+    floor.folder = out + QStringLiteral("/floor");
     QElapsedTimer t;
 
     t.start();
@@ -168,10 +206,16 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
     // The bulk files' headers count as written bytes too; afterwards each symbol's lines.
     std::vector<qint64> bulkSizes;
     for (const QString& p : bulkPaths) bulkSizes.push_back(QFileInfo(p).size());
-    plain.openBulk({QStringLiteral("ami1.txt"), QStringLiteral("adv.txt"),
-                    QStringLiteral("ami2.txt"), QStringLiteral("vision.vsn"),
-                    QStringLiteral("vikingen.txt")});
-    for (qsizetype i = 0; i < bulkPaths.size(); ++i) plain.appendBulk(i, readAll(bulkPaths[i]));
+    const QStringList bulkNames = {QStringLiteral("ami1.txt"), QStringLiteral("adv.txt"),
+                                   QStringLiteral("ami2.txt"), QStringLiteral("vision.vsn"),
+                                   QStringLiteral("vikingen.txt")};
+    plain.openBulk(bulkNames);
+    floor.openBulk(bulkNames);
+    for (qsizetype i = 0; i < bulkPaths.size(); ++i) {
+        const QByteArray head = readAll(bulkPaths[i]);
+        plain.appendBulk(i, head);
+        floor.appendBulk(i, head);
+    }
 
     QString raw;
     std::vector<xport::BulkQuote> quotes;
@@ -203,21 +247,26 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
         for (const Format& f : kFormats) {
             const QString file =
                 QString::fromLatin1(f.folder) + u'/' + base + QLatin1String(f.extension);
-            plain.writeFile(
-                QString::fromLatin1(f.folder) + u'_' + base + QLatin1String(f.extension),
-                readAll(out + u'/' + file));
+            const QString copy =
+                QString::fromLatin1(f.folder) + u'_' + base + QLatin1String(f.extension);
+            const QByteArray bytes = readAll(out + u'/' + file);
+            plain.writeFile(copy, bytes);
+            floor.replaceFile(copy, bytes);
         }
         for (qsizetype i = 0; i < bulkPaths.size(); ++i) {
             const QByteArray added = readAll(bulkPaths[i], bulkSizes[i]);
             bulkSizes[i] += added.size();
             plain.appendBulk(i, added);
+            floor.appendBulk(i, added);
         }
     }
     t.restart();
     xport::closeBulkFiles(run, xport::BulkFamily::History);
     times.bulk += t.nsecsElapsed();
     plain.closeBulk();
+    floor.closeBulk();
     times.plain = plain.nanos;
+    times.floor = floor.nanos;
     return times;
 }
 
@@ -260,11 +309,11 @@ int main(int argc, char** argv) {
                 qPrintable(out));
 
     // Rounds of both, taking the best of each: other work on the machine only ever adds.
-    qint64 writers = 0, plain = 0;
+    qint64 writers = 0, plain = 0, floor = 0;
     for (int round = 0; round < o.rounds; ++round) {
         // Only the folders this program writes are emptied.
-        for (const char* sub :
-             {"program", "stockguru", "ascii", "get", "kbf", "vision", "vikingen", "plain"}) {
+        for (const char* sub : {"program", "stockguru", "ascii", "get", "kbf", "vision", "vikingen",
+                                "plain", "floor"}) {
             QDir(out + u'/' + QLatin1String(sub)).removeRecursively();
             QDir().mkpath(out + u'/' + QLatin1String(sub));
         }
@@ -283,11 +332,17 @@ int main(int argc, char** argv) {
                     secs(first.cpuPerSymbol), secs(second.cpuPerSymbol));
         const qint64 w = first.perSymbol + first.bulk + second.perSymbol + second.bulk;
         const qint64 p = first.plain + second.plain;
-        std::printf("round %d: writers %.3f s, plain writes %.3f s\n", round + 1, secs(w), secs(p));
+        const qint64 fl = first.floor + second.floor;
+        std::printf("round %d: writers %.3f s, plain writes %.3f s, floor %.3f s\n", round + 1,
+                    secs(w), secs(p), secs(fl));
         writers = round == 0 ? w : std::min(writers, w);
         plain = round == 0 ? p : std::min(plain, p);
+        floor = round == 0 ? fl : std::min(floor, fl);
     }
     std::printf("best: writers %.3f s, plain writes %.3f s\n", secs(writers), secs(plain));
+    std::printf("floor: %.3f s, the writers' file operations alone, %.2f of the plain writes\n",
+                secs(floor),
+                plain > 0 ? static_cast<double>(floor) / static_cast<double>(plain) : 0.0);
     if (!dialogs->shown().empty())
         std::printf("messages shown: %zu (first: %s)\n", dialogs->shown().size(),
                     qPrintable(dialogs->shown().front().text));
