@@ -8,9 +8,8 @@
 // the same state of the machine. The round with the median ratio of export to plain time is
 // printed, step by step; its ratio is the last line. The time of one single stream of the bytes,
 // of the library's writer alone and of the export's file operations alone (its floor) are
-// printed too. The last round's folders stay in DIR for
-// inspection. With --per-quote 1 the writes go without a run context, each opening and closing
-// its folder, for comparison.
+// printed too. The last round's folders stay in DIR for inspection. With --per-quote 1 the
+// writes go without a run context, each opening and closing its folder, for comparison.
 
 #include <fcntl.h>
 #include <sys/stat.h>
