@@ -2,16 +2,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QThread>
 
 #include "forex/install.h"
 #include "forexenv.h"
 #include "msformatreader.h"
 #include "namedcontrol.h"
+#include "platform/helpwindow.h"
+#include "platform/services.h"
+#include "platform/shell.h"
 #include "shell/hoofdform.h"
 #include "testfiles.h"
 
@@ -503,6 +509,39 @@ TEST_F(FrmForex, TheTicksOfATickFileBecomeIntradayBars) {
     EXPECT_EQ(rowOf(w, "EURUSD")->text(1), "1.3794");
     EXPECT_EQ(rowOf(w, "EURUSD")->foreground(1).color(), kBlue);
     EXPECT_EQ(rowOf(w, "GBPUSD")->text(1), "");
+}
+
+// The values a tick file holds at Connect are handed over as the links open, once: the replay
+// does not bring them again, so the cells keep their first colour and the bar is written once.
+TEST_F(FrmForex, ATickFileLineDueAtConnectIsDeliveredOnce) {
+    const QString ticks = dir_.filePath("ticks.txt");
+    ASSERT_TRUE(putFile(ticks,
+                        "0,HIGH,EURUSD,1.3801\n0,LOW,EURUSD,1.3702\n"
+                        "0,TIME,EURUSD,2008/03/14 17:05\n0,BID,EURUSD,1.3788\n"
+                        "0,ASK,EURUSD,1.3790\n"
+                        "30,ASK,EURUSD,1.3792\n"));
+    data::saveSetting("exportforex", "True");
+    data::saveSetting("bid", "3");
+    addSymbols({"EURUSD"});
+    forex::frmForex w(std::make_unique<platform::TickFileFeed>([ticks] { return ticks; }),
+                      std::make_unique<RecordingToolbar>(&clicks));
+    dialogs().answerFolder(msFolder);
+    w.changeButton()->click();  // makes the security before the first tick
+    w.connectButton()->click();
+    ASSERT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
+    QDeadlineTimer deadline(3000);
+    while (rowOf(w, "EURUSD")->text(2) != "1.3792" && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(rowOf(w, "EURUSD")->text(2), "1.3792");
+    // The values at linking came before the row's time and wrote nothing; the later ask wrote
+    // the one bar.
+    EXPECT_EQ(clicks, QStringList{"EURUSD"});
+    for (int column = 1; column <= 4; ++column)
+        EXPECT_EQ(rowOf(w, "EURUSD")->foreground(column).color(), kBlue) << column;
+    EXPECT_EQ(rowOf(w, "EURUSD")->foreground(0).color(), kGreen);
+    const auto got = records("EURUSD");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (ms::Record{20080314, 170500, 0, 1.3801f, 1.3702f, 1.3790f, 0, 0}));
 }
 
 TEST_F(FrmForex, TheDownloadMenuOpensOneForexWindow) {
