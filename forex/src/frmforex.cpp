@@ -380,6 +380,7 @@ void frmForex::connectFeed() {
     };
     Status st = feed_->connectTo(kApplication);
     if (!st.ok()) return fail(st);
+    export_.newConnection();
     // Row by row, each row's boxes in the order bid, ask, high, low, time: a row's price that
     // arrives before its time writes nothing. A box linked by an earlier Connect that failed
     // halfway keeps its link: linking it again would deliver every tick twice.
@@ -491,6 +492,10 @@ void frmForex::exportBar(int row) {
             symbol,
             Status::error(kNotADateAndTime,
                           QStringLiteral("the time \"%1\" is no date and time").arg(texts.time)));
+        return;
+    }
+    if (bar.none == NoBar::NoHighLow) {
+        export_.waitsForHighLow(symbol);
         return;
     }
     if (bar.none) return;

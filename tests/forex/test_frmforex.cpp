@@ -294,6 +294,49 @@ TEST_F(FrmForex, TicksThatGiveNoRecordWriteNothingAndARefusedOneIsToldOnce) {
     EXPECT_EQ(messages().size(), 1);  // no message per tick
 }
 
+// A pair whose ticks carry no high or low would write zeros as its high and low: no bar, and
+// the user is told so once per pair and connection, in the status bar and the log.
+TEST_F(FrmForex, APairWaitingForItsHighAndLowIsToldOncePerConnection) {
+    addSymbols({"EURUSD", "GBPUSD"});
+    data::saveSetting("exportforex", "True");
+    data::saveSetting("bid", "1");
+    auto& w = open();
+    const QString eurNote = "EURUSD waits for its high and low";
+    const QString gbpNote = "GBPUSD waits for its high and low";
+    const auto logged = [&](const QString& note) {
+        return logText().count("forex " + note.toLower());
+    };
+    w.connectButton()->click();
+    feed->push("TIME", "EURUSD", "2008/03/14 17:05");
+    feed->push("BID", "EURUSD", "1.3788");
+    flush();
+    EXPECT_TRUE(w.statusText().startsWith(eurNote)) << w.statusText().toStdString();
+    EXPECT_EQ(logged(eurNote), 1) << logText().toStdString();
+    feed->push("TIME", "GBPUSD", "2008/03/14 17:05");
+    feed->push("BID", "GBPUSD", "1.9000");
+    feed->push("BID", "EURUSD", "1.3789");
+    flush();
+    EXPECT_TRUE(w.statusText().startsWith(gbpNote)) << w.statusText().toStdString();
+    EXPECT_EQ(logged(eurNote), 1);
+    EXPECT_EQ(logged(gbpNote), 1);
+    EXPECT_TRUE(records("EURUSD").empty());
+    EXPECT_TRUE(messages().isEmpty());  // no message box per tick
+
+    feed->push("HIGH", "EURUSD", "1.3801");
+    feed->push("LOW", "EURUSD", "1.3702");
+    feed->push("BID", "EURUSD", "1.3790");
+    flush();
+    EXPECT_EQ(records("EURUSD").size(), 1u);
+
+    // The next connection tells again.
+    w.disconnectButton()->click();
+    w.connectButton()->click();
+    feed->push("BID", "GBPUSD", "1.9002");
+    flush();
+    EXPECT_EQ(logged(gbpNote), 2);
+    EXPECT_EQ(logged(eurNote), 1);
+}
+
 TEST_F(FrmForex, ASecondConnectAfterAFailureLinksNothingTwice) {
     addSymbols({"EURUSD", "GBPUSD"});
     data::saveSetting("exportforex", "True");
