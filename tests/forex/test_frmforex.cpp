@@ -457,6 +457,21 @@ TEST_F(FrmForex, AddDeleteAndLoadChangeTheTableAndTheList) {
     EXPECT_EQ(messages()[0], "Are you sure you want to delete this symbol\r\n");
     EXPECT_EQ(listed(), QStringList({"eurjpy", "USDCHF"}));
     EXPECT_EQ(db.query("SELECT count(*) FROM ddetickers WHERE ticker = 'EURUSD'")[0].text(0), "0");
+
+    // The table takes symbols of 75 characters at most: an 80-character line is not added;
+    // Add keeps the first 30 characters of its answer.
+    const QString longSet = dir_.filePath("long.set");
+    ASSERT_TRUE(
+        putFile(longSet, (QString(80, 'X') + "\r\nNZDUSD\r\n" + QString(75, 'Y')).toUtf8()));
+    dialogs().answerFile(longSet);
+    w.loadButton()->click();
+    EXPECT_EQ(listed(), QStringList({"eurjpy", "NZDUSD", "USDCHF", QString(75, 'Y')}));
+    EXPECT_EQ(db.query("SELECT count(*) FROM ddetickers WHERE length(ticker) > 75")[0].text(0),
+              "0");
+    dialogs().answerPrompt(QString(80, 'z'));
+    w.addButton()->click();
+    EXPECT_EQ(listed().size(), 5);
+    EXPECT_TRUE(listed().contains(QString(30, 'z')));
 }
 
 TEST_F(FrmForex, TheFactorDialogWritesItsOwnSymbolsRow) {
