@@ -690,8 +690,16 @@ frmForex* showForex(shell::Hoofdform& hoofdform) {
     auto* window = new frmForex(std::move(feed));
     QMdiSubWindow* sub = hoofdform.addChildWindow(window, shell::Window::Forex);
     sub->setWindowFlags(frmForex::subWindowFlags());
-    sub->move(0, -1);  // left 0, top -15 twips
+    // At the area's top left corner and no larger than the area: a window reaching past its
+    // edge, even by a pixel, gives the area a scroll bar.
+    sub->move(0, 0);
     sub->show();
+    const QSize frame = sub->size() - window->size();
+    const QSize room = area->viewport()->size() - frame;
+    const QSize least = window->minimumSizeHint();
+    window->setFixedSize(std::max(least.width(), std::min(window->width(), room.width())),
+                         std::max(least.height(), std::min(window->height(), room.height())));
+    sub->resize(window->size() + frame);
     area->setActiveSubWindow(sub);
     return window;
 }

@@ -610,13 +610,39 @@ TEST_F(FrmForex, TheDownloadMenuOpensOneForexWindow) {
     forex::installWindows(main);
     EXPECT_TRUE(main.action("mnuForex")->isEnabled());
     main.show();
+    flush();
     main.runCommand(shell::Command::ForexTickData);
     main.runCommand(shell::Command::ForexTickData);
     const auto open = main.childWindows(shell::Window::Forex);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_NE(qobject_cast<forex::frmForex*>(open[0]->widget()), nullptr);
-    EXPECT_EQ(open[0]->pos().x(), 0);
+    // The window fits the area it opens in, at its top left corner: the area needs no scroll
+    // bar for it.
+    flush();
+    QMdiArea* area = main.mdiArea();
+    EXPECT_EQ(open[0]->pos(), QPoint(0, 0));
+    EXPECT_TRUE(area->viewport()->rect().contains(open[0]->geometry()))
+        << open[0]->height() << " in " << area->viewport()->height();
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    grabWindow(&main, "frmForex-in-main");
+    const int fullHeight = open[0]->height();
     EXPECT_TRUE(main.close());
+
+    // In a smaller main window it opens smaller, down to what its controls need.
+    shell::Hoofdform small;
+    forex::installWindows(small);
+    small.resize(800, 480);
+    small.show();
+    flush();  // the toolbar settles its height at the first resize
+    small.runCommand(shell::Command::ForexTickData);
+    flush();
+    const auto opened = small.childWindows(shell::Window::Forex);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_LT(opened[0]->height(), fullHeight);
+    EXPECT_TRUE(small.mdiArea()->viewport()->rect().contains(opened[0]->geometry()));
+    EXPECT_FALSE(small.mdiArea()->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(small.close());
 }
 
 }  // namespace
