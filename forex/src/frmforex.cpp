@@ -34,6 +34,7 @@ using platform::Status;
 
 namespace {
 
+constexpr qint32 kHelpTopic = 160;
 constexpr int kWidthTwips = 8430;
 constexpr int kHeightTwips = 7110;
 constexpr int kSymbolColumn = 0;
@@ -561,6 +562,8 @@ void frmForex::saveSettings() {
     s.exportOnConnect = onConnectOption_->isChecked();
     s.save();
 }
+
+std::optional<qint32> frmForex::helpTopic() const { return kHelpTopic; }
 
 void frmForex::windowClosing() {
     if (closed_) return;

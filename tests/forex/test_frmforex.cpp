@@ -518,6 +518,23 @@ TEST_F(FrmForex, TheFactorDialogWritesItsOwnSymbolsRow) {
     EXPECT_EQ(rowOf("USDJPY")->text(7), "0");
 }
 
+TEST_F(FrmForex, F1OpensTheForexHelpPageWhicheverControlHasTheFocus) {
+    platform::Scoped<platform::RecordingShell> shell(platform::services().shell);
+    addSymbols({"EURUSD"});
+    auto& w = open();
+    for (QWidget* control : {static_cast<QWidget*>(w.list()), static_cast<QWidget*>(&w),
+                             static_cast<QWidget*>(w.connectButton())}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(control, &press);
+    }
+    ASSERT_EQ(shell->helpOpened().size(), 3u);
+    for (const auto& opened : shell->helpOpened()) {
+        EXPECT_EQ(opened.topic, 160);
+        EXPECT_EQ(opened.owner, &w);
+    }
+    EXPECT_EQ(platform::helpPageFor(160), ":/help/topic160.html");
+}
+
 TEST_F(FrmForex, CloseStoresTheSettings) {
     addSymbols({"EURUSD"});
     auto& w = open();
