@@ -30,6 +30,21 @@ QString foldedKey(const QString& key) {
     return QStringLiteral("Settings/") + key.trimmed().toLower();
 }
 
+// The registry compared names without case, and users edit the file by hand ("AmiBrokerBridge=",
+// "ForexTickFile="): a key the program did not write in lower case is found all the same. Empty
+// when the file holds no such key.
+QString storedKey(QSettings& s, const QString& key) {
+    const QString folded = foldedKey(key);
+    if (s.contains(folded)) return folded;
+    const QString name = key.trimmed();
+    s.beginGroup(QStringLiteral("Settings"));
+    const QStringList keys = s.childKeys();
+    s.endGroup();
+    for (const QString& k : keys)
+        if (k.compare(name, Qt::CaseInsensitive) == 0) return QStringLiteral("Settings/") + k;
+    return {};
+}
+
 }  // namespace
 
 QString SettingsStore::file() {
@@ -43,22 +58,27 @@ QString SettingsStore::file() {
 }
 
 QString SettingsStore::value(const QString& key, const QString& defaultValue) {
-    const QVariant v = settings().value(foldedKey(key));
+    QSettings& s = settings();
+    const QString stored = storedKey(s, key);
+    if (stored.isEmpty()) return defaultValue;
+    const QVariant v = s.value(stored);
     return v.isValid() ? v.toString() : defaultValue;
 }
 
 // Writes reach the file at once, as they did in the registry.
 void SettingsStore::setValue(const QString& key, const QString& value) {
     QSettings& s = settings();
-    s.setValue(foldedKey(key), value);
+    const QString stored = storedKey(s, key);
+    s.setValue(stored.isEmpty() ? foldedKey(key) : stored, value);
     s.sync();
 }
 
-bool SettingsStore::contains(const QString& key) { return settings().contains(foldedKey(key)); }
+bool SettingsStore::contains(const QString& key) { return !storedKey(settings(), key).isEmpty(); }
 
 void SettingsStore::remove(const QString& key) {
     QSettings& s = settings();
-    s.remove(foldedKey(key));
+    for (QString stored = storedKey(s, key); !stored.isEmpty(); stored = storedKey(s, key))
+        s.remove(stored);
     s.sync();
 }
 

@@ -39,6 +39,29 @@ TEST_F(SettingsStoreTest, KeysAreComparedWithoutCaseAndWritesReachTheFileAtOnce)
               QStringLiteral("none"));
 }
 
+TEST_F(SettingsStoreTest, AKeyWrittenByHandWithCapitalsIsFoundChangedAndRemoved) {
+    using platform::SettingsStore;
+    {
+        QSettings hand(dir_.filePath(QStringLiteral("a.ini")), QSettings::IniFormat);
+        hand.setValue(QStringLiteral("Settings/AmiBrokerBridge"), QStringLiteral("/opt/bridge"));
+        hand.setValue(QStringLiteral("Settings/ForexTickFile"), QStringLiteral("/tmp/ticks.txt"));
+    }
+    EXPECT_EQ(SettingsStore::value(QStringLiteral("amibrokerbridge"), QString()),
+              QStringLiteral("/opt/bridge"));
+    EXPECT_TRUE(SettingsStore::contains(QStringLiteral("forextickfile")));
+
+    // A change lands on the user's own line, not on a second key beside it.
+    SettingsStore::setValue(QStringLiteral("forextickfile"), QStringLiteral("/tmp/other.txt"));
+    QSettings after(dir_.filePath(QStringLiteral("a.ini")), QSettings::IniFormat);
+    after.beginGroup(QStringLiteral("Settings"));
+    EXPECT_EQ(after.childKeys(), (QStringList{"AmiBrokerBridge", "ForexTickFile"}));
+    EXPECT_EQ(after.value(QStringLiteral("ForexTickFile")).toString(),
+              QStringLiteral("/tmp/other.txt"));
+
+    SettingsStore::remove(QStringLiteral("AMIBROKERBRIDGE"));
+    EXPECT_FALSE(SettingsStore::contains(QStringLiteral("amibrokerbridge")));
+}
+
 TEST_F(SettingsStoreTest, AnotherFileIsReadFromItsOwnValues) {
     using platform::SettingsStore;
     SettingsStore::setValue(QStringLiteral("Name"), QStringLiteral("first"));
