@@ -11,6 +11,8 @@ namespace lists {
 
 void installListWindows(shell::Hoofdform& hoofdform) {
     ListPopups* popups = listPopups(&hoofdform);
+    hoofdform.addHiddenMenu(popups->popmenu1());
+    hoofdform.addHiddenMenu(popups->popmenu2());
     hoofdform.setWindowOpener(
         shell::Window::ListWindow, [&hoofdform, popups](const shell::OpenRequest& request) {
             auto* form = new marketform(request.viewComponents, popups);

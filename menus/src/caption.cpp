@@ -19,10 +19,11 @@ bool splitAtTab(QString& text, QString& shortcut) {
     return true;
 }
 
+// Keys are found in the caption itself, without regard to case: a copy in capitals would not do,
+// as a letter such as "ß" is longer in capitals and every position after it would be off.
 bool splitAtModifier(QString& text, QString& shortcut) {
-    const QString upper = text.toUpper();
     for (const char* modifier : {"CTRL+", "SHIFT+", "ALT+"}) {
-        const qsizetype at = upper.indexOf(QLatin1String(modifier));
+        const qsizetype at = text.indexOf(QLatin1String(modifier), 0, Qt::CaseInsensitive);
         if (at < 0) continue;
         shortcut = trimBlanks(text.mid(at));
         text = trimBlanks(text.left(at));
@@ -32,11 +33,10 @@ bool splitAtModifier(QString& text, QString& shortcut) {
 }
 
 bool splitAtFunctionKey(QString& text, QString& shortcut) {
-    const QString upper = text.toUpper();
     for (int n = 1; n <= 15; ++n) {
         const QString key = QStringLiteral("F%1").arg(n);
-        if (!upper.endsWith(key)) continue;
-        const qsizetype at = upper.lastIndexOf(key);
+        if (!text.endsWith(key, Qt::CaseInsensitive)) continue;
+        const qsizetype at = text.size() - key.size();
         shortcut = text.mid(at);
         text = trimBlanks(text.left(at));
         return true;
@@ -45,10 +45,10 @@ bool splitAtFunctionKey(QString& text, QString& shortcut) {
 }
 
 bool splitAtEditingKey(QString& text, QString& shortcut) {
-    const QString upper = text.toUpper();
     for (const char* key : {" DEL", " INS", " HOME", " END", " PGUP", " PGDN"}) {
-        if (!upper.endsWith(QLatin1String(key))) continue;
-        const qsizetype at = upper.lastIndexOf(QLatin1String(key));
+        const QLatin1String name(key);
+        if (!text.endsWith(name, Qt::CaseInsensitive)) continue;
+        const qsizetype at = text.size() - name.size();
         shortcut = trimBlanks(text.mid(at));
         text = trimBlanks(text.left(at));
         return true;
@@ -104,13 +104,13 @@ ParsedCaption parseMenuCaption(const QString& caption, int imageCount) {
     out.text = caption;
     const qsizetype close = caption.indexOf(QLatin1Char('}'));
     if (caption.startsWith(QLatin1String("{IMG:"), Qt::CaseInsensitive) && close >= 0) {
-        const QString tag = caption.left(close + 1).toUpper();
+        const QString tag = caption.left(close + 1);
         out.text = caption.mid(close + 1);
         const double number = roundHalfEven(readNumber(tag.mid(5)));
         if (number >= 1 && number <= imageCount) {
             out.icon = static_cast<int>(number);
-            if (tag.contains(QLatin1String("|Y}"))) out.state = 1;
-            if (tag.contains(QLatin1String("|N}"))) out.state = 2;
+            if (tag.contains(QLatin1String("|Y}"), Qt::CaseInsensitive)) out.state = 1;
+            if (tag.contains(QLatin1String("|N}"), Qt::CaseInsensitive)) out.state = 2;
         }
     }
     (void)(splitAtTab(out.text, out.shortcut) || splitAtModifier(out.text, out.shortcut) ||

@@ -144,9 +144,10 @@ void drawMenuItem(QPainter* painter, const QStyleOptionMenuItem& option, QMenu* 
     } else {
         paintOrdinary(p, option, store, colours, item);
         if (option.menuItemType == QStyleOptionMenuItem::SubMenu) {
+            // The arrow takes the room the item has beyond its panel, clear of the texts.
             QStyleOption arrow = option;
             const int size = 9;
-            arrow.rect = QRect(item.right - size - 4, (item.bottom - size) / 2, size, size);
+            arrow.rect = QRect(item.right - kCheckMarkRoom, (item.bottom - size) / 2, size, size);
             arrow.palette.setColor(QPalette::ButtonText, colours.text);
             arrow.palette.setColor(QPalette::WindowText, colours.text);
             arrow.state &= ~QStyle::State_Selected;

@@ -77,8 +77,9 @@ QSize MenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
         clsMyMenu* store = storeOfMenu(menu_);
         QAction* action = item ? itemForOption(menu_, *item) : nullptr;
+        // The panel's width, and the room the system adds to it for a submenu's arrow.
         if (store && action && store->SetMenuID(action, menu_, false))
-            return {store->PanelWidth(), store->ItemHeight()};
+            return {store->PanelWidth() + kCheckMarkRoom, store->ItemHeight()};
     }
     return QProxyStyle::sizeFromContents(type, option, size, widget);
 }

@@ -37,23 +37,25 @@ std::optional<T> fieldNumber(const QString& text) {
 }
 
 // The options behind the source: each key at its first occurrence, in any case; its value runs
-// to the next "|".
+// to the next "|". Keys are found in the mark-up itself, never in a copy in capitals, whose
+// positions differ after a letter such as "ß".
 class Options {
   public:
-    explicit Options(const QString& rest) : rest_(rest), upper_(rest.toUpper()) {}
-    bool has(const char* key) const { return upper_.contains(QLatin1String(key)); }
+    explicit Options(const QString& rest) : rest_(rest) {}
+    bool has(const char* key) const {
+        return rest_.contains(QLatin1String(key), Qt::CaseInsensitive);
+    }
     std::optional<QString> value(const char* key) const {
         const QLatin1String k(key);
-        const qsizetype at = upper_.indexOf(k);
+        const qsizetype at = rest_.indexOf(k, 0, Qt::CaseInsensitive);
         if (at < 0) return std::nullopt;
         const qsizetype start = at + k.size();
-        const qsizetype end = upper_.indexOf(QLatin1Char('|'), start);
+        const qsizetype end = rest_.indexOf(QLatin1Char('|'), start);
         return rest_.mid(start, end < 0 ? -1 : end - start);
     }
 
   private:
     QString rest_;
-    QString upper_;
 };
 
 // The caption without "{SIDEBAR:" and its closing "}", ending in "|".

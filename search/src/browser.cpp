@@ -940,6 +940,7 @@ browser* openWindow(shell::Hoofdform& hoofdform, const PageOpener& pages, Search
     }
     auto* w = new browser(view);
     w->setPageOpener(pages);
+    hoofdform.addHiddenMenu(w->popupMenu());
     QMdiSubWindow* sub = hoofdform.addChildWindow(w, shell::Window::Search);
     sub->setWindowFlags(browser::subWindowFlags());
     sub->move(0, 0);

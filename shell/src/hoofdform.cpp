@@ -453,6 +453,12 @@ void Hoofdform::createMenus() {
     }
 }
 
+void Hoofdform::addHiddenMenu(QMenu* menu) {
+    QAction* top = menu->menuAction();
+    top->setVisible(false);
+    menuBar()->addAction(top);
+}
+
 void Hoofdform::createToolBar() {
     toolbar2_ = addToolBar(QStringLiteral("Toolbar2"));
     toolbar2_->setObjectName(QStringLiteral("Toolbar2"));

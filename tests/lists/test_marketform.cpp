@@ -4,12 +4,15 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 
 #include "data/settings.h"
 #include "lists/listwindows.h"
 #include "listwindowenv.h"
+#include "menus/clsmymenu.h"
+#include "menus/engine.h"
 #include "shell/cmdnews.h"
 #include "shell/hoofdform.h"
 
@@ -632,6 +635,64 @@ TEST_F(ListWindow, PortfolioEntriesOpenTheWindowInItsTwoModes) {
     EXPECT_EQ(columnSet(qobject_cast<marketform*>(open[0]->widget())->marketView(), 0),
               (Set{"^DJI", "^AEX"}));
     grabWindow(&h, "marketform-in-main-window");
+}
+
+// The menu images of a main window that has none to give.
+class NoImages : public menus::ImageSource {
+  public:
+    int count() const override { return 0; }
+    QPixmap picture(int) const override { return {}; }
+    menus::PictureKind kind(int) const override { return menus::PictureKind::None; }
+};
+
+// The right-click menus are hidden menus of the main window: its owner-drawn menus prepare and
+// paint them as they do the menu bar's, and give them back when they let the window go.
+TEST_F(ListWindow, RightClickMenusAreTheMainWindowsOwnerDrawnMenus) {
+    shell::Hoofdform h;
+    lists::installListWindows(h);
+    lists::ListPopups* popups = lists::listPopups(&h);
+    QMenu* market = popups->popmenu1();
+    QMenu* list = popups->popmenu2();
+    QMenu* copySelected = popups->item("menucopyselected")->menu();
+    ASSERT_NE(copySelected, nullptr);
+    EXPECT_FALSE(market->menuAction()->isVisible());
+    EXPECT_TRUE(h.menuBar()->actions().contains(list->menuAction()));
+    menus::attachMenus(&h, NoImages());
+    for (QMenu* m : {market, list, copySelected}) {
+        EXPECT_EQ(menus::windowOfPopup(m), &h) << m->objectName().toStdString();
+        EXPECT_NE(m->style(), QApplication::style());
+    }
+
+    h.show();
+    h.runCommand(shell::Command::ListManagement);
+    auto* form = qobject_cast<marketform*>(h.childWindows(shell::Window::ListWindow)[0]->widget());
+    ASSERT_NE(form, nullptr);
+    chooseMarket(*form, "AMEX American Stock Exchange");
+    clickRow(form->marketView(), row(form->marketView(), 0, "IBM"), Qt::RightButton);
+    ASSERT_TRUE(market->isVisible());
+    // Prepared on opening: every shown item measured and stored, at the engine's sizes.
+    menus::clsMyMenu* store = menus::menuStore(&h);
+    ASSERT_NE(store, nullptr);
+    QAction* add = popups->item("menuaddselected");
+    ASSERT_TRUE(store->SetMenuID(add, market, false));
+    EXPECT_EQ(store->Caption(), "Add IBM to list 2");
+    EXPECT_EQ(store->OriginalCaption(), "Add IBM to list 2");
+    EXPECT_EQ(market->actionGeometry(add).width(), store->PanelWidth() + menus::kCheckMarkRoom);
+    EXPECT_EQ(market->actionGeometry(add).height(), store->ItemHeight());
+    grabWindow(market, "marketform-popmenu1");
+    market->hide();
+    clickRow(form->listView(), row(form->listView(), 1, "IBM"), Qt::RightButton);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_TRUE(store->SetMenuID(popups->item("menuRemoveselected"), list, false));
+    EXPECT_EQ(store->Caption(), "Remove IBM from list");
+    grabWindow(list, "marketform-popmenu2");
+    list->hide();
+
+    menus::detachMenus(&h);
+    for (QMenu* m : {market, list, copySelected}) {
+        EXPECT_EQ(menus::windowOfPopup(m), nullptr);
+        EXPECT_EQ(m->style(), QApplication::style());
+    }
 }
 
 }  // namespace

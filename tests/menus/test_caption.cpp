@@ -59,6 +59,40 @@ TEST(MenuCaption, ImageTagsMarksShortcutsInTheirOrder) {
     EXPECT_EQ(menus::parseMenuCaption("{img:1}One", 0).icon, 0);
 }
 
+// Letters whose capital (or small letter) is longer or shorter than they are: the caption is cut
+// where the shortcut stands in the caption itself.
+TEST(MenuCaption, LettersWhoseCaseChangesTheirLengthKeepTheCut) {
+    struct Case {
+        const char* caption;
+        int icon;
+        const char* text;
+        const char* shortcut;
+    } cases[] = {
+        {"Save Ctrl+S", 0, "Save", "Ctrl+S"},
+        {"Stra\u00dfe Ctrl+S", 0, "Stra\u00dfe", "Ctrl+S"},  // "ß" is "SS" in capitals
+        {"Ma\u00dfe F2", 0, "Ma\u00dfe", "F2"},
+        {"Gr\u00f6\u00dfe Del", 0, "Gr\u00f6\u00dfe", "Del"},
+        {"{img:3}Ma\u00dfe Shift+M", 3, "Ma\u00dfe", "Shift+M"},
+        {"Fu\u00df\u00dfall Ctrl+Shift+S", 0, "Fu\u00df\u00dfall", "Ctrl+Shift+S"},
+        {"\ufb01le Ctrl+O", 0, "\ufb01le", "Ctrl+O"},  // the "fi" ligature is "FI" in capitals
+        {"Pro\ufb01l F3", 0, "Pro\ufb01l", "F3"},
+        {"\ufb01\ufb01 End", 0, "\ufb01\ufb01", "End"},
+        {"\u0130stanbul Alt+I", 0, "\u0130stanbul", "Alt+I"},  // dotted I: two small letters
+        {"\u0130\u0130 F12", 0, "\u0130\u0130", "F12"},
+        {"Yaz\u0131 Ctrl+Y", 0, "Yaz\u0131", "Ctrl+Y"},
+        {"Caf\u00e9 \u00c9t\u00e9 Shift+\u00c9", 0, "Caf\u00e9 \u00c9t\u00e9", "Shift+\u00c9"},
+        {"\u00c4rger PgUp", 0, "\u00c4rger", "PgUp"},
+        {"Stra\u00dfe\tCtrl+S", 0, "Stra\u00dfe", "Ctrl+S"},
+        {"Stra\u00dfe", 0, "Stra\u00dfe", ""},
+    };
+    for (const Case& c : cases) {
+        const menus::ParsedCaption p = menus::parseMenuCaption(QString::fromUtf8(c.caption), 21);
+        EXPECT_EQ(p.icon, c.icon) << c.caption;
+        EXPECT_EQ(p.text, QString::fromUtf8(c.text)) << c.caption;
+        EXPECT_EQ(p.shortcut, QString::fromUtf8(c.shortcut)) << c.caption;
+    }
+}
+
 TEST(MenuCaption, NumbersAsTheMarkUpReadsThem) {
     struct Case {
         const char* text;

@@ -160,14 +160,16 @@ TEST_F(Engine, APopupIsMeasuredAndQtLaysItOutAtThoseSizes) {
     EXPECT_TRUE(menus::menuLoopRunning());
     EXPECT_TRUE(menus::preparedInThisLoop(file));
     EXPECT_EQ(menus::currentPopupMenu(), file);
-    EXPECT_EQ(file->actionGeometry(exportItem).size(), QSize(panelWidth, h));
-    EXPECT_EQ(file->actionGeometry(exitItem).size(), QSize(panelWidth, h));
+    // Every item is the panel's width and the room the system adds for a submenu's arrow.
+    EXPECT_EQ(file->actionGeometry(exportItem).size(),
+              QSize(panelWidth + menus::kCheckMarkRoom, h));
+    EXPECT_EQ(file->actionGeometry(exitItem).size(), QSize(panelWidth + menus::kCheckMarkRoom, h));
     EXPECT_EQ(file->actionGeometry(file->actions().at(2)).height(), 5);
     EXPECT_TRUE(file->actionGeometry(hidden).isEmpty());
     // Frame and margins come from the style: the items fill the panel.
     const int frame = file->style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, file);
     const int hMargin = file->style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, file);
-    EXPECT_EQ(file->sizeHint().width(), panelWidth + 2 * (frame + hMargin));
+    EXPECT_EQ(file->sizeHint().width(), panelWidth + menus::kCheckMarkRoom + 2 * (frame + hMargin));
 
     // A submenu opens inside the same loop; the loop ends when the last popup hides.
     tools->popup(window->mapToGlobal(QPoint(100, 10)));

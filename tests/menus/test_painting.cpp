@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTest>
 #include <memory>
+#include <set>
 
 #include "menufixture.h"
 #include "menus/caption.h"
@@ -395,6 +396,85 @@ TEST_F(Painted, DisabledSeparatorsAndSubmenus) {
         for (int y = 0; y < m.height(); ++y)
             arrow |= img.pixelColor(m.left() + x, m.top() + y) != kMenu;
     EXPECT_TRUE(arrow);
+}
+
+// Texts drawn alone, as an item without icons draws them, on a canvas wider than any item.
+QImage textsAlone(int height, const QString& caption, const QString& shortcut, int hotKeyEdge) {
+    QImage img(600, height, QImage::Format_RGB32);
+    img.fill(kMenu);
+    QPainter p(&img);
+    QPainter* saved = menuDC();
+    setMenuDC(&p);
+    setMenuPalette(fixedPalette());
+    selectMenuFont(true, &p, 0);
+    MenuRect rect{0, 0, img.width(), height};
+    drawMenuText(10, 3, rect, caption, shortcut, hotKeyEdge, kMenuText, false, 0);
+    p.end();
+    setMenuDC(saved);
+    return img;
+}
+
+// The columns in which an image holds anything but the menu colour.
+std::set<int> inkColumns(const QImage& img, const QRect& area) {
+    std::set<int> out;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (img.pixelColor(x, y) != kMenu) out.insert(x - area.left());
+    return out;
+}
+
+// Every item has a check mark's width beyond the panel, as the system gives an owner-drawn
+// item: the widest shortcut is drawn whole, and the arrow of the widest item, a submenu, stands
+// clear of its caption.
+TEST_F(Painted, TheWidestShortcutAndASubmenusArrowHaveTheirRoom) {
+    QMenu* edit = window->menuBar()->addMenu("&Edit");
+    QAction* save = add(edit, "&Save as Ctrl+Shift+S");
+    QAction* open = add(edit, "&Open");
+    QMenu* go = window->menuBar()->addMenu("&Go");
+    add(go, "&Back");
+    QMenu* recent = go->addMenu("&Recent documents and folders");
+    recent->menuAction()->setProperty(kCaptionProperty, "&Recent documents and folders");
+    add(recent, "One");
+    for (QMenu* m : {edit, go, recent}) m->setPalette(fixedPalette());
+    clsMyMenu* store = menuStore(window.get());
+
+    // The shortcut item is its texts, whole, with room to spare.
+    const QImage img = this->open(edit);
+    ASSERT_TRUE(store->SetMenuID(save, edit, false));
+    const int hotKeyEdge = store->HotKeyEdge();
+    for (QAction* a : {save, open})
+        EXPECT_EQ(edit->actionGeometry(a).width(), store->PanelWidth() + kCheckMarkRoom);
+    const QRect s = edit->actionGeometry(save);
+    const QImage texts = textsAlone(s.height(), "&Save as ", " Ctrl+Shift+S", hotKeyEdge);
+    const std::set<int> ink = inkColumns(texts, QRect(0, 0, texts.width(), s.height()));
+    ASSERT_FALSE(ink.empty());
+    EXPECT_LT(*ink.rbegin(), s.width() - 1);
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x)
+            ASSERT_EQ(img.pixelColor(s.left() + x, s.top() + y), texts.pixelColor(x, y))
+                << x << "," << y;
+    edit->hide();
+
+    // The submenu item is its caption and, right of it and inside the item, the arrow.
+    const QImage shown = this->open(go);
+    const QRect m = go->actionGeometry(recent->menuAction());
+    ASSERT_TRUE(store->SetMenuID(recent->menuAction(), go, false));
+    EXPECT_EQ(m.width(), store->PanelWidth() + kCheckMarkRoom);
+    const QImage caption = textsAlone(m.height(), "&Recent documents and folders", QString(), 0);
+    const int captionEnd = *inkColumns(caption, QRect(0, 0, caption.width(), m.height())).rbegin();
+    std::set<int> arrow;
+    for (int y = 0; y < m.height(); ++y)
+        for (int x = 0; x < m.width(); ++x)
+            if (shown.pixelColor(m.left() + x, m.top() + y) != caption.pixelColor(x, y))
+                arrow.insert(x);
+    ASSERT_FALSE(arrow.empty());
+    EXPECT_GT(*arrow.begin(), captionEnd + 1);
+    EXPECT_LT(*arrow.rbegin(), m.width() - 1);
+    const QByteArray shot = qgetenv("VELKARON_MENU_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        img.save(QString::fromLocal8Bit(shot) + ".shortcut.png");
+        shown.save(QString::fromLocal8Bit(shot) + ".arrow.png");
+    }
 }
 
 TEST_F(Painted, ACheckedItemWithoutIcons) {

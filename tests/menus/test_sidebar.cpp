@@ -71,6 +71,41 @@ TEST(SideBarMarkUp, OptionsReadInAnyOrderAndCase) {
     EXPECT_EQ(menus::readSideBarMarkUp("{SIDEBAR:text}").source, "text");
 }
 
+// Values are cut from the mark-up where their keys stand in it, whatever letters come before.
+TEST(SideBarMarkUp, LettersWhoseCaseChangesTheirLengthKeepTheValues) {
+    struct Case {
+        const char* caption;
+        const char* text;
+        qint32 width;
+        const char* family;
+        qint32 background;
+        qint32 textColour;
+    } cases[] = {
+        {"{SIDEBAR:TEXT|CAPTION:Velkaron|FCOLOR:255}", "Velkaron", 32, "Arial", menus::kColourMenu,
+         255},
+        {"{SIDEBAR:TEXT|CAPTION:Gro\u00dfe|FCOLOR:255}", "Gro\u00dfe", 32, "Arial",
+         menus::kColourMenu, 255},
+        {"{SIDEBAR:TEXT|CAPTION:\u00df\u00df\u00df|WIDTH:40|BCOLOR:65280}", "\u00df\u00df\u00df",
+         40, "Arial", 65280, 0},
+        {"{SIDEBAR:TEXT|CAPTION:\ufb01nance|BCOLOR:255}", "\ufb01nance", 32, "Arial", 255, 0},
+        {"{SIDEBAR:TEXT|CAPTION:\u0130zmir|FCOLOR:16777215|WIDTH:24}", "\u0130zmir", 24, "Arial",
+         menus::kColourMenu, 16777215},
+        {"{SIDEBAR:TEXT|CAPTION:Caf\u00e9 \u00c9t\u00e9|FCOLOR:7}", "Caf\u00e9 \u00c9t\u00e9", 32,
+         "Arial", menus::kColourMenu, 7},
+        {"{SIDEBAR:TEXT|FONT:stra\u00dfe|CAPTION:Ma\u00dfe|WIDTH:36}", "Ma\u00dfe", 36, "STRASSE",
+         menus::kColourMenu, 0},
+    };
+    for (const Case& c : cases) {
+        const menus::SideBarMarkUp m = menus::readSideBarMarkUp(QString::fromUtf8(c.caption));
+        EXPECT_EQ(m.source, "TEXT") << c.caption;
+        EXPECT_EQ(m.caption, QString::fromUtf8(c.text)) << c.caption;
+        EXPECT_EQ(m.width, c.width) << c.caption;
+        EXPECT_EQ(m.family, QString::fromUtf8(c.family)) << c.caption;
+        EXPECT_EQ(m.background, c.background) << c.caption;
+        EXPECT_EQ(m.textColour, c.textColour) << c.caption;
+    }
+}
+
 TEST(SideBarMarkUp, PicturesScaleIntoTheStripAndAreCentred) {
     struct Case {
         int w, h, strip, panel;

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -6,6 +7,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
@@ -15,6 +17,8 @@
 #include "data/globals.h"
 #include "lists/marketform.h"
 #include "lists/searchlinks.h"
+#include "menus/clsmymenu.h"
+#include "menus/engine.h"
 #include "search/install.h"
 #include "search/searchyahooclass.h"
 #include "shell/cmdnews.h"
@@ -586,6 +590,55 @@ TEST_F(BrowserRows, RowClickEnablesThePageButtonsByRegion) {
     select(plain, {0});
     plain.rowClicked();
     EXPECT_FALSE(plain.profileButton()->isEnabled());
+}
+
+// The menu images of a main window that has none to give.
+class NoImages : public menus::ImageSource {
+  public:
+    int count() const override { return 0; }
+    QPixmap picture(int) const override { return {}; }
+    menus::PictureKind kind(int) const override { return menus::PictureKind::None; }
+};
+
+// The right-click menu is a hidden menu of the main window while the window is open: the main
+// window's owner-drawn menus prepare and paint it as they do the menu bar's.
+TEST_F(BrowserRows, TheRightClickMenuIsTheMainWindowsOwnerDrawnMenu) {
+    shell::Hoofdform h;
+    search::installWindows(h);
+    menus::attachMenus(&h, NoImages());
+    h.show();
+    h.action("menuTickersearch")->trigger();
+    QPointer<QMdiSubWindow> sub = h.childWindows(shell::Window::Search).front();
+    browser* w = qobject_cast<browser*>(sub->widget());
+    ASSERT_NE(w, nullptr);
+    QPointer<QMenu> popup = w->popupMenu();
+    EXPECT_EQ(menus::windowOfPopup(popup), &h);
+    EXPECT_EQ(menus::windowOfPopup(w->addSubmenu()), &h);
+    EXPECT_NE(popup->style(), QApplication::style());
+    EXPECT_FALSE(popup->menuAction()->isVisible());
+
+    fill(*w);
+    select(*w, {0});
+    ASSERT_TRUE(w->openPopupMenu(Qt::RightButton, h.mapToGlobal(QPoint(40, 40))));
+    ASSERT_TRUE(popup->isVisible());
+    menus::clsMyMenu* store = menus::menuStore(&h);
+    ASSERT_NE(store, nullptr);
+    QAction* add = w->addSubmenu()->menuAction();
+    ASSERT_TRUE(store->SetMenuID(add, popup, false));
+    EXPECT_EQ(store->Caption(), "Add ibm to");
+    EXPECT_EQ(popup->actionGeometry(add).width(), store->PanelWidth() + menus::kCheckMarkRoom);
+    grabWindow(popup, "browser-popmenu4");
+    popup->hide();
+
+    // The window takes its menu along when it goes.
+    const qsizetype topMenus = h.menuBar()->actions().size();
+    sub->close();
+    for (int i = 0; i < 5 && popup; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::yieldEvents();
+    }
+    EXPECT_TRUE(popup.isNull());
+    EXPECT_EQ(h.menuBar()->actions().size(), topMenus - 1);
 }
 
 TEST_F(BrowserRows, PopupMenuCaptionAndWebItems) {

@@ -65,6 +65,10 @@ bool adjustForWindowsVersion(const QString& versionText, int& adjust);
 inline constexpr char kCaptionProperty[] = "menuCaption";
 QString storedCaptionOf(const QAction* action);
 
+// The room the system gives every owner-drawn item beyond the width its owner asks for: a check
+// mark's width, in which a submenu's arrow is drawn.
+inline constexpr int kCheckMarkRoom = 13;
+
 // Whose state the painter keeps between the paints of one popup opening.
 struct MenuPaintState {
     bool popupOpening = false;

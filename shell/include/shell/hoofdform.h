@@ -100,6 +100,9 @@ class Hoofdform : public QMainWindow {
     void setToolbarCaptions(QString& mode);
     // The rule of a resize to this width in pixels.
     void toolbarForWidth(int widthPixels);
+    // Makes a tool window's right-click menu a hidden top-level menu of this window, so that the
+    // owner-drawn menus serve it as they serve the menu bar's.
+    void addHiddenMenu(QMenu* menu);
     // The enabled states, worked out in one place.
     void updateMenus();
     MenuStates menuStates() const;
