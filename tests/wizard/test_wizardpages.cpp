@@ -152,6 +152,8 @@ TEST_F(WizardPages, AWholeRun) {
     EXPECT_EQ(run(), (QStringList{"Form1", "Form2", "Form3", "Form4", "Form5", "Form6", "Form7",
                                   "Form8", "Form9"}));
     EXPECT_EQ(dialogs().folderTitles(), std::vector<QString>{"Choose folder for exported data"});
+    // The picker opens where the folder shown is.
+    EXPECT_EQ(dialogs().folderStarts(), std::vector<QString>{defaultDataFolder("Velkaron")});
     EXPECT_TRUE(dialogs().shown().empty());
 }
 

@@ -340,8 +340,8 @@ Form3::Form3(WizardState& state, QWidget* parent)
 }
 
 void Form3::browseClicked() {
-    const QString folder =
-        data::browseFolder(this, QStringLiteral("Choose folder for exported data"));
+    const QString folder = data::browseFolder(
+        this, QStringLiteral("Choose folder for exported data"), folderText_->text());
     if (folder.isEmpty()) return;  // the picker was cancelled
     state_.wizardDataFolder = folder;
     folderText_->setText(folder);
