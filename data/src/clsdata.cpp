@@ -28,6 +28,7 @@ const ColumnLimit kSymbolLimits[] = {
     {"verworpen", 25},
     {"tbAgain", 75},
     {"tbAgain2", 75},
+    {"ddetickers", 75},
 };
 
 }  // namespace

@@ -22,7 +22,7 @@ std::optional<qint64> wholeNumber(const QString& text) {
 void clsData::addsymbol(const QString& symbol, const QString& server) {
     const QString s = symbol.trimmed();
     const auto serverId = wholeNumber(server);
-    if (s.isEmpty() || !serverId) return;
+    if (s.isEmpty() || !serverId || !fitsColumn(QStringLiteral("ddetickers"), s)) return;
     const int changed = execChanged(
         db, QStringLiteral("UPDATE ddetickers SET dde = ? WHERE ddeserver = ? AND ticker = ?"),
         {s, *serverId, s});

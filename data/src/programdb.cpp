@@ -188,8 +188,9 @@ const UpgradeStep kUpgrade[] = {
     STEP("create ddeservers",
          "CREATE TABLE ddeservers (id INTEGER PRIMARY KEY AUTOINCREMENT, ddename VARCHAR(75))"),
     STEP("create ddetickers",
-         "CREATE TABLE ddetickers (ticker VARCHAR(75) COLLATE NOCASE, ddeserver INTEGER, "
-         "dde VARCHAR(75), factor INTEGER, factortype INTEGER)"),
+         "CREATE TABLE ddetickers (ticker VARCHAR(75) COLLATE NOCASE "
+         "CHECK (length(ticker) <= 75), ddeserver INTEGER, "
+         "dde VARCHAR(75) CHECK (length(dde) <= 75), factor INTEGER, factortype INTEGER)"),
     STEP("create tbAgain",
          "CREATE TABLE tbAgain (codeyahoo VARCHAR(75) COLLATE NOCASE "
          "CHECK (length(codeyahoo) <= 75), naamyahoo VARCHAR(75))"),

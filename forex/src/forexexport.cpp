@@ -98,6 +98,17 @@ void ForexExport::refuse(const QString& symbol, const Status& why) {
     status_(text);
 }
 
+void ForexExport::waitsForHighLow(const QString& symbol) {
+    if (!waiting_.insert(symbol).second) return;
+    const QString note = symbol + QStringLiteral(
+                                      " waits for its high and low: no bar is written "
+                                      "until both have come");
+    data::writeLog(QStringLiteral("forex ") + note);
+    status_(note);
+}
+
+void ForexExport::newConnection() { waiting_.clear(); }
+
 Status ForexExport::writeBar(const QString& symbol, const Status& selected, const ms::Record& bar) {
     // Without its security selected the library would still hold the one selected before,
     // and the bar would go into another symbol's data.

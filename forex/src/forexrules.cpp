@@ -122,9 +122,13 @@ Bar makeBar(const RowTexts& row, TradePrice price) {
     }
     const bool needsBid = price != TradePrice::Ask;
     const bool needsAsk = price != TradePrice::Bid;
-    if ((needsBid && row.bid.isEmpty()) || (needsAsk && row.ask.isEmpty()) || row.high.isEmpty() ||
-        row.low.isEmpty()) {
+    if ((needsBid && row.bid.isEmpty()) || (needsAsk && row.ask.isEmpty())) {
         bar.none = NoBar::NoPrice;
+        return bar;
+    }
+    // Without them the bar would carry zeros as its high and low.
+    if (row.high.isEmpty() || row.low.isEmpty()) {
+        bar.none = NoBar::NoHighLow;
         return bar;
     }
     QString datePart = row.time.left(10);

@@ -34,6 +34,7 @@ using platform::Status;
 
 namespace {
 
+constexpr qint32 kHelpTopic = 160;
 constexpr int kWidthTwips = 8430;
 constexpr int kHeightTwips = 7110;
 constexpr int kSymbolColumn = 0;
@@ -380,6 +381,7 @@ void frmForex::connectFeed() {
     };
     Status st = feed_->connectTo(kApplication);
     if (!st.ok()) return fail(st);
+    export_.newConnection();
     // Row by row, each row's boxes in the order bid, ask, high, low, time: a row's price that
     // arrives before its time writes nothing. A box linked by an earlier Connect that failed
     // halfway keeps its link: linking it again would deliver every tick twice.
@@ -493,6 +495,10 @@ void frmForex::exportBar(int row) {
                           QStringLiteral("the time \"%1\" is no date and time").arg(texts.time)));
         return;
     }
+    if (bar.none == NoBar::NoHighLow) {
+        export_.waitsForHighLow(symbol);
+        return;
+    }
     if (bar.none) return;
     (void)export_.writeBar(symbol, selected, bar.record);  // a refusal is logged and shown
 }
@@ -556,6 +562,8 @@ void frmForex::saveSettings() {
     s.exportOnConnect = onConnectOption_->isChecked();
     s.save();
 }
+
+std::optional<qint32> frmForex::helpTopic() const { return kHelpTopic; }
 
 void frmForex::windowClosing() {
     if (closed_) return;
@@ -685,8 +693,16 @@ frmForex* showForex(shell::Hoofdform& hoofdform) {
     auto* window = new frmForex(std::move(feed));
     QMdiSubWindow* sub = hoofdform.addChildWindow(window, shell::Window::Forex);
     sub->setWindowFlags(frmForex::subWindowFlags());
-    sub->move(0, -1);  // left 0, top -15 twips
+    // At the area's top left corner and no larger than the area: a window reaching past its
+    // edge, even by a pixel, gives the area a scroll bar.
+    sub->move(0, 0);
     sub->show();
+    const QSize frame = sub->size() - window->size();
+    const QSize room = area->viewport()->size() - frame;
+    const QSize least = window->minimumSizeHint();
+    window->setFixedSize(std::max(least.width(), std::min(window->width(), room.width())),
+                         std::max(least.height(), std::min(window->height(), room.height())));
+    sub->resize(window->size() + frame);
     area->setActiveSubWindow(sub);
     return window;
 }

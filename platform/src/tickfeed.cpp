@@ -94,6 +94,7 @@ Status TickFileFeed::connectTo(const QString& /*application*/) {
     named_.clear();
     for (const TickLine& l : lines_) named_.insert({l.topic, l.item});
     next_ = 0;
+    handedOver_.clear();
     readBytes_ = bytes.size();
     readLines_ = static_cast<int>(bytes.count('\n'));
     pending_.clear();
@@ -117,15 +118,20 @@ Status TickFileFeed::link(const QString& topic, const QString& item,
                              QStringLiteral("The tick file has no %1 of %2").arg(topic, item));
     linked_.insert(key);
     const qint64 now = clock_.elapsed();
-    for (const TickLine& l : lines_) {
-        if (l.offsetMs > now) break;
-        if (l.topic == topic && l.item == item) *current = l.value;
+    for (size_t i = 0; i < lines_.size() && lines_[i].offsetMs <= now; ++i) {
+        const TickLine& l = lines_[i];
+        if (l.topic != topic || l.item != item) continue;
+        *current = l.value;
+        // The replay has not reached it yet: the link's value is its delivery, and an older
+        // value coming after it would turn the item back.
+        if (i >= next_) handedOver_.insert(l.lineNumber);
     }
     return {};
 }
 
 void TickFileFeed::endAll() {
     linked_.clear();
+    handedOver_.clear();
     connected_ = false;
     deliver_.stop();
     follow_.stop();
@@ -140,6 +146,7 @@ void TickFileFeed::deliverDue() {
     while (connected_ && next_ < lines_.size() && lines_[next_].offsetMs <= now) {
         // A copy: a receiver may open a dialog whose event loop delivers the next lines.
         const TickLine line = lines_[next_++];
+        if (handedOver_.erase(line.lineNumber) != 0) continue;
         if (isLinked(line.topic, line.item)) emit valueChanged(line.topic, line.item, line.value);
     }
     armTimer();

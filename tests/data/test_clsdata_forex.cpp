@@ -21,6 +21,25 @@ TEST_F(ForexTableTest, AddSymbolAddsEachSymbolOncePerServer) {
         (Rows{"GBPUSD|2|GBPUSD||", "EURUSD|1|EURUSD||", "GBPUSD|1|GBPUSD||", "eurjpy|1|eurjpy||"}));
 }
 
+// The symbol column holds 75 characters: a longer symbol is not added, with a line in the log.
+TEST_F(ForexTableTest, ASymbolLongerThanTheColumnIsNotAdded) {
+    const QString fits(75, 'A'), tooLong(80, 'B');
+    clsData d;
+    d.addsymbol(fits, "1");
+    d.addsymbol(tooLong, "1");
+    d.addsymbol("  " + QString(75, 'C') + "  ", "1");  // trimmed first
+    EXPECT_EQ(rows("SELECT ticker FROM ddetickers ORDER BY rowid"),
+              (Rows{fits.toStdString(), std::string(75, 'C')}));
+    EXPECT_TRUE(logText().contains("symbol longer than 75 characters not stored in ddetickers: " +
+                                   tooLong.toLower()))
+        << logText().toStdString();
+    // The table itself refuses one, too.
+    EXPECT_FALSE(check_
+                     .exec("INSERT INTO ddetickers (ticker, ddeserver, dde) VALUES (?, 1, ?)",
+                           {tooLong, tooLong})
+                     .ok());
+}
+
 TEST_F(ForexTableTest, EditAndDeleteSymbols) {
     clsData d;
     d.addsymbol("EURUSD", "1");

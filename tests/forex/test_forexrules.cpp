@@ -145,11 +145,19 @@ TEST(ForexRules, TicksThatGiveNoBar) {
              r.high = "";
              return r;
          }(),
-         TradePrice::Bid, NoBar::NoPrice},
+         TradePrice::Bid, NoBar::NoHighLow},
         {"no low",
          [] {
              auto r = row();
              r.low = "";
+             return r;
+         }(),
+         TradePrice::Bid, NoBar::NoHighLow},
+        {"neither bid nor high",
+         [] {
+             auto r = row();
+             r.bid = "";
+             r.high = "";
              return r;
          }(),
          TradePrice::Bid, NoBar::NoPrice},

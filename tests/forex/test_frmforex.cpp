@@ -2,16 +2,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QThread>
 
 #include "forex/install.h"
 #include "forexenv.h"
 #include "msformatreader.h"
 #include "namedcontrol.h"
+#include "platform/helpwindow.h"
+#include "platform/services.h"
+#include "platform/shell.h"
 #include "shell/hoofdform.h"
 #include "testfiles.h"
 
@@ -288,6 +294,49 @@ TEST_F(FrmForex, TicksThatGiveNoRecordWriteNothingAndARefusedOneIsToldOnce) {
     EXPECT_EQ(messages().size(), 1);  // no message per tick
 }
 
+// A pair whose ticks carry no high or low would write zeros as its high and low: no bar, and
+// the user is told so once per pair and connection, in the status bar and the log.
+TEST_F(FrmForex, APairWaitingForItsHighAndLowIsToldOncePerConnection) {
+    addSymbols({"EURUSD", "GBPUSD"});
+    data::saveSetting("exportforex", "True");
+    data::saveSetting("bid", "1");
+    auto& w = open();
+    const QString eurNote = "EURUSD waits for its high and low";
+    const QString gbpNote = "GBPUSD waits for its high and low";
+    const auto logged = [&](const QString& note) {
+        return logText().count("forex " + note.toLower());
+    };
+    w.connectButton()->click();
+    feed->push("TIME", "EURUSD", "2008/03/14 17:05");
+    feed->push("BID", "EURUSD", "1.3788");
+    flush();
+    EXPECT_TRUE(w.statusText().startsWith(eurNote)) << w.statusText().toStdString();
+    EXPECT_EQ(logged(eurNote), 1) << logText().toStdString();
+    feed->push("TIME", "GBPUSD", "2008/03/14 17:05");
+    feed->push("BID", "GBPUSD", "1.9000");
+    feed->push("BID", "EURUSD", "1.3789");
+    flush();
+    EXPECT_TRUE(w.statusText().startsWith(gbpNote)) << w.statusText().toStdString();
+    EXPECT_EQ(logged(eurNote), 1);
+    EXPECT_EQ(logged(gbpNote), 1);
+    EXPECT_TRUE(records("EURUSD").empty());
+    EXPECT_TRUE(messages().isEmpty());  // no message box per tick
+
+    feed->push("HIGH", "EURUSD", "1.3801");
+    feed->push("LOW", "EURUSD", "1.3702");
+    feed->push("BID", "EURUSD", "1.3790");
+    flush();
+    EXPECT_EQ(records("EURUSD").size(), 1u);
+
+    // The next connection tells again.
+    w.disconnectButton()->click();
+    w.connectButton()->click();
+    feed->push("BID", "GBPUSD", "1.9002");
+    flush();
+    EXPECT_EQ(logged(gbpNote), 2);
+    EXPECT_EQ(logged(eurNote), 1);
+}
+
 TEST_F(FrmForex, ASecondConnectAfterAFailureLinksNothingTwice) {
     addSymbols({"EURUSD", "GBPUSD"});
     data::saveSetting("exportforex", "True");
@@ -408,6 +457,21 @@ TEST_F(FrmForex, AddDeleteAndLoadChangeTheTableAndTheList) {
     EXPECT_EQ(messages()[0], "Are you sure you want to delete this symbol\r\n");
     EXPECT_EQ(listed(), QStringList({"eurjpy", "USDCHF"}));
     EXPECT_EQ(db.query("SELECT count(*) FROM ddetickers WHERE ticker = 'EURUSD'")[0].text(0), "0");
+
+    // The table takes symbols of 75 characters at most: an 80-character line is not added;
+    // Add keeps the first 30 characters of its answer.
+    const QString longSet = dir_.filePath("long.set");
+    ASSERT_TRUE(
+        putFile(longSet, (QString(80, 'X') + "\r\nNZDUSD\r\n" + QString(75, 'Y')).toUtf8()));
+    dialogs().answerFile(longSet);
+    w.loadButton()->click();
+    EXPECT_EQ(listed(), QStringList({"eurjpy", "NZDUSD", "USDCHF", QString(75, 'Y')}));
+    EXPECT_EQ(db.query("SELECT count(*) FROM ddetickers WHERE length(ticker) > 75")[0].text(0),
+              "0");
+    dialogs().answerPrompt(QString(80, 'z'));
+    w.addButton()->click();
+    EXPECT_EQ(listed().size(), 5);
+    EXPECT_TRUE(listed().contains(QString(30, 'z')));
 }
 
 TEST_F(FrmForex, TheFactorDialogWritesItsOwnSymbolsRow) {
@@ -452,6 +516,23 @@ TEST_F(FrmForex, TheFactorDialogWritesItsOwnSymbolsRow) {
     d->okButton()->click();
     EXPECT_EQ(rowOf("USDJPY")->text(6), "0");
     EXPECT_EQ(rowOf("USDJPY")->text(7), "0");
+}
+
+TEST_F(FrmForex, F1OpensTheForexHelpPageWhicheverControlHasTheFocus) {
+    platform::Scoped<platform::RecordingShell> shell(platform::services().shell);
+    addSymbols({"EURUSD"});
+    auto& w = open();
+    for (QWidget* control : {static_cast<QWidget*>(w.list()), static_cast<QWidget*>(&w),
+                             static_cast<QWidget*>(w.connectButton())}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(control, &press);
+    }
+    ASSERT_EQ(shell->helpOpened().size(), 3u);
+    for (const auto& opened : shell->helpOpened()) {
+        EXPECT_EQ(opened.topic, 160);
+        EXPECT_EQ(opened.owner, &w);
+    }
+    EXPECT_EQ(platform::helpPageFor(160), ":/help/topic160.html");
 }
 
 TEST_F(FrmForex, CloseStoresTheSettings) {
@@ -505,6 +586,39 @@ TEST_F(FrmForex, TheTicksOfATickFileBecomeIntradayBars) {
     EXPECT_EQ(rowOf(w, "GBPUSD")->text(1), "");
 }
 
+// The values a tick file holds at Connect are handed over as the links open, once: the replay
+// does not bring them again, so the cells keep their first colour and the bar is written once.
+TEST_F(FrmForex, ATickFileLineDueAtConnectIsDeliveredOnce) {
+    const QString ticks = dir_.filePath("ticks.txt");
+    ASSERT_TRUE(putFile(ticks,
+                        "0,HIGH,EURUSD,1.3801\n0,LOW,EURUSD,1.3702\n"
+                        "0,TIME,EURUSD,2008/03/14 17:05\n0,BID,EURUSD,1.3788\n"
+                        "0,ASK,EURUSD,1.3790\n"
+                        "30,ASK,EURUSD,1.3792\n"));
+    data::saveSetting("exportforex", "True");
+    data::saveSetting("bid", "3");
+    addSymbols({"EURUSD"});
+    forex::frmForex w(std::make_unique<platform::TickFileFeed>([ticks] { return ticks; }),
+                      std::make_unique<RecordingToolbar>(&clicks));
+    dialogs().answerFolder(msFolder);
+    w.changeButton()->click();  // makes the security before the first tick
+    w.connectButton()->click();
+    ASSERT_TRUE(messages().isEmpty()) << messages().join("; ").toStdString();
+    QDeadlineTimer deadline(3000);
+    while (rowOf(w, "EURUSD")->text(2) != "1.3792" && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(rowOf(w, "EURUSD")->text(2), "1.3792");
+    // The values at linking came before the row's time and wrote nothing; the later ask wrote
+    // the one bar.
+    EXPECT_EQ(clicks, QStringList{"EURUSD"});
+    for (int column = 1; column <= 4; ++column)
+        EXPECT_EQ(rowOf(w, "EURUSD")->foreground(column).color(), kBlue) << column;
+    EXPECT_EQ(rowOf(w, "EURUSD")->foreground(0).color(), kGreen);
+    const auto got = records("EURUSD");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (ms::Record{20080314, 170500, 0, 1.3801f, 1.3702f, 1.3790f, 0, 0}));
+}
+
 TEST_F(FrmForex, TheDownloadMenuOpensOneForexWindow) {
     addSymbols({"EURUSD"});
     shell::Hoofdform main;
@@ -513,13 +627,39 @@ TEST_F(FrmForex, TheDownloadMenuOpensOneForexWindow) {
     forex::installWindows(main);
     EXPECT_TRUE(main.action("mnuForex")->isEnabled());
     main.show();
+    flush();
     main.runCommand(shell::Command::ForexTickData);
     main.runCommand(shell::Command::ForexTickData);
     const auto open = main.childWindows(shell::Window::Forex);
     ASSERT_EQ(open.size(), 1u);
     EXPECT_NE(qobject_cast<forex::frmForex*>(open[0]->widget()), nullptr);
-    EXPECT_EQ(open[0]->pos().x(), 0);
+    // The window fits the area it opens in, at its top left corner: the area needs no scroll
+    // bar for it.
+    flush();
+    QMdiArea* area = main.mdiArea();
+    EXPECT_EQ(open[0]->pos(), QPoint(0, 0));
+    EXPECT_TRUE(area->viewport()->rect().contains(open[0]->geometry()))
+        << open[0]->height() << " in " << area->viewport()->height();
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    grabWindow(&main, "frmForex-in-main");
+    const int fullHeight = open[0]->height();
     EXPECT_TRUE(main.close());
+
+    // In a smaller main window it opens smaller, down to what its controls need.
+    shell::Hoofdform small;
+    forex::installWindows(small);
+    small.resize(800, 480);
+    small.show();
+    flush();  // the toolbar settles its height at the first resize
+    small.runCommand(shell::Command::ForexTickData);
+    flush();
+    const auto opened = small.childWindows(shell::Window::Forex);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_LT(opened[0]->height(), fullHeight);
+    EXPECT_TRUE(small.mdiArea()->viewport()->rect().contains(opened[0]->geometry()));
+    EXPECT_FALSE(small.mdiArea()->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(small.close());
 }
 
 }  // namespace

@@ -72,10 +72,11 @@ TEST_F(TickFileFeedTest, ReplaysLinkedItemsInOffsetOrderAndFollowsAppendedLines)
     EXPECT_FALSE(current.has_value());
     EXPECT_EQ(feed->link("ASK", "USDJPY", &current).number(), platform::kLinkRefused);
 
-    waitFor(4);
-    // GBPUSD and the ask are not linked; the repeated value is a tick of its own.
-    EXPECT_EQ(got.values, QStringList({"BID|EURUSD|1.3788", "BID|EURUSD|1.3789",
-                                       "BID|EURUSD|1.3789", "TIME|EURUSD|2008/03/14 17:05"}));
+    waitFor(3);
+    // The link delivered the line at offset 0; GBPUSD and the ask are not linked; the repeated
+    // value is a tick of its own.
+    EXPECT_EQ(got.values, QStringList({"BID|EURUSD|1.3789", "BID|EURUSD|1.3789",
+                                       "TIME|EURUSD|2008/03/14 17:05"}));
 
     got.values.clear();
     append(path, "0,BID,EURUSD,1.4000\n10,TIME,EURUSD,2008/03/14 17:06\n");
@@ -89,6 +90,36 @@ TEST_F(TickFileFeedTest, ReplaysLinkedItemsInOffsetOrderAndFollowsAppendedLines)
     QThread::msleep(TickFileFeed::kFollowIntervalMs + 50);
     QCoreApplication::processEvents();
     EXPECT_TRUE(got.values.isEmpty());
+}
+
+// The value a link fetches is its line's delivery: the replay that follows neither repeats it
+// nor goes back to an older line of the item; the other items' lines and the later lines come.
+TEST_F(TickFileFeedTest, EachLineIsDeliveredOnceTheLinkedValueCountingAsItsLine) {
+    const QString path = write(
+        "0,BID,EURUSD,1.3780\n"
+        "0,HIGH,EURUSD,1.3801\n"
+        "0,BID,EURUSD,1.3788\n"
+        "0,BID,GBPUSD,1.9000\n"
+        "40,BID,EURUSD,1.3790\n");
+    auto feed = feedOf(path);
+    ASSERT_TRUE(feed->connectTo("MT4").ok());
+    std::optional<QString> current;
+    ASSERT_TRUE(feed->link("BID", "EURUSD", &current).ok());
+    EXPECT_EQ(current, QString("1.3788"));
+    ASSERT_TRUE(feed->link("BID", "GBPUSD", &current).ok());
+    EXPECT_EQ(current, QString("1.9000"));
+    ASSERT_TRUE(feed->link("HIGH", "EURUSD", &current).ok());
+    waitFor(1);  // the replay walks in order: the earlier lines are behind it by now
+    EXPECT_EQ(got.values, QStringList{"BID|EURUSD|1.3790"});
+
+    // A new Connect replays the file anew, again each line once.
+    feed->endAll();
+    got.values.clear();
+    ASSERT_TRUE(feed->connectTo("MT4").ok());
+    ASSERT_TRUE(feed->link("BID", "EURUSD", &current).ok());
+    EXPECT_EQ(current, QString("1.3788"));
+    waitFor(1);
+    EXPECT_EQ(got.values, QStringList{"BID|EURUSD|1.3790"});
 }
 
 TEST_F(TickFileFeedTest, AMissingFileOrAMalformedLineFailsConnectNamingFileAndLine) {

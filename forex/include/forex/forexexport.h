@@ -59,6 +59,11 @@ class ForexExport {
                               const platform::metalib::Record& bar);
     // A tick that gives no bar for a reason worth telling (a time that is no date and time).
     void refuse(const QString& symbol, const platform::Status& why);
+    // A pair with a price but no high or low yet writes nothing: told in the log and the status
+    // bar once per pair and connection.
+    void waitsForHighLow(const QString& symbol);
+    // A new connection: each pair still waiting is told again.
+    void newConnection();
 
   private:
     // One library call of the folder check, repeated while the user answers Retry to the
@@ -70,6 +75,7 @@ class ForexExport {
     platform::metalib::metaWriter writer_;
     platform::metalib::metaReader reader_;
     std::set<std::pair<QString, int>> told_;  // symbol and error already logged
+    std::set<QString> waiting_;               // pairs told to wait for high and low
 };
 
 // The title of the window's messages that carry the program's own title.

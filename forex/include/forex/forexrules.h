@@ -59,7 +59,8 @@ struct RowTexts {
 // Why a tick writes no bar.
 enum class NoBar {
     NoTime,          // no time yet (template text, a refused link): silent
-    NoPrice,         // the price or the high or low is still empty: silent
+    NoPrice,         // the bid or ask the price needs is still empty: silent
+    NoHighLow,       // the price is there but the high or low is still empty: told
     NotADateAndTime  // a time text that gives no real date and time
 };
 

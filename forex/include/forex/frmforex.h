@@ -89,6 +89,7 @@ class frmForex : public shell::ToolWindow {
     QRadioButton* exportManualOption() const { return manualOption_; }
 
   protected:
+    std::optional<qint32> helpTopic() const override;
     void windowClosing() override;
 
   private:

@@ -65,7 +65,9 @@ Status parseTickLines(const QString& text, const QString& fileName, int firstLin
 // The program's feed: replays a tick file. The lines are delivered by one timer walking them in
 // the order of their offsets, counted from Connect; lines appended to the file later are read
 // as they come (an outside bridge may feed live ticks through it). Linking an item fetches the
-// file's latest value for it at or before that moment; an item the file never names is refused.
+// file's latest value for it at or before that moment, and that line counts as delivered: the
+// replay hands over each line once, and none older than the value fetched. An item the file
+// never names is refused.
 class TickFileFeed : public TickFeed {
     Q_OBJECT
   public:
@@ -94,6 +96,8 @@ class TickFileFeed : public TickFeed {
     size_t next_ = 0;              // the first line not yet due
     std::set<Key> named_;          // every topic and item the file names
     std::set<Key> linked_;
+    // Lines not yet walked that a link handed over, or that the value it fetched superseded.
+    std::set<int> handedOver_;  // line numbers
     qint64 readBytes_ = 0;
     int readLines_ = 0;
     QByteArray pending_;  // an appended line without its end yet
