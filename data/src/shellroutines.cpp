@@ -78,8 +78,8 @@ void removeTree(const QString& folder) {
 
 bool fileExistsSafe(const QString& path) { return platform::fileExists(path); }
 
-QString browseFolder(QWidget*, const QString& title) {
-    return platform::dialogs().pickFolder(title);
+QString browseFolder(QWidget*, const QString& title, const QString& shownFolder) {
+    return platform::dialogs().pickFolder(title, shownFolder);
 }
 
 bool deleteFolderTree(const QString& path) {

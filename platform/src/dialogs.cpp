@@ -1,7 +1,9 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -148,8 +150,23 @@ std::optional<QString> QtDialogService::prompt(const QString& text, const QStrin
     return v;
 }
 
-QString QtDialogService::pickFolder(const QString& title) {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+QString QtDialogService::pickFolder(const QString& title, const QString& startFolder) {
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title,
+                                             folderPickerStart(startFolder));
+}
+
+QString folderPickerStart(const QString& shownFolder) {
+    // A relative text would be read from wherever the program happened to be started.
+    if (!shownFolder.trimmed().isEmpty() && QDir::isAbsolutePath(shownFolder)) {
+        QString folder = QDir::cleanPath(shownFolder);
+        for (;;) {
+            if (QFileInfo(folder).isDir()) return folder;
+            const QString parent = QFileInfo(folder).path();
+            if (parent == folder) break;
+            folder = parent;
+        }
+    }
+    return QDir::homePath();
 }
 
 QString DialogService::openFile(const QString&, const QString&) { return {}; }
@@ -193,8 +210,9 @@ QString ScriptedDialogs::saveFile(const QString& title, const QString& filter,
     return takeFile();
 }
 
-QString ScriptedDialogs::pickFolder(const QString& title) {
+QString ScriptedDialogs::pickFolder(const QString& title, const QString& startFolder) {
     folderTitles_.push_back(title);
+    folderStarts_.push_back(startFolder);
     if (folders_.empty()) return {};
     QString f = folders_.front();
     folders_.pop_front();

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "platform/helpwindow.h"
+#include "platform/screen.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -32,6 +33,9 @@ bool QtShellService::openHelp(qint32 topic, QWidget* owner) {
     if (!helpWindow_) {
         helpWindow_ = new HelpWindow(over);
         helpWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        // Left to itself the window system puts it in the screen's corner, over the main
+        // window's title bar. Once open, it stays where the user moves it.
+        centreOver(helpWindow_, over);
     }
     helpWindow_->showTopic(topic);
     helpWindow_->show();

@@ -291,6 +291,8 @@ void frmTip::label12Click() {
 
 void frmTip::label14Click() { data::Showhelp(QString(), this, kHelpTopic); }
 
+std::optional<qint32> frmTip::helpTopic() const { return kHelpTopic; }
+
 bool frmTip::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove &&
         (watched == this || qobject_cast<QGroupBox*>(watched)))

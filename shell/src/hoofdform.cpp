@@ -29,6 +29,7 @@
 #include "shell/frmsplash.h"
 #include "shell/frmtip.h"
 #include "shell/images.h"
+#include "shell/toolwindow.h"
 
 namespace shell {
 
@@ -236,6 +237,10 @@ Hoofdform::Hoofdform(QWidget* parent) : QMainWindow(parent) {
     createToolBar();
     updateMenus();
     resize(1000, 700);
+    // F1 in the main window, and in a window inside it that has no page of its own, opens the
+    // main window's page. Made before the windows it will hold, this filter comes after theirs:
+    // a window with its own page keeps its F1.
+    showHelpOnF1(this, [this] { data::Showhelp(QString(), this, kHelpTopic); });
 }
 
 Hoofdform::~Hoofdform() {

@@ -203,7 +203,7 @@ class ReactingDialogs : public platform::DialogService {
     std::optional<QString> prompt(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }
-    QString pickFolder(const QString&) override { return {}; }
+    QString pickFolder(const QString&, const QString&) override { return {}; }
     std::function<platform::Answer(const platform::ShownMessage&)> react;
     std::vector<platform::ShownMessage> shown;
 };

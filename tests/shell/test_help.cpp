@@ -1,8 +1,11 @@
 #include <QDirIterator>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <set>
@@ -143,6 +146,41 @@ TEST_F(HelpTest, F1InAWindowOpensItsPage) {
     EXPECT_EQ(heading(), "General Preferences");
     EXPECT_EQ(help()->parentWidget(), w.window());
     grabWindow(help(), "help-topic40");
+}
+
+// A new help window stands centred over the window that asked (not in the screen's corner, over
+// the main window's title bar), and whole on the screen; moved by the user, it stays where it is
+// for the next topic.
+TEST_F(HelpTest, TheHelpWindowOpensCentredOverTheWindowThatAsked) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(QRect(screen.topLeft() + QPoint(screen.width() / 8, screen.height() / 8),
+                            screen.size() * 3 / 4));
+    auto* control = new QLineEdit(&owner);
+    owner.show();
+    platform::yieldEvents();
+    data::Showhelp({}, control, 80);
+    ASSERT_NE(help(), nullptr);
+    platform::yieldEvents();
+    const QPoint off = help()->frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+
+    help()->move(screen.topLeft() + QPoint(5, 5));
+    data::Showhelp({}, control, 10);
+    EXPECT_EQ(help()->pos(), screen.topLeft() + QPoint(5, 5));
+
+    // Asked from a window in the screen's lower right corner: the help moves there, whole on
+    // the screen.
+    QWidget corner;
+    corner.setGeometry(QRect(screen.bottomRight() - QPoint(200, 150), QSize(400, 300)));
+    corner.show();
+    platform::yieldEvents();
+    data::Showhelp({}, &corner, 80);
+    ASSERT_NE(help(), nullptr);
+    EXPECT_EQ(help()->parentWidget(), &corner);
+    platform::yieldEvents();
+    EXPECT_TRUE(screen.contains(help()->frameGeometry()))
+        << help()->frameGeometry().x() << "," << help()->frameGeometry().y();
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -20,6 +23,7 @@
 #include "shell/frmtip.h"
 #include "shell/hoofdform.h"
 #include "shell/images.h"
+#include "shell/options.h"
 #include "shellfixture.h"
 
 using platform::Icon;
@@ -624,6 +628,43 @@ TEST_F(MainWindow, HelpAndWebItems) {
     EXPECT_TRUE(dialogs().shown()[0].text.startsWith("The address could not be opened"));
     EXPECT_TRUE(dialogs().shown()[0].text.contains(server_.url("/cgi-bin/support/pdesk.cgi")));
     EXPECT_TRUE(dialogs().shown()[1].text.contains("http://" + server_.hostPort()));
+}
+
+// F1 in the main window opens its page whatever control has the focus, and so does F1 in the
+// getting-started window, whose help link opens the same page. A window inside with a page of
+// its own keeps its F1; one without opens the main window's page.
+TEST_F(MainWindow, F1OpensTheMainWindowsPageUnlessTheWindowInsideHasItsOwn) {
+    Hoofdform w;
+    w.resize(1000, 700);
+    w.show();
+    platform::yieldEvents();
+    w.showGettingStarted();
+    shell::frmTip* tip = w.gettingStarted();
+    ASSERT_NE(tip, nullptr);
+    auto* options = new shell::frmOptions;
+    w.addChildWindow(options)->show();
+    auto* plain = new QLineEdit;
+    w.addChildWindow(plain)->show();
+    platform::yieldEvents();
+
+    const struct {
+        QWidget* pressedOn;
+        qint32 topic;
+        QWidget* owner;
+    } cases[] = {
+        {&w, 10, &w},    {w.mdiArea(), 10, &w},   {w.toolbar2(), 10, &w},
+        {tip, 10, tip},  {tip->cmdOK(), 10, tip}, {options->findChild<QComboBox*>(), 40, options},
+        {plain, 10, &w},
+    };
+    for (const auto& c : cases) {
+        const size_t before = shell_->helpOpened().size();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.pressedOn, &press);
+        ASSERT_EQ(shell_->helpOpened().size(), before + 1)
+            << c.pressedOn->metaObject()->className();
+        EXPECT_EQ(shell_->helpOpened().back().topic, c.topic);
+        EXPECT_EQ(shell_->helpOpened().back().owner, c.owner);
+    }
 }
 
 TEST_F(MainWindow, UpdateItemsSayWhenThereIsNothingNew) {

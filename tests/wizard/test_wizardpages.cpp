@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +14,9 @@
 #include "data/globals.h"
 #include "data/settings.h"
 #include "namedcontrol.h"
+#include "platform/events.h"
+#include "platform/shell.h"
+#include "wizard/packagepage.h"
 #include "wizardtest.h"
 
 using namespace wizard;
@@ -152,6 +157,8 @@ TEST_F(WizardPages, AWholeRun) {
     EXPECT_EQ(run(), (QStringList{"Form1", "Form2", "Form3", "Form4", "Form5", "Form6", "Form7",
                                   "Form8", "Form9"}));
     EXPECT_EQ(dialogs().folderTitles(), std::vector<QString>{"Choose folder for exported data"});
+    // The picker opens where the folder shown is.
+    EXPECT_EQ(dialogs().folderStarts(), std::vector<QString>{defaultDataFolder("Velkaron")});
     EXPECT_TRUE(dialogs().shown().empty());
 }
 
@@ -402,6 +409,76 @@ TEST_F(WizardPages, EditionIconAndName) {
         EXPECT_EQ(icon, edition == data::kEditionVelkaron);
         EXPECT_EQ(line, data::g().appTitle + " in accordance with your preferences.");
     }
+}
+
+// Every page, the list set-up and package download pages too, asks the window manager for a
+// title bar only, at a fixed size: no minimise, maximise or close box, no system menu.
+void expectTitleOnly(const WizardPage& page) {
+    const Qt::WindowFlags flags = page.windowFlags();
+    const char* name = page.metaObject()->className();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << name;
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint)) << name;
+    for (Qt::WindowType hint :
+         {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+          Qt::WindowCloseButtonHint, Qt::WindowContextHelpButtonHint})
+        EXPECT_FALSE(flags.testFlag(hint)) << name << " " << std::hex << int(hint);
+    EXPECT_EQ(page.minimumSize(), page.maximumSize()) << name;
+}
+
+TEST_F(WizardPages, PagesAskForATitleBarOnlyAtAFixedSize) {
+    for (int i = 0; i < 5; ++i)
+        driver.then([](WizardPage& p) {
+            expectTitleOnly(p);
+            if (auto* markets = qobject_cast<Form2*>(&p)) markets->marketBox(0)->click();
+            if (auto* formats = qobject_cast<Form4*>(&p)) formats->formatBox(2)->click();
+            p.nextButton()->click();
+        });
+    for (int i = 0; i < 2; ++i)
+        driver.then([](WizardPage& p) {
+            expectTitleOnly(p);
+            p.nextButton()->click();
+        });
+    EXPECT_EQ(run(), (QStringList{"Form1", "Form2", "Form3", "Form4", "Form5", "Form6", "Form7",
+                                  "Form8", "Form9"}));
+    WizardState state;
+    expectTitleOnly(Form6(state));
+    expectTitleOnly(Form9(state));
+}
+
+// What the window manager does anyway: a page it minimises (openbox offers that whatever the
+// hints say, and minimises the page with the main window behind it) comes back at once; a close
+// it sends is refused and leaves the page usable. F1 on any control of a page opens the wizard's
+// help page over the page.
+TEST_F(WizardPages, AMinimisedPageComesBackAClosedOneStaysAndF1OpensTheHelp) {
+    platform::Scoped<platform::RecordingShell> shell{platform::services().shell};
+    driver
+        .on<Form1>([](Form1& p) {
+            p.setWindowState(p.windowState() | Qt::WindowMinimized);
+            EXPECT_TRUE(p.isMinimized());
+        })
+        .on<Form1>([](Form1& p) {
+            EXPECT_FALSE(p.isMinimized());
+            EXPECT_TRUE(p.isVisible());
+            EXPECT_FALSE(p.close());
+            platform::yieldEvents();
+            EXPECT_TRUE(p.isVisible());
+            p.nextButton()->click();
+        })
+        .on<Form2>([&](Form2& p) {
+            for (QWidget* w : {static_cast<QWidget*>(p.marketBox(3)),
+                               static_cast<QWidget*>(p.nextButton()), static_cast<QWidget*>(&p)}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+                QCoreApplication::sendEvent(w, &press);
+            }
+            ASSERT_EQ(shell->helpOpened().size(), 3u);
+            for (const auto& opened : shell->helpOpened()) {
+                EXPECT_EQ(opened.topic, 150);
+                EXPECT_EQ(opened.owner, &p);
+            }
+            p.cancelButton()->click();
+        });
+    EXPECT_EQ(run(), (QStringList{"Form1", "Form2"}));
+    EXPECT_EQ(fatalCalls, 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/dialogs.h"
 #include "shell/images.h"
 #include "shell/shelllogic.h"
+#include "shell/toolwindow.h"
 
 namespace wizard {
 
@@ -53,6 +54,9 @@ double layoutScale(const QFont& font, double dpi) {
 }
 
 const QString kEasyConfiguration = QStringLiteral("Easy Configuration");
+
+// The help page of the wizard, for every page.
+constexpr qint32 kWizardHelpTopic = 150;
 
 }  // namespace
 
@@ -119,6 +123,7 @@ WizardPage::WizardPage(WizardState& state, const QString& title, const QString& 
         cancelButton_ = button(look.cancelCaption, "Command1", 5520);
         connect(cancelButton_, &QPushButton::clicked, this, &WizardPage::cancelClicked);
     }
+    shell::showHelpOnF1(this, [this] { data::Showhelp(QString(), this, kWizardHelpTopic); });
 }
 
 int WizardPage::pixels(int twips) const {
@@ -174,6 +179,23 @@ void WizardPage::closePage() {
 void WizardPage::closeEvent(QCloseEvent* event) {
     // The pages have no close box: only their buttons close them.
     if (!closing_) event->ignore();
+}
+
+void WizardPage::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // A window manager may minimise a page anyway (openbox offers it whatever the hints say, and
+    // takes the page along when the main window behind it is minimised). A modal page out of
+    // sight leaves nothing to click, so it comes back at once.
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        QTimer::singleShot(0, this, &WizardPage::comeBack);
+}
+
+void WizardPage::comeBack() {
+    if (!isMinimized()) return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
 }
 
 void WizardPage::reject() {
@@ -340,8 +362,8 @@ Form3::Form3(WizardState& state, QWidget* parent)
 }
 
 void Form3::browseClicked() {
-    const QString folder =
-        data::browseFolder(this, QStringLiteral("Choose folder for exported data"));
+    const QString folder = data::browseFolder(
+        this, QStringLiteral("Choose folder for exported data"), folderText_->text());
     if (folder.isEmpty()) return;  // the picker was cancelled
     state_.wizardDataFolder = folder;
     folderText_->setText(folder);

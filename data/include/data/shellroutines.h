@@ -12,8 +12,9 @@ namespace data {
 // True when the file exists; any failure of the test reads as False.
 bool fileExistsSafe(const QString& path);
 
-// The folder picker owned by the window; "" when cancelled.
-QString browseFolder(QWidget* owner, const QString& title);
+// The folder picker owned by the window, opened at the folder the window shows
+// (platform::folderPickerStart); "" when cancelled.
+QString browseFolder(QWidget* owner, const QString& title, const QString& shownFolder = QString());
 
 // Deletes the folder with everything in it (read-only and hidden files too) and leaves behind
 // what it cannot delete. Refuses, deleting nothing, a file-system root, the home folder, the

@@ -31,8 +31,9 @@ class DialogService {
     // A text prompt; nullopt when cancelled.
     virtual std::optional<QString> prompt(const QString& text, const QString& title,
                                           const QString& defaultText) = 0;
-    // The folder picker (file-system folders only); "" when cancelled.
-    virtual QString pickFolder(const QString& title) = 0;
+    // The folder picker (file-system folders only), opened at `startFolder` as
+    // folderPickerStart() reads it; "" when cancelled.
+    virtual QString pickFolder(const QString& title, const QString& startFolder) = 0;
     // The file pickers. `filter` is in Qt's form ("Text Files (*.txt);;ASCII Files (*.asc)").
     // openFile offers existing files only; saveFile offers names in existing folders, adds
     // `defaultSuffix` to a name typed without one and does not ask before replacing a file.
@@ -48,11 +49,16 @@ class QtDialogService : public DialogService {
     Answer message(const ShownMessage& msg) override;
     std::optional<QString> prompt(const QString& text, const QString& title,
                                   const QString& defaultText) override;
-    QString pickFolder(const QString& title) override;
+    QString pickFolder(const QString& title, const QString& startFolder) override;
     QString openFile(const QString& title, const QString& filter) override;
     QString saveFile(const QString& title, const QString& filter,
                      const QString& defaultSuffix) override;
 };
+
+// Where the folder picker opens for the folder a field shows: that folder, or its nearest
+// existing parent, or the home folder when the text is empty, relative or has no existing
+// parent. Never the process's working folder.
+QString folderPickerStart(const QString& shownFolder);
 
 // What a file picker was asked.
 struct FilePick {
@@ -73,8 +79,10 @@ class ScriptedDialogs : public DialogService {
                                   const QString& defaultText) override;
     // The folder picker answers from its own queue; dry, it cancels ("").
     void answerFolder(QString folder) { folders_.push_back(std::move(folder)); }
-    QString pickFolder(const QString& title) override;
+    QString pickFolder(const QString& title, const QString& startFolder) override;
     const std::vector<QString>& folderTitles() const { return folderTitles_; }
+    // The start folders the callers passed, as passed.
+    const std::vector<QString>& folderStarts() const { return folderStarts_; }
     // Both file pickers answer from one queue of their own; dry, they cancel ("").
     void answerFile(QString path) { files_.push_back(std::move(path)); }
     QString openFile(const QString& title, const QString& filter) override;
@@ -99,6 +107,7 @@ class ScriptedDialogs : public DialogService {
     std::vector<QString> promptTexts_;
     std::deque<QString> folders_;
     std::vector<QString> folderTitles_;
+    std::vector<QString> folderStarts_;
     std::deque<QString> files_;
     std::vector<FilePick> filePicks_;
 };

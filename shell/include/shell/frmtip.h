@@ -55,6 +55,8 @@ class frmTip : public ToolWindow {
     QColor buttonTextColour() const;
 
   protected:
+    // F1: the page its help link opens, the main window's.
+    std::optional<qint32> helpTopic() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

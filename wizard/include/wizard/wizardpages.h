@@ -72,10 +72,12 @@ class WizardPage : public QDialog {
     WizardState& state_;
 
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void reject() override;
 
   private:
     void tryClose();
+    void comeBack();
 
     QFrame* band_ = nullptr;
     QLabel* title_ = nullptr;
