@@ -348,7 +348,8 @@ void frmForex::loadSet() {
 }
 
 void frmForex::changeFolder() {
-    const QString path = data::browseFolder(this, QStringLiteral("Choose folder"));
+    const QString path =
+        data::browseFolder(this, QStringLiteral("Choose folder"), folderLabel_->text());
     if (path.trimmed().isEmpty()) return;
     folderLabel_->setText(path);
     (void)checkMetastockFolder(path);  // it tells its own failures

@@ -400,6 +400,10 @@ TEST_F(FrmForex, TheFolderCheckAddsOnlyMissingSecurities) {
     dialogs().answerFolder("  ");  // cancelled: nothing changes
     w.changeButton()->click();
     EXPECT_EQ(w.folderLabel()->text(), msFolder);
+    // Each time the picker opened at the folder shown then.
+    ASSERT_EQ(dialogs().folderStarts().size(), 3u);
+    EXPECT_EQ(dialogs().folderStarts()[1], empty);
+    EXPECT_EQ(dialogs().folderStarts()[2], msFolder);
 }
 
 TEST_F(FrmForex, MetaStockHoldingTheFolderAsksRetryUntilCancel) {
