@@ -32,6 +32,7 @@ class TestDownloadHost : public DownloadHost {
     void bringToFront() override { ++raises; }
     void yield() override {
         ++yields;
+        if (yields == 1) labelsAtFirstYield = caption + "|" + count;
         QCoreApplication::processEvents();
         if (cancelAtYield > 0 && yields == cancelAtYield) cancel = true;
     }
@@ -47,6 +48,7 @@ class TestDownloadHost : public DownloadHost {
     int yields = 0;
     int cancelAtYield = 0;
     bool cancel = false;
+    QString labelsAtFirstYield;  // caption|count as the first piece comes in
 };
 
 // A package body that no two offsets repeat in short order, so a misplaced piece shows.
@@ -105,6 +107,19 @@ TEST_F(PackageDownloadTest, ExactLengthIsSavedForItsOwnerWithBarAndCount) {
                   std::llround(host.redrawnAt[i - 1] / 1000.0));
     EXPECT_EQ(host.redrawnAt.back() / 1000, 2345);
     EXPECT_GE(host.yields, 2345678 / 2048);
+}
+
+// Each download starts its count from nothing under its caption, whatever the download before
+// left there: its whole count, or no caption after its failure.
+TEST_F(PackageDownloadTest, EachDownloadStartsItsCountFromNothing) {
+    server.route("/pk/AEX.exe", TestHttpResponse::text(packageBytes(5000)));
+    for (const char* caption : {"Bytes downloaded:", ""}) {
+        host = TestDownloadHost();
+        host.caption = caption;
+        host.count = "3.00 of 3.00 MB";
+        ASSERT_TRUE(downloadFileWithProgress(server.url("/pk/AEX.exe"), path, host));
+        EXPECT_EQ(host.labelsAtFirstYield, "Bytes downloaded:|") << caption;
+    }
 }
 
 TEST(MegabyteCountTest, FollowsTheLocaleAndKeepsLargeSizesWhole) {

@@ -42,16 +42,22 @@ class TestPageHost : public PackagePageHost {
     void setBarMaximum(qint64) override {}
     void setBarValue(qint64) override {}
     void setCountText(const QString& t) override {
+        count = t;
         if (!t.isEmpty() && cancelOnCount) cancel = true;
     }
-    void setCaptionText(const QString&) override {}
+    void setCaptionText(const QString& t) override { caption = t; }
     void bringToFront() override {}
     void yield() override { QCoreApplication::processEvents(); }
     bool ophouden() const override { return cancel; }
-    void setTask(const QString& t) override { tasks << t; }
+    void setTask(const QString& t) override {
+        tasks << t;
+        labelsAtTask << t + ": " + caption + "|" + count;
+    }
     void setDetail(const QString& t) override { details << t; }
 
     QStringList tasks, details;
+    QString caption = "Bytes downloaded:", count;
+    QStringList labelsAtTask;  // each task with the caption and count beside it then
     bool cancel = false;
     bool cancelOnCount = false;  // Cancel once a download shows its count: mid-transfer
 };
@@ -347,6 +353,21 @@ TEST_F(PackagePage, DateFileReplies) {
               "minutes after markets are closed.\r\n\r\n"
               "Downloading of these current quotes goes very quickly, hundreds of quotes are "
               "downloaded and saved at once.\r\n\r\n");
+}
+
+// The last download's count and its caption go when the wait for the packages begins
+// ("Extracting...").
+TEST_F(PackagePage, DownloadLabelsGoWhenTheExtractionBegins) {
+    const QByteArray pkg = archiveBytes({file("aaa.asc", kQuotes)}, Form::SelfExtractingZip);
+    ASSERT_GT(pkg.size(), 2000);  // large enough for a count to show
+    site.route("/pk/udj.exe", TestHttpResponse::text(pkg));
+    site.route("/pk/date.txt", TestHttpResponse::text("2041/03/12"));
+    state.wizardMarkets[1] = true;
+    EXPECT_EQ(runWork(), PackageWorkEnd::Finished);
+    EXPECT_TRUE(display.failedMarkets.isEmpty()) << display.failedMarkets.join('|').toStdString();
+    const QStringList extracting = host.labelsAtTask.filter("Extracting...");
+    ASSERT_FALSE(extracting.isEmpty());
+    EXPECT_EQ(extracting.front(), "Extracting...: |");
 }
 
 // ---- the page ----

@@ -38,7 +38,13 @@ QString megabyteCount(qint64 thousandsShown, qint64 announcedBytes) {
 
 bool downloadFileWithProgress(const QString& url, const QString& path, DownloadHost& host,
                               const PackageDownloadOptions& options) {
-    if (options.showProgress) host.setBarVisible(true);
+    if (options.showProgress) {
+        host.setBarVisible(true);
+        // The count of the download before (or the caption its failure emptied) would stand
+        // until a thousand bytes of this one are in.
+        host.setCountText(QString());
+        host.setCaptionText(QString::fromLatin1(kBytesCaption));
+    }
     // Written fresh: an older, longer file must not lend its tail, and a new file is made so it
     // never carries an older file's permissions (or follows a link planted at path).
     QFile file(path);

@@ -106,6 +106,10 @@ PackageWorkEnd PackagePageWork::run() {
             }
             state_.wizardCancelled = false;
         }
+        // The wait begins: the last download's count and its caption go, as "Extracting..."
+        // comes.
+        host_.setCaptionText(QString());
+        host_.setCountText(QString());
         PackageImport import(host_, folder_);
         if (!import.importPackages(downloadedPackages(state_, folder_)) || host_.ophouden()) {
             state_.wizardCancelled = true;
@@ -224,7 +228,7 @@ Form9::Form9(WizardState& state, HistoryOpener openHistory, QWidget* parent)
         addLabel(QStringLiteral("Current task:"), kTextLeft, 1080, kTextWidth, 255, "Label2");
     task_ = addLabel(QString(), kTextLeft, 1440, kTextWidth, 255, "Label3");
     detail_ = addLabel(QString(), kTextLeft, 1800, kTextWidth, 495, "Label4");
-    bytes_ = addLabel(QStringLiteral("Bytes downloaded:"), kTextLeft, 2520, 1500, 255, "Label5");
+    bytes_ = addLabel(QString::fromLatin1(kBytesCaption), kTextLeft, 2520, 1500, 255, "Label5");
     count_ = addLabel(QString(), kTextLeft + 1560, 2520, kTextWidth - 1560, 255, "Label6");
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("ProgressBar1"));
@@ -377,7 +381,9 @@ void Form9::setCountText(const QString& text) {
     if (!aborted_ || text.isEmpty()) count_->setText(text);
 }
 
-void Form9::setCaptionText(const QString& text) { bytes_->setText(text); }
+void Form9::setCaptionText(const QString& text) {
+    if (!aborted_ || text.isEmpty()) bytes_->setText(text);
+}
 
 void Form9::bringToFront() {
     // Already in front: nothing to do (asked after every read of a download).
