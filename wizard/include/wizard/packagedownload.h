@@ -43,14 +43,23 @@ struct PackageDownloadOptions {
 // "MB", with the decimal separator and digit grouping of the user's locale.
 QString megabyteCount(qint64 thousandsShown, qint64 announcedBytes);
 
+// Why a download left no file.
+enum class DownloadFailure {
+    None,
+    NotOnServer,  // the server answered that it has no such file (404 or 410)
+    Failed,       // anything else: no connection, another error status, a length refused or not
+                  // met, Cancel, a file that could not be written
+};
+
 // Fetches url into path. True only when the server answered with a success status, announced a
 // length, and exactly that many bytes arrived and were saved; the file is then readable and
 // writable by its owner only, and never executable. With progress shown, the count starts empty
 // under its caption. On any failure (no connection, an error status, no announced length, a
 // short or long body, Cancel, a file that cannot be written) no file is left at path, the count
-// and caption are emptied and the bar is hidden.
+// and caption are emptied, the bar is hidden and `failure`, when given, says why.
 [[nodiscard]] bool downloadFileWithProgress(const QString& url, const QString& path,
                                             DownloadHost& host,
-                                            const PackageDownloadOptions& options = {});
+                                            const PackageDownloadOptions& options = {},
+                                            DownloadFailure* failure = nullptr);
 
 }  // namespace wizard
