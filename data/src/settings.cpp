@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "data/globals.h"
 #include "data/numbers.h"
 #include "data/programdb.h"
+#include "data/settingssignals.h"
 #include "platform/clock.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
@@ -42,9 +45,29 @@ Settings& processSettings() {
 }
 }  // namespace
 
+SettingsSignals& settingsSignals() {
+    static SettingsSignals instance;
+    return instance;
+}
+
+namespace {
+constexpr bool Settings::*kExportSwitches[] = {
+    &Settings::useExcel,      &Settings::useMetastock,   &Settings::useAmibroker,
+    &Settings::usePrn,        &Settings::useStockguru,   &Settings::useAscii,
+    &Settings::useKbf,        &Settings::useVision,      &Settings::useVikingen,
+    &Settings::useEasyCharts, &Settings::useAdvancedGet,
+};
+}  // namespace
+
 const Settings& settings() { return processSettings(); }
 
-void storeSettings(const Settings& changed) { processSettings() = changed; }
+void storeSettings(const Settings& changed) {
+    const bool switched =
+        std::any_of(std::begin(kExportSwitches), std::end(kExportSwitches),
+                    [&](bool Settings::*use) { return processSettings().*use != changed.*use; });
+    processSettings() = changed;
+    if (switched) emit settingsSignals().exportFormatsChanged();
+}
 
 // ---- conversions ------------------------------------------------------------------------------
 
@@ -366,6 +389,8 @@ qint32 requestDelaySetting() {
 void openDatabaseAndLoadSettings() {
     Settings& s = processSettings();
     platform::BusyCursor busy;
+    // Whatever was loaded, every window that shows the formats shows them as now loaded.
+    const auto shown = qScopeGuard([] { emit settingsSignals().exportFormatsChanged(); });
 
     s.amiGroupId = getSetting(QStringLiteral("amigroup"), QStringLiteral("1"));
     s.amiMarketId = getSetting(QStringLiteral("amimarket"), QStringLiteral("3"));

@@ -267,10 +267,15 @@ void History::initWindow() {
     lastDownloadLabel_->setText(shortDate(lastCurrentDownload()));
 }
 
-void History::takeStoredListsAndDate() {
-    const data::Settings& s = data::settings();
+void History::showStoredLastDownload() {
     lastCurrentDownload_ = history::lastCurrentDownload(
         data::getSetting(QStringLiteral("datum"), QStringLiteral("01/01/1900")));
+    lastDownloadFrame_->setVisible(!examineBox_->isChecked() && lastCurrentDownload_.has_value());
+    lastDownloadLabel_->setText(shortDate(lastCurrentDownload()));
+}
+
+void History::takeStoredListsAndDate() {
+    const data::Settings& s = data::settings();
     {
         // Captions only: the current list stays as chosen.
         const QSignalBlocker quiet(listBox_);
@@ -278,8 +283,7 @@ void History::takeStoredListsAndDate() {
             listBox_->setItemText(n - 1, listEntryCaption(n, s.listNames[static_cast<size_t>(n)]));
     }
     listsLabel_->setText(selectedListsLabel(s.listDownloadFlags));
-    lastDownloadFrame_->setVisible(!examineBox_->isChecked() && lastCurrentDownload_.has_value());
-    lastDownloadLabel_->setText(shortDate(lastCurrentDownload()));
+    showStoredLastDownload();
 }
 
 void History::Form_Activate() {
@@ -397,10 +401,14 @@ void History::startRun() {
         break;
     }
     // A run whose quotes did not all reach their files is no completed download.
-    if (storeDatum && notWritten_.isEmpty() && endDate_->date() == platform::today())
+    if (storeDatum && notWritten_.isEmpty() && endDate_->date() == platform::today()) {
         // In the settings' date form, as the current quotes store it: Resume and this window
         // read it back, whatever the system's date format.
         data::saveSetting(QStringLiteral("datum"), data::settingDateText(platform::today()));
+        // The date this window read when it opened is older now: "Set as starting date" would
+        // fetch again what this run has just written.
+        showStoredLastDownload();
+    }
     if (endsAsRun && downloadCurrent) handOverToCurrentQuotes();
 }
 

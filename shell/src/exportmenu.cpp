@@ -33,17 +33,10 @@ QString ExportMenu::caption(const QString& name) const {
     return {};
 }
 
-void ExportMenu::markSwitchedOn() {
+void ExportMenu::showSwitches() {
     const data::Settings& s = data::settings();
-    for (const ExportFormat& f : exportFormats()) {
-        const int i = exportMenuIndex(f.code);
-        if (i < 0 || !f.useSwitch) continue;
-        ExportMenuItem& it = item(i);
-        if (s.*f.useSwitch)
-            it.caption.replace(kOff, kOn);
-        else
-            it.checked = false;
-    }
+    for (const ExportFormat& f : exportFormats())
+        if (f.useSwitch) setSwitched(f.code, s.*f.useSwitch);
 }
 
 void ExportMenu::setSwitched(QChar code, bool on) {

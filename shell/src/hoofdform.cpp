@@ -17,6 +17,7 @@
 #include "data/globals.h"
 #include "data/hosts.h"
 #include "data/settings.h"
+#include "data/settingssignals.h"
 #include "data/shellroutines.h"
 #include "data/webdownload.h"
 #include "export/metalibwindow.h"
@@ -225,6 +226,11 @@ Hoofdform::Hoofdform(QWidget* parent) : QMainWindow(parent) {
         if (sub && sub == tipWindow_)
             if (frmTip* tip = gettingStarted()) tip->activate();
     });
+
+    // One way for every change of the formats to reach the marks and the links: the settings
+    // load (at start and after each Easy Configuration run) and a stored switch alike.
+    connect(&data::settingsSignals(), &data::SettingsSignals::exportFormatsChanged, this,
+            &Hoofdform::showExportFormats);
 
     timer1_ = new QTimer(this);
     timer1_->setSingleShot(true);
@@ -525,6 +531,12 @@ void Hoofdform::updateMenus() {
     if (frmTip* tip = gettingStarted()) tip->updateLinkStates(states);
 }
 
+void Hoofdform::showExportFormats() {
+    exportMenu_.showSwitches();
+    refreshExportCaptions();
+    if (frmTip* tip = gettingStarted()) tip->markChosenFormats();
+}
+
 void Hoofdform::refreshExportCaptions() {
     for (const FormatItem& item : kFormatItems) {
         const QString name = commandName(item.command);
@@ -680,11 +692,8 @@ void Hoofdform::startUp(const StartupOptions& options) {
         fetchLabel(QStringLiteral("/labels/vk/label10tag.txt"), QStringLiteral("label10tag"));
     });
     step(14, [] { platform::yieldEvents(); });
-    step(15, [this] {
-        data::openDatabaseAndLoadSettings();
-        exportMenu_.markSwitchedOn();
-        refreshExportCaptions();
-    });
+    // The load shows the formats it loaded (showExportFormats).
+    step(15, [] { data::openDatabaseAndLoadSettings(); });
     step(16, [this] { showMaximized(); });
     step(17, [this] {
         const bool never =
@@ -869,9 +878,8 @@ void Hoofdform::openExportFormat(Command format) {
     OpenRequest location = request(Window::ExportLocation);
     for (const FormatItem& item : kFormatItems)
         if (item.command == format) location.exportFormat = QChar::fromLatin1(item.code[0]);
+    // A format the dialog switched shows through showExportFormats.
     open(location);
-    refreshExportCaptions();
-    if (frmTip* tip = gettingStarted()) tip->markChosenFormats();
 }
 
 void Hoofdform::compactDatabase() {

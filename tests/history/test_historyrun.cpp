@@ -3,12 +3,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDeadlineTimer>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -731,6 +733,32 @@ TEST_F(HistoryRunTest, GoRetriesFailuresOnceAndStoresTheDateOfACompletedRun) {
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_EQ(data::getSetting("datum", ""), "01/01/1900");
     EXPECT_FALSE(w.busy());
+}
+
+// Once Go has stored today as "datum" the window shows it as the last current download, so
+// "Set as starting date" no longer offers the older date it read when it opened.
+TEST_F(HistoryRunTest, TheDateAGoStoredIsShownWhenItEnds) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    prepareRun({{"IBM", 1}});
+    for (const char* before : {"03/11/2041", "01/01/1900"}) {
+        SCOPED_TRACE(before);
+        data::saveSetting("datum", before);
+        history::History w;
+        w.initWindow();
+        EXPECT_EQ(w.lastDownloadFrame()->isHidden(), QString(before) == "01/01/1900");
+        w.oneListOption()->setChecked(true);
+        w.listBox()->setCurrentIndex(0);
+        w.startDate()->setDate(QDate(2039, 3, 11));
+        w.endDate()->setDate(QDate(2041, 3, 15));
+        w.startRun();
+        ASSERT_EQ(data::getSetting("datum", ""), "03/15/2041");
+        EXPECT_EQ(w.lastCurrentDownload(), QDate(2041, 3, 15));
+        EXPECT_EQ(w.lastDownloadLabel()->text(), "3/15/41");
+        EXPECT_FALSE(w.lastDownloadFrame()->isHidden());
+        w.setStartButton()->click();
+        EXPECT_EQ(w.startDate()->date(), QDate(2039, 3, 11));
+    }
 }
 
 // Stop during the run: no automatic retry, no "datum", and what reached no file stays listed.

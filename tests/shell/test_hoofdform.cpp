@@ -13,16 +13,19 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <set>
 
 #include "data/closequery.h"
 #include "data/compact.h"
+#include "data/programdb.h"
 #include "menus/caption.h"
 #include "menus/engine.h"
 #include "shell/frmsplash.h"
 #include "shell/frmtip.h"
 #include "shell/hoofdform.h"
 #include "shell/images.h"
+#include "shell/linklabel.h"
 #include "shell/options.h"
 #include "shellfixture.h"
 
@@ -403,6 +406,54 @@ TEST_F(MainWindow, ExportFormatCaptionsFollowTheSwitches) {
     EXPECT_EQ(w.storedCaption("menuGet"), "{img:12}A&dvanced Get");
     EXPECT_EQ(w.action("menumetastock")->text(), "&Metastock");
     EXPECT_FALSE(w.action("menumetastock")->isChecked());
+}
+
+// Every settings load (the start's, and the one after each Easy Configuration run) shows the
+// stored formats wherever the program shows them: the Export format marks and the
+// getting-started window's MetaStock and Advanced GET links.
+TEST_F(MainWindow, EachSettingsLoadShowsTheStoredFormats) {
+    const auto storeSwitchedOn = [](std::initializer_list<const char*> on) {
+        const QStringList all = {"selectexcel", "selectmetastock", "selectamibroker",
+                                 "selectprn",   "selectstockguru", "select1",
+                                 "select2",     "select7",         "select8",
+                                 "select10",    "select12"};
+        platform::DbParams values;
+        for (const QString& column : all)
+            values.emplace_back(std::find(on.begin(), on.end(), column) != on.end());
+        platform::Database db;
+        ASSERT_TRUE(data::openProgramDatabase(db).ok());
+        const platform::Status st = data::writeSettingsRow(db, all, values);
+        ASSERT_TRUE(st.ok()) << st.toString().toStdString();
+    };
+    Hoofdform w;
+    w.resize(1000, 700);
+    w.show();
+    platform::yieldEvents();
+    w.showGettingStarted();
+    shell::frmTip* tip = w.gettingStarted();
+    ASSERT_NE(tip, nullptr);
+    const QColor text = tip->buttonTextColour();
+    data::openDatabaseAndLoadSettings();  // the schema as the start leaves it
+
+    storeSwitchedOn({"select1", "selectmetastock"});  // ASCII and MetaStock
+    data::openDatabaseAndLoadSettings();
+    EXPECT_EQ(w.storedCaption("menuascii"), "{img:13}AS&CII-format (CSV)");
+    EXPECT_EQ(w.storedCaption("menumetastock"), "{img:13}&Metastock");
+    EXPECT_EQ(w.storedCaption("menukbf"), "{img:12}&KBF-format");
+    EXPECT_EQ(tip->link("Label10")->colour(), shell::frmTip::chosenColour());
+    EXPECT_EQ(tip->link("Label12")->colour(), text);
+
+    // A wizard run chose KBF and Advanced GET only, and the settings are loaded again.
+    storeSwitchedOn({"select2", "select12"});
+    data::openDatabaseAndLoadSettings();
+    EXPECT_EQ(w.storedCaption("menukbf"), "{img:13}&KBF-format");
+    EXPECT_EQ(w.storedCaption("menuGet"), "{img:13}A&dvanced Get");
+    EXPECT_EQ(w.storedCaption("menuascii"), "{img:12}AS&CII-format (CSV)");
+    EXPECT_EQ(w.storedCaption("menumetastock"), "{img:12}&Metastock");
+    for (const shell::ExportMenuItem& item : w.exportMenu().items())
+        EXPECT_FALSE(w.action(item.name)->isChecked()) << item.name.toStdString();
+    EXPECT_EQ(tip->link("Label10")->colour(), text);
+    EXPECT_EQ(tip->link("Label12")->colour(), shell::frmTip::chosenColour());
 }
 
 TEST_F(MainWindow, ExportFormatItemsSetTheCodeAndOpenTheLocationDialog) {

@@ -107,15 +107,19 @@ TEST_F(ExportMenuMarks, LoadedSwitchesMarkTheItems) {
     shell::ExportMenu menu;
     menu.item(0).checked = menu.item(2).checked = true;
     data::editSettings([](data::Settings& s) { s.useExcel = true; });
-    menu.markSwitchedOn();
+    menu.showSwitches();
     EXPECT_EQ(menu.item(0).caption, "{img:13}&Excel XLS");
     EXPECT_EQ(menu.item(2).caption, "{img:12}&Metastock");
     EXPECT_TRUE(menu.item(0).checked);
     EXPECT_FALSE(menu.item(2).checked);  // off: its check mark goes
-    // A second load keeps a mark already made, even when the switch is now off.
-    data::editSettings([](data::Settings& s) { s.useExcel = false; });
-    menu.markSwitchedOn();
-    EXPECT_EQ(menu.item(0).caption, "{img:13}&Excel XLS");
+    // A later load (after the Easy Configuration) takes the mark of a format now off away.
+    data::editSettings([](data::Settings& s) {
+        s.useExcel = false;
+        s.useMetastock = true;
+    });
+    menu.showSwitches();
+    EXPECT_EQ(menu.item(0).caption, "{img:12}&Excel XLS");
+    EXPECT_EQ(menu.item(2).caption, "{img:13}&Metastock");
 }
 
 TEST(LocationLayout, FramesPerCodeAndSwitch) {

@@ -32,6 +32,7 @@ class TestDownloadHost : public DownloadHost {
     void bringToFront() override { ++raises; }
     void yield() override {
         ++yields;
+        if (yields == 1) labelsAtFirstYield = caption + "|" + count;
         QCoreApplication::processEvents();
         if (cancelAtYield > 0 && yields == cancelAtYield) cancel = true;
     }
@@ -47,6 +48,7 @@ class TestDownloadHost : public DownloadHost {
     int yields = 0;
     int cancelAtYield = 0;
     bool cancel = false;
+    QString labelsAtFirstYield;  // caption|count as the first piece comes in
 };
 
 // A package body that no two offsets repeat in short order, so a misplaced piece shows.
@@ -107,6 +109,19 @@ TEST_F(PackageDownloadTest, ExactLengthIsSavedForItsOwnerWithBarAndCount) {
     EXPECT_GE(host.yields, 2345678 / 2048);
 }
 
+// Each download starts its count from nothing under its caption, whatever the download before
+// left there: its whole count, or no caption after its failure.
+TEST_F(PackageDownloadTest, EachDownloadStartsItsCountFromNothing) {
+    server.route("/pk/AEX.exe", TestHttpResponse::text(packageBytes(5000)));
+    for (const char* caption : {"Bytes downloaded:", ""}) {
+        host = TestDownloadHost();
+        host.caption = caption;
+        host.count = "3.00 of 3.00 MB";
+        ASSERT_TRUE(downloadFileWithProgress(server.url("/pk/AEX.exe"), path, host));
+        EXPECT_EQ(host.labelsAtFirstYield, "Bytes downloaded:|") << caption;
+    }
+}
+
 TEST(MegabyteCountTest, FollowsTheLocaleAndKeepsLargeSizesWhole) {
     struct Case {
         QLocale locale;
@@ -132,16 +147,21 @@ TEST(MegabyteCountTest, FollowsTheLocaleAndKeepsLargeSizesWhole) {
 // Every refusal leaves no file (not even an older one), empty labels and a hidden bar.
 TEST_F(PackageDownloadTest, RefusedAnswersLeaveNothingBehind) {
     const QByteArray body = packageBytes(50000);
+    constexpr DownloadFailure kFailed = DownloadFailure::Failed;
     struct Case {
         const char* name;
         std::function<void(TestHttpResponse&)> shape;
+        DownloadFailure failure = kFailed;
         qint64 maxBytes = kMaxPackageBytes;
     };
     const Case cases[] = {
         {"one byte short", [](TestHttpResponse& r) { r.truncateAt = 49999; }},
         {"a thousand bytes short", [](TestHttpResponse& r) { r.truncateAt = 49000; }},
         {"error page of its own length",
-         [](TestHttpResponse& r) { r = TestHttpResponse::html(QByteArray(3000, 'e'), 404); }},
+         [](TestHttpResponse& r) { r = TestHttpResponse::html(QByteArray(3000, 'e'), 404); },
+         DownloadFailure::NotOnServer},
+        {"gone", [](TestHttpResponse& r) { r = TestHttpResponse::text("", 410); },
+         DownloadFailure::NotOnServer},
         {"server error", [](TestHttpResponse& r) { r.status = 500; }},
         {"no content-length", [](TestHttpResponse& r) { r.unannounced = true; }},
         {"small body without length",
@@ -151,7 +171,7 @@ TEST_F(PackageDownloadTest, RefusedAnswersLeaveNothingBehind) {
          }},
         {"empty body", [](TestHttpResponse& r) { r.body.clear(); }},
         {"connection dropped", [](TestHttpResponse& r) { r.dropConnection = true; }},
-        {"larger than packages may be", [](TestHttpResponse&) {}, 40000},
+        {"larger than packages may be", [](TestHttpResponse&) {}, kFailed, 40000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,7 +183,10 @@ TEST_F(PackageDownloadTest, RefusedAnswersLeaveNothingBehind) {
         host.count = "1.00 of 2.00 MB";
         PackageDownloadOptions options;
         options.maxBytes = c.maxBytes;
-        EXPECT_FALSE(downloadFileWithProgress(server.url("/pk/AEX.exe"), path, host, options));
+        DownloadFailure failure = DownloadFailure::None;
+        EXPECT_FALSE(
+            downloadFileWithProgress(server.url("/pk/AEX.exe"), path, host, options, &failure));
+        EXPECT_EQ(failure, c.failure);
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_EQ(host.count, "");
         EXPECT_EQ(host.caption, "");
@@ -174,7 +197,9 @@ TEST_F(PackageDownloadTest, RefusedAnswersLeaveNothingBehind) {
 TEST_F(PackageDownloadTest, NoConnectionFailsWithoutAFile) {
     const QString url = server.url("/pk/AEX.exe");
     server.close();
-    EXPECT_FALSE(downloadFileWithProgress(url, path, host));
+    DownloadFailure failure = DownloadFailure::None;
+    EXPECT_FALSE(downloadFileWithProgress(url, path, host, {}, &failure));
+    EXPECT_EQ(failure, DownloadFailure::Failed);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(host.caption, "");
     EXPECT_FALSE(host.barVisible);

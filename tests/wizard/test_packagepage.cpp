@@ -42,16 +42,22 @@ class TestPageHost : public PackagePageHost {
     void setBarMaximum(qint64) override {}
     void setBarValue(qint64) override {}
     void setCountText(const QString& t) override {
+        count = t;
         if (!t.isEmpty() && cancelOnCount) cancel = true;
     }
-    void setCaptionText(const QString&) override {}
+    void setCaptionText(const QString& t) override { caption = t; }
     void bringToFront() override {}
     void yield() override { QCoreApplication::processEvents(); }
     bool ophouden() const override { return cancel; }
-    void setTask(const QString& t) override { tasks << t; }
+    void setTask(const QString& t) override {
+        tasks << t;
+        labelsAtTask << t + ": " + caption + "|" + count;
+    }
     void setDetail(const QString& t) override { details << t; }
 
     QStringList tasks, details;
+    QString caption = "Bytes downloaded:", count;
+    QStringList labelsAtTask;  // each task with the caption and count beside it then
     bool cancel = false;
     bool cancelOnCount = false;  // Cancel once a download shows its count: mid-transfer
 };
@@ -235,51 +241,76 @@ TEST_F(PackagePage, RetryPromptBothWays) {
 }
 
 // "datum" and the closing text only when every chosen market came in whole; every other chosen
-// market is named (its list failed, its package failed on both servers, or its package was not
-// imported whole), and then no date file is asked for.
-TEST_F(PackagePage, FailedMarketsAreNamedAndKeepTheDate) {
+// market is named with why (its list failed, its package failed on both servers, or its package
+// was not imported whole), and then no date file is asked for.
+TEST_F(PackagePage, FailedMarketsAreNamedWithWhyAndKeepTheDate) {
+    TestHttpResponse dropped = TestHttpResponse::text(zip());
+    dropped.dropConnection = true;
     struct Case {
         const char* name;
-        std::function<void(WizardState&, TestHttpServer& site)> setUp;
+        std::function<void(WizardState&, TestHttpServer& site, TestHttpServer& mirror)> setUp;
         QStringList failed;
     };
     const Case cases[] = {
-        {"the second fails on both servers",
-         [](WizardState& st, TestHttpServer& web) {
+        {"the second is on neither server",
+         [](WizardState& st, TestHttpServer& web, TestHttpServer&) {
              st.wizardMarkets[1] = st.wizardMarkets[2] = true;
              web.route("/pk/udj.exe", TestHttpResponse::text(zip()));
          },
-         {"International Indices"}},
+         {"International Indices (not on the server)"}},
+        {"the second breaks off on both servers",
+         [&](WizardState& st, TestHttpServer& web, TestHttpServer& mirrorSite) {
+             st.wizardMarkets[1] = st.wizardMarkets[2] = true;
+             web.route("/pk/udj.exe", TestHttpResponse::text(zip()));
+             web.route("/pk/gin.exe", dropped);
+             mirrorSite.route("/pk/gin.exe", dropped);
+         },
+         {"International Indices (download failed)"}},
+        {"missing on the web site, broken off on the mirror",
+         [&](WizardState& st, TestHttpServer& web, TestHttpServer& mirrorSite) {
+             st.wizardMarkets[1] = st.wizardMarkets[2] = true;
+             web.route("/pk/udj.exe", TestHttpResponse::text(zip()));
+             mirrorSite.route("/pk/gin.exe", dropped);
+         },
+         {"International Indices (download failed)"}},
         {"a list that failed is not tried",
-         [](WizardState& st, TestHttpServer& web) {
+         [](WizardState& st, TestHttpServer& web, TestHttpServer&) {
              st.wizardMarkets[1] = st.wizardMarkets[3] = true;
              st.wizardListFailed[3] = true;
              web.route("/pk/udj.exe", TestHttpResponse::text(zip()));
          },
-         {"S&P 500"}},
+         {"S&P 500 (list not loaded)"}},
         {"a package that is no archive",
-         [](WizardState& st, TestHttpServer& web) {
+         [](WizardState& st, TestHttpServer& web, TestHttpServer&) {
              st.wizardMarkets[1] = st.wizardMarkets[13] = true;
              web.route("/pk/udj.exe", TestHttpResponse::text("MZ not an archive at all"));
              web.route("/pk/ft1.exe", TestHttpResponse::text(zip()));
          },
-         {"Dow Jones"}},
+         {"Dow Jones (damaged package)"}},
         {"a package without quote files",
-         [](WizardState& st, TestHttpServer& web) {
+         [](WizardState& st, TestHttpServer& web, TestHttpServer&) {
              st.wizardMarkets[15] = true;
              web.route("/pk/mim.exe",
                        TestHttpResponse::text(archiveBytes({file("readme.txt", "x")})));
          },
-         {"Italian Market"}},
+         {"Italian Market (no quotes in the package)"}},
+        {"one missing, one damaged, one whole",
+         [](WizardState& st, TestHttpServer& web, TestHttpServer&) {
+             st.wizardMarkets[1] = st.wizardMarkets[2] = st.wizardMarkets[14] = true;
+             web.route("/pk/gin.exe", TestHttpResponse::text(zip()));
+             web.route("/pk/brm.exe", TestHttpResponse::text(zip().left(60)));
+         },
+         {"Dow Jones (not on the server)", "Belgian Market (damaged package)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         site.clearRoutes();
+        mirror.clearRoutes();
         site.clearRequests();
         mirror.clearRequests();
         fresh();
         site.route("/pk/date.txt", TestHttpResponse::text("2041/03/12"));
-        c.setUp(state, site);
+        c.setUp(state, site, mirror);
         EXPECT_EQ(runWork(), PackageWorkEnd::Finished);
         EXPECT_EQ(display.failedMarkets, c.failed);
         EXPECT_TRUE(display.closingText.isEmpty());
@@ -347,6 +378,37 @@ TEST_F(PackagePage, DateFileReplies) {
               "minutes after markets are closed.\r\n\r\n"
               "Downloading of these current quotes goes very quickly, hundreds of quotes are "
               "downloaded and saved at once.\r\n\r\n");
+}
+
+// What became of an imported package, as the final display names it.
+TEST(PackageFailureReasons, EachOutcomeInAFewWords) {
+    const std::pair<MarketOutcome::Kind, const char*> cases[] = {
+        {MarketOutcome::ImportedWhole, ""},
+        {MarketOutcome::Cancelled, "cancelled"},
+        {MarketOutcome::MetaStockNotRead, "MetaStock folders not read"},
+        {MarketOutcome::NoQuoteFiles, "no quotes in the package"},
+        {MarketOutcome::Refused, "unsafe package refused"},
+        {MarketOutcome::Damaged, "damaged package"},
+        {MarketOutcome::DiskFull, "disk full"},
+        {MarketOutcome::NotWritten, "export failed, see the log"},
+    };
+    for (const auto& [kind, reason] : cases)
+        EXPECT_EQ(importFailedReason({kind, "details for the log"}), QString(reason)) << kind;
+}
+
+// The last download's count and its caption go when the wait for the packages begins
+// ("Extracting...").
+TEST_F(PackagePage, DownloadLabelsGoWhenTheExtractionBegins) {
+    const QByteArray pkg = archiveBytes({file("aaa.asc", kQuotes)}, Form::SelfExtractingZip);
+    ASSERT_GT(pkg.size(), 2000);  // large enough for a count to show
+    site.route("/pk/udj.exe", TestHttpResponse::text(pkg));
+    site.route("/pk/date.txt", TestHttpResponse::text("2041/03/12"));
+    state.wizardMarkets[1] = true;
+    EXPECT_EQ(runWork(), PackageWorkEnd::Finished);
+    EXPECT_TRUE(display.failedMarkets.isEmpty()) << display.failedMarkets.join('|').toStdString();
+    const QStringList extracting = host.labelsAtTask.filter("Extracting...");
+    ASSERT_FALSE(extracting.isEmpty());
+    EXPECT_EQ(extracting.front(), "Extracting...: |");
 }
 
 // ---- the page ----
@@ -448,7 +510,8 @@ TEST_F(PackagePage, FinalDisplay) {
                     if (secondFails) {
                         EXPECT_EQ(page.failedHeading()->text(),
                                   "These markets could not be downloaded:");
-                        EXPECT_EQ(page.resultLabel()->text(), "International Indices\n");
+                        EXPECT_EQ(page.resultLabel()->text(),
+                                  "International Indices (not on the server)\n");
                     } else {
                         EXPECT_TRUE(page.resultLabel()->text().startsWith(
                             "All data until 3/12/41 has been downloaded\nAll data from "));

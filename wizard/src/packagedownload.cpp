@@ -37,14 +37,25 @@ QString megabyteCount(qint64 thousandsShown, qint64 announcedBytes) {
 }
 
 bool downloadFileWithProgress(const QString& url, const QString& path, DownloadHost& host,
-                              const PackageDownloadOptions& options) {
-    if (options.showProgress) host.setBarVisible(true);
+                              const PackageDownloadOptions& options, DownloadFailure* failure) {
+    QFile file(path);
+    const auto failed = [&](DownloadFailure why) {
+        if (failure) *failure = why;
+        return fail(file, host);
+    };
+    if (failure) *failure = DownloadFailure::None;
+    if (options.showProgress) {
+        host.setBarVisible(true);
+        // The count of the download before (or the caption its failure emptied) would stand
+        // until a thousand bytes of this one are in.
+        host.setCountText(QString());
+        host.setCaptionText(QString::fromLatin1(kBytesCaption));
+    }
     // Written fresh: an older, longer file must not lend its tail, and a new file is made so it
     // never carries an older file's permissions (or follows a link planted at path).
-    QFile file(path);
     QFile::remove(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kPackagePermissions))
-        return fail(file, host);
+        return failed(DownloadFailure::Failed);
 
     platform::HttpGetOptions get;
     get.maxBytes = options.maxBytes;
@@ -87,13 +98,14 @@ bool downloadFileWithProgress(const QString& url, const QString& path, DownloadH
         return true;
     };
     const platform::Status st = platform::httpGetStream(url, sink, get, &head);
-    if (!st.ok() || refused || writeFailed || cancelled) return fail(file, host);
+    if (head.status == 404 || head.status == 410) return failed(DownloadFailure::NotOnServer);
+    if (!st.ok() || refused || writeFailed || cancelled) return failed(DownloadFailure::Failed);
     const bool success = head.status >= 200 && head.status < 300;
     if (!success || head.announcedLength <= 0 || !file.flush() ||
         file.size() != head.announcedLength)
-        return fail(file, host);
+        return failed(DownloadFailure::Failed);
     file.close();
-    if (file.error() != QFileDevice::NoError) return fail(file, host);
+    if (file.error() != QFileDevice::NoError) return failed(DownloadFailure::Failed);
     if (options.showProgress) {
         host.setBarValue(0);
         host.setBarVisible(false);

@@ -77,6 +77,35 @@ QString closingText(const std::optional<QDate>& packageDate) {
     return text;
 }
 
+QString listFailedReason() { return QStringLiteral("list not loaded"); }
+
+QString downloadFailedReason(DownloadFailure failure) {
+    return failure == DownloadFailure::NotOnServer ? QStringLiteral("not on the server")
+                                                   : QStringLiteral("download failed");
+}
+
+QString importFailedReason(const MarketOutcome& outcome) {
+    switch (outcome.kind) {
+        case MarketOutcome::ImportedWhole:
+            return QString();
+        case MarketOutcome::Cancelled:
+            return QStringLiteral("cancelled");
+        case MarketOutcome::MetaStockNotRead:
+            return QStringLiteral("MetaStock folders not read");
+        case MarketOutcome::NoQuoteFiles:
+            return QStringLiteral("no quotes in the package");
+        case MarketOutcome::Refused:
+            return QStringLiteral("unsafe package refused");
+        case MarketOutcome::Damaged:
+            return QStringLiteral("damaged package");
+        case MarketOutcome::DiskFull:
+            return QStringLiteral("disk full");
+        case MarketOutcome::NotWritten:
+            return QStringLiteral("export failed, see the log");
+    }
+    return QString();
+}
+
 HandOverStart handOverStart(const data::Settings& settings) {
     return history::canExamineFiles(settings) ? HandOverStart::ExamineFiles
                                               : HandOverStart::LastDownloadDate;
@@ -106,6 +135,10 @@ PackageWorkEnd PackagePageWork::run() {
             }
             state_.wizardCancelled = false;
         }
+        // The wait begins: the last download's count and its caption go, as "Extracting..."
+        // comes.
+        host_.setCaptionText(QString());
+        host_.setCountText(QString());
         PackageImport import(host_, folder_);
         if (!import.importPackages(downloadedPackages(state_, folder_)) || host_.ophouden()) {
             state_.wizardCancelled = true;
@@ -122,15 +155,18 @@ bool PackagePageWork::downloadPass() {
         if (!hasPackage(m)) continue;
         const auto flag = size_t(m.flag);
         if (state_.wizardMarkets[flag] && !state_.wizardListFailed[flag]) {
-            if (downloadMarket(m)) {
+            DownloadFailure failure = DownloadFailure::None;
+            if (downloadMarket(m, &failure)) {
                 success_ = true;
                 state_.wizardPackageFailed[flag] = false;
                 downloaded_.insert(m.flag);
+                notDownloaded_.erase(m.flag);
                 // Never started: the package waits in the private folder for the import, which
                 // reads it as data.
             } else {
                 state_.wizardPackageFailed[flag] = true;
                 downloaded_.erase(m.flag);
+                notDownloaded_[m.flag] = failure;
                 ++failures_;
             }
         }
@@ -141,19 +177,29 @@ bool PackagePageWork::downloadPass() {
     return true;
 }
 
-bool PackagePageWork::downloadMarket(const WizardMarket& m) {
+bool PackagePageWork::downloadMarket(const WizardMarket& m, DownloadFailure* failure) {
     const QString code = QString::fromLatin1(m.code);
     const QString target = folder_.packageFile(code);
     QFile::remove(target);
     host_.setDetail(labelText(QString::fromUtf8(m.packageText)));
+    *failure = DownloadFailure::Failed;
     if (!folder_.isValid()) {
         data::writeLog(QStringLiteral("package download: no private folder for ") + code);
         return false;
     }
-    if (downloadFileWithProgress(packageUrl(state_.packageBaseUrl, m), target, host_)) return true;
+    DownloadFailure site = DownloadFailure::None;
+    if (downloadFileWithProgress(packageUrl(state_.packageBaseUrl, m), target, host_, {}, &site))
+        return true;
     // A cancel during the first attempt is no reason to ask the mirror.
     if (host_.ophouden()) return false;
-    return downloadFileWithProgress(packageUrl(state_.packageMirrorUrl, m), target, host_);
+    DownloadFailure mirror = DownloadFailure::None;
+    if (downloadFileWithProgress(packageUrl(state_.packageMirrorUrl, m), target, host_, {},
+                                 &mirror))
+        return true;
+    // Missing only when neither server has it; otherwise a server may have it next time.
+    if (site == DownloadFailure::NotOnServer && mirror == DownloadFailure::NotOnServer)
+        *failure = DownloadFailure::NotOnServer;
+    return false;
 }
 
 void PackagePageWork::decideFinalDisplay() {
@@ -161,13 +207,21 @@ void PackagePageWork::decideFinalDisplay() {
     for (const WizardMarket& m : kWizardMarkets) {
         if (!hasPackage(m)) continue;
         const auto flag = size_t(m.flag);
-        bool failed = state_.wizardListFailed[flag] || state_.wizardPackageFailed[flag];
-        // A package that arrived counts only once all its quotes reached every chosen format.
-        if (!failed && downloaded_.count(m.flag) > 0) {
+        QString reason;
+        if (state_.wizardListFailed[flag]) {
+            reason = listFailedReason();
+        } else if (state_.wizardPackageFailed[flag]) {
+            const auto why = notDownloaded_.find(m.flag);
+            reason = downloadFailedReason(why == notDownloaded_.end() ? DownloadFailure::Failed
+                                                                      : why->second);
+        } else if (downloaded_.count(m.flag) > 0) {
+            // A package that arrived counts only once all its quotes reached every chosen format.
             const MarketOutcome* outcome = folder_.outcome(m.flag);
-            failed = outcome == nullptr || !outcome->importedWhole();
+            reason = outcome ? importFailedReason(*outcome) : QStringLiteral("not imported");
         }
-        if (failed) display_.failedMarkets << labelText(QString::fromUtf8(m.failedName));
+        if (!reason.isEmpty())
+            display_.failedMarkets << labelText(QString::fromUtf8(m.failedName)) +
+                                          QStringLiteral(" (") + reason + QLatin1Char(')');
     }
     if (!display_.failedMarkets.isEmpty()) return;
 
@@ -224,7 +278,7 @@ Form9::Form9(WizardState& state, HistoryOpener openHistory, QWidget* parent)
         addLabel(QStringLiteral("Current task:"), kTextLeft, 1080, kTextWidth, 255, "Label2");
     task_ = addLabel(QString(), kTextLeft, 1440, kTextWidth, 255, "Label3");
     detail_ = addLabel(QString(), kTextLeft, 1800, kTextWidth, 495, "Label4");
-    bytes_ = addLabel(QStringLiteral("Bytes downloaded:"), kTextLeft, 2520, 1500, 255, "Label5");
+    bytes_ = addLabel(QString::fromLatin1(kBytesCaption), kTextLeft, 2520, 1500, 255, "Label5");
     count_ = addLabel(QString(), kTextLeft + 1560, 2520, kTextWidth - 1560, 255, "Label6");
     bar_ = new QProgressBar(this);
     bar_->setObjectName(QStringLiteral("ProgressBar1"));
@@ -377,7 +431,9 @@ void Form9::setCountText(const QString& text) {
     if (!aborted_ || text.isEmpty()) count_->setText(text);
 }
 
-void Form9::setCaptionText(const QString& text) { bytes_->setText(text); }
+void Form9::setCaptionText(const QString& text) {
+    if (!aborted_ || text.isEmpty()) bytes_->setText(text);
+}
 
 void Form9::bringToFront() {
     // Already in front: nothing to do (asked after every read of a download).

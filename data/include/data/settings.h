@@ -78,7 +78,8 @@ void editSettings(Edit&& edit) {
 QString getSetting(const QString& key, const QString& defaultValue);
 void saveSetting(const QString& key, const QString& value);
 
-// The start-up load: settings store, schema upgrade, settings row, menu marks, index fix.
+// The start-up load: settings store, schema upgrade, settings row, index fix; then the
+// windows that show the formats are told (settingsSignals()).
 void openDatabaseAndLoadSettings();
 
 // Each export folder setting that names a missing folder becomes the root folder.

@@ -166,6 +166,9 @@ class History : public shell::ToolWindow {
     // `retry`: only the failed ranges (`autoRetry`: as the one automatic retry).
     PassOutcome runPass(bool retry, bool autoRetry);
     void handOverToCurrentQuotes();
+    // "datum" as now stored, in the frame "Last current download:" and for "Set as starting
+    // date".
+    void showStoredLastDownload();
 
     std::unique_ptr<data::clsData> database_;
     platform::TransferControl inet1_;

@@ -27,9 +27,9 @@ class ExportMenu {
     // The item's caption; empty for a name that is no item.
     QString caption(const QString& name) const;
 
-    // After the settings were loaded: a format that is switched on gets its mark; one that is
-    // off loses its check mark but keeps a mark made earlier.
-    void markSwitchedOn();
+    // The formats as the settings hold them: each item marked exactly when its format is on;
+    // the item of a format that is off also loses its check mark.
+    void showSwitches();
     // "&OK" of the export-location dialog switched the format of the code on or off.
     void setSwitched(QChar code, bool on);
 

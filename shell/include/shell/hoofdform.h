@@ -147,6 +147,9 @@ class Hoofdform : public QMainWindow {
     void checkHelpFilesUpdate();
     void showAbout();
     void openExportFormat(Command format);
+    // The formats as the settings now hold them: the Export format marks and the
+    // getting-started window's format links.
+    void showExportFormats();
     void openUpdateMarket(Command market);
     void openListWindow(bool viewComponents);
     void setToolbarSetting(const QString& value);

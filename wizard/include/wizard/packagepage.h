@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -51,7 +52,8 @@ enum class PackageWorkEnd {
 
 // What the final display shows.
 struct PackageFinalDisplay {
-    QStringList failedMarkets;  // names as shown; empty when every chosen market came in whole
+    // "<name> (<reason>)" as shown; empty when every chosen market came in whole.
+    QStringList failedMarkets;
     std::optional<QDate> packageDate;  // the date file's date, when one was read and accepted
     QString closingText;               // empty when a market failed
 };
@@ -62,6 +64,12 @@ std::optional<QDate> acceptPackageDate(const QString& reply, const QDate& today)
 // The closing text, lines ending in CR LF; without a date its two sentences naming the date are
 // left out.
 QString closingText(const std::optional<QDate>& packageDate);
+
+// Why a chosen market was not imported, in a few words after its name in the final display:
+// its list was not loaded, its package did not arrive, or what became of the package that did.
+QString listFailedReason();
+QString downloadFailedReason(DownloadFailure failure);
+QString importFailedReason(const MarketOutcome& outcome);
 
 // How the hand-over starts the historical downloader from the package date: by examining the
 // existing files when a format that can be examined is on, else from the stored "datum".
@@ -78,7 +86,7 @@ class PackagePageWork {
 
   private:
     bool downloadPass();  // false: Cancel ended it
-    bool downloadMarket(const WizardMarket& market);
+    bool downloadMarket(const WizardMarket& market, DownloadFailure* failure);
     void decideFinalDisplay();
 
     WizardState& state_;
@@ -88,6 +96,7 @@ class PackagePageWork {
     int failures_ = 0;
     bool success_ = false;
     std::set<int> downloaded_;  // flags whose package arrived in the last pass that tried them
+    std::map<int, DownloadFailure> notDownloaded_;  // and why the others' did not
     PackageFinalDisplay display_;
 };
 
