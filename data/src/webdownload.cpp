@@ -62,12 +62,17 @@ platform::Status fetchVersion(Host host, const QString& path, double* version) {
 
 }  // namespace
 
-QString httpGetText(const QString& url, const std::function<void(qint64)>& progress) {
+QString httpGetText(const QString& url, const std::function<void(qint64)>& progress,
+                    const platform::HttpCancel* cancel) {
+    platform::HttpGetOptions options;
+    options.cancel = cancel;
     QByteArray body;
-    const platform::Status st = platform::httpGetBytes(url, &body, {}, progress);
+    const platform::Status st = platform::httpGetBytes(url, &body, options, progress);
     if (!st.ok()) {
         writeLog(QStringLiteral("download failed: ") + st.description());
         if (isHttpErrorStatus(st.number()) || st.number() == platform::kTransferTooLarge) return {};
+        // Cancelled by its owner, who has gone: part of an answer is of use to no one.
+        if (cancel && cancel->cancelled()) return {};
     }
     return platform::fromCp1252(body);
 }

@@ -334,6 +334,8 @@ Status httpGetStream(const QString& url, const HttpSink& sink, const HttpGetOpti
     if (head) *head = HttpAnswerHead();
     const QUrl u(url, QUrl::TolerantMode);
     if (!usableUrl(u)) return Status::error(kTransferInvalidUrl, QStringLiteral("invalid address"));
+    const auto cancelled = [&options] { return options.cancel && options.cancel->cancelled(); };
+    if (cancelled()) return Status::error(kTransferCancelled, QStringLiteral("cancelled"));
     QPointer<QNetworkReply> reply = manager()->get(requestFor(u, options.userAgent));
     reply->setReadBufferSize(kReplyBufferBytes);
     const QEventLoop::ProcessEventsFlags flags =
@@ -361,6 +363,10 @@ Status httpGetStream(const QString& url, const HttpSink& sink, const HttpGetOpti
             }
         }
         if (!result.ok() || !reply || reply->isFinished()) break;
+        if (cancelled()) {
+            result = Status::error(kTransferCancelled, QStringLiteral("cancelled"));
+            break;
+        }
         if (idle.elapsed() >= idleMs) {
             result = Status::error(kTransferTimedOut, QStringLiteral("request timed out"));
             break;

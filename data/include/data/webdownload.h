@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "platform/http.h"
 #include "platform/services.h"
 
 // Small files from the maker's web sites: the plain text GET, the program-version and
@@ -16,9 +17,11 @@ inline constexpr char kBuiltInMetaLibVersion[] = "4.8.0.0";
 
 // `httpGetText`: GET of a url into text (agent "VB OpenUrl", never from a cache), "" when
 // nothing could be read; a transfer that breaks off gives what arrived until then. An HTTP error
-// page and an answer beyond the text bound give "". Progress, when given, gets the byte count
-// after each read (the wizard's progress label shows it with a leading blank).
-QString httpGetText(const QString& url, const std::function<void(qint64)>& progress = {});
+// page, an answer beyond the text bound and a cancelled transfer give "". Progress, when given,
+// gets the byte count after each read (the wizard's progress label shows it with a leading
+// blank). `cancel`, when given, ends the wait once it is cancelled.
+QString httpGetText(const QString& url, const std::function<void(qint64)>& progress = {},
+                    const platform::HttpCancel* cancel = nullptr);
 
 // What a check for a newer program version came to.
 struct UpdateCheck {

@@ -103,6 +103,17 @@ class TransferControl {
     std::unique_ptr<Impl> d_;
 };
 
+// Lets its owner end the plain GETs it handed this to while they wait: the main window, whose
+// start-up must not outlive it waiting on a web site that never answers.
+class HttpCancel {
+  public:
+    void cancel() { cancelled_ = true; }
+    bool cancelled() const { return cancelled_; }
+
+  private:
+    bool cancelled_ = false;
+};
+
 // Options of a plain GET (the Windows internet API's open-URL-and-read loop).
 struct HttpGetOptions {
     QByteArray userAgent = "VB OpenUrl";
@@ -113,6 +124,9 @@ struct HttpGetOptions {
     int readSize = 2048;
     // Keep clicks and keys out while waiting (the version checks do not yield between reads).
     bool excludeUserInput = false;
+    // Once cancelled, the transfer ends at its next turn (kTransferCancelled); none is made
+    // after it. Must outlive the call.
+    const HttpCancel* cancel = nullptr;
 };
 
 // Receives each read with the number of bytes received so far; false cancels the transfer.
