@@ -891,6 +891,7 @@ void Hoofdform::checkProgramUpdate() {
             break;
         case data::UpdateCheck::Result::Accepted:
         case data::UpdateCheck::Result::Declined:
+        case data::UpdateCheck::Result::CannotUpdate:
             break;  // the user has had the word
     }
 }

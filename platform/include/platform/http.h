@@ -24,6 +24,8 @@ inline constexpr int kTransferConnectionAborted = 12030;
 inline constexpr int kTransferFailed = 12152;  // any other failure of the transfer
 // Our own: the answer outgrew its bound and was dropped.
 inline constexpr int kTransferTooLarge = 35762;
+// Our own: a redirect led away from the site asked for, where the caller follows none.
+inline constexpr int kTransferRedirectRefused = 35763;
 
 // The largest answer that is read as text (quote replies, pages, version files). A longer one
 // is cut off as a failed transfer, so a misbehaving server cannot fill the memory.
@@ -127,6 +129,9 @@ struct HttpGetOptions {
     // Once cancelled, the transfer ends at its next turn (kTransferCancelled); none is made
     // after it. Must outlive the call.
     const HttpCancel* cancel = nullptr;
+    // Follow a redirect only within the scheme, host and port asked for; one that leads to
+    // another site fails the transfer (kTransferRedirectRefused) before it is asked there.
+    bool sameSiteRedirectsOnly = false;
 };
 
 // Receives each read with the number of bytes received so far; false cancels the transfer.
@@ -138,6 +143,8 @@ struct HttpAnswerHead {
     // The announced Content-Length, whole; -1 when none was sent or the body comes packed (the
     // length then counts packed bytes, not what the sink receives).
     qint64 announcedLength = -1;
+    // The address that answered: the one asked for, or where the redirects followed led.
+    QString url;
 };
 
 // A GET of the url, always from the server (never from a cache), streamed into the sink.
