@@ -47,6 +47,7 @@ void clsschrijfstock::go() {
         data::writeLog(QStringLiteral("quote not written: no file name for ") + ticker_);
         return;
     }
+    if (run_) run_->beforeWriteInto(path);
     if (fmt == QuoteFormat::Kbf) {
         writeKbf(path);
         return;

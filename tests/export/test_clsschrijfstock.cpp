@@ -1,6 +1,7 @@
 #include <QFile>
 
 #include "data/errorlog.h"
+#include "export/bulkfiles.h"
 #include "export/clsschrijfstock.h"
 #include "export/kbf.h"
 #include "exportenv.h"
@@ -18,8 +19,10 @@ class OneQuote : public ExportEnv {
   protected:
     // Sets the properties in the order the current-quote run sets them, then merges.
     void write(QuoteFormat format, const QString& symbol, const char* date,
-               const char* close = "12.3", const QString& name = "ABN AMRO") {
+               const char* close = "12.3", const QString& name = "ABN AMRO",
+               data::RunState* run = nullptr) {
         clsschrijfstock w;
+        w.setRun(run);
         w.schrijfascii(format == QuoteFormat::Ascii);
         w.schrijfkbf(format == QuoteFormat::Kbf);
         w.schrijfGET(format == QuoteFormat::AdvancedGet);
@@ -195,6 +198,54 @@ TEST_F(OneQuote, ACutLastLineNeverStaysInsideTheData) {
             EXPECT_TRUE(dialogs().shown().empty()) << what;
         }
     }
+}
+
+// A rewrite killed before its rename leaves its write-aside file beside the file, and appends
+// to that file never remove it. A run's first write into a folder removes those whose writers
+// have gone, of whichever file; one of a running process stays. Once per run and folder: one
+// left later waits for the next run.
+TEST_F(OneQuote, ARunsFirstWriteIntoAFolderRemovesStaleWriteAsideFiles) {
+    const QString gone = QString::number(goneProcessId());
+    const QString killed = folder("ascii") + "KPN.asc.new" + gone + "-0";
+    const QString running = folder("ascii") + "KPN.asc.new1-0";
+    put(killed, QByteArray(100000, 'x'));
+    put(running, "still being written");
+
+    data::RunState run;
+    write(QuoteFormat::Ascii, "ABN.AS", "20120801", "1", "ABN AMRO", &run);
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_TRUE(QFile::exists(running));
+    put(killed, "left during the run");
+    write(QuoteFormat::Ascii, "ABN.AS", "20120802", "2", "ABN AMRO", &run);
+    EXPECT_TRUE(QFile::exists(killed));
+
+    // The next run's history into the same folder.
+    data::RunState next;
+    clsschrijfstock history;
+    history.setRun(&next);
+    history.schrijfascii(true);
+    history.tname("ABN AMRO");
+    history.raw("ABN.AS,20120803,3,3,3,3,3\r\n");
+    history.goraw();
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_TRUE(QFile::exists(running));
+    EXPECT_EQ(bytes(ascii()),
+              "20120801,12.10,12.5,12.05,1,1234567\r\n20120802,12.10,12.5,12.05,2,1234567\r\n"
+              "20120803,3,3,3,3,3\r\n");
+
+    // KBF records, and the run's bulk files in the program folder (where a start killed while
+    // it wrote the workbook template left its file).
+    const QString kbfAside = folder("kbf") + "KPN.kbf.new" + gone + "-1";
+    const QString bulkAside = programFolder() + "/excel.vkr.new" + gone + "-0";
+    put(kbfAside, "half");
+    put(bulkAside, "half");
+    data::RunState third;
+    write(QuoteFormat::Kbf, "ABN.AS", "20120803", "3", "ABN AMRO", &third);
+    EXPECT_FALSE(QFile::exists(kbfAside));
+    ASSERT_TRUE(startBulkFiles(third, BulkWriter::History));
+    closeBulkFiles(third, BulkFamily::History);
+    EXPECT_FALSE(QFile::exists(bulkAside));
+    EXPECT_TRUE(dialogs().shown().empty());
 }
 
 TEST_F(OneQuote, AHeaderLineStaysFirst) {
