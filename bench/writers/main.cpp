@@ -227,6 +227,7 @@ StepTimes runStep(const Options& o, const QString& out, const std::vector<QDate>
         const qint64 c0 = cpuNanos();
         for (const Format& f : kFormats) {
             xport::clsschrijfstock w;
+            w.setRun(&run);  // as the historical run's writers serve theirs
             w.schrijfascii(f.ascii);
             w.schrijfkbf(f.kbf);
             w.schrijfGET(f.get);

@@ -9,4 +9,11 @@ bool OpenBulkFile::isOpenAs(const QString& expected) const {
            platform::OpenFiles::pathOf(number) == expected;
 }
 
+void RunState::beforeWriteInto(const QString& path) {
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (folder.isEmpty() || foldersWritten.contains(folder)) return;
+    foldersWritten.insert(folder);
+    platform::removeStaleWriteAsideFiles(folder);
+}
+
 }  // namespace data

@@ -62,12 +62,17 @@ platform::Status fetchVersion(Host host, const QString& path, double* version) {
 
 }  // namespace
 
-QString httpGetText(const QString& url, const std::function<void(qint64)>& progress) {
+QString httpGetText(const QString& url, const std::function<void(qint64)>& progress,
+                    const platform::HttpCancel* cancel) {
+    platform::HttpGetOptions options;
+    options.cancel = cancel;
     QByteArray body;
-    const platform::Status st = platform::httpGetBytes(url, &body, {}, progress);
+    const platform::Status st = platform::httpGetBytes(url, &body, options, progress);
     if (!st.ok()) {
         writeLog(QStringLiteral("download failed: ") + st.description());
         if (isHttpErrorStatus(st.number()) || st.number() == platform::kTransferTooLarge) return {};
+        // Cancelled by its owner, who has gone: part of an answer is of use to no one.
+        if (cancel && cancel->cancelled()) return {};
     }
     return platform::fromCp1252(body);
 }
@@ -77,11 +82,15 @@ platform::Seam<ProgramUpdateOpener>& programUpdateSeam() {
         []() { return std::make_unique<ProgramUpdateOpener>(); });
 }
 
-QString newVersionQuestion(double offered) {
+QString newVersionText(double offered) {
     const QString title = g().appTitle;
     return QStringLiteral("There is a new version of ") + title + QStringLiteral(": ") +
            QString::number(offered) + QStringLiteral(" (this is ") +
-           QString::number(kProgramVersion) + QStringLiteral(")\r\nDownload now?");
+           QString::number(kProgramVersion) + QStringLiteral(")");
+}
+
+QString newVersionQuestion(double offered) {
+    return newVersionText(offered) + QStringLiteral("\r\nDownload now?");
 }
 
 UpdateCheck checkNewVersion() {
@@ -90,6 +99,12 @@ UpdateCheck checkNewVersion() {
     if (!st.ok()) return {UpdateCheck::Result::Failed, st.description()};
     if (!(offered > kProgramVersion)) return {UpdateCheck::Result::NothingNewer, {}};
     platform::yieldEvents();
+    // A download this build could never check is not offered: the user hears where to go.
+    if (const QString refusal = programUpdateSeam().get().refusal(); !refusal.isEmpty()) {
+        platform::msgBox(newVersionText(offered) + QStringLiteral("\r\n") + refusal,
+                         platform::Buttons::Ok, platform::Icon::Information, g().appTitle);
+        return {UpdateCheck::Result::CannotUpdate, refusal};
+    }
     const platform::Answer a = platform::msgBox(
         newVersionQuestion(offered), platform::Buttons::YesNo, platform::Icon::None, g().appTitle);
     if (a != platform::Answer::Yes) return {UpdateCheck::Result::Declined, {}};

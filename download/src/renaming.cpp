@@ -98,7 +98,8 @@ QByteArray renamedLines(QuoteFormat format, const QByteArray& bytes, const QStri
 
 // Carries one format's file of the old symbol over to the new symbol's file. The old file goes
 // only once the new one holds its days.
-void carryOver(QuoteFormat format, const QString& strOud, const QString& strNieuw) {
+void carryOver(QuoteFormat format, const QString& strOud, const QString& strNieuw,
+               data::RunState& run) {
     const xport::QuoteFormatFiles& files = xport::formatFiles(format);
     // Named after the security's name, the file keeps its name when the symbol changes.
     if (data::settings().*files.longNames) return;
@@ -127,6 +128,7 @@ void carryOver(QuoteFormat format, const QString& strOud, const QString& strNieu
         }
         result = joinDays(format, days);
     }
+    run.beforeWriteInto(newPath);
     if (platform::Status st = platform::replaceFile(newPath, result); !st.ok()) {
         note(newPath + QStringLiteral(": ") + st.description());
         return;
@@ -146,7 +148,7 @@ void renameExportFiles(const QString& strOud, const QString& strNieuw, data::Run
         lookup.changeticker(strOud, strNieuw);
     }
     for (const CarriedFormat& f : kCarriedFormats)
-        if (s.*f.on) carryOver(f.format, strOud, strNieuw);
+        if (s.*f.on) carryOver(f.format, strOud, strNieuw, run);
 }
 
 }  // namespace download

@@ -1086,6 +1086,7 @@ QByteArray joinedLines(const QStringList& lines) {
 QString newRunFile(data::RunState& run, NumberedFile kind, bool history, const QString& header) {
     const QString name = newNumberedFileName(run, kind, history);
     if (name.isEmpty()) return QString();
+    run.beforeWriteInto(name);
     if (!data::runStep([&] { return platform::replaceFileLines(name, {header}); }))
         return QString();
     return name;
@@ -1209,6 +1210,7 @@ QStringList vikingenRecord(BulkWriter writer, const BulkQuote& q) {
 
 bool startBulkFiles(data::RunState& run, BulkWriter writer) {
     closeBulkFiles(run, familyOf(writer));
+    run.beforeWriteInto(bulkFilePath(BulkFile::Ami1));  // the three share the program folder
     const QStringList ami2 =
         writer == BulkWriter::PackageImport ? QStringList{bulkHeaderLine()} : amiBrokerPreamble();
     return data::runStep([&] {
@@ -1239,6 +1241,7 @@ namespace {
         if (open.number != 0 && !open.isOpenAs(path))
             open = {};  // stale: the number may name another file by now
         if (open.number == 0) {
+            run.beforeWriteInto(path);
             platform::Status st;
             const int opened =
                 platform::OpenFiles::open(path, platform::OpenFiles::Mode::Append, &st);

@@ -220,21 +220,4 @@ int lineDateOf(QuoteFormat format, const Char* p, qsizetype n, int currentYear) 
     return 0;
 }
 
-// Whether a last line that no line break ends was cut off while it was written: its date is
-// cut, it lacks fields of the format's line or ends in an empty one. Every line this program
-// writes ends with CR LF, so such a line comes from a writer that stopped; a whole line another
-// program left without a break reads as a line. A cut inside the last number cannot be told.
-template <typename Char>
-bool isCutLine(QuoteFormat format, const Char* p, qsizetype n, int currentYear) {
-    if (n == 0 || p[n - 1] == ',') return true;
-    if (lineDateOf(format, p, n, currentYear) == 0 && p[0] >= '0' && p[0] <= '9') return true;
-    qsizetype fields = 1;
-    for (qsizetype i = 0; i < n; ++i)
-        if (p[i] == ',') ++fields;
-    const qsizetype whole = format == QuoteFormat::Ascii         ? 6
-                            : format == QuoteFormat::AdvancedGet ? 7
-                                                                 : 9;
-    return fields < whole;
-}
-
 }  // namespace xport::detail

@@ -47,6 +47,7 @@ void clsschrijfstock::go() {
         data::writeLog(QStringLiteral("quote not written: no file name for ") + ticker_);
         return;
     }
+    if (run_) run_->beforeWriteInto(path);
     if (fmt == QuoteFormat::Kbf) {
         writeKbf(path);
         return;
@@ -149,11 +150,9 @@ void clsschrijfstock::mergeText(const QString& path, const QString& line) {
         reportCorruptFile(path);
         return;
     }
-    const int year = platform::today().year();
-    const QuoteFormat fmt = currentFormat();
-    if (!tail.empty && !tail.finalBreak &&
-        (tail.endsInCr ||
-         detail::isCutLine(fmt, tail.lastLine.utf16(), tail.lastLine.size(), year))) {
+    // Every line this program writes ends with CR LF: a last line without its break was cut
+    // off while it was written, however whole it looks.
+    if (!tail.empty && !tail.finalBreak) {
         if (!mendLastLine(path, tail)) return;
         tail = FileTail();
         if (!readTail(path, &tail)) {
@@ -162,12 +161,11 @@ void clsschrijfstock::mergeText(const QString& path, const QString& line) {
         }
     }
 
+    const int year = platform::today().year();
+    const QuoteFormat fmt = currentFormat();
     // Newer than the last day: append, the existing text stays as it is.
     if (tail.empty || lineDate(fmt, tail.lastLine, year) < date_) {
-        QStringList out;
-        if (!tail.finalBreak) out << QString();  // the last line gets its break first
-        out << line;
-        if (platform::Status st = platform::appendLines(path, out); !st.ok())
+        if (platform::Status st = platform::appendLine(path, line); !st.ok())
             reportUnwritableFile(path, data::errorDialogText(st));
         return;
     }

@@ -206,8 +206,9 @@ bool readOld(const QString& path, QuoteFormat fmt, OldFile* old, MergeOutcome* f
             ++dropped;
             return true;
         }
-        // The last line, ended by neither CR nor LF, cut off while it was written.
-        if (p + n == end && detail::isCutLine(fmt, p, n, year)) {
+        // The last line, ended by neither CR nor LF: every line this program writes ends with
+        // CR LF, so it was cut off while it was written, however whole it looks.
+        if (p + n == end) {
             data::writeLog(QStringLiteral("cut last line dropped from ") + path +
                            QStringLiteral(": ") +
                            data::logExcerpt(platform::fromCp1252(QByteArray(p, n))));

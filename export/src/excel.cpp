@@ -58,6 +58,7 @@ bool excelAvailable() {
 QString newExcelFile(data::RunState& run, bool history) {
     const QString name = newNumberedFileName(run, NumberedFile::Excel, history);
     if (name.isEmpty()) return QString();
+    run.beforeWriteInto(name);
     for (;;) {
         const Status st = copyTemplate(name);
         if (st.ok()) break;

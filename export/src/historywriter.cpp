@@ -75,9 +75,10 @@ File& fileFor(Files<File>& files, const QString& key, QString File::*field) {
 }
 
 // Both return how many files could not take their rows (each is reported).
-int writeKbfFiles(Files<KbfFile>& files) {
+int writeKbfFiles(Files<KbfFile>& files, data::RunState* run) {
     int failed = 0;
     for (const KbfFile& f : files) {
+        if (run) run->beforeWriteInto(f.path);
         platform::Status st = writeKbfRecords(f.path, f.records);
         if (st.number() == kKbfBadRecordLength)
             reportCorruptFile(f.path);
@@ -88,7 +89,7 @@ int writeKbfFiles(Files<KbfFile>& files) {
     return failed;
 }
 
-int mergeTextFiles(Files<TextFile>& files, QuoteFormat format) {
+int mergeTextFiles(Files<TextFile>& files, QuoteFormat format, data::RunState* run) {
     int failed = 0;
     for (TextFile& f : files) {
         const QString path = quoteFilePath(format, f.base);
@@ -97,6 +98,7 @@ int mergeTextFiles(Files<TextFile>& files, QuoteFormat format) {
             ++failed;
             continue;
         }
+        if (run) run->beforeWriteInto(path);
         clsSortstock merger;
         merger.asciijn(format == QuoteFormat::Ascii);
         merger.GETiijn(format == QuoteFormat::AdvancedGet);
@@ -176,7 +178,7 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
     int unnamed = 0;          // symbols whose KBF file has no name
 
     for (const Row& source : rows) {
-        if (stopped()) return writeKbfFiles(kbfs);
+        if (stopped()) return writeKbfFiles(kbfs, target.run);
         const RowFields row = fieldsOf(source, target.table);
         // Rows worked out beforehand carry a symbol only where it is not blank.
         if (row.symbol.isEmpty() || (row.dateNumber < 0 && row.symbol.trimmed().isEmpty()))
@@ -279,8 +281,8 @@ int writeRows(const std::vector<Row>& rows, const HistoryTarget& target, bool li
         }
     }
     if (format == QuoteFormat::Kbf || (linesAfter && stopped()))
-        return unnamed + writeKbfFiles(kbfs);
-    return mergeTextFiles(texts, format);
+        return unnamed + writeKbfFiles(kbfs, target.run);
+    return mergeTextFiles(texts, format, target.run);
 }
 
 }  // namespace

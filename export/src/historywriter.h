@@ -36,8 +36,9 @@ struct HistoryTarget {
     bool symbolWhenNoName = false;  // without a name, name the file after the symbol anyway
     // The table the rows with a line come from: their prices are one span of its text.
     const HistoryTable* table = nullptr;
-    // The run served, whose stop flag ends the work; none: never stopped.
-    const data::RunState* run = nullptr;
+    // The run served, whose stop flag ends the work and whose first write into a folder clears
+    // away what killed writers left there; none: never stopped, nothing cleared.
+    data::RunState* run = nullptr;
 };
 
 // Writes the rows into the format's files: KBF record by record in date order, the text

@@ -93,6 +93,14 @@ QNetworkRequest requestFor(const QUrl& url, const QByteArray& agent) {
     return req;
 }
 
+// The same scheme, host and port.
+bool sameSite(const QUrl& a, const QUrl& b) {
+    const QString scheme = a.scheme().toLower();
+    const int port = scheme == QLatin1String("https") ? 443 : 80;
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(port) == b.port(port);
+}
+
 // Deletes a reply that is no longer listened to, whatever state it is in.
 void dropReply(QPointer<QNetworkReply>& reply) {
     if (!reply) return;
@@ -325,6 +333,7 @@ void noteHead(const QNetworkReply* reply, HttpAnswerHead* head) {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const bool packed = !reply->rawHeader("Content-Encoding").isEmpty();
     head->announcedLength = length.isValid() && !packed ? length.toLongLong() : -1;
+    head->url = reply->url().toString();
 }
 
 }  // namespace
@@ -334,8 +343,26 @@ Status httpGetStream(const QString& url, const HttpSink& sink, const HttpGetOpti
     if (head) *head = HttpAnswerHead();
     const QUrl u(url, QUrl::TolerantMode);
     if (!usableUrl(u)) return Status::error(kTransferInvalidUrl, QStringLiteral("invalid address"));
-    QPointer<QNetworkReply> reply = manager()->get(requestFor(u, options.userAgent));
+    const auto cancelled = [&options] { return options.cancel && options.cancel->cancelled(); };
+    if (cancelled()) return Status::error(kTransferCancelled, QStringLiteral("cancelled"));
+    QNetworkRequest request = requestFor(u, options.userAgent);
+    if (options.sameSiteRedirectsOnly)
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::UserVerifiedRedirectPolicy);
+    QPointer<QNetworkReply> reply = manager()->get(request);
     reply->setReadBufferSize(kReplyBufferBytes);
+    QString refusedRedirect;  // where a redirect to another site would have led
+    if (options.sameSiteRedirectsOnly) {
+        QNetworkReply* r = reply;
+        QObject::connect(r, &QNetworkReply::redirected, r,
+                         [r, u, &refusedRedirect](const QUrl& to) {
+                             const QUrl target = u.resolved(to);
+                             if (sameSite(u, target))
+                                 emit r->redirectAllowed();
+                             else
+                                 refusedRedirect = target.toString();
+                         });
+    }
     const QEventLoop::ProcessEventsFlags flags =
         options.excludeUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents;
     const qint64 idleMs = qint64(std::max(options.idleTimeoutSecs, 1)) * httpSecondMs();
@@ -360,7 +387,18 @@ Status httpGetStream(const QString& url, const HttpSink& sink, const HttpGetOpti
                 break;
             }
         }
-        if (!result.ok() || !reply || reply->isFinished()) break;
+        if (!result.ok() || !reply) break;
+        if (!refusedRedirect.isEmpty()) {
+            result = Status::error(
+                kTransferRedirectRefused,
+                QStringLiteral("redirect to another site refused: ") + refusedRedirect);
+            break;
+        }
+        if (reply->isFinished()) break;
+        if (cancelled()) {
+            result = Status::error(kTransferCancelled, QStringLiteral("cancelled"));
+            break;
+        }
         if (idle.elapsed() >= idleMs) {
             result = Status::error(kTransferTimedOut, QStringLiteral("request timed out"));
             break;

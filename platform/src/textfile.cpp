@@ -247,12 +247,20 @@ pid_t writeAsidePid(const char* tail) {
 // next one starts.
 bool writerGone(pid_t pid) { return pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH); }
 
-// Whether an entry's name has a write-aside tail (".new<pid>-<attempt>"). The tail holds no
-// ".new", so the last one starts it.
-bool hasWriteAsideTail(const char* entry) {
+// Where an entry's write-aside tail (".new<pid>-<attempt>") starts; null without one. The tail
+// holds no ".new", so the last one starts it.
+const char* writeAsideTail(const char* entry) {
     const char* tail = nullptr;
     for (const char* p = std::strstr(entry, ".new"); p; p = std::strstr(p + 1, ".new")) tail = p;
-    return tail && writeAsidePid(tail + 4) != 0;
+    return tail && writeAsidePid(tail + 4) != 0 ? tail : nullptr;
+}
+
+bool hasWriteAsideTail(const char* entry) { return writeAsideTail(entry) != nullptr; }
+
+// Removes the entry when it is a plain file (never a folder, never through a link).
+void removeIfFile(const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.constData());
 }
 
 // Calls `take` with each entry of the folder that has a write-aside tail; false when the
@@ -371,14 +379,27 @@ void removeStaleWriteAside(const QByteArray& name) {
     }
     for (const QByteArray& entry : entries) {
         const pid_t pid = writeAsidePid(entry.constData() + prefix.size());
-        if (pid == 0 || !writerGone(pid)) continue;
-        const QByteArray file = folder + entry;
-        struct stat st {};
-        if (::lstat(file.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(file.constData());
+        if (pid != 0 && writerGone(pid)) removeIfFile(folder + entry);
     }
 }
 
 }  // namespace
+
+void removeStaleWriteAsideFiles(const QString& folder) {
+    QByteArray dir = QFile::encodeName(folder);
+    if (dir.isEmpty()) dir = ".";
+    if (!dir.endsWith('/')) dir += '/';
+    std::vector<QByteArray> stale;
+    (void)listWriteAside(dir, [&](const char* entry) {
+        const char* tail = writeAsideTail(entry);
+        if (tail == entry) return;  // no file name before the tail: none of ours
+        // Only a writer known to have ended: any running process, this one too, may be about
+        // to rename its file into place.
+        const pid_t pid = writeAsidePid(tail + 4);
+        if (::kill(pid, 0) != 0 && errno == ESRCH) stale.emplace_back(entry);
+    });
+    for (const QByteArray& entry : stale) removeIfFile(dir + entry);
+}
 
 namespace textfaults {
 

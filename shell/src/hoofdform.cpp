@@ -712,8 +712,9 @@ void Hoofdform::startUp(const StartupOptions& options) {
 void Hoofdform::fetchLabel(const QString& path, const QString& key) {
     const QString url = data::hostUrl(data::Host::MakerSite, path);
     if (url.isEmpty()) return;
-    if (const std::optional<QString> text = acceptLabelText(data::httpGetText(url)))
-        data::saveSetting(key, *text);
+    const QString answer = data::httpGetText(url, {}, &startupRequests_);
+    if (closed_) return;
+    if (const std::optional<QString> text = acceptLabelText(answer)) data::saveSetting(key, *text);
 }
 
 void Hoofdform::continueStartup() {
@@ -802,6 +803,7 @@ void Hoofdform::closeEvent(QCloseEvent* event) {
     // The start-up may still be under way (its splash open, its continuation due): it ends
     // here, and what is left of it never runs.
     closed_ = true;
+    startupRequests_.cancel();
     timer1_->stop();
     if (splash_) splash_->reject();
     // Unload: the alias tables go, and the menus are no longer owner-drawn.
@@ -908,6 +910,7 @@ void Hoofdform::checkProgramUpdate() {
             break;
         case data::UpdateCheck::Result::Accepted:
         case data::UpdateCheck::Result::Declined:
+        case data::UpdateCheck::Result::CannotUpdate:
             break;  // the user has had the word
     }
 }

@@ -72,11 +72,19 @@ bool startDetached(const QString& program) {
     return QProcess::startDetached(program, {}, QFileInfo(program).absolutePath());
 }
 
+// Every file of an update comes from the maker's site as asked: a redirect elsewhere would
+// have the question name a source that did not serve the setup.
+platform::HttpGetOptions updateGetOptions(qint64 maxBytes) {
+    platform::HttpGetOptions options;
+    options.maxBytes = maxBytes;
+    options.sameSiteRedirectsOnly = true;
+    return options;
+}
+
 PublishedDigest fetchPublishedDigest(int edition) {
     const QString url = data::hostUrl(data::Host::MakerSite, digestPathFor(edition));
     if (url.isEmpty()) return {PublishedDigest::Kind::Unreadable, {}};
-    platform::HttpGetOptions options;
-    options.maxBytes = kMaximumDigestBytes;
+    const platform::HttpGetOptions options = updateGetOptions(kMaximumDigestBytes);
     QByteArray body;
     const platform::Status st = platform::httpGetBytes(url, &body, options);
     return readPublishedDigest(st, body);
@@ -86,8 +94,7 @@ PublishedDigest fetchPublishedDigest(int edition) {
 QByteArray fetchSignature(int edition, QString* url) {
     *url = data::hostUrl(data::Host::MakerSite, signaturePathFor(edition));
     if (url->isEmpty()) return {};
-    platform::HttpGetOptions options;
-    options.maxBytes = kMaximumDigestBytes;
+    const platform::HttpGetOptions options = updateGetOptions(kMaximumDigestBytes);
     QByteArray body;
     const platform::Status st = platform::httpGetBytes(*url, &body, options);
     if (!st.ok()) {
@@ -115,6 +122,12 @@ QString signaturePathFor(int edition) { return setupPathFor(edition) + QStringLi
 
 QByteArray makerUpdateKey() { return QByteArray::fromHex(kMakerUpdateKeyHex); }
 
+QByteArray updateKeyOf(const ProgramUpdateHooks& hooks) {
+    return hooks.publicKey.isEmpty() ? makerUpdateKey() : hooks.publicKey;
+}
+
+bool isUpdateKey(const QByteArray& key) { return key.size() == crypto_sign_PUBLICKEYBYTES; }
+
 QString noUpdateKeyText() {
     return QStringLiteral("This build has no update key: download the new version from ") +
            data::baseUrlOf(data::Host::MakerSite) + QStringLiteral(" by hand");
@@ -140,6 +153,13 @@ QString supportMailAddress() {
 
 QString updateFailedText() {
     return QStringLiteral("Unable to download update\r\nPlease contact ") + supportMailAddress();
+}
+
+QString updateFailedText(const QString& reason) {
+    QString line = reason;
+    if (!line.isEmpty()) line[0] = line[0].toUpper();
+    return QStringLiteral("Unable to download update\r\n") + line +
+           QStringLiteral("\r\nPlease contact ") + supportMailAddress();
 }
 
 PublishedDigest readPublishedDigest(const platform::Status& transfer, const QByteArray& body) {
@@ -240,15 +260,17 @@ ProgramUpdate::Outcome ProgramUpdate::run(const ProgramUpdateView& view) {
     const auto closeView = [&] {
         if (view.close) view.close();
     };
-    const auto fail = [&](const QString& why) {
+    // `shown`: the reason the message names; a run-time error has had its own message first.
+    const auto fail = [&](const QString& why, bool shown) {
         data::writeLog(QStringLiteral("program update failed: ") + why);
-        platform::msgBox(updateFailedText(), platform::Buttons::Ok, platform::Icon::None, title);
+        platform::msgBox(shown ? updateFailedText(why) : updateFailedText(), platform::Buttons::Ok,
+                         platform::Icon::None, title);
         closeView();
     };
 
     // Without the maker's key no setup could be trusted: nothing is fetched.
-    const QByteArray key = hooks_.publicKey.isEmpty() ? makerUpdateKey() : hooks_.publicKey;
-    if (key.size() != crypto_sign_PUBLICKEYBYTES) {
+    const QByteArray key = updateKeyOf(hooks_);
+    if (!isUpdateKey(key)) {
         data::writeLog(QStringLiteral("program update not fetched: this build has no update key"));
         platform::msgBox(noUpdateKeyText(), platform::Buttons::Ok, platform::Icon::Exclamation,
                          title);
@@ -261,24 +283,33 @@ ProgramUpdate::Outcome ProgramUpdate::run(const ProgramUpdateView& view) {
     showStep(QStringLiteral("Downloading Update......."));
     const int edition = data::g().edition;
     const QString url = data::hostUrl(data::Host::MakerSite, setupPathFor(edition));
-    platform::HttpGetOptions options;
-    options.maxBytes = kMaximumSetupBytes;
     QByteArray body;
+    platform::HttpAnswerHead head;
     const platform::Status transfer =
         url.isEmpty()
-            ? platform::Status::error(platform::kTransferInvalidUrl, QStringLiteral("no host"))
-            : platform::httpGetBytes(url, &body, options, [&](qint64 bytes) {
-                  if (view.showBytes) view.showBytes(bytes);
-              });
+            ? platform::Status::error(platform::kTransferInvalidUrl,
+                                      QStringLiteral("no address is set for the maker's web site"))
+            : platform::httpGetStream(
+                  url,
+                  [&](const QByteArray& piece, qint64 total) {
+                      body += piece;
+                      if (view.showBytes) view.showBytes(total);
+                      return true;
+                  },
+                  updateGetOptions(kMaximumSetupBytes), &head);
     PublishedDigest digest;
     if (transfer.ok() && body.size() >= kMinimumSetupBytes) digest = fetchPublishedDigest(edition);
     const SetupVerdict verdict = judgeSetup(transfer, body, digest);
     if (verdict != SetupVerdict::Accepted) {
         busy.reset();
         fail(verdictText(verdict) +
-             (transfer.ok() ? QString() : QStringLiteral(" (") + transfer.description() + ')'));
+                 (transfer.ok() ? QString() : QStringLiteral(" (") + transfer.description() + ')'),
+             true);
         return Outcome::DownloadFailed;
     }
+    // A redirect within the maker's site may have been followed: the question names the
+    // address that served the setup.
+    const QString servedFrom = head.url.isEmpty() ? url : head.url;
     // The digest beside the setup comes from the same host: only the maker's signature tells
     // that the maker made it. Checked before anything is written.
     QString signatureUrl;
@@ -304,13 +335,13 @@ ProgramUpdate::Outcome ProgramUpdate::run(const ProgramUpdateView& view) {
     busy.reset();
     if (!saved.ok()) {
         platform::msgBox(saved.description(), platform::Buttons::Ok, platform::Icon::None, title);
-        fail(saved.description());
+        fail(saved.description(), false);
         return Outcome::SaveFailed;
     }
     closeView();
 
     const platform::Answer answer =
-        platform::msgBox(confirmStartText(url, body.size(), sha256Hex(body)),
+        platform::msgBox(confirmStartText(servedFrom, body.size(), sha256Hex(body)),
                          platform::Buttons::YesNo, platform::Icon::Question, title);
     if (answer != platform::Answer::Yes) {
         removeSaved(saved_);
@@ -330,7 +361,7 @@ ProgramUpdate::Outcome ProgramUpdate::run(const ProgramUpdateView& view) {
         platform::msgBox(QStringLiteral("The update ") + QDir::toNativeSeparators(saved_) +
                              QStringLiteral(" could not be started"),
                          platform::Buttons::Ok, platform::Icon::None, title);
-        fail(QStringLiteral("setup not started"));
+        fail(QStringLiteral("setup not started"), false);
         // Its windows are closed already: the program cannot go on.
         data::g().programEnding = true;
         hooks_.endProgram();

@@ -88,11 +88,15 @@ ProgramUpdate::Outcome runProgramUpdate(QWidget* parent, const ProgramUpdateHook
 }
 
 void installProgramUpdate(QWidget* parent, ProgramUpdateHooks hooks) {
+    // Without a key no setup could be checked: the version check says so instead of offering
+    // the download.
+    const bool canUpdate = isUpdateKey(updateKeyOf(hooks));
     (void)data::programUpdateSeam().exchange(std::make_unique<data::ProgramUpdateOpener>(
         [owner = QPointer<QWidget>(parent), hooks = std::move(hooks)] {
             // Returns only when no setup started; the opener then goes on as the program runs.
             runProgramUpdate(owner, hooks);
-        }));
+        },
+        [canUpdate] { return canUpdate ? QString() : noUpdateKeyText(); }));
 }
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 #include <QFile>
 
 #include "data/errorlog.h"
+#include "export/bulkfiles.h"
 #include "export/clsschrijfstock.h"
 #include "export/kbf.h"
 #include "exportenv.h"
@@ -18,8 +19,10 @@ class OneQuote : public ExportEnv {
   protected:
     // Sets the properties in the order the current-quote run sets them, then merges.
     void write(QuoteFormat format, const QString& symbol, const char* date,
-               const char* close = "12.3", const QString& name = "ABN AMRO") {
+               const char* close = "12.3", const QString& name = "ABN AMRO",
+               data::RunState* run = nullptr) {
         clsschrijfstock w;
+        w.setRun(run);
         w.schrijfascii(format == QuoteFormat::Ascii);
         w.schrijfkbf(format == QuoteFormat::Kbf);
         w.schrijfGET(format == QuoteFormat::AdvancedGet);
@@ -118,12 +121,8 @@ TEST_F(OneQuote, DaysSince2020KeepTheirPlaceInTwoDigitYearFormats) {
               "X,D,261211,12.10,12.5,12.05,3,1234567,1\r\n");
 }
 
-TEST_F(OneQuote, AFileWithoutFinalBreakOrWithAnEmptyLastLine) {
-    put(ascii(), "20120801,1,1,1,1,1");
-    write(QuoteFormat::Ascii, "ABN.AS", "20120802", "2");
-    EXPECT_EQ(bytes(ascii()), "20120801,1,1,1,1,1\r\n20120802,12.10,12.5,12.05,2,1234567\r\n");
-
-    put(ascii(), "20120801,1,1,1,1,1\r\n20120803,3,3,3,3,3");
+TEST_F(OneQuote, AFileOfBareLineFeedsOrWithAnEmptyLastLine) {
+    put(ascii(), "20120801,1,1,1,1,1\n20120803,3,3,3,3,3\n");
     write(QuoteFormat::Ascii, "ABN.AS", "20120802", "2");  // a rewrite ends every line
     EXPECT_EQ(bytes(ascii()),
               "20120801,1,1,1,1,1\r\n20120802,12.10,12.5,12.05,2,1234567\r\n"
@@ -139,46 +138,114 @@ TEST_F(OneQuote, AFileWithoutFinalBreakOrWithAnEmptyLastLine) {
 }
 
 // A last line cut off while it was written (in its date, among its prices, after a field's
-// comma, or between the CR and the LF of its break): the next quote and the next history find
-// the file mended first, a cut line dropped with a log line naming the file, a line that lost
-// only its LF kept whole. Never a message, never the cut text inside the data.
+// comma, inside its last number, or between the CR and the LF of its break): the next quote and
+// the next history find the file mended first, a line without its break dropped with a log line
+// naming the file, a line that lost only its LF kept whole. Every line this program writes ends
+// with CR LF, so a last line without one is cut, however whole it looks. Never a message, never
+// the cut text inside the data.
 TEST_F(OneQuote, ACutLastLineNeverStaysInsideTheData) {
-    const QByteArray first = "20120801,1,1,1,1,1\r\n";
-    const QByteArray quote = "20120803,12.10,12.5,12.05,12.3,1234567\r\n";
-    const QByteArray history = "20120803,3,3,3,3,3\r\n";
+    const QString prn = folder("stockguru") + "ABN_AS.prn", get = folder("get") + "ABN_AS.prn";
     const struct {
+        QuoteFormat format;
+        QString path;
+        QByteArray first;  // a whole line before the last
         const char* last;
         bool kept;
+        QByteArray quote, history;  // the line each path writes for 3 August
     } cases[] = {
-        {"2012", false},
-        {"20120802,2,2", false},
-        {"20120802,2,2,2,2,", false},
-        {"20120802,2,2,2,2,2\r", true},
+        {QuoteFormat::Ascii, ascii(), "20120801,1,1,1,1,1\r\n", "2012", false,
+         "20120803,12.10,12.5,12.05,12.3,1234567\r\n", "20120803,3,3,3,3,3\r\n"},
+        {QuoteFormat::Ascii, ascii(), "20120801,1,1,1,1,1\r\n", "20120802,2,2", false,
+         "20120803,12.10,12.5,12.05,12.3,1234567\r\n", "20120803,3,3,3,3,3\r\n"},
+        {QuoteFormat::Ascii, ascii(), "20120801,1,1,1,1,1\r\n", "20120802,2,2,2,2,", false,
+         "20120803,12.10,12.5,12.05,12.3,1234567\r\n", "20120803,3,3,3,3,3\r\n"},
+        {QuoteFormat::Ascii, ascii(), "20120801,1,1,1,1,1\r\n", "20120802,2,2,2,10.50,1", false,
+         "20120803,12.10,12.5,12.05,12.3,1234567\r\n", "20120803,3,3,3,3,3\r\n"},
+        {QuoteFormat::Ascii, ascii(), "", "20120802,2,2,2,10.50,1", false,
+         "20120803,12.10,12.5,12.05,12.3,1234567\r\n", "20120803,3,3,3,3,3\r\n"},
+        {QuoteFormat::Ascii, ascii(), "20120801,1,1,1,1,1\r\n", "20120802,2,2,2,2,2\r", true,
+         "20120803,12.10,12.5,12.05,12.3,1234567\r\n", "20120803,3,3,3,3,3\r\n"},
+        {QuoteFormat::StockguruPrn, prn, "ABN_AS,D,120801,1,1,1,1,1,1\r\n",
+         "ABN_AS,D,120802,2,2,2,10.50,2,1", false,
+         "ABN_AS,D,120803,12.10,12.5,12.05,12.3,1234567,1\r\n", "ABN_AS,D,120803,3,3,3,3,3,1\r\n"},
+        {QuoteFormat::AdvancedGet, get, "08/01/12,1,1,1,1,1,0\r\n", "08/02/12,2,2,2,10.50,2,0",
+         false, "08/03/12,12.10,12.5,12.05,12.3,1234567,0\r\n", "08/03/12,3,3,3,3,3,0\r\n"},
     };
     data::editSettings([](data::Settings& s) { s.logToFile = 1; });
     for (const auto& c : cases) {
         for (const bool wholeHistory : {false, true}) {
             const std::string what = std::string(c.last) + (wholeHistory ? " history" : " quote");
             QFile::remove(data::logFilePath());
-            put(ascii(), first + c.last);
+            put(c.path, c.first + c.last);
             if (wholeHistory) {
                 clsschrijfstock w;
-                w.schrijfascii(true);
+                w.schrijfascii(c.format == QuoteFormat::Ascii);
+                w.schrijfGET(c.format == QuoteFormat::AdvancedGet);
                 w.tname("ABN AMRO");
                 w.raw("ABN.AS,20120803,3,3,3,3,3\r\n");
                 w.goraw();
             } else {
-                write(QuoteFormat::Ascii, "ABN.AS", "20120803");
+                write(c.format, "ABN.AS", "20120803");
             }
-            EXPECT_EQ(bytes(ascii()), first + (c.kept ? "20120802,2,2,2,2,2\r\n" : "") +
-                                          (wholeHistory ? history : quote))
+            QByteArray kept = c.last;
+            kept.replace("\r", "\r\n");
+            EXPECT_EQ(bytes(c.path), c.first + (c.kept ? kept : QByteArray()) +
+                                         (wholeHistory ? c.history : c.quote))
                 << what;
-            EXPECT_EQ(logText().contains(("cut last line dropped from " + ascii()).toLower()),
+            EXPECT_EQ(logText().contains(("cut last line dropped from " + c.path).toLower()),
                       !c.kept)
                 << what;
             EXPECT_TRUE(dialogs().shown().empty()) << what;
         }
     }
+}
+
+// A rewrite killed before its rename leaves its write-aside file beside the file, and appends
+// to that file never remove it. A run's first write into a folder removes those whose writers
+// have gone, of whichever file; one of a running process stays. Once per run and folder: one
+// left later waits for the next run.
+TEST_F(OneQuote, ARunsFirstWriteIntoAFolderRemovesStaleWriteAsideFiles) {
+    const QString gone = QString::number(goneProcessId());
+    const QString killed = folder("ascii") + "KPN.asc.new" + gone + "-0";
+    const QString running = folder("ascii") + "KPN.asc.new1-0";
+    put(killed, QByteArray(100000, 'x'));
+    put(running, "still being written");
+
+    data::RunState run;
+    write(QuoteFormat::Ascii, "ABN.AS", "20120801", "1", "ABN AMRO", &run);
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_TRUE(QFile::exists(running));
+    put(killed, "left during the run");
+    write(QuoteFormat::Ascii, "ABN.AS", "20120802", "2", "ABN AMRO", &run);
+    EXPECT_TRUE(QFile::exists(killed));
+
+    // The next run's history into the same folder.
+    data::RunState next;
+    clsschrijfstock history;
+    history.setRun(&next);
+    history.schrijfascii(true);
+    history.tname("ABN AMRO");
+    history.raw("ABN.AS,20120803,3,3,3,3,3\r\n");
+    history.goraw();
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_TRUE(QFile::exists(running));
+    EXPECT_EQ(bytes(ascii()),
+              "20120801,12.10,12.5,12.05,1,1234567\r\n20120802,12.10,12.5,12.05,2,1234567\r\n"
+              "20120803,3,3,3,3,3\r\n");
+
+    // KBF records, and the run's bulk files in the program folder (where a start killed while
+    // it wrote the workbook template left its file).
+    const QString kbfAside = folder("kbf") + "KPN.kbf.new" + gone + "-1";
+    const QString bulkAside = programFolder() + "/excel.vkr.new" + gone + "-0";
+    put(kbfAside, "half");
+    put(bulkAside, "half");
+    data::RunState third;
+    write(QuoteFormat::Kbf, "ABN.AS", "20120803", "3", "ABN AMRO", &third);
+    EXPECT_FALSE(QFile::exists(kbfAside));
+    ASSERT_TRUE(startBulkFiles(third, BulkWriter::History));
+    closeBulkFiles(third, BulkFamily::History);
+    EXPECT_FALSE(QFile::exists(bulkAside));
+    EXPECT_TRUE(dialogs().shown().empty());
 }
 
 TEST_F(OneQuote, AHeaderLineStaysFirst) {

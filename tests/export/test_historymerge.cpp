@@ -124,12 +124,12 @@ TEST_F(HistoryMerge, AnAppendOnAFullDiskLeavesTheStoredFileByteForByte) {
 }
 
 TEST_F(HistoryMerge, EdgesOfTheOldFile) {
-    // Older than the first line, duplicate old days (the later wins), no final break, lines
-    // beginning with "<" or "0," and empty lines dropped.
-    // A whole last line without a break is kept (a cut one is not: see the one-quote tests).
+    // Older than the first line, duplicate old days (the later wins), lines beginning with "<"
+    // or "0," and empty lines dropped. A last line without its break is a cut write, however
+    // whole it looks: it goes too (see the one-quote tests).
     put(ascii(), "<TICKER>,<DATE>\r\n20120805,a\r\n0,junk\r\n\r\n20120805,b\r\n20120806,6,6,6,6,6");
     merge(QuoteFormat::Ascii, "ABN.AS,20120701,1,1,1,1,1\r\n");
-    EXPECT_EQ(bytes(ascii()), "20120701,1,1,1,1,1\r\n20120805,b\r\n20120806,6,6,6,6,6\r\n");
+    EXPECT_EQ(bytes(ascii()), "20120701,1,1,1,1,1\r\n20120805,b\r\n");
     // An empty file takes the history.
     put(ascii(), "");
     merge(QuoteFormat::Ascii, "ABN.AS,20120701,1,1,1,1,1");

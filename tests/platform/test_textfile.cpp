@@ -123,19 +123,11 @@ TEST(TextFile, TheDiskFillsAtTheWriteItIsToldAndAppendsBeforeItStay) {
     EXPECT_EQ(readAll(p), QByteArray("one\r\ntwo\r\n"));
 }
 
-// The pid of a writer that has ended.
-pid_t goneWriter() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
 TEST(TextFile, AWriteRemovesTheWriteAsideFilesKilledWritersLeftOfTheSameFile) {
     QTemporaryDir dir;
     const QString p = dir.filePath("ABN_AS.prn");
     ASSERT_TRUE(replaceFile(p, "old\r\n").ok());
-    const QString gone = QString::number(goneWriter());
+    const QString gone = QString::number(goneProcessId());
     const QString own = QString::number(::getpid());
     const QStringList stale = {
         "ABN_AS.prn.new" + gone + "-0", "ABN_AS.prn.new" + gone + "-1",
@@ -176,6 +168,47 @@ TEST(TextFile, AWriteRemovesTheWriteAsideFilesKilledWritersLeftOfTheSameFile) {
         EXPECT_EQ(readAll(dir.filePath(n)), QByteArray("half a file")) << n.toStdString();
 }
 
+// A rewrite killed before its rename leaves its write-aside file. The folder's sweep removes
+// those of every file whose writers have gone, and nothing else: not one of a running process
+// (this one included), not a look-alike name, not a folder, not one in a subfolder.
+TEST(TextFile, AFolderSweepRemovesTheWriteAsideFilesOfWritersThatHaveGone) {
+    QTemporaryDir dir;
+    const QString gone = QString::number(goneProcessId());
+    const QString own = QString::number(::getpid());
+    const QStringList stale = {
+        "ABN_AS.prn.new" + gone + "-0", "KPN.asc.new" + gone + "-17",
+        "ami1.txt.new" + gone + "-0",   "A.new.prn.new" + gone + "-1",
+        "KPN.kbf.new4194305-2",  // beyond any pid the kernel hands out
+    };
+    const QStringList kept = {
+        "ABN_AS.prn",
+        "ABN_AS.prn.new1-0",  // a writer still running (init) is about to rename its file
+        "ABN_AS.prn.new" + own + "-0",
+        ".new" + gone + "-0",
+        "ABN_AS.prn.new" + gone,
+        "ABN_AS.prn.new" + gone + "-",
+        "ABN_AS.prn.new" + gone + "-0.bak",
+        "ABN_AS.prn.newx-0",
+    };
+    for (const QStringList* names : {&stale, &kept})
+        for (const QString& n : *names) ASSERT_TRUE(putFile(dir.filePath(n), "half a file"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("D.prn.new" + gone + "-7"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    ASSERT_TRUE(putFile(dir.filePath("sub/E.prn.new" + gone + "-0"), "half a file"));
+
+    removeStaleWriteAsideFiles(dir.path());
+    QStringList expected = kept;
+    expected << "D.prn.new" + gone + "-7"
+             << "sub";
+    expected.sort();
+    QStringList left =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(QFile::exists(dir.filePath("sub/E.prn.new" + gone + "-0")));
+    removeStaleWriteAsideFiles(dir.filePath("missing"));  // no folder: nothing to do
+}
+
 // The folder's stale names are known from its first write on: those that turn up later by
 // any way (made, moved in, in a folder made again at the same place) still go at the next
 // write, and a name that went meanwhile is no trouble.
@@ -183,7 +216,7 @@ TEST(TextFile, StaleWriteAsideFilesThatTurnUpAfterEarlierWritesGoToo) {
     QTemporaryDir dir;
     const QString sub = dir.filePath("sub");
     const QString p = sub + "/KPN.prn";
-    const QString gone = QString::number(goneWriter());
+    const QString gone = QString::number(goneProcessId());
     const auto put = [](const QString& path) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

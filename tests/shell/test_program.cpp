@@ -1,5 +1,7 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -99,6 +101,33 @@ TEST_F(ProgramStart, EndsWhenTheMainWindowClosesDuringTheStartUp) {
         EXPECT_EQ(shell::Main({closeEarly}), 0) << splashOpen;
         EXPECT_TRUE(QFile::exists(path("velkaron.vkr")));
     }
+}
+
+// The maker's site takes the connection and never answers: a close of the main window while
+// the start-up waits for a label text ends the program at once, not when the wait gives up.
+TEST_F(ProgramStart, EndsPromptlyWhenClosedWhileALabelTextNeverArrives) {
+    const platform::Scoped<xport::FolderPrompt> prompt(xport::folderPromptSeam(),
+                                                       platform::DefaultService{});
+    const platform::Scoped<int> realSeconds(platform::services().httpSecondMs, 1000);
+    TestHttpResponse silent;
+    silent.delayMs = 10 * 60 * 1000;  // longer than the test runs
+    QPointer<shell::Hoofdform> main;
+    QElapsedTimer sinceClose;
+    server_.routeHandler("/labels/vk/label10.txt", [&](const TestHttpRequest&) {
+        QTimer::singleShot(0, main, [&] {
+            sinceClose.start();
+            main->close();
+        });
+        return silent;
+    });
+    const auto splashClosedEarly = [&](shell::Hoofdform& w) {
+        main = &w;
+        QTimer::singleShot(50, &w, [&w] { w.splash()->closeButton()->click(); });
+    };
+    EXPECT_EQ(shell::Main({splashClosedEarly}), 0);
+    ASSERT_TRUE(sinceClose.isValid());
+    EXPECT_LT(sinceClose.elapsed(), 10000);
+    EXPECT_EQ(server_.requestCount("/labels/vk/label10tag.txt"), 0);
 }
 
 TEST_F(Program, VersionText) { EXPECT_EQ(shell::versionText(), "Version 6.3.5"); }

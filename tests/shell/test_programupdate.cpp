@@ -174,6 +174,10 @@ class ProgramUpdateTest : public TestEnv {
 };
 
 const QString kFailed = "Unable to download update\r\nPlease contact help@example.test";
+// The failure message of a refused download, with its reason.
+QString failedFor(const QString& reason) {
+    return "Unable to download update\r\n" + reason + "\r\nPlease contact help@example.test";
+}
 
 TEST_F(ProgramUpdateTest, MatchingDigestSavesPrivatelyAsksAndStartsAfterTheWindowsClosed) {
     const QByteArray setup = setupBytes(150000);
@@ -225,28 +229,56 @@ TEST_F(ProgramUpdateTest, WithoutPublishedDigestTheQuestionShowsSizeAndDigest) {
     EXPECT_EQ(recorder.ended, 1);
 }
 
-// Refused setups write nothing, start nothing, end nothing and say so.
+// Refused setups write nothing, start nothing, end nothing and say so, with the reason.
 TEST_F(ProgramUpdateTest, RefusedSetupsStartNothing) {
     const QByteArray setup = setupBytes(200000);
+    TestHttpServer elsewhere;  // another port of the same host
+    ASSERT_TRUE(elsewhere.start());
+    elsewhere.route("/update/vk/new/vksetup.exe", TestHttpResponse::text(setup));
+    const QByteArray port = QByteArray::number(server.port());
+    const QString onLocalhost = "http://localhost:" + port + "/update/vk/new/vksetup.exe";
+    const QString overTls = "https://127.0.0.1:" + port + "/update/vk/new/vksetup.exe";
+    const QString onOtherPort = elsewhere.url("/update/vk/new/vksetup.exe");
+    const auto redirectTo = [&](const QString& to) {
+        return [&, to](ProgramUpdateTest& t) {
+            t.serveSetup(setup);  // the setup and its signature are there too
+            t.server.route("/update/vk/new/vksetup.exe", TestHttpResponse::redirect(to.toLatin1()));
+        };
+    };
     struct Case {
         const char* what;
         std::function<void(ProgramUpdateTest&)> arrange;
+        QString reason;
     };
     const Case cases[] = {
         {"wrong digest",
          [&](ProgramUpdateTest& t) {
              t.serveSetup(setup);
              t.serveDigest(kAbcDigest);
-         }},
+         },
+         "The setup does not match its published digest"},
         {"unreadable digest",
          [&](ProgramUpdateTest& t) {
              t.serveSetup(setup);
              t.serveDigest("<html>not here</html>");
-         }},
-        {"HTTP error page", [&](ProgramUpdateTest& t) { t.serveSetup(setup, 500); }},
-        {"99,999 bytes", [&](ProgramUpdateTest& t) { t.serveSetup(setupBytes(99999)); }},
-        {"nothing on the server", [](ProgramUpdateTest&) {}},
-        {"no host", [](ProgramUpdateTest&) { data::saveSetting("host.maker", " "); }},
+         },
+         "The published digest could not be read"},
+        {"HTTP error page", [&](ProgramUpdateTest& t) { t.serveSetup(setup, 500); },
+         "The transfer failed (500 http error)"},
+        {"99,999 bytes", [&](ProgramUpdateTest& t) { t.serveSetup(setupBytes(99999)); },
+         "The answer is too short for a setup"},
+        {"nothing on the server", [](ProgramUpdateTest&) {},
+         "The transfer failed (404 http error)"},
+        {"no host", [](ProgramUpdateTest&) { data::saveSetting("host.maker", " "); },
+         "The transfer failed (no address is set for the maker's web site)"},
+        // The signature would still refuse a setup that is not the maker's, but the question
+        // would name a source that did not serve it.
+        {"redirect to another host", redirectTo(onLocalhost),
+         "The transfer failed (redirect to another site refused: " + onLocalhost + ")"},
+        {"redirect to another scheme", redirectTo(overTls),
+         "The transfer failed (redirect to another site refused: " + overTls + ")"},
+        {"redirect to another port", redirectTo(onOtherPort),
+         "The transfer failed (redirect to another site refused: " + onOtherPort + ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,9 +286,10 @@ TEST_F(ProgramUpdateTest, RefusedSetupsStartNothing) {
         dialogs().clear();
         data::saveSetting("host.maker", server.url(QString()));
         c.arrange(*this);
+        dialogs().answer(platform::Answer::No);  // were it asked to start
         ProgramUpdate update(recorder.hooks());
         EXPECT_EQ(update.run(), ProgramUpdate::Outcome::DownloadFailed);
-        EXPECT_EQ(messages(), QStringList{kFailed});
+        EXPECT_EQ(messages(), QStringList{failedFor(c.reason)});
         EXPECT_TRUE(tempEntries().isEmpty()) << tempEntries().join(',').toStdString();
         EXPECT_TRUE(recorder.started.isEmpty());
         EXPECT_EQ(recorder.closeAsked, 0);
@@ -316,6 +349,23 @@ TEST_F(ProgramUpdateTest, ASetupWithoutTheMakersSignatureStartsNothing) {
     }
 }
 
+// A redirect within the maker's site is followed, and the question names the address that
+// served the setup.
+TEST_F(ProgramUpdateTest, ARedirectWithinTheSiteNamesTheAddressThatServedTheSetup) {
+    const QByteArray setup = setupBytes(100000);
+    serveSetup(setup);
+    server.route("/update/vk/new/vksetup.exe", TestHttpResponse::redirect("/mirror/vksetup.exe"));
+    server.route("/mirror/vksetup.exe", TestHttpResponse::text(setup));
+    dialogs().answer(platform::Answer::Yes);
+    ProgramUpdate update(recorder.hooks());
+    EXPECT_EQ(update.run(), ProgramUpdate::Outcome::Started);
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_TRUE(dialogs().shown()[0].text.startsWith("The update from " +
+                                                     server.url("/mirror/vksetup.exe") + "\r\n"))
+        << dialogs().shown()[0].text.toStdString();
+    EXPECT_EQ(readAll(update.savedSetup()), setup);
+}
+
 // A build without the maker's key fetches nothing and says where the new version is.
 TEST_F(ProgramUpdateTest, ABuildWithoutUpdateKeyFetchesNothing) {
     serveSetup(setupBytes(120000));
@@ -328,6 +378,27 @@ TEST_F(ProgramUpdateTest, ABuildWithoutUpdateKeyFetchesNothing) {
                                       "from " +
                                       server.url(QString()) + " by hand"});
     EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_TRUE(recorder.started.isEmpty());
+}
+
+// Without the maker's key the version check does not offer a download it could never check:
+// it says so in place of the question.
+TEST_F(ProgramUpdateTest, WithoutUpdateKeyTheVersionCheckSaysSoInsteadOfAsking) {
+    ProgramUpdateHooks hooks = recorder.hooks();
+    hooks.publicKey.clear();  // the maker's key: none in this build
+    installProgramUpdate(nullptr, hooks);
+    serveSetup(setupBytes(100000));
+    server.route("/update/new/mirversion.txt", TestHttpResponse::text("7.0"));
+    dialogs().answer(platform::Answer::Yes);  // were it asked
+    const data::UpdateCheck check = data::checkNewVersion();
+    EXPECT_EQ(check.result, data::UpdateCheck::Result::CannotUpdate);
+    ASSERT_EQ(dialogs().shown().size(), 1u);
+    EXPECT_EQ(dialogs().shown()[0].buttons, platform::Buttons::Ok);
+    EXPECT_EQ(dialogs().shown()[0].text,
+              "There is a new version of Velkaron: 7 (this is 6.35)\r\n"
+              "This build has no update key: download the new version from " +
+                  server.url(QString()) + " by hand");
+    EXPECT_EQ(server.requestCount("/update/vk/new/vksetup.exe"), 0);
     EXPECT_TRUE(recorder.started.isEmpty());
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -33,6 +36,14 @@ inline QString metastockFixture(const QString& name) {
         if (out.write(in.readAll()) != in.size()) return false;
     }
     return true;
+}
+
+// The id of a process that has ended: a write-aside file named after it is stale.
+inline pid_t goneProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
 }
 
 inline QByteArray fileBytes(const QString& path) {

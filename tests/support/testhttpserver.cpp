@@ -19,6 +19,8 @@ QByteArray reasonOf(int status) {
             return "OK";
         case 301:
             return "Moved Permanently";
+        case 302:
+            return "Found";
         case 404:
             return "Not Found";
         case 500:
@@ -145,6 +147,7 @@ void TestHttpServer::send(QTcpSocket* socket, const TestHttpResponse& response) 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                       reasonOf(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
+    if (!response.location.isEmpty()) head += "Location: " + response.location + "\r\n";
     if (response.chunked)
         head += "Transfer-Encoding: chunked\r\n";
     else if (!response.unannounced)

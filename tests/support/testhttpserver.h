@@ -33,11 +33,17 @@ struct TestHttpResponse {
     bool chunked = false;         // the body as one chunk and the chunked end
     int pieceSize = 0;            // send the body in pieces of this size ...
     int pieceDelayMs = 0;         // ... with this pause between them
+    QByteArray location;          // a Location header: where a redirect leads
 
     static TestHttpResponse text(const QByteArray& body, int status = 200) {
         TestHttpResponse r;
         r.body = body;
         r.status = status;
+        return r;
+    }
+    static TestHttpResponse redirect(const QByteArray& to, int status = 302) {
+        TestHttpResponse r = text("", status);
+        r.location = to;
         return r;
     }
     static TestHttpResponse html(const QByteArray& body, int status = 200) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <array>
 
@@ -52,6 +53,12 @@ struct RunState {
     // The Easy Configuration's package page handed this historical run over: a MetaStock
     // security that holds records takes the rows after its last one, as outside the wizard.
     bool wizardHandOver = false;
+
+    // Called by the writers before they write the file at `path`: the run's first write into
+    // its folder first removes the write-aside files that killed writers left there.
+    void beforeWriteInto(const QString& path);
+    // The folders the run has written into.
+    QSet<QString> foldersWritten;
 };
 
 }  // namespace data

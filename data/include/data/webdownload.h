@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+#include "platform/http.h"
 #include "platform/services.h"
 
 // Small files from the maker's web sites: the plain text GET, the program-version and
@@ -16,42 +17,51 @@ inline constexpr char kBuiltInMetaLibVersion[] = "4.8.0.0";
 
 // `httpGetText`: GET of a url into text (agent "VB OpenUrl", never from a cache), "" when
 // nothing could be read; a transfer that breaks off gives what arrived until then. An HTTP error
-// page and an answer beyond the text bound give "". Progress, when given, gets the byte count
-// after each read (the wizard's progress label shows it with a leading blank).
-QString httpGetText(const QString& url, const std::function<void(qint64)>& progress = {});
+// page, an answer beyond the text bound and a cancelled transfer give "". Progress, when given,
+// gets the byte count after each read (the wizard's progress label shows it with a leading
+// blank). `cancel`, when given, ends the wait once it is cancelled.
+QString httpGetText(const QString& url, const std::function<void(qint64)>& progress = {},
+                    const platform::HttpCancel* cancel = nullptr);
 
 // What a check for a newer program version came to.
 struct UpdateCheck {
     enum class Result {
         Accepted,      // a newer version was offered, Yes: the update window was shown
         Declined,      // a newer version was offered, No
+        CannotUpdate,  // a newer version was announced, which this build cannot check: said so
         NothingNewer,  // the version file announces no version above kProgramVersion
         Failed,        // no version was read: no answer, an HTTP error, no version number
     };
     Result result = Result::Failed;
     QString why;  // Failed: what went wrong
 };
-// "There is a new version of <title>: <offered> (this is <kProgramVersion>)" CR LF
-// "Download now?".
+// "There is a new version of <title>: <offered> (this is <kProgramVersion>)".
+QString newVersionText(double offered);
+// newVersionText, CR LF, "Download now?".
 QString newVersionQuestion(double offered);
 // Opens the program-update window modally; the shell puts its own in place at start. Until then
 // (and in tests that put none in place) nothing opens.
 class ProgramUpdateOpener {
   public:
     ProgramUpdateOpener() = default;
-    explicit ProgramUpdateOpener(std::function<void()> open) : open_(std::move(open)) {}
+    // `refusal`: why no update can be made, shown in place of the offer; empty when one can.
+    explicit ProgramUpdateOpener(std::function<void()> open, std::function<QString()> refusal = {})
+        : open_(std::move(open)), refusal_(std::move(refusal)) {}
     void open() const {
         if (open_) open_();
     }
+    QString refusal() const { return refusal_ ? refusal_() : QString(); }
 
   private:
     std::function<void()> open_;
+    std::function<QString()> refusal_;
 };
 // The opener in place; replace it with platform::Scoped on programUpdateSeam().
 platform::Seam<ProgramUpdateOpener>& programUpdateSeam();
 
 // `checkNewVersion`: asks the maker's version file; when it announces a version above
-// kProgramVersion, asks whether to download it and on Yes shows the program-update window.
+// kProgramVersion, asks whether to download it and on Yes shows the program-update window. When
+// the opener refuses every update, it says so (OK only) instead of asking.
 [[nodiscard]] UpdateCheck checkNewVersion();
 // `checkNewVersionOnce`: checkNewVersion on the first call of the program run only.
 void checkNewVersionOnce();

@@ -48,8 +48,9 @@ class clsschrijfstock {
     void tclose(const QString& value);
     void tvolume(const QString& value);  // kept as its leading number
     void tname(const QString& value);
-    // The run served: its stop flag ends a history's merge. None: never stopped.
-    void setRun(const data::RunState* run) { run_ = run; }
+    // The run served: its stop flag ends a history's merge, and its first write into a folder
+    // clears away what killed writers left there. None: never stopped, nothing cleared.
+    void setRun(data::RunState* run) { run_ = run; }
     void schrijfascii(bool value) { ascii_ = value; }
     void schrijfkbf(bool value) { kbf_ = value; }
     void schrijfGET(bool value) { get_ = value; }
@@ -60,7 +61,7 @@ class clsschrijfstock {
   protected:
     QuoteFormat currentFormat() const { return formatFromFlags(ascii_, kbf_, get_); }
     const QString& currentName() const { return name_; }
-    const data::RunState* run_ = nullptr;
+    data::RunState* run_ = nullptr;
 
   private:
     void writeKbf(const QString& path);

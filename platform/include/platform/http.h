@@ -24,6 +24,8 @@ inline constexpr int kTransferConnectionAborted = 12030;
 inline constexpr int kTransferFailed = 12152;  // any other failure of the transfer
 // Our own: the answer outgrew its bound and was dropped.
 inline constexpr int kTransferTooLarge = 35762;
+// Our own: a redirect led away from the site asked for, where the caller follows none.
+inline constexpr int kTransferRedirectRefused = 35763;
 
 // The largest answer that is read as text (quote replies, pages, version files). A longer one
 // is cut off as a failed transfer, so a misbehaving server cannot fill the memory.
@@ -103,6 +105,17 @@ class TransferControl {
     std::unique_ptr<Impl> d_;
 };
 
+// Lets its owner end the plain GETs it handed this to while they wait: the main window, whose
+// start-up must not outlive it waiting on a web site that never answers.
+class HttpCancel {
+  public:
+    void cancel() { cancelled_ = true; }
+    bool cancelled() const { return cancelled_; }
+
+  private:
+    bool cancelled_ = false;
+};
+
 // Options of a plain GET (the Windows internet API's open-URL-and-read loop).
 struct HttpGetOptions {
     QByteArray userAgent = "VB OpenUrl";
@@ -113,6 +126,12 @@ struct HttpGetOptions {
     int readSize = 2048;
     // Keep clicks and keys out while waiting (the version checks do not yield between reads).
     bool excludeUserInput = false;
+    // Once cancelled, the transfer ends at its next turn (kTransferCancelled); none is made
+    // after it. Must outlive the call.
+    const HttpCancel* cancel = nullptr;
+    // Follow a redirect only within the scheme, host and port asked for; one that leads to
+    // another site fails the transfer (kTransferRedirectRefused) before it is asked there.
+    bool sameSiteRedirectsOnly = false;
 };
 
 // Receives each read with the number of bytes received so far; false cancels the transfer.
@@ -124,6 +143,8 @@ struct HttpAnswerHead {
     // The announced Content-Length, whole; -1 when none was sent or the body comes packed (the
     // length then counts packed bytes, not what the sink receives).
     qint64 announcedLength = -1;
+    // The address that answered: the one asked for, or where the redirects followed led.
+    QString url;
 };
 
 // A GET of the url, always from the server (never from a cache), streamed into the sink.

@@ -36,6 +36,10 @@ Status replaceFile(const QString& path, const QByteArray& bytes);
 // The same for the text made of the pieces one after the other.
 Status replaceFile(const QString& path, std::span<const QByteArrayView> pieces);
 Status replaceFileLines(const QString& path, const QStringList& lines);
+// Removes the write-aside files ("<name>.new<pid>-<attempt>") of the folder whose writers have
+// ended: a rewrite killed before its rename leaves one, which appends to its file never remove.
+// One of a process still running stays. A folder that cannot be read is left alone.
+void removeStaleWriteAsideFiles(const QString& folder);
 
 // Reads a whole Windows-1252 file.
 Status readTextFile(const QString& path, QString* text);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/http.h"
 #include "platform/status.h"
 #include "shell/exportmenu.h"
 #include "shell/frmsplash.h"
@@ -166,6 +167,9 @@ class Hoofdform : public QMainWindow {
     // Set while the close protocol asks the other windows, and once the close went through.
     bool closing_ = false;
     bool closed_ = false;
+    // The start-up's requests (the label texts): cancelled when the window closes, so that the
+    // program does not wait on a web site that never answers.
+    platform::HttpCancel startupRequests_;
     QString toolbarMode_;
 
     QHash<QString, QAction*> actions_;

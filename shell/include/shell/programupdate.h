@@ -38,6 +38,8 @@ bool signedBy(const QByteArray& body, const QByteArray& signature, const QByteAr
 QString supportMailAddress();
 // "Unable to download update", a line break and "Please contact " + the support address.
 QString updateFailedText();
+// The same with the reason (its first letter made upper case) on a line between the two.
+QString updateFailedText(const QString& reason);
 
 // What the maker publishes beside the setup.
 struct PublishedDigest {
@@ -90,6 +92,10 @@ struct ProgramUpdateHooks {
 };
 // The hooks with every empty member filled with its default.
 ProgramUpdateHooks withDefaults(ProgramUpdateHooks hooks);
+// The key a setup's signature must verify against: the hooks' own, or the maker's.
+QByteArray updateKeyOf(const ProgramUpdateHooks& hooks);
+// Whether the key can check a signature at all (an Ed25519 public key, 32 bytes).
+bool isUpdateKey(const QByteArray& key);
 
 // What the update shows while it runs (the window `versieform`).
 struct ProgramUpdateView {
